@@ -1,0 +1,43 @@
+#pragma once
+// Start-up of the platform layer: which backend runs (headless for tests and
+// scripted runs, SDL2 for people), the prefix folder that holds the registry and the
+// drive map, and the options every program and tool takes.
+#include <string>
+#include <vector>
+
+namespace plat {
+
+enum class Backend { Headless, Sdl };
+
+struct Options {
+  bool headless = false;            // --headless, or GP25_BACKEND=headless
+  std::string prefix;               // --prefix DIR, else GP25_PREFIX, else the data folder
+  std::vector<std::string> discs;   // --disc DIR (repeatable): mounted as CD-ROM letters
+  std::string inputFile;            // --input FILE: the headless input track
+  std::string framesOut;            // --frames-out DIR: every presented frame as a PNG
+  std::vector<std::string> args;    // what is left of the command line, in order
+};
+
+// Takes the platform options out of argv (argv[0] excluded); the rest stays in args.
+// Returns false with a message in *error on a malformed option.
+bool parseOptions(int argc, char** argv, Options& out, std::string* error);
+
+// Starts the layer: chooses the backend, creates the prefix and loads the drive map
+// and registry. Returns false with a message when the prefix cannot be made.
+bool init(const Options& opts, std::string* error);
+void shutdown();
+
+Backend backend();
+bool isHeadless();
+const Options& options();
+const std::string& prefixDir();
+
+// The real backend's event pump; returns false once the user asked to quit.
+bool pumpEvents();
+
+// The host path of the running program's executable and the folder of our built
+// programs (where the other programs of the disc are found).
+std::string selfExecutable();
+std::string programsDir();
+
+}  // namespace plat

@@ -1,0 +1,97 @@
+#include "platform/backend/sdl/sdl_backend.h"
+
+#include <cstdio>
+
+#include "platform/msgbox.h"
+
+#ifdef GP25_HAVE_SDL
+#include <SDL.h>
+#endif
+
+namespace plat::sdl {
+
+namespace {
+bool gStarted = false;
+bool gQuit = false;
+
+// A box the window system could not show is asked on the terminal, or answered
+// with its first button when nobody is there to answer.
+int terminalBox(const std::string& caption, const std::string& text, uint32_t style) {
+  std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+  return firstButton(style);
+}
+}  // namespace
+
+#ifdef GP25_HAVE_SDL
+
+bool available() { return true; }
+
+bool start() {
+  if (gStarted) return true;
+  if (SDL_Init(SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "SDL start-up failed: %s\n", SDL_GetError());
+    return false;
+  }
+  gStarted = true;
+  return true;
+}
+
+void stop() {
+  if (gStarted) SDL_Quit();
+  gStarted = false;
+}
+
+bool pumpEvents() {
+  if (!gStarted) return !gQuit;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) gQuit = true;
+  }
+  return !gQuit;
+}
+
+int messageBox(const std::string& caption, const std::string& text, uint32_t style) {
+  SDL_MessageBoxButtonData buttons[2];
+  int n = 0;
+  auto add = [&](int id, const char* label, bool isDefault, bool isCancel) {
+    buttons[n].flags = (isDefault ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0) |
+                       (isCancel ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0);
+    buttons[n].buttonid = id;
+    buttons[n].text = label;
+    n++;
+  };
+  switch (style & MB_BUTTONMASK) {
+    case MB_OKCANCEL: add(IDOK, "OK", true, false); add(IDCANCEL, "Cancel", false, true); break;
+    case MB_YESNO: add(IDYES, "Yes", true, false); add(IDNO, "No", false, true); break;
+    case MB_RETRYCANCEL: add(IDRETRY, "Retry", true, false); add(IDCANCEL, "Cancel", false, true); break;
+    default: add(IDOK, "OK", true, true); break;
+  }
+  Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+  uint32_t icon = style & MB_ICONMASK;
+  if (icon == MB_ICONHAND) flags = SDL_MESSAGEBOX_ERROR;
+  if (icon == MB_ICONEXCLAMATION) flags = SDL_MESSAGEBOX_WARNING;
+  SDL_MessageBoxData data{};
+  data.flags = flags;
+  data.window = nullptr;
+  data.title = caption.c_str();
+  data.message = text.c_str();
+  data.numbuttons = n;
+  data.buttons = buttons;
+  int pressed = -1;
+  if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) return terminalBox(caption, text, style);
+  return pressed;
+}
+
+#else
+
+bool available() { return false; }
+bool start() { return false; }
+void stop() {}
+bool pumpEvents() { return !gQuit; }
+int messageBox(const std::string& caption, const std::string& text, uint32_t style) {
+  return terminalBox(caption, text, style);
+}
+
+#endif
+
+}  // namespace plat::sdl

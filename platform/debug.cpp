@@ -1,0 +1,57 @@
+#include "platform/debug.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/text.h"
+
+namespace plat {
+
+namespace {
+std::vector<std::string> gLog;
+ExitHook gExitHook;
+const size_t kLogLimit = 100000;  // a runaway loop of diagnostics must not eat memory
+}  // namespace
+
+void debugOut(const std::string& line) {
+  std::string l = line;
+  while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+  if (gLog.size() >= kLogLimit) gLog.erase(gLog.begin(), gLog.begin() + kLogLimit / 2);
+  gLog.push_back(l);
+  const char* dbg = std::getenv("GP25_DEBUG");
+  if (dbg && std::strcmp(dbg, "1") == 0) std::fprintf(stderr, "%s\n", cp932ToUtf8(l).c_str());
+}
+
+void debugPrintf(const char* fmt, ...) {
+  char buf[1024];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  debugOut(buf);
+}
+
+const std::vector<std::string>& debugLog() { return gLog; }
+void clearDebugLog() { gLog.clear(); }
+
+bool debugLogHas(const std::string& text) {
+  for (const auto& l : gLog)
+    if (l.find(text) != std::string::npos) return true;
+  return false;
+}
+
+void setExitHook(ExitHook hook) { gExitHook = std::move(hook); }
+
+void exitProcess(int code) {
+  if (gExitHook) gExitHook(code);
+  std::fflush(nullptr);
+  std::exit(code);
+}
+
+void setThrowingExitHook() {
+  setExitHook([](int code) { throw ExitCalled{code}; });
+}
+
+}  // namespace plat

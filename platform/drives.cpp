@@ -1,0 +1,414 @@
+#include "platform/drives.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/debug.h"
+#include "platform/text.h"
+
+namespace plat {
+
+namespace {
+
+std::map<char, Drive> gDrives;
+std::string gPrefix;
+std::string gMapFile;
+std::string gCurrent = "C:\\";
+std::map<char, std::pair<uint64_t, uint64_t>> gSpace;
+
+std::string realOrSelf(const std::string& p) {
+  char* r = realpath(p.c_str(), nullptr);
+  if (!r) return p;
+  std::string s = r;
+  std::free(r);
+  return s;
+}
+
+bool isDir(const std::string& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void makeDirs(const std::string& path) {
+  std::string cur;
+  for (size_t i = 0; i <= path.size(); i++) {
+    if ((i == path.size() || path[i] == '/') && !cur.empty()) mkdir(cur.c_str(), 0755);
+    if (i < path.size()) cur += path[i];
+  }
+}
+
+const char* kindName(DriveType t) {
+  switch (t) {
+    case DriveType::Fixed: return "fixed";
+    case DriveType::CdRom: return "cdrom";
+    case DriveType::Network: return "network";
+    case DriveType::Removable: return "removable";
+    case DriveType::RamDisk: return "ramdisk";
+    default: return "none";
+  }
+}
+
+bool kindFromName(const std::string& s, DriveType& t) {
+  static const std::pair<const char*, DriveType> kinds[] = {
+      {"fixed", DriveType::Fixed},         {"cdrom", DriveType::CdRom},
+      {"network", DriveType::Network},     {"removable", DriveType::Removable},
+      {"ramdisk", DriveType::RamDisk},
+  };
+  for (auto& k : kinds)
+    if (s == k.first) {
+      t = k.second;
+      return true;
+    }
+  return false;
+}
+
+void saveMap() {
+  if (gMapFile.empty()) return;
+  std::string tmp = gMapFile + ".tmp";
+  {
+    std::ofstream f(tmp, std::ios::trunc);
+    f << "# Drive map: LETTER: KIND [size=KB] [nomedia] [HOST FOLDER]\n";
+    f << "# KIND is fixed, cdrom, network, removable or ramdisk; a relative folder lies in the prefix.\n";
+    for (auto& [letter, d] : gDrives) {
+      if (d.type == DriveType::CdRom && d.hostDir.empty()) continue;
+      f << letter << ": " << kindName(d.type);
+      if (d.totalKB) f << " size=" << d.totalKB;
+      if (!d.hasMedium) f << " nomedia";
+      if (!d.hostDir.empty()) f << " " << d.hostDir;
+      f << "\n";
+    }
+    if (!f) {
+      std::fprintf(stderr, "cannot write the drive map %s\n", tmp.c_str());
+      return;
+    }
+  }
+  std::rename(tmp.c_str(), gMapFile.c_str());
+}
+
+bool loadMap(std::string* error) {
+  std::ifstream f(gMapFile);
+  if (!f) return false;
+  std::string line;
+  int lineNo = 0;
+  while (std::getline(f, line)) {
+    lineNo++;
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    std::string letter, kind;
+    in >> letter >> kind;
+    Drive d;
+    if (letter.size() != 2 || letter[1] != ':' || !std::isalpha((unsigned char)letter[0]) ||
+        !kindFromName(kind, d.type)) {
+      if (error) *error = gMapFile + ":" + std::to_string(lineNo) + ": not a drive line";
+      return false;
+    }
+    d.letter = char(std::toupper((unsigned char)letter[0]));
+    std::string tok;
+    std::string rest;
+    std::getline(in, rest);
+    // Options first, the folder (which may hold blanks) last.
+    size_t pos = 0;
+    while (true) {
+      while (pos < rest.size() && rest[pos] == ' ') pos++;
+      size_t end = rest.find(' ', pos);
+      std::string word = rest.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+      if (word.rfind("size=", 0) == 0) {
+        d.totalKB = std::strtoull(word.c_str() + 5, nullptr, 10);
+      } else if (word == "nomedia") {
+        d.hasMedium = false;
+      } else {
+        break;
+      }
+      if (end == std::string::npos) {
+        pos = rest.size();
+        break;
+      }
+      pos = end;
+    }
+    std::string dir = rest.substr(pos);
+    while (!dir.empty() && (dir.back() == ' ' || dir.back() == '\r')) dir.pop_back();
+    if (!dir.empty() && dir[0] != '/') dir = gPrefix + "/" + dir;
+    d.hostDir = dir;
+    gDrives[d.letter] = d;
+  }
+  return true;
+}
+
+// Splits a Windows path at its separators, never inside a two-byte character.
+std::vector<std::string> splitComponents(const std::string& s) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (size_t i = 0; i < s.size(); i++) {
+    unsigned char c = s[i];
+    if (isLeadByte(c) && i + 1 < s.size()) {
+      cur += s[i];
+      cur += s[++i];
+      continue;
+    }
+    if (c == '\\' || c == '/') {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += char(c);
+    }
+  }
+  out.push_back(cur);
+  return out;
+}
+
+std::string driveRoot(char letter) {
+  const Drive* d = findDrive(letter);
+  if (!d || d->hostDir.empty() || !d->hasMedium) return {};
+  return realOrSelf(d->hostDir);
+}
+
+bool insideRoot(const std::string& root, const std::string& p) {
+  return p == root || (p.size() > root.size() && p.compare(0, root.size(), root) == 0 &&
+                       (root.back() == '/' || p[root.size()] == '/'));
+}
+
+}  // namespace
+
+bool drivesInit(const std::string& prefix, const std::vector<std::string>& discs, std::string* error) {
+  gDrives.clear();
+  gSpace.clear();
+  gCurrent = "C:\\";
+  gPrefix = prefix;
+  gMapFile = prefix + "/drives.txt";
+  if (!loadMap(error)) {
+    if (error && !error->empty()) return false;
+    Drive c;
+    c.letter = 'C';
+    c.type = DriveType::Fixed;
+    c.hostDir = prefix + "/drive_c";
+    gDrives['C'] = c;
+    saveMap();
+  }
+  for (auto& [l, d] : gDrives)
+    if ((d.type == DriveType::Fixed || d.type == DriveType::RamDisk) && !d.hostDir.empty()) makeDirs(d.hostDir);
+  if (const Drive* c = findDrive('C'); c && !c->hostDir.empty()) makeDirs(c->hostDir + "/WINDOWS");
+  std::vector<std::string> all = discs;
+  if (const char* env = std::getenv("GP25_DISCS")) {
+    std::istringstream in(env);
+    std::string line;
+    while (std::getline(in, line))
+      if (!line.empty()) all.push_back(line);
+  }
+  std::string exported;
+  for (const auto& d : all) {
+    if (!isDir(d)) {
+      if (error) *error = "the disc folder " + d + " does not exist";
+      return false;
+    }
+    if (!mountDisc(d)) {
+      if (error) *error = "no free drive letter for the disc " + d;
+      return false;
+    }
+    exported += realOrSelf(d) + "\n";
+  }
+  // Programs started from this one see the same discs.
+  if (!exported.empty()) setenv("GP25_DISCS", exported.c_str(), 1);
+  return true;
+}
+
+std::vector<Drive> drives() {
+  std::vector<Drive> v;
+  for (auto& [l, d] : gDrives) v.push_back(d);
+  return v;
+}
+
+const Drive* findDrive(char letter) {
+  letter = char(std::toupper((unsigned char)letter));
+  auto it = gDrives.find(letter);
+  return it == gDrives.end() ? nullptr : &it->second;
+}
+
+void setDrive(const Drive& d, bool save) {
+  Drive n = d;
+  n.letter = char(std::toupper((unsigned char)d.letter));
+  gDrives[n.letter] = n;
+  if (save) saveMap();
+}
+
+void removeDrive(char letter, bool save) {
+  gDrives.erase(char(std::toupper((unsigned char)letter)));
+  if (save) saveMap();
+}
+
+char mountDisc(const std::string& hostDir) {
+  std::string real = realOrSelf(hostDir);
+  for (auto& [l, d] : gDrives)
+    if (d.type == DriveType::CdRom && realOrSelf(d.hostDir) == real) return l;
+  for (char l = 'D'; l <= 'Z'; l++) {
+    if (gDrives.count(l)) continue;
+    Drive d;
+    d.letter = l;
+    d.type = DriveType::CdRom;
+    d.hostDir = real;
+    gDrives[l] = d;
+    return l;
+  }
+  return 0;
+}
+
+std::string windowsDir() { return "C:\\WINDOWS"; }
+
+std::string currentDir() { return gCurrent; }
+
+bool setCurrentDir(const std::string& winPath) {
+  std::string full = fullWindowsPath(winPath);
+  if (full.empty()) return false;
+  std::string host = resolvePath(full);
+  if (host.empty() || !isDir(host)) return false;
+  gCurrent = full;
+  return true;
+}
+
+std::string fullWindowsPath(const std::string& winPath) {
+  if (winPath.empty()) return gCurrent;
+  std::string p = winPath;
+  char drive;
+  std::string rest;
+  if (p.size() >= 2 && p[1] == ':' && std::isalpha((unsigned char)p[0])) {
+    drive = char(std::toupper((unsigned char)p[0]));
+    rest = p.substr(2);
+    if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) {
+      // A drive-relative path: the current folder when it is on that drive.
+      std::string base = (gCurrent[0] == drive) ? gCurrent : std::string(1, drive) + ":\\";
+      rest = base.substr(2) + "\\" + rest;
+    }
+  } else if ((p[0] == '\\' || p[0] == '/') && p.size() >= 2 && (p[1] == '\\' || p[1] == '/')) {
+    return {};  // network share names are not mapped
+  } else if (p[0] == '\\' || p[0] == '/') {
+    drive = gCurrent[0];
+    rest = p;
+  } else {
+    drive = gCurrent[0];
+    rest = gCurrent.substr(2) + "\\" + p;
+  }
+  std::vector<std::string> out;
+  for (auto& c : splitComponents(rest)) {
+    // The window system drops trailing dots and blanks of a name.
+    std::string comp = c;
+    while (!comp.empty() && (comp.back() == ' ' || comp.back() == '.') && comp != "." && comp != "..")
+      comp.pop_back();
+    if (comp.empty() || comp == ".") continue;
+    if (comp == "..") {
+      if (out.empty()) return {};
+      out.pop_back();
+      continue;
+    }
+    out.push_back(comp);
+  }
+  std::string full = std::string(1, drive) + ":\\";
+  for (size_t i = 0; i < out.size(); i++) {
+    if (i) full += "\\";
+    full += out[i];
+  }
+  return full;
+}
+
+std::string resolvePath(const std::string& winPath) {
+  std::string full = fullWindowsPath(winPath);
+  if (full.empty()) return {};
+  std::string root = driveRoot(full[0]);
+  if (root.empty()) return {};
+  std::vector<std::string> comps;
+  for (auto& c : splitComponents(full.substr(3)))
+    if (!c.empty()) comps.push_back(c);
+  std::string cur = root;
+  bool exists = true;
+  for (auto& comp : comps) {
+    std::string name = cp932ToUtf8(comp);
+    if (exists) {
+      std::string candidate = cur + "/" + name;
+      struct stat st;
+      if (lstat(candidate.c_str(), &st) == 0) {
+        cur = candidate;
+        continue;
+      }
+      std::string found;
+      if (DIR* dir = opendir(cur.c_str())) {
+        std::string want = asciiLower(name);
+        while (dirent* e = readdir(dir)) {
+          if (asciiLower(e->d_name) == want) {
+            found = e->d_name;
+            break;
+          }
+        }
+        closedir(dir);
+      }
+      if (!found.empty()) {
+        cur += "/" + found;
+        continue;
+      }
+      exists = false;
+    }
+    cur += "/" + name;
+  }
+  // A link inside the drive's folder must not lead out of it.
+  std::string probe = cur;
+  while (true) {
+    struct stat st;
+    if (lstat(probe.c_str(), &st) == 0) break;
+    size_t slash = probe.rfind('/');
+    if (slash == std::string::npos || slash == 0) break;
+    probe = probe.substr(0, slash);
+  }
+  if (!insideRoot(root, realOrSelf(probe))) {
+    debugOut("resolvePath : " + full + " leaves its drive");
+    return {};
+  }
+  return cur;
+}
+
+std::string toWindowsPath(const std::string& hostPath) {
+  std::string real = realOrSelf(hostPath);
+  for (auto& [l, d] : gDrives) {
+    std::string root = driveRoot(l);
+    if (root.empty() || !insideRoot(root, real)) continue;
+    std::string rest = real.substr(root.size());
+    for (auto& ch : rest)
+      if (ch == '/') ch = '\\';
+    if (rest.empty() || rest[0] != '\\') rest = "\\" + rest;
+    return std::string(1, l) + ":" + utf8ToCp932(rest);
+  }
+  return {};
+}
+
+bool diskSpace(char letter, uint64_t& freeBytes, uint64_t& totalBytes) {
+  letter = char(std::toupper((unsigned char)letter));
+  auto it = gSpace.find(letter);
+  if (it != gSpace.end()) {
+    freeBytes = it->second.first;
+    totalBytes = it->second.second;
+    return true;
+  }
+  std::string root = driveRoot(letter);
+  if (root.empty()) return false;
+  struct statvfs sv;
+  if (statvfs(root.c_str(), &sv) != 0) return false;
+  freeBytes = uint64_t(sv.f_bavail) * sv.f_frsize;
+  totalBytes = uint64_t(sv.f_blocks) * sv.f_frsize;
+  return true;
+}
+
+namespace headless {
+void setDiskSpace(char letter, uint64_t freeBytes, uint64_t totalBytes) {
+  gSpace[char(std::toupper((unsigned char)letter))] = {freeBytes, totalBytes};
+}
+void clearDiskSpace() { gSpace.clear(); }
+}  // namespace headless
+
+}  // namespace plat

@@ -1,0 +1,50 @@
+#pragma once
+// Message boxes: caption, text, a button set, an icon and the modality.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// Style bits, as the programs pass them.
+enum : uint32_t {
+  MB_OK = 0x0,
+  MB_OKCANCEL = 0x1,
+  MB_YESNO = 0x4,
+  MB_RETRYCANCEL = 0x5,
+  MB_BUTTONMASK = 0xF,
+  MB_ICONHAND = 0x10,
+  MB_ICONQUESTION = 0x20,
+  MB_ICONEXCLAMATION = 0x30,
+  MB_ICONASTERISK = 0x40,
+  MB_ICONMASK = 0xF0,
+  MB_SYSTEMMODAL = 0x1000,
+  MB_TASKMODAL = 0x2000,
+};
+
+// The answers.
+enum : int { IDOK = 1, IDCANCEL = 2, IDRETRY = 4, IDYES = 6, IDNO = 7 };
+
+// Shows a box (caption and text in code page 932) and returns the button pressed.
+int messageBox(const std::string& caption, const std::string& text, uint32_t style);
+
+struct ShownBox {
+  std::string caption;
+  std::string text;
+  uint32_t style;
+  int answer;
+};
+
+namespace headless {
+// Boxes shown so far and the answers for the next ones; with the queue empty a box
+// is answered with its first button.
+const std::vector<ShownBox>& shownBoxes();
+void clearShownBoxes();
+void queueAnswer(int id);
+void clearAnswers();
+}  // namespace headless
+
+// The first button of a style (the default answer).
+int firstButton(uint32_t style);
+
+}  // namespace plat

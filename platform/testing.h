@@ -1,0 +1,32 @@
+#pragma once
+// A fresh headless platform for one test: its own prefix folder (removed at the end),
+// the virtual clock at its start, empty logs and box queues, and fatal exits that
+// throw plat::ExitCalled instead of ending the test binary.
+#include <string>
+#include <vector>
+
+namespace plat {
+
+class Sandbox {
+ public:
+  explicit Sandbox(const std::vector<std::string>& discs = {});
+  ~Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  const std::string& prefix() const { return prefix_; }
+  // The host folder of drive C:.
+  std::string driveC() const { return prefix_ + "/drive_c"; }
+  // A scratch folder of the test's own, outside every drive.
+  std::string scratch() const { return prefix_ + "/scratch"; }
+
+ private:
+  std::string prefix_;
+};
+
+// Writes a whole file on the host (creating its folders); false on failure.
+bool writeHostFile(const std::string& path, const std::string& bytes);
+// Reads a whole host file; false when it cannot be read.
+bool readHostFile(const std::string& path, std::string& bytes);
+
+}  // namespace plat

@@ -1,0 +1,59 @@
+// disctool: readers and writers of the disc's file formats, and the registry, for
+// people and for tests.
+#include "tools/disctool.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/backend.h"
+
+namespace {
+
+struct Command {
+  const char* name;
+  int (*run)(const DtArgs&);
+  const char* summary;
+  bool realBackend;  // needs the window, sound or input of the real backend
+};
+
+const Command kCommands[] = {
+    {"reg", dtReg, "read and change the registry of the prefix", false},
+    {"gcs", dtGcs, "pack and unpack .gcs streams", false},
+};
+
+void usage(FILE* f) {
+  std::fprintf(f, "usage: disctool [--prefix DIR] [--headless] COMMAND ARGS...\n\ncommands:\n");
+  for (const auto& c : kCommands) std::fprintf(f, "  %-8s %s\n", c.name, c.summary);
+  std::fprintf(f, "\n'disctool COMMAND --help' tells more.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  plat::Options opts;
+  std::string err;
+  if (!plat::parseOptions(argc, argv, opts, &err)) {
+    std::fprintf(stderr, "disctool: %s\n", err.c_str());
+    return 1;
+  }
+  if (opts.args.empty() || opts.args[0] == "--help" || opts.args[0] == "-h") {
+    usage(opts.args.empty() ? stderr : stdout);
+    return opts.args.empty() ? 1 : 0;
+  }
+  const Command* cmd = nullptr;
+  for (const auto& c : kCommands)
+    if (opts.args[0] == c.name) cmd = &c;
+  if (!cmd) {
+    std::fprintf(stderr, "disctool: unknown command '%s'\n", opts.args[0].c_str());
+    return 1;
+  }
+  if (!cmd->realBackend) opts.headless = true;
+  if (!plat::init(opts, &err)) {
+    std::fprintf(stderr, "disctool: %s\n", err.c_str());
+    return 1;
+  }
+  DtArgs rest(opts.args.begin() + 1, opts.args.end());
+  int rc = cmd->run(rest);
+  plat::shutdown();
+  return rc;
+}

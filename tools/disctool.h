@@ -1,0 +1,18 @@
+#pragma once
+// The subcommands of disctool. Each takes the words after its name, prints its
+// result on standard output and returns the exit code (0 success, 1 failure with a
+// one-line message on standard error).
+#include <string>
+#include <vector>
+
+using DtArgs = std::vector<std::string>;
+
+int dtReg(const DtArgs& args);
+int dtGcs(const DtArgs& args);
+
+// Shared by the subcommands.
+int dtFail(const std::string& message);
+bool dtReadFile(const std::string& path, std::vector<uint8_t>& out);
+// Writes through a temporary file and a rename.
+bool dtWriteFile(const std::string& path, const std::vector<uint8_t>& data);
+bool dtWantsHelp(const DtArgs& args);
