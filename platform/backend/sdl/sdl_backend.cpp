@@ -78,7 +78,9 @@ int messageBox(const std::string& caption, const std::string& text, uint32_t sty
   data.numbuttons = n;
   data.buttons = buttons;
   int pressed = -1;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0) return terminalBox(caption, text, style);
+  if (SDL_ShowMessageBox(&data, &pressed) != 0) return terminalBox(caption, text, style);
+  // Closing the box without a button is its cancelling answer.
+  if (pressed < 0) return buttons[n - 1].buttonid;
   return pressed;
 }
 
