@@ -19,6 +19,7 @@ struct Command {
 const Command kCommands[] = {
     {"reg", dtReg, "read and change the registry of the prefix", false},
     {"gcs", dtGcs, "pack and unpack .gcs streams", false},
+    {"cnx", dtCnx, "pack and unpack CNX images", false},
 };
 
 void usage(FILE* f) {

@@ -1,0 +1,44 @@
+#pragma once
+// CNX, the games' own compressed-file form (".cnx" images, ".cfs"/".crs" script and
+// data images): a 16-byte header ("CNX", version 2, big-endian unpacked size at 12)
+// followed by segments of groups, each group a control byte of four 2-bit codes.
+//
+// Every decode keeps its state in its own record, so the 2D game's worker thread can
+// decode while the game thread does; only the count of the last decode is kept per
+// thread for the readers that report it.
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t CNX_HEADER_SIZE = 16;
+
+// The state of one decode: where it writes and reads, and how far it got.
+struct CnxState {
+  uint8_t* dest = nullptr;      // start of the output
+  size_t capacity = 0;          // bytes the output can take
+  size_t count = 0;             // bytes written so far (the output count)
+  const uint8_t* in = nullptr;  // start of the packed image
+  size_t inSize = 0;            // bytes of the packed image
+  size_t inPos = 0;             // next byte to read
+  uint32_t size = 0;            // unpacked size from the header
+};
+
+// The unpacked size of an image, or 0 when it is not CNX version 2 (or too short to
+// hold the header).
+uint32_t CNXgetSize(const uint8_t* image, size_t imageSize);
+
+// Decompresses the whole image into dest (capacity bytes). 0 when the header is not
+// CNX version 2 (nothing written), when its size is negative or larger than the
+// capacity, or when the stream is malformed (cut short, a reference before the start
+// of the output, output past the capacity); the bytes written so far stay and
+// CNXlastCount tells how many. 1 when the unpacked size was reached.
+int CNXdecode(uint8_t* dest, size_t capacity, const uint8_t* image, size_t imageSize);
+
+// Decodes one segment from the state's positions and advances them; 0 on a malformed
+// stream.
+int CNXdecodeBlocks(CnxState& st);
+
+// The forward byte copy of the back references: an overlap repeats what it produces.
+void CNXcopy(uint8_t* dest, const uint8_t* source, size_t length);
+
+// The output count of this thread's last CNXdecode.
+size_t CNXlastCount();

@@ -1,0 +1,156 @@
+#include "engine/cnx.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/testing.h"
+#include "tools/cnxwriter.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Decoded {
+  int ok;
+  Bytes out;
+};
+
+Decoded decode(const Bytes& image, size_t capacity) {
+  Bytes out(capacity + 8, 0xEE);  // guard bytes past the capacity must stay
+  int ok = CNXdecode(out.data(), capacity, image.data(), image.size());
+  for (size_t i = capacity; i < out.size(); i++) EXPECT_EQ(out[i], 0xEE) << "written past the capacity";
+  out.resize(CNXlastCount());
+  return {ok, out};
+}
+
+TEST(Cnx, DecodesEveryCode) {
+  plat::Sandbox sb;
+  struct Case {
+    const char* what;
+    Bytes stream;
+    uint32_t size;
+    Bytes want;
+  } cases[] = {
+      {"literal, skip 0, end", {0x01, 0x41, 0x00, 0x00}, 1, {0x41}},
+      {"four literals", {0x55, 0x41, 0x42, 0x43, 0x44, 0x00}, 4, {0x41, 0x42, 0x43, 0x44}},
+      {"skip first ignores the other codes", {0xE4, 0x02, 0xAA, 0xBB, 0x01, 0x07, 0x00, 0x00}, 1, {0x07}},
+      {"distance 0 repeats the last byte", {0x09, 0x5A, 0x00, 0x00, 0x00, 0x00}, 5, Bytes(5, 0x5A)},
+      {"run of 0 consumes one byte", {0x07, 0x00, 0x61, 0x00, 0x00}, 1, {0x61}},
+      {"run of 3", {0x03, 0x03, 'a', 'b', 'c', 0x00, 0x00}, 3, {'a', 'b', 'c'}},
+      // distance 2 (v >> 5 = 1), length 6: a b a b a b after "ab"
+      {"overlapping reference", {0x25, 'a', 'b', 0x00, 0x22, 0x00, 0x00}, 8,
+       {'a', 'b', 'a', 'b', 'a', 'b', 'a', 'b'}},
+      // Two segments continue one output.
+      {"two segments", {0x01, 'x', 0x00, 0x00, 0x01, 'y', 0x00, 0x00}, 2, {'x', 'y'}},
+  };
+  for (const auto& c : cases) {
+    Decoded d = decode(CNXwrap(c.stream, c.size), c.size);
+    EXPECT_EQ(d.ok, 1) << c.what;
+    EXPECT_EQ(d.out, c.want) << c.what;
+  }
+}
+
+TEST(Cnx, HeaderChecks) {
+  plat::Sandbox sb;
+  Bytes empty = CNXwrap({}, 0);
+  EXPECT_EQ(CNXgetSize(empty.data(), empty.size()), 0u);
+  uint8_t out[4];
+  EXPECT_EQ(CNXdecode(out, sizeof out, empty.data(), empty.size()), 1);  // size 0: nothing, success
+  EXPECT_EQ(CNXlastCount(), 0u);
+  Bytes v1 = CNXwrap({0x01, 'x', 0, 0}, 1);
+  EXPECT_EQ(CNXgetSize(v1.data(), v1.size()), 1u);
+  v1[3] = 1;
+  EXPECT_EQ(CNXgetSize(v1.data(), v1.size()), 0u);
+  EXPECT_EQ(CNXdecode(out, sizeof out, v1.data(), v1.size()), 0);
+  Bytes big = CNXwrap({}, 0x01020304);
+  EXPECT_EQ(CNXgetSize(big.data(), big.size()), 0x01020304u);
+  EXPECT_EQ(CNXgetSize(big.data(), 15), 0u);  // too short for the header
+}
+
+TEST(Cnx, RefusesMalformedStreamsWithoutWritingPastTheBuffer) {
+  plat::Sandbox sb;
+  struct Case {
+    const char* what;
+    Bytes stream;
+    uint32_t size;
+    size_t capacity;
+  } cases[] = {
+      {"negative size", {0x01, 'x', 0, 0}, 0x80000000u, 16},
+      {"size above the capacity", {0x01, 'x', 0, 0}, 17, 16},
+      {"reference before the output", {0x02, 0x00, 0x20, 0x00}, 8, 16},
+      {"reference at the very start", {0x02, 0x00, 0x00, 0x00}, 4, 16},
+      {"literal cut short", {0x01}, 1, 16},
+      {"run cut short", {0x03, 0x05, 'a', 'b'}, 5, 16},
+      {"skip past the end", {0x00, 0x09, 0x01}, 1, 16},
+      {"no end byte", {0x55, 'a', 'b', 'c', 'd'}, 8, 16},
+      // The segment ends short of the size and nothing follows.
+      {"stops producing", {0x01, 'x', 0x00, 0x00}, 4, 16},
+      {"empty segments forever", {0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 4, 16},
+      // A last segment that overshoots the capacity (size 2, capacity 2).
+      {"output past the capacity", {0x15, 'a', 'b', 'c', 0x00}, 2, 2},
+      {"reference past the capacity", {0x09, 'a', 0x00, 0x1F, 0x00}, 4, 4},
+  };
+  for (const auto& c : cases) {
+    Decoded d = decode(CNXwrap(c.stream, c.size), c.capacity);
+    EXPECT_EQ(d.ok, 0) << c.what;
+    EXPECT_LE(d.out.size(), c.capacity) << c.what;
+  }
+  // A stream cut inside its header.
+  Bytes cut = {'C', 'N', 'X', 2, 0, 0};
+  uint8_t out[4];
+  EXPECT_EQ(CNXdecode(out, sizeof out, cut.data(), cut.size()), 0);
+}
+
+TEST(Cnx, EncoderRoundTripsAndCompresses) {
+  plat::Sandbox sb;
+  std::string text;
+  for (int i = 0; i < 400; i++) text += "field map " + std::to_string(i % 37) + " tile ";
+  Bytes noise(5000);
+  uint32_t r = 12345;
+  for (auto& b : noise) b = uint8_t((r = r * 1103515245 + 12345) >> 16);
+  struct Case {
+    Bytes data;
+    size_t segment;
+  } cases[] = {
+      {Bytes(text.begin(), text.end()), 0},
+      {Bytes(text.begin(), text.end()), 1000},
+      {noise, 777},
+      {Bytes(70000, 0x33), 0},
+      {Bytes{'q'}, 0},
+      {Bytes{}, 0},
+  };
+  for (const auto& c : cases) {
+    Bytes image = CNXencode(c.data.data(), c.data.size(), c.segment);
+    ASSERT_EQ(CNXgetSize(image.data(), image.size()), c.data.size());
+    Decoded d = decode(image, c.data.size());
+    EXPECT_EQ(d.ok, 1);
+    EXPECT_EQ(d.out, c.data);
+  }
+  Bytes image = CNXencode(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  EXPECT_LT(image.size(), text.size() / 4);
+}
+
+TEST(Cnx, DecodesOnTwoThreadsAtOnce) {
+  plat::Sandbox sb;
+  Bytes a(200000), b(150000);
+  for (size_t i = 0; i < a.size(); i++) a[i] = uint8_t(i * 7 / 3);
+  for (size_t i = 0; i < b.size(); i++) b[i] = uint8_t(i % 251 ^ (i >> 9));
+  Bytes ia = CNXencode(a.data(), a.size()), ib = CNXencode(b.data(), b.size());
+  Bytes oa(a.size()), ob(b.size());
+  size_t countB = 0;
+  std::thread worker([&] {
+    for (int k = 0; k < 5; k++) EXPECT_EQ(CNXdecode(ob.data(), ob.size(), ib.data(), ib.size()), 1);
+    countB = CNXlastCount();
+  });
+  for (int k = 0; k < 5; k++) EXPECT_EQ(CNXdecode(oa.data(), oa.size(), ia.data(), ia.size()), 1);
+  worker.join();
+  EXPECT_EQ(oa, a);
+  EXPECT_EQ(ob, b);
+  EXPECT_EQ(CNXlastCount(), a.size());
+  EXPECT_EQ(countB, b.size());
+}
+
+}  // namespace
