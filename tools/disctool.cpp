@@ -20,6 +20,7 @@ const Command kCommands[] = {
     {"reg", dtReg, "read and change the registry of the prefix", false},
     {"gcs", dtGcs, "pack and unpack .gcs streams", false},
     {"cnx", dtCnx, "pack and unpack CNX images", false},
+    {"save", dtSave, "print the contents of a save slot file", false},
 };
 
 void usage(FILE* f) {

@@ -10,6 +10,7 @@ using DtArgs = std::vector<std::string>;
 int dtReg(const DtArgs& args);
 int dtGcs(const DtArgs& args);
 int dtCnx(const DtArgs& args);
+int dtSave(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);
