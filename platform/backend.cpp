@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/backend/sdl/sdl_backend.h"
+#include "platform/display.h"
 #include "platform/drives.h"
 #include "platform/registry.h"
 
@@ -103,6 +104,7 @@ bool init(const Options& opts, std::string* error) {
 }
 
 void shutdown() {
+  displayClose();
   if (gBackend == Backend::Sdl) sdl::stop();
   gInited = false;
 }

@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
+#include "platform/display.h"
 #include "platform/locale.h"
 #include "platform/msgbox.h"
 
@@ -33,6 +34,7 @@ Sandbox::Sandbox(const std::vector<std::string>& discs) {
   if (!init(o, &err)) throw std::runtime_error("platform start-up failed: " + err);
   prefix_ = prefixDir();
   headless::resetClock();
+  headless::resetDisplay();
   headless::clearShownBoxes();
   headless::clearAnswers();
   clearDebugLog();

@@ -1,0 +1,122 @@
+#include "platform/backend/sdl/sdl_display.h"
+
+#include <cstdio>
+#include <cstring>
+
+#ifdef GP25_HAVE_SDL
+#include <SDL.h>
+#endif
+
+namespace plat::sdl {
+
+#ifdef GP25_HAVE_SDL
+
+namespace {
+bool gVideo = false;
+bool gFull = false;
+SDL_Window* gWindow = nullptr;
+SDL_Renderer* gRenderer = nullptr;
+SDL_Texture* gTexture = nullptr;
+int gTexW = 0, gTexH = 0;
+std::vector<uint8_t> gLast;
+
+void destroyWindow() {
+  if (gTexture) SDL_DestroyTexture(gTexture);
+  if (gRenderer) SDL_DestroyRenderer(gRenderer);
+  if (gWindow) SDL_DestroyWindow(gWindow);
+  gTexture = nullptr;
+  gRenderer = nullptr;
+  gWindow = nullptr;
+  gTexW = gTexH = 0;
+}
+
+bool ensureWindow(int width, int height) {
+  if (!gWindow) {
+    gWindow = SDL_CreateWindow("Fernel2", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_RESIZABLE | (gFull ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+    if (!gWindow) {
+      std::fprintf(stderr, "SDL window: %s\n", SDL_GetError());
+      return false;
+    }
+    gRenderer = SDL_CreateRenderer(gWindow, -1, 0);
+    if (!gRenderer) gRenderer = SDL_CreateRenderer(gWindow, -1, SDL_RENDERER_SOFTWARE);
+    if (!gRenderer) {
+      std::fprintf(stderr, "SDL renderer: %s\n", SDL_GetError());
+      destroyWindow();
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  }
+  if (!gTexture || gTexW != width || gTexH != height) {
+    if (gTexture) SDL_DestroyTexture(gTexture);
+    gTexture = SDL_CreateTexture(gRenderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!gTexture) return false;
+    gTexW = width;
+    gTexH = height;
+    // Scaled to the window with the aspect kept; the rest stays black.
+    SDL_RenderSetLogicalSize(gRenderer, width, height);
+  }
+  return true;
+}
+
+void render() {
+  SDL_SetRenderDrawColor(gRenderer, 0, 0, 0, 255);
+  SDL_RenderClear(gRenderer);
+  SDL_RenderCopy(gRenderer, gTexture, nullptr, nullptr);
+}
+}  // namespace
+
+bool videoOpen() {
+  if (gVideo) return true;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
+    return false;
+  }
+  gVideo = true;
+  return true;
+}
+
+void videoClose() {
+  if (!gVideo) return;
+  destroyWindow();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  gVideo = false;
+}
+
+void setFullScreen(bool on) {
+  gFull = on;
+  if (gWindow) SDL_SetWindowFullscreen(gWindow, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+bool showFrame(const uint8_t* rgb, int width, int height) {
+  if (!gVideo || !ensureWindow(width, height)) return false;
+  SDL_UpdateTexture(gTexture, nullptr, rgb, width * 3);
+  gLast.assign(rgb, rgb + size_t(width) * height * 3);
+  render();
+  SDL_RenderPresent(gRenderer);
+  return true;
+}
+
+bool readWindow(std::vector<uint8_t>& rgb, int& width, int& height) {
+  if (!gRenderer || !gTexture) return false;
+  render();
+  width = gTexW;
+  height = gTexH;
+  rgb.assign(size_t(width) * height * 3, 0);
+  SDL_Rect r{0, 0, width, height};
+  int rc = SDL_RenderReadPixels(gRenderer, &r, SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3);
+  SDL_RenderPresent(gRenderer);
+  return rc == 0;
+}
+
+#else
+
+bool videoOpen() { return false; }
+void videoClose() {}
+void setFullScreen(bool) {}
+bool showFrame(const uint8_t*, int, int) { return false; }
+bool readWindow(std::vector<uint8_t>&, int&, int&) { return false; }
+
+#endif
+
+}  // namespace plat::sdl

@@ -1,0 +1,18 @@
+#pragma once
+// The SDL2 window that shows the display: 640x480 frames scaled to the window (or
+// the screen in full screen) with the aspect kept.
+#include <cstdint>
+#include <vector>
+
+namespace plat::sdl {
+
+// Starts the video side of SDL; false when there is no window system.
+bool videoOpen();
+void videoClose();
+void setFullScreen(bool on);
+// Shows one frame of RGB pixels (3 bytes each); opens the window on first use.
+bool showFrame(const uint8_t* rgb, int width, int height);
+// Reads back what the window shows now, at the frame's size (for tests).
+bool readWindow(std::vector<uint8_t>& rgb, int& width, int& height);
+
+}  // namespace plat::sdl

@@ -1,0 +1,165 @@
+#pragma once
+// The display the games draw on: one 640x480 screen of 8-bit palette indexes (the
+// primary, optionally with a back buffer it flips with), off-screen surfaces of 8 or
+// 16 bits with a pitch, lock, colour key, fill and blits with stretching and mirrors,
+// palette objects, and device contexts that draw DIB pixels onto a surface. What the
+// primary shows is presented to the SDL window, or kept for tests on the headless
+// backend, and written as PNG files when --frames-out names a folder.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+
+struct PaletteEntry {
+  uint8_t red, green, blue, flags;
+};
+
+struct Palette {
+  PaletteEntry entries[256];
+};
+using PaletteRef = std::shared_ptr<Palette>;
+
+// Rectangles as left, top, right, bottom (right and bottom exclusive).
+struct Rect {
+  int32_t left, top, right, bottom;
+};
+
+enum class Memory { Video, System };
+
+struct PixelBuffer {
+  std::vector<uint8_t> bytes;
+};
+
+struct Surface {
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 8;  // 8 (palette indexes) or 16 (5-6-5)
+  int pitch = 0;         // bytes from one row to the next
+  Memory memory = Memory::System;
+  bool primary = false;
+  bool hasColorKey = false;
+  uint32_t colorKey = 0;
+  PaletteRef palette;                   // attached palette object, or none
+  std::shared_ptr<PixelBuffer> pixels;  // shared by duplicated surfaces
+  std::shared_ptr<Surface> backBuffer;  // the flip chain's back surface (primary only)
+  int locks = 0;
+  uint8_t* row(int y) { return pixels->bytes.data() + size_t(y) * size_t(pitch); }
+};
+using SurfaceRef = std::shared_ptr<Surface>;
+
+// The BITMAPINFOHEADER of a packed DIB (40 bytes, little-endian on disk and in memory).
+struct BitmapInfoHeader {
+  uint32_t biSize;
+  int32_t biWidth;
+  int32_t biHeight;
+  uint16_t biPlanes;
+  uint16_t biBitCount;
+  uint32_t biCompression;
+  uint32_t biSizeImage;
+  int32_t biXPelsPerMeter;
+  int32_t biYPelsPerMeter;
+  uint32_t biClrUsed;
+  uint32_t biClrImportant;
+};
+static_assert(sizeof(BitmapInfoHeader) == 40);
+constexpr uint32_t BI_RGB = 0;
+constexpr uint32_t BI_BITFIELDS = 3;
+
+// Starts and ends the display ("DirectDrawCreate"): false when the real backend has
+// no window system to show it on.
+bool displayOpen();
+void displayClose();
+bool displayIsOpen();
+
+// The full-screen modes the display can enter (width, height at 8 bits) and the
+// desktop's bits per pixel.
+struct DisplayMode {
+  int width, height;
+};
+std::vector<DisplayMode> displayModes();
+int desktopBitsPerPixel();
+// Full screen at a mode of the list (anything else is refused) and back to the
+// desktop (a window).
+bool setDisplayMode(int width, int height, int bitsPerPixel);
+void restoreDisplayMode();
+bool displayFullScreen();
+
+// The primary surface: the screen itself, 640x480 at 8 bits. With a flip chain it
+// has a back buffer of the same size that flip() exchanges with it.
+SurfaceRef createPrimary(bool flipChain);
+void releasePrimary();
+SurfaceRef primarySurface();
+bool flip();
+
+// An off-screen surface; bitsPerPixel 8 or 16. Null for sizes below 1 or above
+// 8192, or other depths.
+SurfaceRef createSurface(int width, int height, int bitsPerPixel, Memory memory);
+// A second surface over the same pixels (a duplicate): shares them, not the key.
+SurfaceRef duplicateSurface(const SurfaceRef& s);
+PaletteRef createPalette(const PaletteEntry* entries256);
+
+// Lock: the first pixel and the pitch. Always succeeds on a valid surface.
+uint8_t* lockSurface(Surface& s, int* pitch);
+void unlockSurface(Surface& s);
+
+// Fills a rectangle (null = whole surface) with a pixel value; false when it
+// leaves the surface.
+bool fillRect(Surface& dst, const Rect* r, uint32_t value);
+
+enum : uint32_t {
+  BLIT_KEYSRC = 1,         // skip source pixels equal to the source's colour key
+  BLIT_MIRROR_LR = 2,      // mirror left-right
+  BLIT_MIRROR_UD = 4,      // mirror up-down
+};
+// Copies srcRect (null = whole source) to dstRect (null = whole destination),
+// stretched by nearest pixel: destination column j takes source column
+// floor(j * source width / destination width), rows alike. False when a rectangle
+// leaves its surface, is empty, or the depths differ.
+bool blit(Surface& dst, const Rect* dstRect, Surface& src, const Rect* srcRect, uint32_t flags);
+// Unscaled copy of srcRect to (x, y); the colour key is the only flag it takes.
+bool blitFast(Surface& dst, int x, int y, Surface& src, const Rect* srcRect, uint32_t flags);
+
+// A device context over a surface, for text and DIB pixels.
+struct DeviceContext {
+  SurfaceRef surface;
+};
+DeviceContext* getDC(const SurfaceRef& s);
+void releaseDC(DeviceContext* dc);
+// The palette a device context maps colours through: the surface's own, else the
+// primary's, else the display's default (all black).
+const Palette& dcPalette(const DeviceContext& dc);
+// Nearest palette entry to a colour: smallest squared distance, first in index order.
+uint8_t nearestIndex(const Palette& pal, uint8_t r, uint8_t g, uint8_t b);
+// StretchDIBits with SRCCOPY: the DIB's (sx, sy, sw, sh) (DIB coordinates, top-left
+// origin) onto (dx, dy, dw, dh), nearest pixel. 8-bit and 4-bit DIBs take their colour
+// table, 16-bit are 5-5-5 (or bit fields), 24 and 32 BGR; on an 8-bit surface every
+// colour becomes the nearest palette index. colors: the colour table or the three
+// bit-field masks, right after the header in a packed DIB. Returns the rows drawn.
+int stretchDIBits(DeviceContext& dc, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
+                  const BitmapInfoHeader& header, const uint8_t* colors, const uint8_t* bits);
+
+// Shows what the primary holds now, through its palette: on the window, or kept as
+// the headless frame, and written to the --frames-out folder.
+void presentPrimary();
+
+// The last presented frame, kept on both backends.
+struct Frame {
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels;  // palette indexes (8-bit) or empty
+  std::vector<uint8_t> rgb;     // width x height x 3
+  Palette palette{};
+};
+const Frame& lastFrame();
+uint32_t framesPresented();
+
+namespace headless {
+// Starts the count and forgets the last frame (a new test).
+void resetDisplay();
+}  // namespace headless
+
+}  // namespace plat
