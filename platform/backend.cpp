@@ -9,7 +9,9 @@
 
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/display.h"
+#include "platform/audio.h"
 #include "platform/drives.h"
+#include "platform/midi.h"
 #include "platform/registry.h"
 
 namespace plat {
@@ -18,6 +20,7 @@ namespace {
 Options gOpts;
 Backend gBackend = Backend::Headless;
 bool gInited = false;
+std::vector<void (*)()> gPumpHooks;
 
 bool makeDirs(const std::string& path) {
   std::string cur;
@@ -105,6 +108,12 @@ bool init(const Options& opts, std::string* error) {
 
 void shutdown() {
   displayClose();
+  if (gBackend == Backend::Headless) {
+    headless::resetMidi();
+    headless::resetAudio();
+  } else {
+    audioStop();
+  }
   if (gBackend == Backend::Sdl) sdl::stop();
   gInited = false;
 }
@@ -115,8 +124,17 @@ const Options& options() { return gOpts; }
 const std::string& prefixDir() { return gOpts.prefix; }
 
 bool pumpEvents() {
-  if (gBackend == Backend::Sdl) return sdl::pumpEvents();
-  return true;
+  bool go = true;
+  if (gBackend == Backend::Sdl) go = sdl::pumpEvents();
+  if (gBackend == Backend::Headless) headless::midiSync();
+  for (auto hook : gPumpHooks) hook();
+  return go;
+}
+
+void addPumpHook(void (*hook)()) {
+  for (auto h : gPumpHooks)
+    if (h == hook) return;
+  gPumpHooks.push_back(hook);
 }
 
 std::string selfExecutable() {

@@ -32,8 +32,10 @@ bool isHeadless();
 const Options& options();
 const std::string& prefixDir();
 
-// The real backend's event pump; returns false once the user asked to quit.
+// The real backend's event pump; returns false once the user asked to quit. It also
+// runs the pump hooks: work that devices hand back to the program's thread.
 bool pumpEvents();
+void addPumpHook(void (*hook)());
 
 // The host path of the running program's executable and the folder of our built
 // programs (where the other programs of the disc are found).

@@ -8,7 +8,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/audio.h"
 #include "platform/backend.h"
+#include "platform/midi.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
 #include "platform/display.h"
@@ -35,6 +37,8 @@ Sandbox::Sandbox(const std::vector<std::string>& discs) {
   prefix_ = prefixDir();
   headless::resetClock();
   headless::resetDisplay();
+  headless::resetMidi();
+  headless::resetAudio();
   headless::clearShownBoxes();
   headless::clearAnswers();
   clearDebugLog();

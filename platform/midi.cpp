@@ -1,0 +1,313 @@
+#include "platform/midi.h"
+
+#include <time.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/audio.h"
+#include "platform/backend.h"
+#include "platform/backend/headless/headless_sound.h"
+#include "platform/backend/sdl/sdl_audio.h"
+#include "platform/clock.h"
+
+namespace plat {
+
+struct MidiStream {
+  MidiCallback cb = nullptr;
+  uintptr_t instance = 0;
+  bool headless = true;
+  uint32_t division = 96;
+  uint32_t tempo = 500000;        // microseconds per quarter note
+  std::deque<MidiHdr*> queue;     // in play order; the front is playing
+  uint32_t offset = 0;            // next event in the front buffer
+  std::deque<MidiHdr*> returned;  // done buffers whose callback is still to come
+  bool running = false;           // restarted and not paused
+  bool closing = false;
+  bool inCallback = false;
+  int64_t lastUs = 0;             // device time of the last event played
+  int64_t pausedAt = 0;
+  int64_t startUs = 0;            // real backend: monotonic time of the open
+  // Headless: the virtual time the device may play up to, and the sync handshake.
+  int64_t targetUs = 0;
+  uint64_t syncReq = 0, syncAck = 0;
+  std::mutex mu;
+  std::condition_variable cv;
+  std::thread thread;
+};
+
+namespace {
+
+MidiStream* gOpen = nullptr;       // the one open stream
+uint32_t gVolume = 0xFFFFFFFF;     // the device volume outlives a stream, as a setting does
+
+int64_t monoUs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+bool onDeviceThread(MidiStream* s) { return s->thread.get_id() == std::this_thread::get_id(); }
+
+// Device time. Headless: the device's thread plays up to the time of the last sync;
+// the program's thread lives at the virtual clock.
+int64_t nowUs(MidiStream* s) {
+  if (!s->headless) return monoUs() - s->startUs;
+  return onDeviceThread(s) ? s->targetUs : int64_t(clockMs()) * 1000;
+}
+
+void sinkPlay(MidiStream* s, int64_t atUs, uint32_t ev) {
+  if (s->headless)
+    headless::midiRecord(uint32_t(atUs / 1000), ev);
+  else if ((ev >> 24) == 0)
+    sdl::synthShortMsg(ev);
+}
+
+void sinkSilence(MidiStream* s) {
+  for (uint32_t ch = 0; ch < 16; ch++) {
+    sinkPlay(s, nowUs(s), 0xB0 | ch | (123 << 8));  // all notes off
+    sinkPlay(s, nowUs(s), 0xB0 | ch | (120 << 8));  // all sound off
+  }
+}
+
+void applyVolume(MidiStream* s) {
+  if (s->headless)
+    headless::midiRecordVolume(gVolume);
+  else
+    sdl::synthSetVolume(gVolume);
+}
+
+// The device's thread: plays the events when they are due and hands the buffers back.
+void deviceLoop(MidiStream* s) {
+  std::unique_lock<std::mutex> lk(s->mu);
+  while (!s->closing) {
+    if (!s->returned.empty()) {
+      MidiHdr* h = s->returned.front();
+      s->returned.pop_front();
+      s->inCallback = true;
+      lk.unlock();
+      if (s->cb) s->cb(s, MOM_DONE, s->instance, h);
+      lk.lock();
+      s->inCallback = false;
+      s->cv.notify_all();
+      continue;
+    }
+    if (s->running && !s->queue.empty()) {
+      MidiHdr* h = s->queue.front();
+      if (s->offset + 12 > h->bytesRecorded) {
+        // The buffer is played out.
+        s->queue.pop_front();
+        s->offset = 0;
+        h->flags = (h->flags & ~MHDR_INQUEUE) | MHDR_DONE;
+        s->returned.push_back(h);
+        continue;
+      }
+      const uint8_t* p = h->data + s->offset;
+      uint32_t delta = uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24);
+      uint32_t ev = uint32_t(p[8] | p[9] << 8 | p[10] << 16 | uint32_t(p[11]) << 24);
+      int64_t due = s->lastUs + int64_t(delta) * s->tempo / (s->division ? s->division : 1);
+      int64_t now = nowUs(s);
+      if (due <= now) {
+        s->offset += 12;
+        s->lastUs = due;
+        if ((ev >> 24) == 1) s->tempo = ev & 0xFFFFFF;
+        if ((ev >> 24) <= 1) sinkPlay(s, due, ev);
+        continue;
+      }
+      if (!s->headless) {
+        int64_t wait = due - now;
+        if (wait > 20000) wait = 20000;
+        s->cv.wait_for(lk, std::chrono::microseconds(wait));
+        continue;
+      }
+    }
+    // Nothing due: a headless device has caught up with the virtual clock.
+    if (s->headless && s->syncAck != s->syncReq) {
+      s->syncAck = s->syncReq;
+      s->cv.notify_all();
+    }
+    if (s->headless || !s->running || s->queue.empty())
+      s->cv.wait(lk);
+  }
+}
+
+bool valid(MidiStream* s) { return s && s == gOpen; }
+
+}  // namespace
+
+uint32_t midiStreamOpen(MidiStream** out, int deviceId, MidiCallback cb, uintptr_t instance) {
+  if (!out) return MMSYSERR_INVALPARAM;
+  *out = nullptr;
+  if (deviceId != MIDI_MAPPER && deviceId != 0) return MMSYSERR_BADDEVICEID;
+  if (gOpen) return MMSYSERR_ALLOCATED;
+  bool hl = isHeadless();
+  if (hl ? !headless::hasMidiDevice() : !sdl::synthOpen()) return MMSYSERR_NODRIVER;
+  auto* s = new MidiStream;
+  s->cb = cb;
+  s->instance = instance;
+  s->headless = hl;
+  s->startUs = monoUs();
+  s->targetUs = hl ? int64_t(clockMs()) * 1000 : 0;
+  s->lastUs = nowUs(s);
+  s->pausedAt = s->lastUs;
+  gOpen = s;
+  applyVolume(s);
+  s->thread = std::thread(deviceLoop, s);
+  *out = s;
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t midiStreamClose(MidiStream* s) {
+  if (!valid(s)) return MMSYSERR_INVALHANDLE;
+  if (onDeviceThread(s)) return MMSYSERR_ERROR;  // never from the stream's own callback
+  {
+    std::lock_guard<std::mutex> lk(s->mu);
+    if (!s->queue.empty() || !s->returned.empty()) return MIDIERR_STILLPLAYING;
+    s->closing = true;
+    s->cv.notify_all();
+  }
+  s->thread.join();
+  sinkSilence(s);
+  gOpen = nullptr;
+  delete s;
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t midiStreamTimeDiv(MidiStream* s, uint32_t division) {
+  if (!valid(s)) return MMSYSERR_INVALHANDLE;
+  if (division == 0 || division > 0x7FFF) return MMSYSERR_INVALPARAM;
+  std::lock_guard<std::mutex> lk(s->mu);
+  s->division = division;
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t midiOutPrepareHeader(MidiStream* s, MidiHdr* h) {
+  if (!valid(s)) return MMSYSERR_INVALHANDLE;
+  if (!h || !h->data) return MMSYSERR_INVALPARAM;
+  std::lock_guard<std::mutex> lk(s->mu);
+  h->flags = (h->flags | MHDR_PREPARED) & ~(MHDR_DONE | MHDR_INQUEUE);
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t midiOutUnprepareHeader(MidiStream* s, MidiHdr* h) {
+  if (!valid(s)) return MMSYSERR_INVALHANDLE;
+  if (!h) return MMSYSERR_INVALPARAM;
+  std::lock_guard<std::mutex> lk(s->mu);
+  if (h->flags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
+  h->flags &= ~MHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t midiStreamOut(MidiStream* s, MidiHdr* h) {
+  if (!valid(s)) return MMSYSERR_INVALHANDLE;
+  if (!h || h->bytesRecorded > h->bufferLength || h->bytesRecorded % 12 != 0) return MMSYSERR_INVALPARAM;
+  std::lock_guard<std::mutex> lk(s->mu);
+  if (!(h->flags & MHDR_PREPARED)) return MIDIERR_UNPREPARED;
+  if (h->flags & MHDR_INQUEUE) return MIDIERR_STILLPLAYING;
+  // A buffer queued on an idle running stream starts counting from now.
+  if (s->queue.empty() && s->running) {
+    int64_t now = nowUs(s);
+    if (s->lastUs < now) s->lastUs = now;
+  }
+  h->flags = (h->flags | MHDR_INQUEUE) & ~MHDR_DONE;
+  s->queue.push_back(h);
+  s->cv.notify_all();
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t midiStreamRestart(MidiStream* s) {
+  if (!valid(s)) return MMSYSERR_INVALHANDLE;
+  std::lock_guard<std::mutex> lk(s->mu);
+  if (!s->running) {
+    // The pause does not count as time between two events.
+    int64_t now = nowUs(s);
+    s->lastUs += now - s->pausedAt;
+    if (s->queue.empty() && s->lastUs < now) s->lastUs = now;
+    s->running = true;
+    s->cv.notify_all();
+  }
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t midiStreamPause(MidiStream* s) {
+  if (!valid(s)) return MMSYSERR_INVALHANDLE;
+  std::lock_guard<std::mutex> lk(s->mu);
+  if (s->running) {
+    s->running = false;
+    s->pausedAt = nowUs(s);
+    sinkSilence(s);
+  }
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t midiOutReset(MidiStream* s) {
+  if (!valid(s)) return MMSYSERR_INVALHANDLE;
+  std::unique_lock<std::mutex> lk(s->mu);
+  for (MidiHdr* h : s->queue) {
+    h->flags = (h->flags & ~MHDR_INQUEUE) | MHDR_DONE;
+    s->returned.push_back(h);
+  }
+  s->queue.clear();
+  s->offset = 0;
+  s->running = false;
+  s->pausedAt = nowUs(s);
+  sinkSilence(s);
+  s->cv.notify_all();
+  // Every buffer is back with its owner when the reset returns.
+  if (!onDeviceThread(s))
+    s->cv.wait(lk, [s] { return s->returned.empty() && !s->inCallback; });
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t midiOutShortMsg(MidiStream* s, uint32_t msg) {
+  if (!valid(s)) return MMSYSERR_INVALHANDLE;
+  if ((msg & 0x80) == 0) return MMSYSERR_INVALPARAM;
+  std::lock_guard<std::mutex> lk(s->mu);
+  sinkPlay(s, nowUs(s), msg & 0xFFFFFF);
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t midiOutGetVolume(MidiStream* s, uint32_t* volume) {
+  if (!valid(s)) return MMSYSERR_INVALHANDLE;
+  if (!volume) return MMSYSERR_INVALPARAM;
+  std::lock_guard<std::mutex> lk(s->mu);
+  *volume = gVolume;
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t midiOutSetVolume(MidiStream* s, uint32_t volume) {
+  if (!valid(s)) return MMSYSERR_INVALHANDLE;
+  std::lock_guard<std::mutex> lk(s->mu);
+  gVolume = volume;
+  applyVolume(s);
+  return MMSYSERR_NOERROR;
+}
+
+namespace headless {
+
+void midiSync() {
+  MidiStream* s = gOpen;
+  if (!s || !s->headless) return;
+  std::unique_lock<std::mutex> lk(s->mu);
+  s->targetUs = int64_t(clockMs()) * 1000;
+  uint64_t req = ++s->syncReq;
+  s->cv.notify_all();
+  s->cv.wait(lk, [s, req] { return s->syncAck >= req; });
+}
+
+void resetMidi() {
+  if (gOpen) {
+    MidiStream* s = gOpen;
+    midiOutReset(s);
+    midiStreamClose(s);
+  }
+  gVolume = 0xFFFFFFFF;
+  midiRecordVolume(gVolume);
+  clearMidiEvents();
+}
+
+}  // namespace headless
+
+}  // namespace plat

@@ -1,0 +1,207 @@
+// The software mixer and the MIDI stream device on the headless backend.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/midi.h"
+#include "platform/testing.h"
+
+using namespace plat;
+
+namespace {
+
+VoiceId constantVoice(int16_t value, uint32_t frames, uint32_t rate) {
+  VoiceId v = voiceCreate(PcmFormat{1, 16, rate}, frames * 2);
+  std::vector<int16_t> data(frames, value);
+  voiceWrite(v, 0, data.data(), frames * 2);
+  return v;
+}
+
+// Mean of one channel over the last n frames of the captured output.
+double tailMean(int channel, size_t n) {
+  const auto& out = headless::audioOutput();
+  double sum = 0;
+  size_t frames = out.size() / 2;
+  for (size_t i = frames - n; i < frames; i++) sum += out[2 * i + channel];
+  return sum / double(n);
+}
+
+}  // namespace
+
+TEST(Mixer, VoicePlaysItsDataAtItsRateByTheVirtualClock) {
+  Sandbox sb;
+  // 8-bit mono, 11025 Hz, 1102 bytes: about 100 ms.
+  VoiceId v = voiceCreate(PcmFormat{1, 8, 11025}, 1102);
+  ASSERT_NE(v, 0u);
+  ASSERT_TRUE(voicePlay(v, false));
+  headless::advanceClock(50);
+  EXPECT_TRUE(voiceIsPlaying(v));
+  uint32_t pos = 0;
+  ASSERT_TRUE(voiceGetPosition(v, &pos));
+  EXPECT_NEAR(double(pos), 551.0, 2.0);
+  headless::advanceClock(51);
+  EXPECT_FALSE(voiceIsPlaying(v));
+
+  // Twice the frequency ends in half the time; a looping voice plays on.
+  VoiceId fast = voiceCreate(PcmFormat{2, 16, 22050}, 22050 * 4);  // one second of stereo
+  ASSERT_TRUE(voiceSetFrequency(fast, 44100));
+  VoiceId loop = voiceCreate(PcmFormat{1, 8, 22050}, 100);
+  voicePlay(fast, false);
+  voicePlay(loop, true);
+  headless::advanceClock(490);
+  EXPECT_TRUE(voiceIsPlaying(fast));
+  headless::advanceClock(20);
+  EXPECT_FALSE(voiceIsPlaying(fast));
+  EXPECT_TRUE(voiceIsPlaying(loop));
+  voiceStop(loop);
+  EXPECT_FALSE(voiceIsPlaying(loop));
+}
+
+TEST(Mixer, VolumePanAndDeviceVolumeShapeTheOutput) {
+  Sandbox sb;
+  headless::captureAudio(true);
+  struct Case {
+    int32_t volume, pan;
+    uint32_t device;
+    double left, right;  // expected fraction of the sample
+  } cases[] = {
+      {0, 0, 0xFFFFFFFF, 1.0, 1.0},
+      {-600, 0, 0xFFFFFFFF, 0.501, 0.501},
+      {0, 10000, 0xFFFFFFFF, 0.0, 1.0},
+      {0, -600, 0xFFFFFFFF, 1.0, 0.501},
+      {0, 0, 0xFFFF8000, 0.5, 1.0},
+      {-10000, 0, 0xFFFFFFFF, 0.0, 0.0},
+  };
+  for (const auto& c : cases) {
+    VoiceId v = constantVoice(16384, 44100, 44100);
+    voiceSetVolume(v, c.volume);
+    voiceSetPan(v, c.pan);
+    voiceSetDeviceVolume(v, c.device);
+    voicePlay(v, true);
+    headless::advanceClock(20);
+    EXPECT_NEAR(tailMean(0, 400), 16384 * c.left, 60) << c.volume << " " << c.pan;
+    EXPECT_NEAR(tailMean(1, 400), 16384 * c.right, 60) << c.volume << " " << c.pan;
+    voiceDestroy(v);
+  }
+}
+
+TEST(Mixer, NoDeviceMeansNoVoices) {
+  Sandbox sb;
+  headless::setSoundDevices(false, false);
+  EXPECT_FALSE(audioAvailable());
+  EXPECT_EQ(voiceCreate(PcmFormat{1, 8, 11025}, 100), 0u);
+  MidiStream* s = nullptr;
+  EXPECT_EQ(midiStreamOpen(&s, MIDI_MAPPER, nullptr, 0), uint32_t(MMSYSERR_NODRIVER));
+}
+
+namespace {
+
+struct Ev {
+  uint32_t delta, id, event;
+};
+
+std::vector<uint8_t> events(std::initializer_list<Ev> list) {
+  std::vector<uint8_t> b;
+  for (const Ev& e : list) {
+    uint32_t w[3] = {e.delta, e.id, e.event};
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(w);
+    b.insert(b.end(), p, p + 12);
+  }
+  return b;
+}
+
+std::atomic<int> gDone{0};
+std::atomic<bool> gOtherThread{false};
+std::thread::id gMain;
+
+void countDone(MidiStream*, uint32_t msg, uintptr_t, MidiHdr*) {
+  if (msg != MOM_DONE) return;
+  gDone++;
+  if (std::this_thread::get_id() != gMain) gOtherThread = true;
+}
+
+}  // namespace
+
+TEST(MidiDevice, PlaysEventsByTheVirtualClockAndCallsBackFromItsThread) {
+  Sandbox sb;
+  gDone = 0;
+  gOtherThread = false;
+  gMain = std::this_thread::get_id();
+  MidiStream* s = nullptr;
+  ASSERT_EQ(midiStreamOpen(&s, MIDI_MAPPER, countDone, 0), 0u);
+  ASSERT_EQ(midiStreamTimeDiv(s, 96), 0u);
+  // Note on, off a quarter later at 120 bpm (500 ms), tempo doubled, a quarter (250 ms).
+  auto a = events({{0, 0, 0x7F3C90}, {96, 0, 0x003C80}, {0, 0xFFFFFFFF, 0x01000000 | 250000}});
+  auto b = events({{96, 0, 0x7F4090}});
+  MidiHdr ha{a.data(), uint32_t(a.size()), uint32_t(a.size())};
+  MidiHdr hb{b.data(), uint32_t(b.size()), uint32_t(b.size())};
+  EXPECT_EQ(midiStreamOut(s, &ha), uint32_t(MIDIERR_UNPREPARED));
+  midiOutPrepareHeader(s, &ha);
+  midiOutPrepareHeader(s, &hb);
+  ASSERT_EQ(midiStreamOut(s, &ha), 0u);
+  ASSERT_EQ(midiStreamOut(s, &hb), 0u);
+  headless::advanceClock(100);
+  headless::midiSync();
+  EXPECT_TRUE(headless::midiEvents().empty());  // paused until restarted
+  midiStreamRestart(s);
+  headless::midiSync();
+  headless::advanceClock(499);
+  headless::midiSync();
+  ASSERT_EQ(headless::midiEvents().size(), 1u);
+  headless::advanceClock(1);
+  headless::midiSync();
+  EXPECT_EQ(gDone.load(), 1);  // the first buffer is played out at 600 ms
+  headless::advanceClock(250);
+  headless::midiSync();
+  const auto& ev = headless::midiEvents();
+  ASSERT_EQ(ev.size(), 4u);
+  EXPECT_EQ(ev[0].timeMs, 100u);
+  EXPECT_EQ(ev[1].timeMs, 600u);
+  EXPECT_EQ(ev[2].event, 0x01000000u | 250000);
+  EXPECT_EQ(ev[3].timeMs, 850u);
+  EXPECT_EQ(ev[3].event, 0x7F4090u);
+  EXPECT_EQ(gDone.load(), 2);
+  EXPECT_TRUE(gOtherThread.load());
+  EXPECT_TRUE(ha.flags & MHDR_DONE);
+  EXPECT_EQ(midiStreamClose(s), 0u);
+}
+
+TEST(MidiDevice, PauseHoldsTimeAndResetHandsBuffersBack) {
+  Sandbox sb;
+  gDone = 0;
+  MidiStream* s = nullptr;
+  ASSERT_EQ(midiStreamOpen(&s, MIDI_MAPPER, countDone, 0), 0u);
+  midiStreamTimeDiv(s, 96);
+  auto a = events({{96, 0, 0x7F3C90}, {96, 0, 0x003C80}});
+  MidiHdr h{a.data(), uint32_t(a.size()), uint32_t(a.size())};
+  midiOutPrepareHeader(s, &h);
+  midiStreamOut(s, &h);
+  midiStreamRestart(s);
+  headless::advanceClock(300);
+  midiStreamPause(s);
+  headless::advanceClock(1000);
+  midiStreamRestart(s);
+  headless::advanceClock(199);
+  headless::midiSync();
+  size_t before = headless::midiEvents().size();
+  headless::advanceClock(1);
+  headless::midiSync();
+  ASSERT_EQ(headless::midiEvents().size(), before + 1);
+  EXPECT_EQ(headless::midiEvents().back().timeMs, 1500u);  // 500 ms of play plus the pause
+  EXPECT_EQ(midiStreamClose(s), uint32_t(MIDIERR_STILLPLAYING));
+  EXPECT_EQ(midiOutUnprepareHeader(s, &h), uint32_t(MIDIERR_STILLPLAYING));
+  EXPECT_EQ(midiOutReset(s), 0u);
+  EXPECT_EQ(gDone.load(), 1);  // back before the reset returned
+  EXPECT_EQ(midiOutUnprepareHeader(s, &h), 0u);
+  midiOutSetVolume(s, 0x80004000);
+  uint32_t vol = 0;
+  midiOutGetVolume(s, &vol);
+  EXPECT_EQ(vol, 0x80004000u);
+  EXPECT_EQ(headless::midiVolume(), 0x80004000u);
+  EXPECT_EQ(midiStreamClose(s), 0u);
+}
