@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/backend/headless/headless_input.h"
+#include "platform/backend/input_live.h"
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/display.h"
 #include "platform/audio.h"
 #include "platform/drives.h"
+#include "platform/input.h"
 #include "platform/midi.h"
 #include "platform/registry.h"
 
@@ -96,6 +99,10 @@ bool init(const Options& opts, std::string* error) {
   if (gBackend == Backend::Headless) setenv("GP25_BACKEND", "headless", 1);
   if (!drivesInit(gOpts.prefix, gOpts.discs, error)) return false;
   regInit(gOpts.prefix);
+  live::reset();
+  if (gBackend == Backend::Headless && !gOpts.inputFile.empty() &&
+      !headless::loadInputTrackFile(gOpts.inputFile, error))
+    return false;
   if (gBackend == Backend::Sdl) {
     if (!sdl::start()) {
       // Without a display or audio the real backend still runs; its pieces report
@@ -107,6 +114,7 @@ bool init(const Options& opts, std::string* error) {
 }
 
 void shutdown() {
+  inputStop();
   displayClose();
   if (gBackend == Backend::Headless) {
     headless::resetMidi();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/backend/sdl/sdl_input.h"
 #include "platform/msgbox.h"
 
 #ifdef GP25_HAVE_SDL
@@ -46,6 +47,7 @@ bool pumpEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) gQuit = true;
+    inputEvent(e);
   }
   return !gQuit;
 }

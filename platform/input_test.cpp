@@ -1,0 +1,233 @@
+// Input: the headless track, acquisition and lost input, the window system's view,
+// and the SDL side's key and joystick mapping.
+#include <gtest/gtest.h>
+
+#include "platform/backend.h"
+#include "platform/backend/input_live.h"
+#include "platform/backend/sdl/sdl_input.h"
+#include "platform/input.h"
+#include "platform/testing.h"
+
+#if __has_include(<SDL.h>)
+#include <SDL.h>
+#define INPUT_TEST_SDL 1
+#endif
+
+using namespace plat;
+
+namespace {
+void load(const std::string& track) {
+  std::string err;
+  ASSERT_TRUE(headless::loadInputTrack(track, &err)) << err;
+}
+
+uint8_t keyNow(int code) {
+  uint8_t keys[256];
+  EXPECT_EQ(readKeyboard(keys), INPUT_OK);
+  return keys[code];
+}
+}  // namespace
+
+TEST(InputTrack, PlaysKeysMouseAndJoysticksFrameByFrame) {
+  Sandbox sb;
+  load("# a comment line\n"
+       "0 +Z +0x1C move=5,-2 +LMB\n"
+       "2 -Z at=100,50   # keys stay held until released\n"
+       "2 joy1.x=0 +joy1.b3 joy1.pov=9000 joy1.name=Pad joy1.ff=1\n");
+  ASSERT_TRUE(acquire(InputDevice::Keyboard));
+  ASSERT_TRUE(acquire(InputDevice::Mouse));
+  MouseReading m;
+  inputFrame();  // frame 0
+  EXPECT_EQ(keyNow(0x2C), 0x80);
+  EXPECT_EQ(keyNow(0x1C), 0x80);
+  ASSERT_EQ(readMouse(m), INPUT_OK);
+  EXPECT_EQ(m.dx, 5);
+  EXPECT_EQ(m.dy, -2);
+  EXPECT_EQ(m.buttons[0], 0x80);
+  inputFrame();  // frame 1: motion belongs to its frame, keys stay
+  ASSERT_EQ(readMouse(m), INPUT_OK);
+  EXPECT_EQ(m.dx, 0);
+  EXPECT_EQ(keyNow(0x2C), 0x80);
+  inputFrame();  // frame 2
+  EXPECT_EQ(keyNow(0x2C), 0);
+  int32_t x, y;
+  cursorPos(x, y);
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 50);
+  EXPECT_EQ(inputFrameCount(), 3u);
+
+  // Naming joystick 1 attaches 0 and 1, centred.
+  JoystickInfo info;
+  ASSERT_TRUE(joystickInfo(0, info));
+  EXPECT_EQ(info.instanceName, "Joystick 1");
+  ASSERT_TRUE(joystickInfo(1, info));
+  EXPECT_EQ(info.instanceName, "Pad 2");
+  EXPECT_TRUE(info.forceFeedback);
+  EXPECT_FALSE(joystickInfo(2, info));
+  ASSERT_TRUE(acquire(InputDevice::Joystick, 1));
+  JoystickState s;
+  ASSERT_EQ(readJoystick(1, s), INPUT_OK);
+  EXPECT_EQ(s.x, 0);
+  EXPECT_EQ(s.y, 32768);
+  EXPECT_EQ(s.pov[0], 9000u);
+  EXPECT_EQ(s.buttons[3], 0x80);
+  // The multimedia query reads the same joystick, centred point of view as 0xFFFF.
+  JoyInfoEx j;
+  ASSERT_TRUE(joyGetPosEx(1, j));
+  EXPECT_EQ(j.x, 0u);
+  EXPECT_EQ(j.buttons, 1u << 3);
+  EXPECT_EQ(j.pov, 9000u);
+  ASSERT_TRUE(joyGetPosEx(0, j));
+  EXPECT_EQ(j.pov, 0xFFFFu);
+  EXPECT_FALSE(joyGetPosEx(2, j));
+}
+
+TEST(InputTrack, MalformedLinesAreRefusedWithTheirNumber) {
+  Sandbox sb;
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"0 +Z\n+X\n", "line 2: a frame number first"},
+      {"5 +Z\n3 -Z\n", "line 2: frames must not go back"},
+      {"0 +NOSUCHKEY\n", "line 1: cannot read '+NOSUCHKEY'"},
+      {"0 joy16.x=1\n", "line 1: cannot read 'joy16.x=1'"},
+      {"0 move=3\n", "line 1: cannot read 'move=3'"},
+  };
+  for (const Case& c : cases) {
+    std::string err;
+    EXPECT_FALSE(headless::loadInputTrack(c.text, &err)) << c.text;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+}
+
+TEST(InputTrack, GivenWithInputOptionAtStartUp) {
+  Sandbox sb;
+  std::string path = sb.scratch() + "/track.txt";
+  ASSERT_TRUE(writeHostFile(path, "1 +SPACE\n"));
+  Options o = options();
+  o.inputFile = path;
+  std::string err;
+  ASSERT_TRUE(init(o, &err)) << err;
+  ASSERT_TRUE(acquire(InputDevice::Keyboard));
+  inputFrame();
+  EXPECT_EQ(keyNow(0x39), 0);
+  inputFrame();
+  EXPECT_EQ(keyNow(0x39), 0x80);
+  ASSERT_TRUE(writeHostFile(path, "x\n"));
+  EXPECT_FALSE(init(o, &err));
+  EXPECT_NE(err.find("input track line 1"), std::string::npos);
+}
+
+TEST(InputAcquire, LostInputUntilAcquiredAgainAndNoneInTheBackground) {
+  Sandbox sb;
+  load("1 lost=keyboard\n2 focus=0\n3 focus=1\n");
+  uint8_t keys[256];
+  EXPECT_EQ(readKeyboard(keys), INPUT_FAILED);  // not acquired
+  ASSERT_TRUE(acquire(InputDevice::Keyboard));
+  inputFrame();
+  EXPECT_EQ(readKeyboard(keys), INPUT_OK);
+  inputFrame();
+  EXPECT_EQ(readKeyboard(keys), INPUT_LOST);
+  EXPECT_EQ(readKeyboard(keys), INPUT_LOST);
+  ASSERT_TRUE(acquire(InputDevice::Keyboard));
+  EXPECT_EQ(readKeyboard(keys), INPUT_OK);
+  inputFrame();  // background
+  EXPECT_EQ(readKeyboard(keys), INPUT_LOST);
+  EXPECT_FALSE(acquire(InputDevice::Keyboard));
+  inputFrame();
+  EXPECT_TRUE(acquire(InputDevice::Keyboard));
+  EXPECT_EQ(readKeyboard(keys), INPUT_OK);
+}
+
+TEST(InputWindowSystem, VirtualKeysFollowTheJapaneseLayout) {
+  Sandbox sb;
+  load("0 +RSHIFT +Z +YEN +LMB\n");
+  inputFrame();
+  uint8_t vk[256];
+  virtualKeyState(vk);
+  EXPECT_EQ(vk[0xA1], 0x80);  // right shift
+  EXPECT_EQ(vk[0x10], 0x80);  // and the side-less shift
+  EXPECT_EQ(vk[0xA0], 0);
+  EXPECT_EQ(vk['Z'], 0x80);
+  EXPECT_EQ(vk[0xDC], 0x80);  // the yen key
+  EXPECT_EQ(vk[0x01], 0x80);  // left mouse button
+}
+
+TEST(InputKeyNames, NamesAndCodes) {
+  EXPECT_EQ(keyCodeByName("Z"), 0x2C);
+  EXPECT_EQ(keyCodeByName("numpadenter"), 0x9C);
+  EXPECT_EQ(keyCodeByName("0xD3"), 0xD3);
+  EXPECT_EQ(keyCodeByName("0x100"), -1);
+  EXPECT_EQ(keyCodeByName("0x0"), -1);
+  EXPECT_EQ(keyCodeByName("WHAT"), -1);
+}
+
+#ifdef INPUT_TEST_SDL
+TEST(InputSdl, ScanCodesMapToDirectInputCodes) {
+  struct {
+    SDL_Scancode sc;
+    int code;
+  } cases[] = {{SDL_SCANCODE_Z, 0x2C},          {SDL_SCANCODE_RETURN, 0x1C},
+               {SDL_SCANCODE_KP_ENTER, 0x9C},   {SDL_SCANCODE_LEFT, 0xCB},
+               {SDL_SCANCODE_KP_4, 0x4B},       {SDL_SCANCODE_F9, 0x43},
+               {SDL_SCANCODE_INTERNATIONAL3, 0x7D}, {SDL_SCANCODE_INTERNATIONAL2, 0x70},
+               {SDL_SCANCODE_INTERNATIONAL4, 0x79}, {SDL_SCANCODE_INTERNATIONAL5, 0x7B},
+               {SDL_SCANCODE_RCTRL, 0x9D},      {SDL_SCANCODE_AUDIOPLAY, 0}};
+  for (auto c : cases) EXPECT_EQ(sdl::keyCodeOfScancode(c.sc), c.code) << SDL_GetScancodeName(c.sc);
+
+  // Key events feed the live state.
+  Sandbox sb;
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.scancode = SDL_SCANCODE_X;
+  sdl::inputEvent(e);
+  EXPECT_EQ(live::input().keys[0x2D], 0x80);
+  e.type = SDL_KEYUP;
+  sdl::inputEvent(e);
+  EXPECT_EQ(live::input().keys[0x2D], 0);
+}
+
+TEST(InputSdl, JoystickAxesHatAndButtonsInTheDirectInputLayout) {
+  Sandbox sb;
+  if (SDL_Init(SDL_INIT_EVENTS) != 0) GTEST_SKIP() << SDL_GetError();
+  ASSERT_TRUE(sdl::inputStart());
+  int dev = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 3, 12, 1);
+  if (dev < 0) {
+    sdl::inputStop();
+    SDL_Quit();
+    GTEST_SKIP() << SDL_GetError();
+  }
+  SDL_Event e{};
+  e.type = SDL_JOYDEVICEADDED;
+  e.jdevice.which = dev;
+  sdl::inputEvent(e);
+  int slot = -1;
+  for (int i = 0; i < kMaxJoysticks && slot < 0; i++)
+    if (live::input().joys[i].attached) slot = i;
+  ASSERT_GE(slot, 0);
+  SDL_Joystick* j = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(dev));
+  ASSERT_NE(j, nullptr);
+  SDL_JoystickSetVirtualAxis(j, 0, -32768);
+  SDL_JoystickSetVirtualAxis(j, 1, 32767);
+  SDL_JoystickSetVirtualHat(j, 0, SDL_HAT_LEFTUP);
+  SDL_JoystickSetVirtualButton(j, 11, SDL_PRESSED);
+  sdl::refreshJoystick(slot);
+  const JoystickState& s = live::input().joys[slot].state;
+  EXPECT_EQ(s.x, 0);
+  EXPECT_EQ(s.y, 65535);
+  EXPECT_EQ(s.z, 32768);
+  EXPECT_EQ(s.rx, 32768);  // no such axis: centred
+  EXPECT_EQ(s.pov[0], 31500u);
+  EXPECT_EQ(s.buttons[11], 0x80);
+  EXPECT_EQ(s.buttons[0], 0);
+  SDL_JoystickSetVirtualHat(j, 0, SDL_HAT_CENTERED);
+  sdl::refreshJoystick(slot);
+  EXPECT_EQ(live::input().joys[slot].state.pov[0], 0xFFFFFFFFu);
+  JoystickInfo info;
+  ASSERT_TRUE(joystickInfo(slot, info));
+  EXPECT_EQ(info.instanceName.back(), char('1' + slot));
+  sdl::inputStop();
+  SDL_Quit();
+}
+#endif
