@@ -245,6 +245,8 @@ uint32_t midiStreamPause(MidiStream* s) {
 uint32_t midiOutReset(MidiStream* s) {
   if (!valid(s)) return MMSYSERR_INVALHANDLE;
   std::unique_lock<std::mutex> lk(s->mu);
+  // A callback under way may still queue; take the queue after it has returned.
+  if (!onDeviceThread(s)) s->cv.wait(lk, [s] { return !s->inCallback; });
   for (MidiHdr* h : s->queue) {
     h->flags = (h->flags & ~MHDR_INQUEUE) | MHDR_DONE;
     s->returned.push_back(h);
