@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -401,6 +402,11 @@ bool diskSpace(char letter, uint64_t& freeBytes, uint64_t& totalBytes) {
   if (statvfs(root.c_str(), &sv) != 0) return false;
   freeBytes = uint64_t(sv.f_bavail) * sv.f_frsize;
   totalBytes = uint64_t(sv.f_blocks) * sv.f_frsize;
+  // A removable medium of a given size holds no more than that.
+  if (const Drive* d = findDrive(letter); d && d->totalKB) {
+    totalBytes = d->totalKB * 1024;
+    freeBytes = std::min(freeBytes, totalBytes);
+  }
   return true;
 }
 

@@ -21,6 +21,7 @@ const Command kCommands[] = {
     {"gcs", dtGcs, "pack and unpack .gcs streams", false},
     {"cnx", dtCnx, "pack and unpack CNX images", false},
     {"save", dtSave, "print the contents of a save slot file", false},
+    {"fld", dtFld, "pack, list and extract FLD archives", false},
 };
 
 void usage(FILE* f) {

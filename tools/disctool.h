@@ -11,6 +11,7 @@ int dtReg(const DtArgs& args);
 int dtGcs(const DtArgs& args);
 int dtCnx(const DtArgs& args);
 int dtSave(const DtArgs& args);
+int dtFld(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);

@@ -108,3 +108,39 @@ TEST(Disctool, SaveDumpOfASlotFile) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("cannot read"), std::string::npos);
 }
+
+TEST(Disctool, CnxPackAndUnpack) {
+  plat::Sandbox sb;
+  std::string data;
+  for (int i = 0; i < 3000; i++) data += char('a' + i % 7 * (i % 5));
+  ASSERT_TRUE(plat::writeHostFile(sb.scratch() + "/in.bin", data));
+  const std::string in = "'" + sb.scratch() + "/in.bin'", packed = "'" + sb.scratch() + "/p.cnx'";
+  EXPECT_EQ(disctool(sb, "cnx pack " + in + " " + packed).code, 0);
+  EXPECT_EQ(disctool(sb, "cnx unpack " + packed + " '" + sb.scratch() + "/out.bin'").code, 0);
+  std::string out;
+  ASSERT_TRUE(plat::readHostFile(sb.scratch() + "/out.bin", out));
+  EXPECT_EQ(out, data);
+  ToolRun bad = disctool(sb, "cnx unpack " + in + " '" + sb.scratch() + "/x'");
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.err.find("not a CNX image"), std::string::npos);
+}
+
+TEST(Disctool, FldPackListAndExtractWithANestedArchive) {
+  plat::Sandbox sb;
+  const std::string d = sb.scratch() + "/";
+  ASSERT_TRUE(plat::writeHostFile(d + "a.txt", "hello"));
+  ASSERT_TRUE(plat::writeHostFile(d + "B.DAT", "world!"));
+  EXPECT_EQ(disctool(sb, "fld pack '" + d + "inner.fld' 'in\\' '" + d + "a.txt'").code, 0);
+  EXPECT_EQ(disctool(sb, "fld pack '" + d + "outer.fld' '' '" + d + "inner.fld' '" + d + "B.DAT' '" + d + "a.txt'").code, 0);
+  ToolRun list = disctool(sb, "fld list '" + d + "outer.fld'");
+  EXPECT_EQ(list.code, 0);
+  EXPECT_EQ(list.out, "a.txt 84 5\nB.DAT 89 6\ninner.fld 95 49\nin\\a.txt 139 5\n");
+  EXPECT_EQ(disctool(sb, "fld extract '" + d + "outer.fld' 'IN\\A.TXT' '" + d + "x.txt'").code, 0);
+  std::string out;
+  ASSERT_TRUE(plat::readHostFile(d + "x.txt", out));
+  EXPECT_EQ(out, "hello");
+  EXPECT_EQ(disctool(sb, "fld extract '" + d + "outer.fld' none '" + d + "y'").code, 1);
+  EXPECT_EQ(disctool(sb, "fld list '" + d + "a.txt'").code, 1);
+  ASSERT_TRUE(plat::writeHostFile(d + "long_name_here.txt", "x"));
+  EXPECT_EQ(disctool(sb, "fld pack '" + d + "z.fld' '' '" + d + "long_name_here.txt'").code, 1);
+}

@@ -1,0 +1,395 @@
+#include "engine/fld.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/cnx.h"
+#include "platform/debug.h"
+#include "platform/drives.h"
+#include "platform/msgbox.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
+namespace {
+
+FldSlot fldSlots[FLD_SLOTS];
+FldBuild fldBuild = FLD_BUILD_3D;
+
+bool is2D() { return fldBuild == FLD_BUILD_2D; }
+
+const char* boxCaption() { return is2D() ? "FernelQuorra2nd" : "Kyrmarch4First"; }
+
+// The "Cannot open file" box; true when the user chose Retry.
+bool askRetry(const char* path) {
+  char text[FLD_PATH + 32];
+  std::snprintf(text, sizeof text, "Cannot open file '%s'", path);
+  plat::debugOut(text);
+  return plat::messageBox(boxCaption(), text, plat::MB_RETRYCANCEL) == plat::IDRETRY;
+}
+
+// The 2D game ends on a failure the 3D game returns.
+void failFatalIn2D() {
+  if (is2D()) FLDfatalExit(1);
+}
+
+uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// The name of an entry as a string (at most 12 characters).
+std::string entryName(const FldEntry& e) { return std::string(e.name, strnlen(e.name, sizeof e.name)); }
+
+// Everything up to and including the last backslash (not a two-byte character's trail).
+std::string folderPart(const char* path) {
+  size_t cut = 0;
+  for (size_t i = 0; path[i]; i++) {
+    if (plat::isLeadByte((unsigned char)path[i]) && path[i + 1]) {
+      i++;
+      continue;
+    }
+    if (path[i] == '\\') cut = i + 1;
+  }
+  return std::string(path, cut);
+}
+
+bool isNested(const FldEntry& e) {
+  std::string name = entryName(e);
+  size_t dot = name.find('.');
+  return dot != std::string::npos && plat::equalNoCase(name.substr(dot), ".FLD");
+}
+
+// The sort class of a byte: punctuation, digits, letters (without case), the rest.
+int collationKey(unsigned char c) {
+  if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  if (c >= 'A' && c <= 'Z') return 0x300 + c;
+  if (c >= '0' && c <= '9') return 0x200 + c;
+  if (c < 0x80) return 0x100 + c;
+  return 0x400 + c;
+}
+
+bool readExact(plat::File* f, void* buf, size_t n) {
+  size_t got = 0;
+  return plat::fileRead(f, buf, n, &got) && got == n;
+}
+
+// The whole file behind a path, via FLDopen. False (nothing read) on failure.
+bool readImage(const char* path, std::vector<uint8_t>& out) {
+  uint32_t size = 0;
+  plat::File* f = FLDopen(path, &size);
+  if (!f) return false;
+  out.resize(size);
+  bool ok = readExact(f, out.data(), size);
+  plat::fileClose(f);
+  return ok;
+}
+
+bool isPackedExtension(const char* path) {
+  const char* ext = FLDextension(path);
+  for (const char* e : {"CNX", "CFS", "CRS"})
+    if (plat::equalNoCase(ext, e)) return true;
+  return false;
+}
+
+}  // namespace
+
+void FLDsetBuild(FldBuild build) { fldBuild = build; }
+FldBuild FLDgetBuild() { return fldBuild; }
+
+const FldSlot* FLDslot(int slot) { return slot >= 0 && slot < FLD_SLOTS ? &fldSlots[slot] : nullptr; }
+
+void FLDreset() {
+  for (int i = 0; i < FLD_SLOTS; i++) FLDclearSlot(i);
+}
+
+int FLDcompare(const char* a, const char* b) {
+  for (size_t i = 0;; i++) {
+    unsigned char ca = a[i], cb = b[i];
+    if (!ca || !cb) return ca ? 1 : cb ? -1 : 0;
+    int ka = collationKey(ca), kb = collationKey(cb);
+    if (ka != kb) return ka < kb ? -1 : 1;
+  }
+}
+
+void FLDclearSlot(int slot) {
+  if (slot < 0 || slot >= FLD_SLOTS) return;
+  std::free(fldSlots[slot].directory);
+  std::memset(&fldSlots[slot], 0, sizeof(FldSlot));
+}
+
+int FLDreadHeader(plat::File* file, int slot, const char* archivePath, const char* prefix, uint64_t base,
+                  uint64_t size) {
+  if (slot < 0 || slot >= FLD_SLOTS) return 0;
+  FLDclearSlot(slot);
+  auto refuse = [&](const char* why) {
+    plat::debugPrintf("FLDreadHeader : %s: %s\n", archivePath, why);
+    failFatalIn2D();
+    return 0;
+  };
+  uint8_t head[FLD_MAX_HEADER];
+  if (size < 12 || !readExact(file, head, 12)) return refuse("cannot read the header");
+  if (std::memcmp(head, "FLDF", 4) != 0 && std::memcmp(head + 4, "0200", 4) != 0)
+    return refuse("not an FLD archive");
+  uint32_t h = le32(head + 8);
+  // The count, the kept value and a terminated folder name must lie in the header.
+  if (h < 21 || h > FLD_MAX_HEADER || h > size) return refuse("bad header size");
+  if (!readExact(file, head + 12, h - 12)) return refuse("cannot read the header");
+  int32_t count = int32_t(le32(head + 12));
+  uint32_t value = le32(head + 16);
+  const char* name = reinterpret_cast<const char*>(head + 20);
+  size_t nameLen = strnlen(name, h - 20);
+  if (nameLen == h - 20) return refuse("folder name not terminated");
+  if (count < 0 || uint64_t(count) * sizeof(FldEntry) > size - h) return refuse("bad entry count");
+  std::string fullPrefix = std::string(prefix) + std::string(name, nameLen);
+  if (fullPrefix.size() >= FLD_PATH || std::strlen(archivePath) >= FLD_PATH) return refuse("path too long");
+  auto* dir = static_cast<FldEntry*>(std::malloc(sizeof(FldEntry) * std::max(count, 1)));
+  if (!dir) return refuse("out of memory");
+  std::vector<uint8_t> raw(size_t(count) * sizeof(FldEntry));
+  if (!readExact(file, raw.data(), raw.size())) {
+    std::free(dir);
+    return refuse("cannot read the directory");
+  }
+  for (int32_t i = 0; i < count; i++) {
+    const uint8_t* r = raw.data() + size_t(i) * sizeof(FldEntry);
+    std::memcpy(dir[i].name, r, 12);
+    dir[i].offset = le32(r + 12);
+    dir[i].size = le32(r + 16);
+    if (uint64_t(dir[i].offset) + dir[i].size > size || base + dir[i].offset > 0xFFFFFFFFu) {
+      std::free(dir);
+      return refuse("member outside the archive");
+    }
+    dir[i].offset = uint32_t(dir[i].offset + base);
+  }
+  FldSlot& s = fldSlots[slot];
+  std::snprintf(s.archivePath, FLD_PATH, "%s", archivePath);
+  std::snprintf(s.prefix, FLD_PATH, "%s", fullPrefix.c_str());
+  s.directory = dir;
+  s.count = count;
+  s.headerValue = value;
+  return 1;
+}
+
+int FLDopenArchive(const char* path, int firstSlot) {
+  if (firstSlot < 0 || firstSlot >= FLD_SLOTS) return 0;
+  plat::File* f = plat::fileOpen(path);
+  if (!f) {
+    plat::debugPrintf("FLDopenArchive : cannot open %s\n", path);
+    return 0;
+  }
+  uint64_t size = plat::fileSize(f);
+  std::string folder = folderPart(path);
+  if (size > 0xFFFFFFFFu || !FLDreadHeader(f, firstSlot, path, folder.c_str(), 0, size)) {
+    if (size > 0xFFFFFFFFu) failFatalIn2D();
+    plat::fileClose(f);
+    return 0;
+  }
+  int last = firstSlot;
+  bool full = false;
+  // Breadth first: the walk takes in the slots it adds.
+  for (int walk = firstSlot; walk <= last && !full; walk++) {
+    for (int32_t i = 0; i < fldSlots[walk].count; i++) {
+      const FldEntry e = fldSlots[walk].directory[i];
+      if (!isNested(e)) continue;
+      if (last + 1 >= FLD_SLOTS) {
+        // Also what ends an archive that holds itself.
+        plat::debugPrintf("FLDopenArchive : %s: no free slot for %s\n", path, entryName(e).c_str());
+        full = true;
+        break;
+      }
+      std::string prefix = fldSlots[walk].prefix;
+      if (!plat::fileSeek(f, e.offset) || !FLDreadHeader(f, last + 1, path, prefix.c_str(), e.offset, e.size)) {
+        failFatalIn2D();
+        plat::fileClose(f);
+        return 0;
+      }
+      last++;
+    }
+  }
+  plat::fileClose(f);
+  return is2D() ? 1 : last - firstSlot + 1;
+}
+
+bool FLDfind(const char* path, int* index, int slot) {
+  if (slot < 0 || slot >= FLD_SLOTS) return false;
+  const FldSlot& s = fldSlots[slot];
+  if (!s.directory || s.count <= 0) return false;
+  std::string prefix = s.prefix;
+  auto compareAt = [&](int i) { return FLDcompare((prefix + entryName(s.directory[i])).c_str(), path); };
+  int low = 0, high = s.count - 1, mid = high / 2;
+  while (low < high) {
+    int c = compareAt(mid);
+    if (c == 0) break;
+    if (c < 0) low = mid + 1;
+    else high = mid;
+    mid = (low + high) / 2;
+  }
+  if (compareAt(mid) != 0) {
+    // A directory sorted by another order: one pass confirms the miss.
+    mid = -1;
+    for (int i = 0; i < s.count && mid < 0; i++)
+      if (compareAt(i) == 0) mid = i;
+    if (mid < 0) return false;
+  }
+  if (index) *index = mid;
+  return true;
+}
+
+plat::File* FLDopen(const char* path, uint32_t* size) {
+  while (true) {
+    bool archived = false;
+    for (int slot = 0; slot < FLD_SLOTS && !archived; slot++) {
+      int index;
+      if (!FLDfind(path, &index, slot)) continue;
+      archived = true;
+      const FldEntry& e = fldSlots[slot].directory[index];
+      plat::File* f = plat::fileOpen(fldSlots[slot].archivePath);
+      if (f && plat::fileSeek(f, e.offset)) {
+        if (size) *size = e.size;
+        return f;
+      }
+      plat::fileClose(f);
+    }
+    if (!archived) {
+      if (plat::File* f = plat::fileOpen(path)) {
+        uint64_t n = plat::fileSize(f);
+        if (n <= 0xFFFFFFFFu) {
+          if (size) *size = uint32_t(n);
+          return f;
+        }
+        plat::fileClose(f);
+      }
+    }
+    if (!is2D()) return nullptr;
+    if (!askRetry(path)) return nullptr;
+  }
+}
+
+char* FLDmakePath(const char* folder, const char* name, char* out, size_t outSize) {
+  std::string joined = std::string(folder) + "\\" + name;
+  if (outSize) std::snprintf(out, outSize, "%s", joined.c_str());
+  return out;
+}
+
+int FLDreadFile(const char* path, void* buffer, size_t capacity, uint32_t* size) {
+  if (!is2D() && isPackedExtension(path)) return FLDreadPacked(path, buffer, capacity, size);
+  uint32_t total = 0;
+  plat::File* f = FLDopen(path, &total);
+  if (!f) {
+    failFatalIn2D();
+    return 0;
+  }
+  size_t got = 0;
+  bool ok = plat::fileRead(f, buffer, std::min<size_t>(total, capacity), &got) && got == total;
+  plat::fileClose(f);
+  if (size) *size = uint32_t(got);
+  if (!ok) {
+    plat::debugPrintf("FLDreadFile : %s: %zu of %u bytes read\n", path, got, total);
+    failFatalIn2D();
+    return 0;
+  }
+  return 1;
+}
+
+uint8_t* FLDloadFile(const char* path, uint32_t* size) {
+  if (!is2D() && isPackedExtension(path)) return FLDloadPacked(path, size);
+  uint32_t total = 0;
+  plat::File* f = FLDopen(path, &total);
+  if (!f) {
+    failFatalIn2D();
+    return nullptr;
+  }
+  auto* block = static_cast<uint8_t*>(std::calloc(std::max<size_t>(total, 1), 1));
+  bool ok = block && readExact(f, block, total);
+  plat::fileClose(f);
+  if (!ok) {
+    std::free(block);
+    failFatalIn2D();
+    return nullptr;
+  }
+  if (size) *size = total;
+  return block;
+}
+
+int FLDwriteFile(const char* path, const void* data, size_t size) {
+  if (plat::writeFileReplacing(path, data, size)) return 1;
+  plat::debugPrintf("FLDwriteFile : cannot write %s\n", path);
+  return 0;
+}
+
+int FLDreadPacked(const char* path, void* buffer, size_t capacity, uint32_t* size) {
+  std::vector<uint8_t> image;
+  if (!readImage(path, image)) {
+    failFatalIn2D();
+    return 0;
+  }
+  int ok = CNXdecode(static_cast<uint8_t*>(buffer), capacity, image.data(), image.size());
+  if (size) *size = uint32_t(CNXlastCount());
+  if (!ok) {
+    plat::debugPrintf("FLDreadPacked : %s is not a valid CNX image\n", path);
+    failFatalIn2D();
+  }
+  return ok;
+}
+
+uint8_t* FLDloadPacked(const char* path, uint32_t* size) {
+  std::vector<uint8_t> image;
+  if (!readImage(path, image)) {
+    failFatalIn2D();
+    return nullptr;
+  }
+  uint32_t unpacked = CNXgetSize(image.data(), image.size());
+  // A group of 9 bytes yields at most 140: a larger size cannot be in the image.
+  if (unpacked == 0 || unpacked > 0x7FFFFFFFu || unpacked / 16 > image.size()) {
+    plat::debugPrintf("FLDloadPacked : %s is not a CNX image\n", path);
+    failFatalIn2D();
+    return nullptr;
+  }
+  auto* block = static_cast<uint8_t*>(std::malloc(unpacked));
+  if (!block || !CNXdecode(block, unpacked, image.data(), image.size())) {
+    plat::debugPrintf("FLDloadPacked : cannot unpack %s\n", path);
+    std::free(block);
+    failFatalIn2D();
+    return nullptr;
+  }
+  if (size) *size = uint32_t(CNXlastCount());
+  return block;
+}
+
+plat::File* FLDopenRetry(const char* path) {
+  while (true) {
+    if (plat::File* f = plat::fileOpen(path)) return f;
+    if (!askRetry(path)) return nullptr;
+  }
+}
+
+plat::File* FLDopenPlain(const char* path) { return plat::fileOpen(path); }
+
+bool FLDfileExists(const char* path) {
+  std::vector<plat::FindData> found;
+  return plat::findFiles(path, found) && !found.empty();
+}
+
+int FLDdriveType(const char* path) {
+  const plat::Drive* d = plat::findDrive(path[0]);
+  if (!d || !std::isalpha((unsigned char)path[0])) return 0;
+  switch (d->type) {
+    case plat::DriveType::Removable: return 5;
+    case plat::DriveType::Fixed: return 1;
+    case plat::DriveType::Network: return 2;
+    case plat::DriveType::CdRom: return 3;
+    case plat::DriveType::RamDisk: return 4;
+    default: return 0;
+  }
+}
+
+const char* FLDextension(const char* path) {
+  const char* dot = std::strrchr(path, '.');
+  return dot ? dot + 1 : path + std::strlen(path);
+}
+
+void FLDfatalExit(int code) {
+  plat::closeMainWindow(code);
+  plat::exitProcess(1);
+}

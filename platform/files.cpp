@@ -1,0 +1,246 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/drives.h"
+#include "platform/text.h"
+
+namespace plat {
+
+struct File {
+  int fd;
+};
+
+namespace {
+
+File* wrap(int fd) {
+  if (fd < 0) return nullptr;
+  return new File{fd};
+}
+
+bool hostStat(const std::string& host, struct stat& st) { return !host.empty() && stat(host.c_str(), &st) == 0; }
+
+// Writes everything to a temporary file beside host and renames it over host.
+bool replaceHostFile(const std::string& host, const void* data, size_t n) {
+  if (host.empty()) return false;
+  std::string tmp = host + ".gp25tmp";
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const char* p = static_cast<const char*>(data);
+  size_t left = n;
+  bool ok = true;
+  while (left > 0) {
+    ssize_t w = write(fd, p, left);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      ok = false;
+      break;
+    }
+    p += w;
+    left -= size_t(w);
+  }
+  if (ok && fsync(fd) != 0) ok = false;
+  if (close(fd) != 0) ok = false;
+  if (ok && rename(tmp.c_str(), host.c_str()) != 0) ok = false;
+  if (!ok) unlink(tmp.c_str());
+  return ok;
+}
+
+uint32_t attributesOf(const struct stat& st, const std::string& name) {
+  uint32_t a = 0;
+  if (S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
+  else a |= FILE_ATTRIBUTE_ARCHIVE;
+  if (!(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
+  if (!name.empty() && name[0] == '.') a |= FILE_ATTRIBUTE_HIDDEN;
+  return a;
+}
+
+// Splits a Windows path into its folder and last part, never inside a two-byte character.
+void splitLast(const std::string& p, std::string& folder, std::string& last) {
+  size_t cut = std::string::npos;
+  for (size_t i = 0; i < p.size(); i++) {
+    if (isLeadByte((unsigned char)p[i]) && i + 1 < p.size()) {
+      i++;
+      continue;
+    }
+    if (p[i] == '\\' || p[i] == '/' || (i == 1 && p[i] == ':')) cut = i;
+  }
+  if (cut == std::string::npos) {
+    folder = "";
+    last = p;
+  } else {
+    folder = p.substr(0, cut + 1);
+    last = p.substr(cut + 1);
+  }
+}
+
+// '*' and '?' over bytes (the names are compared after ASCII folding).
+bool wildMatch(const std::string& pat, const std::string& name) {
+  size_t p = 0, n = 0, star = std::string::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pat.size() && (pat[p] == '?' || pat[p] == name[n])) {
+      p++;
+      n++;
+    } else if (p < pat.size() && pat[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pat.size() && pat[p] == '*') p++;
+  return p == pat.size();
+}
+
+}  // namespace
+
+File* fileOpen(const std::string& winPath) {
+  std::string host = resolvePath(winPath);
+  struct stat st;
+  if (!hostStat(host, st) || S_ISDIR(st.st_mode)) return nullptr;
+  return wrap(open(host.c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+File* fileCreate(const std::string& winPath) {
+  std::string host = resolvePath(winPath);
+  if (host.empty()) return nullptr;
+  return wrap(open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+}
+
+void fileClose(File* f) {
+  if (!f) return;
+  close(f->fd);
+  delete f;
+}
+
+bool fileRead(File* f, void* buf, size_t n, size_t* got) {
+  size_t done = 0;
+  char* p = static_cast<char*>(buf);
+  while (f && done < n) {
+    ssize_t r = read(f->fd, p + done, n - done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      if (got) *got = done;
+      return false;
+    }
+    if (r == 0) break;
+    done += size_t(r);
+  }
+  if (got) *got = done;
+  return f != nullptr;
+}
+
+bool fileWrite(File* f, const void* buf, size_t n) {
+  const char* p = static_cast<const char*>(buf);
+  while (f && n > 0) {
+    ssize_t w = write(f->fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= size_t(w);
+  }
+  return f != nullptr;
+}
+
+bool fileSeek(File* f, uint64_t pos) {
+  return f && pos <= uint64_t(INT64_MAX) && lseek(f->fd, off_t(pos), SEEK_SET) == off_t(pos);
+}
+
+uint64_t fileSize(File* f) {
+  struct stat st;
+  if (!f || fstat(f->fd, &st) != 0) return 0;
+  return uint64_t(st.st_size);
+}
+
+bool writeFileReplacing(const std::string& winPath, const void* data, size_t n) {
+  return replaceHostFile(resolvePath(winPath), data, n);
+}
+
+bool findFiles(const std::string& winPattern, std::vector<FindData>& out) {
+  out.clear();
+  std::string folder, pattern;
+  splitLast(winPattern, folder, pattern);
+  std::string host = resolvePath(folder.empty() ? "." : folder);
+  DIR* dir = host.empty() ? nullptr : opendir(host.c_str());
+  if (!dir) return false;
+  std::string pat = asciiLower(pattern == "*.*" ? std::string("*") : pattern);
+  while (dirent* e = readdir(dir)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    std::string win = utf8ToCp932(name);
+    if (!wildMatch(pat, asciiLower(win))) continue;
+    struct stat st;
+    if (stat((host + "/" + name).c_str(), &st) != 0) continue;
+    FindData fd{win, attributesOf(st, name), S_ISDIR(st.st_mode) ? 0 : uint64_t(st.st_size)};
+    out.push_back(fd);
+  }
+  closedir(dir);
+  std::sort(out.begin(), out.end(), [](const FindData& a, const FindData& b) {
+    return asciiLower(a.name) < asciiLower(b.name);
+  });
+  return true;
+}
+
+uint32_t fileAttributes(const std::string& winPath) {
+  std::string host = resolvePath(winPath);
+  struct stat st;
+  if (!hostStat(host, st)) return INVALID_FILE_ATTRIBUTES;
+  return attributesOf(st, host.substr(host.rfind('/') + 1));
+}
+
+bool createFolder(const std::string& winPath) {
+  std::string host = resolvePath(winPath);
+  return !host.empty() && mkdir(host.c_str(), 0755) == 0;
+}
+
+bool copyFile(const std::string& from, const std::string& to, bool failIfExists) {
+  std::string dst = resolvePath(to);
+  if (dst.empty()) return false;
+  struct stat st;
+  if (failIfExists && stat(dst.c_str(), &st) == 0) return false;
+  File* f = fileOpen(from);
+  if (!f) return false;
+  uint64_t size = fileSize(f);
+  std::string data(size_t(size), '\0');
+  size_t got = 0;
+  bool ok = fileRead(f, data.data(), data.size(), &got) && got == data.size();
+  fileClose(f);
+  return ok && replaceHostFile(dst, data.data(), data.size());
+}
+
+bool deleteFile(const std::string& winPath) {
+  std::string host = resolvePath(winPath);
+  struct stat st;
+  if (!hostStat(host, st) || S_ISDIR(st.st_mode)) return false;
+  return unlink(host.c_str()) == 0;
+}
+
+bool diskFreeSpace(const std::string& rootPath, uint32_t* sectorsPerCluster, uint32_t* bytesPerSector,
+                   uint32_t* freeClusters, uint32_t* totalClusters) {
+  std::string full = fullWindowsPath(rootPath);
+  if (full.empty()) return false;
+  uint64_t freeBytes = 0, totalBytes = 0;
+  if (!diskSpace(full[0], freeBytes, totalBytes)) return false;
+  uint64_t spc = totalBytes < (32u << 20) ? 1 : 8;
+  while ((totalBytes / (512 * spc)) > 0xFFFFFFFFu && spc < 0x10000) spc *= 2;
+  uint64_t cluster = 512 * spc;
+  if (sectorsPerCluster) *sectorsPerCluster = uint32_t(spc);
+  if (bytesPerSector) *bytesPerSector = 512;
+  if (freeClusters) *freeClusters = uint32_t(std::min<uint64_t>(freeBytes / cluster, 0xFFFFFFFFu));
+  if (totalClusters) *totalClusters = uint32_t(std::min<uint64_t>(totalBytes / cluster, 0xFFFFFFFFu));
+  return true;
+}
+
+}  // namespace plat

@@ -1,0 +1,62 @@
+#pragma once
+// Files and folders by Windows path (resolved through the drive map): open, read,
+// seek, size and write, whole-file replacement through a temporary file and a
+// rename, folder listings with attributes, folder creation and file copies.
+// Names given and returned are code page 932.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+enum : uint32_t {
+  FILE_ATTRIBUTE_READONLY = 0x01,
+  FILE_ATTRIBUTE_HIDDEN = 0x02,
+  FILE_ATTRIBUTE_DIRECTORY = 0x10,
+  FILE_ATTRIBUTE_ARCHIVE = 0x20,
+  INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu,
+};
+
+struct File;  // an open file; close it with fileClose
+
+// Opens an existing file for reading (null when it is missing or a folder).
+File* fileOpen(const std::string& winPath);
+// Creates or truncates a file for writing (null when it cannot be made).
+File* fileCreate(const std::string& winPath);
+void fileClose(File* f);
+// Reads up to n bytes; *got receives what was read (0 at the end). False on an error.
+bool fileRead(File* f, void* buf, size_t n, size_t* got);
+bool fileWrite(File* f, const void* buf, size_t n);
+bool fileSeek(File* f, uint64_t pos);
+uint64_t fileSize(File* f);
+
+// Replaces the whole file with data: written to a temporary file beside it, then
+// renamed over it, so a failed write leaves the old file as it was.
+bool writeFileReplacing(const std::string& winPath, const void* data, size_t n);
+
+struct FindData {
+  std::string name;     // the name alone, code page 932
+  uint32_t attributes;  // FILE_ATTRIBUTE_*
+  uint64_t size;        // 0 for folders
+};
+
+// The entries of a folder whose names match the pattern's last part ('*' and '?',
+// without case; "*.*" matches every name), "." and ".." left out, sorted by name without case.
+// False when the folder cannot be listed.
+bool findFiles(const std::string& winPattern, std::vector<FindData>& out);
+// The attributes of a file or folder, INVALID_FILE_ATTRIBUTES when it does not exist.
+uint32_t fileAttributes(const std::string& winPath);
+bool createFolder(const std::string& winPath);
+// Copies a file (its data); with failIfExists an existing target is left alone and
+// the copy fails. The target is written through a temporary file and a rename.
+bool copyFile(const std::string& from, const std::string& to, bool failIfExists);
+bool deleteFile(const std::string& winPath);
+
+// The space of a drive in clusters, as the file system reports it: 512-byte sectors,
+// clusters of 1 sector on media under 32 MB and of 8 sectors (4 KB) or more above,
+// counts capped at 32 bits. False when the drive has no medium or no folder.
+bool diskFreeSpace(const std::string& rootPath, uint32_t* sectorsPerCluster, uint32_t* bytesPerSector,
+                   uint32_t* freeClusters, uint32_t* totalClusters);
+
+}  // namespace plat

@@ -1,0 +1,121 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "platform/drives.h"
+#include "platform/process.h"
+#include "platform/testing.h"
+
+using namespace plat;
+
+TEST(Files, OpenReadSeekWrite) {
+  Sandbox sb;
+  ASSERT_TRUE(writeHostFile(sb.driveC() + "/Data/File.BIN", "0123456789"));
+  File* f = fileOpen("c:\\data\\file.bin");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(fileSize(f), 10u);
+  ASSERT_TRUE(fileSeek(f, 7));
+  char buf[8];
+  size_t got = 0;
+  EXPECT_TRUE(fileRead(f, buf, sizeof buf, &got));
+  EXPECT_EQ(std::string(buf, got), "789");
+  fileClose(f);
+  EXPECT_EQ(fileOpen("C:\\Data"), nullptr);  // a folder
+  EXPECT_EQ(fileOpen("C:\\Data\\none"), nullptr);
+  File* w = fileCreate("C:\\Data\\new.txt");
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(fileWrite(w, "abc", 3));
+  fileClose(w);
+  std::string s;
+  ASSERT_TRUE(readHostFile(sb.driveC() + "/Data/new.txt", s));
+  EXPECT_EQ(s, "abc");
+  EXPECT_EQ(fileCreate("C:\\..\\outside"), nullptr);
+}
+
+TEST(Files, ReplacingKeepsTheOldFileWhenTheWriteFails) {
+  Sandbox sb;
+  ASSERT_TRUE(writeHostFile(sb.driveC() + "/s.dat", "old"));
+  EXPECT_TRUE(writeFileReplacing("C:\\S.DAT", "newer", 5));
+  std::string s;
+  ASSERT_TRUE(readHostFile(sb.driveC() + "/s.dat", s));
+  EXPECT_EQ(s, "newer");
+  ASSERT_EQ(mkdir((sb.driveC() + "/d").c_str(), 0755), 0);
+  ASSERT_TRUE(writeHostFile(sb.driveC() + "/d/x", "kept"));
+  EXPECT_FALSE(writeFileReplacing("C:\\d", "x", 1));
+  EXPECT_FALSE(writeFileReplacing("C:\\no\\such\\folder.dat", "x", 1));
+  struct stat st;
+  EXPECT_NE(stat((sb.driveC() + "/d.gp25tmp").c_str(), &st), 0);  // no temporary left behind
+}
+
+TEST(Files, ListsFoldersWithAttributesAndPatterns) {
+  Sandbox sb;
+  ASSERT_TRUE(writeHostFile(sb.driveC() + "/T/b.TXT", "12345"));
+  ASSERT_TRUE(writeHostFile(sb.driveC() + "/T/a.dat", ""));
+  ASSERT_TRUE(writeHostFile(sb.driveC() + "/T/.hidden", "h"));
+  ASSERT_TRUE(createFolder("C:\\T\\Sub"));
+  EXPECT_FALSE(createFolder("C:\\T\\Sub"));
+  std::vector<FindData> all;
+  ASSERT_TRUE(findFiles("C:\\t\\*.*", all));
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[0].name, ".hidden");
+  EXPECT_EQ(all[2].name, "b.TXT");
+  EXPECT_EQ(all[2].size, 5u);
+  EXPECT_EQ(all[3].attributes & FILE_ATTRIBUTE_DIRECTORY, uint32_t(FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_EQ(all[2].attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  std::vector<FindData> txt;
+  ASSERT_TRUE(findFiles("C:\\T\\*.txt", txt));
+  ASSERT_EQ(txt.size(), 1u);
+  ASSERT_TRUE(findFiles("C:\\T\\?.DAT", txt));
+  ASSERT_EQ(txt.size(), 1u);
+  EXPECT_FALSE(findFiles("C:\\none\\*.*", txt));
+  EXPECT_EQ(fileAttributes("C:\\T\\SUB"), uint32_t(FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_EQ(fileAttributes("C:\\T\\zz"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(Files, CopiesAndDeletes) {
+  Sandbox sb;
+  ASSERT_TRUE(writeHostFile(sb.driveC() + "/src.bin", "payload"));
+  ASSERT_TRUE(writeHostFile(sb.driveC() + "/dst.bin", "other"));
+  EXPECT_FALSE(copyFile("C:\\src.bin", "C:\\dst.bin", true));
+  EXPECT_TRUE(copyFile("C:\\src.bin", "C:\\dst.bin", false));
+  EXPECT_FALSE(copyFile("C:\\none.bin", "C:\\x.bin", false));
+  std::string s;
+  ASSERT_TRUE(readHostFile(sb.driveC() + "/dst.bin", s));
+  EXPECT_EQ(s, "payload");
+  EXPECT_TRUE(deleteFile("C:\\DST.BIN"));
+  EXPECT_FALSE(deleteFile("C:\\DST.BIN"));
+}
+
+TEST(Files, DiskGeometryFollowsTheMedium) {
+  Sandbox sb;
+  setDrive({'A', DriveType::Removable, sb.scratch(), true, 1440}, false);
+  setDrive({'B', DriveType::Removable, "", false, 1440}, false);
+  uint32_t spc, bps, fc, tc;
+  ASSERT_TRUE(diskFreeSpace("A:\\", &spc, &bps, &fc, &tc));
+  EXPECT_EQ(uint64_t(spc) * bps * tc, 1440u * 1024);
+  EXPECT_LE(fc, tc);
+  EXPECT_FALSE(diskFreeSpace("B:\\", &spc, &bps, &fc, &tc));
+  headless::setDiskSpace('C', 3ull << 40, 4ull << 40);  // 3 TB free: clusters still fit 32 bits
+  ASSERT_TRUE(diskFreeSpace("C:\\", &spc, &bps, &fc, &tc));
+  EXPECT_EQ(uint64_t(spc) * bps * fc, 3ull << 40);
+}
+
+TEST(Process, DiscProgramsMapToOurBuiltExecutables) {
+  Sandbox sb;
+  setenv("GP25_PROGRAMS_DIR", "/opt/gp25/bin", 1);
+  EXPECT_EQ(programExecutable("D:\\FERNEL2\\fernel2.EXE"), "/opt/gp25/bin/Fernel2");
+  EXPECT_EQ(programExecutable("Kyr4_1.exe"), "/opt/gp25/bin/Kyr4_1");
+  EXPECT_EQ(programExecutable("C:\\WINDOWS\\frnquo.scr"), "/opt/gp25/bin/Frnquo");
+  EXPECT_EQ(programExecutable("C:\\x\\GPMENU.exe"), "/opt/gp25/bin/GPmenu");
+  EXPECT_EQ(programExecutable("C:\\gpuninst.exe"), "/opt/gp25/bin/gpuninst");
+  unsetenv("GP25_PROGRAMS_DIR");
+  // Anything else must be an executable file inside its drive.
+  ASSERT_TRUE(writeHostFile(sb.driveC() + "/data.exe", "MZ"));
+  EXPECT_EQ(programExecutable("C:\\data.exe"), "");
+  EXPECT_EQ(programExecutable("C:\\none.exe"), "");
+  EXPECT_EQ(startProgram("C:\\none.exe", "", ""), -1);
+  EXPECT_EQ(waitProgram(-1), -1);
+}
