@@ -119,13 +119,15 @@ void FLDclearSlot(int slot) {
   std::memset(&fldSlots[slot], 0, sizeof(FldSlot));
 }
 
-int FLDreadHeader(plat::File* file, int slot, const char* archivePath, const char* prefix, uint64_t base,
-                  uint64_t size) {
+namespace {
+
+// FLDreadHeader without the 2D game's fatal end, so the caller can close its file first.
+int readHeader(plat::File* file, int slot, const char* archivePath, const char* prefix, uint64_t base,
+               uint64_t size) {
   if (slot < 0 || slot >= FLD_SLOTS) return 0;
   FLDclearSlot(slot);
   auto refuse = [&](const char* why) {
     plat::debugPrintf("FLDreadHeader : %s: %s\n", archivePath, why);
-    failFatalIn2D();
     return 0;
   };
   uint8_t head[FLD_MAX_HEADER];
@@ -171,6 +173,15 @@ int FLDreadHeader(plat::File* file, int slot, const char* archivePath, const cha
   return 1;
 }
 
+}  // namespace
+
+int FLDreadHeader(plat::File* file, int slot, const char* archivePath, const char* prefix, uint64_t base,
+                  uint64_t size) {
+  int ok = readHeader(file, slot, archivePath, prefix, base, size);
+  if (!ok) failFatalIn2D();
+  return ok;
+}
+
 int FLDopenArchive(const char* path, int firstSlot) {
   if (firstSlot < 0 || firstSlot >= FLD_SLOTS) return 0;
   plat::File* f = plat::fileOpen(path);
@@ -180,9 +191,9 @@ int FLDopenArchive(const char* path, int firstSlot) {
   }
   uint64_t size = plat::fileSize(f);
   std::string folder = folderPart(path);
-  if (size > 0xFFFFFFFFu || !FLDreadHeader(f, firstSlot, path, folder.c_str(), 0, size)) {
-    if (size > 0xFFFFFFFFu) failFatalIn2D();
+  if (size > 0xFFFFFFFFu || !readHeader(f, firstSlot, path, folder.c_str(), 0, size)) {
     plat::fileClose(f);
+    failFatalIn2D();
     return 0;
   }
   int last = firstSlot;
@@ -199,9 +210,9 @@ int FLDopenArchive(const char* path, int firstSlot) {
         break;
       }
       std::string prefix = fldSlots[walk].prefix;
-      if (!plat::fileSeek(f, e.offset) || !FLDreadHeader(f, last + 1, path, prefix.c_str(), e.offset, e.size)) {
-        failFatalIn2D();
+      if (!plat::fileSeek(f, e.offset) || !readHeader(f, last + 1, path, prefix.c_str(), e.offset, e.size)) {
         plat::fileClose(f);
+        failFatalIn2D();
         return 0;
       }
       last++;
