@@ -22,6 +22,10 @@ uint32_t actMemSize;
 uint32_t actFreeHead;
 uint32_t actListFlagsWords[kMaxLists];
 uint8_t actLive[kMaxPool];
+// A number for each life of a record, so a task kept by address is told from a later
+// task in the same record.
+uint32_t actSerials[kMaxPool];
+uint32_t actSerialNext;
 int actLiveCount;
 
 struct Walk {
@@ -146,6 +150,7 @@ void ACTinit() {
     actListFlagsWords[l] = ACT_VISIBLE;
   }
   std::memset(actLive, 0, sizeof actLive);
+  std::memset(actSerials, 0, sizeof actSerials);
   actLiveCount = 0;
   for (Walk& w : actWalks) w.pending = 0, w.curDeleted = true, w.list = -1;
   if (!actB.nopDefault) std::memset(actPointerTable, 0, sizeof actPointerTable);
@@ -159,8 +164,12 @@ void* ACTcreateId(uint32_t execId, int list) {
   if (!actFreeHead) return nullptr;
   if (execId == 0 && actB.nopDefault) execId = SPCfuncId(&ACTnop);
   uint32_t a = actFreeHead;
+  int idx = poolIndex(a);
+  if (idx < 0) return nullptr;
   actFreeHead = rd(a, actB.offFree);
-  actLive[poolIndex(a)] = 1;
+  actLive[idx] = 1;
+  if (++actSerialNext == 0) actSerialNext = 1;
+  actSerials[idx] = actSerialNext;
   actLiveCount++;
   wr(a, actB.offExec, execId);
   wr(a, actB.offFree, 0);
@@ -291,6 +300,11 @@ void* ACTrecord(uint32_t addr) {
 }
 
 int ACTisLive(const void* record) { return liveAddr(record) ? 1 : 0; }
+
+uint32_t ACTserial(const void* record) {
+  uint32_t a = liveAddr(record);
+  return a ? actSerials[poolIndex(a)] : 0;
+}
 
 ActTask* ACTtask(uint32_t addr) {
   if (actB.recordSize != sizeof(ActTask)) return nullptr;

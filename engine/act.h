@@ -151,6 +151,8 @@ uint32_t ACTaddr(const void* record);  // 0 for anything that is not a pool reco
 // The pool record (live or free) at exactly addr, else null.
 void* ACTrecord(uint32_t addr);
 int ACTisLive(const void* record);
+// A number that differs for every life of a record (0 for anything not live).
+uint32_t ACTserial(const void* record);
 // 3D build: the live task at addr, else null.
 ActTask* ACTtask(uint32_t addr);
 uint32_t ACTheadAddr(int list);  // the list's head sentinel, 0 out of range
