@@ -1,16 +1,13 @@
 #include "engine/svd.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "engine/fld.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
-#include "platform/drives.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -69,60 +66,15 @@ bool slotPath(int slot, char* out, size_t cap) {
   return std::snprintf(out, cap, "%s%s%s", folder, sep, name) < int(cap);
 }
 
-// A whole-file write that never leaves a half-written file in place: the data goes
-// to a temporary file beside the target, which then replaces it.
-bool writeFileAtomic(const std::string& winPath, const void* data, size_t size) {
-  std::string host = plat::resolvePath(winPath);
-  if (host.empty()) return false;
-  std::string tmp = host + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return false;
-  const char* p = static_cast<const char*>(data);
-  size_t left = size;
-  bool ok = true;
-  while (left && ok) {
-    ssize_t w = ::write(fd, p, left);
-    if (w <= 0) ok = false;
-    else {
-      p += w;
-      left -= size_t(w);
-    }
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(tmp.c_str(), host.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
-}
-
-// Reads at most cap bytes of a file; -1 when it cannot be opened.
-long readFile(const std::string& winPath, void* out, size_t cap) {
-  std::string host = plat::resolvePath(winPath);
-  if (host.empty()) return -1;
-  int fd = ::open(host.c_str(), O_RDONLY);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
+// At most cap bytes of a loose slot file; -1 when it cannot be opened. (The save
+// folder is never inside an archive, and a longer file is not an error here.)
+long readSlotFile(const char* winPath, void* out, size_t cap) {
+  plat::File* f = FLDopenPlain(winPath);
+  if (!f) return -1;
   size_t got = 0;
-  char* p = static_cast<char*>(out);
-  while (got < cap) {
-    ssize_t r = ::read(fd, p + got, cap - got);
-    if (r <= 0) break;
-    got += size_t(r);
-  }
-  ::close(fd);
-  return long(got);
-}
-
-bool makeFolder(const char* winFolder) {
-  std::string host = plat::resolvePath(winFolder);
-  if (host.empty()) return false;
-  if (::mkdir(host.c_str(), 0755) == 0) return true;
-  struct stat st;
-  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  bool ok = plat::fileRead(f, out, cap, &got);
+  plat::fileClose(f);
+  return ok ? long(got) : -1;
 }
 
 uint32_t wordsLeft() { return svdCursor < build().imageWords ? build().imageWords - svdCursor : 0; }
@@ -237,23 +189,17 @@ int SVDwrite() {
     plat::debugPrintf("SVDwrite : no slot file to write\n");
     return 0;
   }
-  makeFolder(svdStores.saveFolder);
-  if (!writeFileAtomic(path, svdImage, used)) {
-    plat::debugPrintf("SVDwrite : cannot write %s\n", path);
-    return 0;
-  }
-  return 1;
+  // One level; an existing folder is fine.
+  plat::createFolder(svdStores.saveFolder);
+  return FLDwriteFile(path, svdImage, used);
 }
 
 int SVDcopySlot(int a, int b) {
   char from[260], to[260];
   if (!slotPath(a, from, sizeof from) || !slotPath(b, to, sizeof to)) return 0;
-  static uint32_t buffer[SVD_IMAGE_WORDS_MAX];
-  // A slot file holds at most one image; anything longer is not ours to copy whole.
-  long n = readFile(from, buffer, sizeof buffer);
-  if (n < 0) return 0;
-  if (!writeFileAtomic(to, buffer, size_t(n))) {
-    plat::debugPrintf("SVDcopySlot : cannot write %s\n", to);
+  if (plat::fileAttributes(from) == plat::INVALID_FILE_ATTRIBUTES) return 0;
+  if (!plat::copyFile(from, to, false)) {
+    plat::debugPrintf("SVDcopySlot : cannot copy %s to %s\n", from, to);
     return 0;
   }
   return 1;
@@ -272,7 +218,7 @@ int SVDread(int slot) {
     char path[260];
     static uint32_t buffer[SVD_IMAGE_WORDS_MAX];
     std::memset(buffer, 0, sizeof buffer);
-    long n = slotPath(slot, path, sizeof path) ? readFile(path, buffer, build().imageWords * 4) : -1;
+    long n = slotPath(slot, path, sizeof path) ? readSlotFile(path, buffer, build().imageWords * 4) : -1;
     if (n < 0) {
       if (!isFileSlot(slot)) plat::debugPrintf("SVDread : bad slot number %d\n", slot);
       clearImage();
