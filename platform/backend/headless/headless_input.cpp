@@ -201,6 +201,13 @@ bool loadInputTrack(const std::string& text, std::string* error) {
   gTrack = std::move(track);
   gNext = 0;
   gFrame = 0;
+  // Every joystick the track names is plugged in from the start, with its name and
+  // force feedback; its axes and buttons change at their frames.
+  for (const Line& l : gTrack)
+    for (const Change& c : l.changes) {
+      if (c.op == Op::JoyAxis || c.op == Op::JoyButton) attach(c.a);
+      if (c.op == Op::JoyFf || c.op == Op::JoyName) apply(c);
+    }
   return true;
 }
 
