@@ -22,6 +22,8 @@ const Command kCommands[] = {
     {"cnx", dtCnx, "pack and unpack CNX images", false},
     {"save", dtSave, "print the contents of a save slot file", false},
     {"fld", dtFld, "pack, list and extract FLD archives", false},
+    {"img", dtImg, "show 2D images and convert them to and from PNG", false},
+    {"cel", dtCel, "list the records of a .cel table", false},
 };
 
 void usage(FILE* f) {

@@ -12,6 +12,8 @@ int dtGcs(const DtArgs& args);
 int dtCnx(const DtArgs& args);
 int dtSave(const DtArgs& args);
 int dtFld(const DtArgs& args);
+int dtImg(const DtArgs& args);
+int dtCel(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);

@@ -6,6 +6,10 @@
 #include <string>
 
 #include "engine/svd.h"
+#include "platform/png.h"
+#include "tools/cnxwriter.h"
+#include "tools/gcswriter.h"
+#include "tools/imgwriter.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
@@ -143,4 +147,48 @@ TEST(Disctool, FldPackListAndExtractWithANestedArchive) {
   EXPECT_EQ(disctool(sb, "fld list '" + d + "a.txt'").code, 1);
   ASSERT_TRUE(plat::writeHostFile(d + "long_name_here.txt", "x"));
   EXPECT_EQ(disctool(sb, "fld pack '" + d + "z.fld' '' '" + d + "long_name_here.txt'").code, 1);
+}
+
+TEST(Disctool, ImagesToAndFromPngAndCelTables) {
+  plat::Sandbox sb;
+  IndexedImage img;
+  img.width = 5;
+  img.height = 3;
+  for (int i = 0; i < 15; i++) img.pixels.push_back(uint8_t(i * 17));
+  for (int i = 0; i < 256; i++) img.paletteRgb.insert(img.paletteRgb.end(), {uint8_t(i), uint8_t(255 - i), 7});
+  std::vector<uint8_t> gmp = GMPwrite(img, 8, 256);
+  std::string s = sb.scratch();
+  plat::writeHostFile(s + "/a.gmp", std::string(gmp.begin(), gmp.end()));
+  std::vector<uint8_t> packed = CNXencode(gmp.data(), gmp.size());
+  plat::writeHostFile(s + "/a.cnx", std::string(packed.begin(), packed.end()));
+  std::vector<uint8_t> gcs = GCSencode(gmp.data(), gmp.size());
+  plat::writeHostFile(s + "/a.gcs", std::string(gcs.begin(), gcs.end()));
+  EXPECT_EQ(disctool(sb, "img info '" + s + "/a.gmp'").out, "format: GMP-200\nsize: 5x3\nbits: 8\npalette: 256\n");
+  EXPECT_EQ(disctool(sb, "img info '" + s + "/a.cnx'").out.substr(0, 27), "format: CNX-packed GMP-200\n");
+  EXPECT_EQ(disctool(sb, "img info '" + s + "/a.gcs'").out.substr(0, 28), "format: .gcs-packed GMP-200\n");
+  // Through PNG and back: the same file.
+  ASSERT_EQ(disctool(sb, "img topng '" + s + "/a.cnx' '" + s + "/a.png'").code, 0);
+  ASSERT_EQ(disctool(sb, "img frompng '" + s + "/a.png' '" + s + "/b.gmp' --format gmp8").code, 0);
+  std::string back;
+  ASSERT_TRUE(plat::readHostFile(s + "/b.gmp", back));
+  EXPECT_EQ(back, std::string(gmp.begin(), gmp.end()));
+  ASSERT_EQ(disctool(sb, "img frompng '" + s + "/a.png' '" + s + "/c.bmp' --format bmp8").code, 0);
+  EXPECT_EQ(disctool(sb, "img info '" + s + "/c.bmp'").out, "format: BMP\nsize: 5x3\nbits: 8\npalette: 256\n");
+  ToolRun four = disctool(sb, "img frompng '" + s + "/a.png' '" + s + "/d.bmp' --format bmp4");
+  EXPECT_EQ(four.code, 1);
+  EXPECT_NE(four.err.find("more colours"), std::string::npos);
+  plat::writeHostFile(s + "/bad.gmp", "GMP-201");
+  EXPECT_EQ(disctool(sb, "img info '" + s + "/bad.gmp'").code, 1);
+  // An RGB PNG of few colours takes them as its palette.
+  std::vector<uint8_t> rgb = {255, 0, 0, 0, 0, 255, 255, 0, 0, 9, 9, 9};
+  ASSERT_TRUE(plat::writePngRgb(s + "/rgb.png", 2, 2, rgb.data()));
+  ASSERT_EQ(disctool(sb, "img frompng '" + s + "/rgb.png' '" + s + "/e.bmp' --format bmp4").code, 0);
+  EXPECT_EQ(disctool(sb, "img info '" + s + "/e.bmp'").out, "format: BMP\nsize: 2x2\nbits: 4\npalette: 16\n");
+
+  std::vector<uint8_t> cel = CELwrite({{0, 0, 16, 24, 8, 23}, {16, 0, 16, 24, -2, 5}});
+  plat::writeHostFile(s + "/a.cel", std::string(cel.begin(), cel.end()));
+  EXPECT_EQ(disctool(sb, "cel list '" + s + "/a.cel'").out,
+            "0: 0 0 16 24 hotspot 8 23\n1: 16 0 16 24 hotspot -2 5\n2 records\n");
+  plat::writeHostFile(s + "/cut.cel", std::string(cel.begin(), cel.begin() + 24));
+  EXPECT_EQ(disctool(sb, "cel list '" + s + "/cut.cel'").code, 1);
 }
