@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cnx.h"
 #include "platform/debug.h"
 #include "platform/drives.h"
 #include "platform/msgbox.h"
@@ -319,6 +320,43 @@ TEST_F(Fld, PathHelpersAndDriveKinds) {
     int kind;
   } kinds[] = {{"a:\\", 5}, {"C:\\GAME", 1}, {"N:\\", 2}, {"D:\\x", 3}, {"r:", 4}, {"Q:\\", 0}, {"\\x", 0}};
   for (const auto& k : kinds) EXPECT_EQ(FLDdriveType(k.path), k.kind) << k.path;
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged copies of good files: every reader must refuse or read them, never crash
+// (the sanitizer build watches every access).
+TEST_F(Fld, DamagedArchivesAndImagesNeverCrash) {
+  std::string text;
+  for (int i = 0; i < 200; i++) text += "script word " + std::to_string(i % 13);
+  Bytes cnx = CNXencode(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 300);
+  Bytes inner = pack("in\\", {{"a.cnx", cnx}, {"b.txt", bytes("bbb")}});
+  Bytes good = pack("top\\", {{"inner.fld", inner}, {"c.cfs", cnx}, {"d.dat", bytes("dddd")}});
+  uint32_t r = 2024;
+  auto next = [&] { return (r = r * 1664525 + 1013904223) >> 8; };
+  for (int round = 0; round < 300; round++) {
+    Bytes a = good, c = cnx;
+    for (int k = 1 + next() % 4; k > 0; k--) {
+      a[next() % a.size()] = uint8_t(next());
+      c[next() % c.size()] = uint8_t(next());
+    }
+    if (round % 7 == 0) a.resize(next() % a.size());
+    if (round % 5 == 0) c.resize(next() % c.size());
+    Bytes out(text.size());
+    CNXdecode(out.data(), out.size(), c.data(), c.size());
+    EXPECT_LE(CNXlastCount(), out.size());
+    put("z.fld", a);
+    FLDreset();
+    FLDopenArchive("z.fld", 0);
+    for (const char* p : {"top\\in\\a.cnx", "top\\in\\b.txt", "top\\c.cfs", "top\\d.dat"}) {
+      uint32_t size = 0;
+      std::free(FLDloadFile(p, &size));
+      char buf[64];
+      FLDreadFile(p, buf, sizeof buf, &size);
+    }
+  }
 }
 
 }  // namespace
