@@ -188,32 +188,41 @@ TEST(InputSdl, ScanCodesMapToDirectInputCodes) {
   EXPECT_EQ(live::input().keys[0x2D], 0);
 }
 
-TEST(InputSdl, JoystickAxesHatAndButtonsInTheDirectInputLayout) {
-  Sandbox sb;
-  if (SDL_Init(SDL_INIT_EVENTS) != 0) GTEST_SKIP() << SDL_GetError();
-  ASSERT_TRUE(sdl::inputStart());
-  int dev = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_UNKNOWN, 3, 12, 1);
-  if (dev < 0) {
+// A virtual SDL device plugged in while input runs; slot -1 when SDL has none.
+struct VirtualDevice {
+  int slot = -1;
+  SDL_Joystick* joy = nullptr;
+  VirtualDevice(SDL_JoystickType type, int axes, int buttons, int hats) {
+    if (SDL_Init(SDL_INIT_EVENTS) != 0 || !sdl::inputStart()) return;
+    int dev = SDL_JoystickAttachVirtual(type, axes, buttons, hats);
+    if (dev < 0) return;
+    SDL_Event e{};
+    e.type = SDL_JOYDEVICEADDED;
+    e.jdevice.which = dev;
+    sdl::inputEvent(e);
+    joy = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(dev));
+    for (int i = 0; i < kMaxJoysticks && slot < 0; i++)
+      if (live::input().joys[i].attached) slot = i;
+  }
+  ~VirtualDevice() {
     sdl::inputStop();
     SDL_Quit();
-    GTEST_SKIP() << SDL_GetError();
   }
-  SDL_Event e{};
-  e.type = SDL_JOYDEVICEADDED;
-  e.jdevice.which = dev;
-  sdl::inputEvent(e);
-  int slot = -1;
-  for (int i = 0; i < kMaxJoysticks && slot < 0; i++)
-    if (live::input().joys[i].attached) slot = i;
-  ASSERT_GE(slot, 0);
-  SDL_Joystick* j = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(dev));
-  ASSERT_NE(j, nullptr);
-  SDL_JoystickSetVirtualAxis(j, 0, -32768);
-  SDL_JoystickSetVirtualAxis(j, 1, 32767);
-  SDL_JoystickSetVirtualHat(j, 0, SDL_HAT_LEFTUP);
-  SDL_JoystickSetVirtualButton(j, 11, SDL_PRESSED);
-  sdl::refreshJoystick(slot);
-  const JoystickState& s = live::input().joys[slot].state;
+  const JoystickState& read() {
+    sdl::refreshJoystick(slot);
+    return live::input().joys[slot].state;
+  }
+};
+
+TEST(InputSdl, JoystickAxesHatAndButtonsInTheDirectInputLayout) {
+  Sandbox sb;
+  VirtualDevice v(SDL_JOYSTICK_TYPE_UNKNOWN, 3, 12, 1);
+  if (v.slot < 0 || !v.joy) GTEST_SKIP() << SDL_GetError();
+  SDL_JoystickSetVirtualAxis(v.joy, 0, -32768);
+  SDL_JoystickSetVirtualAxis(v.joy, 1, 32767);
+  SDL_JoystickSetVirtualHat(v.joy, 0, SDL_HAT_LEFTUP);
+  SDL_JoystickSetVirtualButton(v.joy, 11, SDL_PRESSED);
+  const JoystickState& s = v.read();
   EXPECT_EQ(s.x, 0);
   EXPECT_EQ(s.y, 65535);
   EXPECT_EQ(s.z, 32768);
@@ -221,13 +230,31 @@ TEST(InputSdl, JoystickAxesHatAndButtonsInTheDirectInputLayout) {
   EXPECT_EQ(s.pov[0], 31500u);
   EXPECT_EQ(s.buttons[11], 0x80);
   EXPECT_EQ(s.buttons[0], 0);
-  SDL_JoystickSetVirtualHat(j, 0, SDL_HAT_CENTERED);
-  sdl::refreshJoystick(slot);
-  EXPECT_EQ(live::input().joys[slot].state.pov[0], 0xFFFFFFFFu);
+  SDL_JoystickSetVirtualHat(v.joy, 0, SDL_HAT_CENTERED);
+  EXPECT_EQ(v.read().pov[0], 0xFFFFFFFFu);
   JoystickInfo info;
-  ASSERT_TRUE(joystickInfo(slot, info));
-  EXPECT_EQ(info.instanceName.back(), char('1' + slot));
-  sdl::inputStop();
-  SDL_Quit();
+  ASSERT_TRUE(joystickInfo(v.slot, info));
+  EXPECT_EQ(info.instanceName.back(), char('1' + v.slot));
+}
+
+TEST(InputSdl, GameControllerInTheLayoutOfItsDirectInputDriver) {
+  Sandbox sb;
+  VirtualDevice v(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+  if (v.slot < 0 || !v.joy) GTEST_SKIP() << SDL_GetError();
+  // The virtual controller's mapping: buttons and axes in SDL's own order.
+  SDL_JoystickSetVirtualAxis(v.joy, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+  SDL_JoystickSetVirtualAxis(v.joy, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
+  SDL_JoystickSetVirtualButton(v.joy, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+  SDL_JoystickSetVirtualButton(v.joy, SDL_CONTROLLER_BUTTON_START, SDL_PRESSED);
+  SDL_JoystickSetVirtualButton(v.joy, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_PRESSED);
+  SDL_JoystickSetVirtualButton(v.joy, SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_PRESSED);
+  const JoystickState& s = v.read();
+  EXPECT_EQ(s.x, 0);
+  EXPECT_EQ(s.y, 32768);
+  EXPECT_EQ(s.z, 32768 + 32767 / 2);
+  EXPECT_EQ(s.buttons[0], 0x80);
+  EXPECT_EQ(s.buttons[7], 0x80);
+  EXPECT_EQ(s.buttons[1], 0);
+  EXPECT_EQ(s.pov[0], 13500u);
 }
 #endif
