@@ -1,0 +1,20 @@
+#include "engine/kyrtactics.h"
+
+#include "platform/debug.h"
+
+char appSaveFolder[260];
+TacSaveBlocks tacSaveBlocks;
+uint16_t tacSides[2];
+
+namespace {
+KyrTactics kyrT;
+}
+
+void KYRsetTactics(const KyrTactics& functions) { kyrT = functions; }
+
+void APPresetClock() {
+  if (kyrT.appResetClock)
+    kyrT.appResetClock();
+  else
+    plat::debugOut("APPresetClock : no frame clock\n");
+}

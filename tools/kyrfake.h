@@ -1,0 +1,17 @@
+#pragma once
+// Stand-ins for the 3D game's display and tactical code, for tests and disctool: every
+// call is recorded as one line ("TEXloadPath 3 Grp\c256\a.bmp 40000010"), texture
+// slots remember their names and counts, surfaces have a width, message slots have
+// owners, and the game's own instruction groups (0x16, 0x1B-0x1F) step past their
+// word and record it.
+#include <string>
+#include <vector>
+
+#include "engine/kyrdisplay.h"
+
+void KYRinstallFakes();
+const std::vector<std::string>& kyrFakeCalls();
+void kyrFakeClear();
+bool kyrFakeCalled(const std::string& prefix);
+// Fake surface widths and texture sizes (default 256).
+void kyrFakeSetSurfaceWidth(int slot, int width);
