@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/cnx.h"
+#include "engine/fld.h"
 #include "platform/audio.h"
 #include "platform/debug.h"
 #include "services/reg.h"
@@ -203,15 +204,18 @@ uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
 
 struct Archive {
-  FILE* f = nullptr;
-  long size = 0;
+  plat::File* f = nullptr;
+  uint64_t size = 0;
   uint32_t version = 0;
   uint32_t count = 0;
   uint32_t flags = 0;
   ~Archive() {
-    if (f) std::fclose(f);
+    if (f) plat::fileClose(f);
   }
-  bool readAt(long at, void* out, size_t n) { return std::fseek(f, at, SEEK_SET) == 0 && std::fread(out, 1, n, f) == n; }
+  bool readAt(uint64_t at, void* out, size_t n) {
+    size_t got = 0;
+    return plat::fileSeek(f, at) && plat::fileRead(f, out, n, &got) && got == n;
+  }
   uint32_t headerSize() const { return version == 0x200 ? 12 : 2; }
   uint32_t entrySize() const {
     if (version != 0x200) return 14;
@@ -221,16 +225,15 @@ struct Archive {
 
 // Opens the archive and reads its header. 0 with the status on failure.
 int openArchive(Archive& a, const char* path) {
-  a.f = (sndBuild.openFile ? sndBuild.openFile : MIDopenPlain)(path);
+  a.f = (sndBuild.openFile ? sndBuild.openFile : FLDopenRetry)(path ? path : "");
   if (!a.f) {
     if (sndBuild.onOpenRefused)
       sndBuild.onOpenRefused();
     else if (fernel())
-      plat::exitProcess(1);
+      FLDfatalExit(1);
     return failWith(ST_LOAD);
   }
-  if (std::fseek(a.f, 0, SEEK_END) != 0) return failWith(ST_LOAD);
-  a.size = std::ftell(a.f);
+  a.size = plat::fileSize(a.f);
   uint8_t head[8];
   if (!a.readAt(0, head, 8)) return failWith(ST_LOAD);
   uint8_t cnt[4];
@@ -255,10 +258,10 @@ int openArchive(Archive& a, const char* path) {
 int readEntry(Archive& a, uint32_t i, SndWave& w, bool volumePan) {
   uint8_t e[22];
   uint32_t n = a.version == 0x200 ? 22 : 14;
-  if (!a.readAt(long(a.headerSize() + i * a.entrySize()), e, n)) return failWith(ERROR_HANDLE_EOF);
+  if (!a.readAt(a.headerSize() + uint64_t(i) * a.entrySize(), e, n)) return failWith(ERROR_HANDLE_EOF);
   uint32_t offset = le32(e + 2), size = le32(e + 6);
   // The sample must lie inside the archive.
-  if (uint64_t(offset) + size > uint64_t(a.size)) return failWith(ST_LOAD);
+  if (uint64_t(offset) + size > a.size) return failWith(ST_LOAD);
   w = SndWave{};
   w.priority = e[0];
   w.flags = e[1];
@@ -273,8 +276,9 @@ int readEntry(Archive& a, uint32_t i, SndWave& w, bool volumePan) {
   } catch (const std::bad_alloc&) {
     return failWith(ERROR_NOT_ENOUGH_MEMORY);
   }
-  if (std::fseek(a.f, long(offset), SEEK_SET) != 0) return failWith(ERROR_SEEK);
-  if (size && std::fread(w.data.data(), 1, size, a.f) != size) return failWith(ERROR_HANDLE_EOF);
+  if (!plat::fileSeek(a.f, offset)) return failWith(ERROR_SEEK);
+  size_t got = 0;
+  if (size && (!plat::fileRead(a.f, w.data.data(), size, &got) || got != size)) return failWith(ERROR_HANDLE_EOF);
   return 1;
 }
 
@@ -282,6 +286,8 @@ void keepPath(SndBank& b, const char* path) {
   std::strncpy(b.path, path ? path : "", sizeof b.path - 1);
   b.path[sizeof b.path - 1] = 0;
 }
+
+void fatalExit() { FLDfatalExit(1); }
 
 bool unpackSong(std::vector<uint8_t>& bytes) {
   uint32_t size = CNXgetSize(bytes.data(), bytes.size());
@@ -325,7 +331,10 @@ void SNDconfigure(const SndBuild& build) {
   sndBuild = build;
   MidBuild m;
   m.program = build.program == SND_FERNEL2 ? MID_FERNEL2 : MID_KYR4_1;
-  m.openLibrary = build.openFile;
+  m.openLibrary = build.openFile ? build.openFile : FLDopenRetry;
+  // The 2D game ends when a library is refused; the 3D game's load fails.
+  m.onOpenRefused = build.program == SND_FERNEL2 ? (build.onOpenRefused ? build.onOpenRefused : fatalExit)
+                                                 : build.onOpenRefused;
   m.unpack = build.program == SND_FERNEL2 ? unpackSong : nullptr;
   m.readVolumes = SNDreadVolumes;
   MIDconfigure(m);

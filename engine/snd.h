@@ -10,17 +10,18 @@
 // factor, bank 16 playable, the setters and getters also check the switch, and its
 // by-handle operations take the voice number (handle & 0xFFFF) only.
 #include <cstdint>
-#include <cstdio>
+
+#include "platform/files.h"
 
 enum SndProgram : uint8_t { SND_KYR4_1, SND_FERNEL2 };
 
 struct SndBuild {
   SndProgram program = SND_KYR4_1;
-  // The program's retrying opener of loose files (its Retry/Cancel box); null when
-  // refused. None given: files open through the drive map without asking.
-  FILE* (*openFile)(const char* path) = nullptr;
-  // Called when an archive could not be opened: the 3D game's error hook, the 2D
-  // game's fatal exit (which, if none is given, ends the program with exit code 1).
+  // The opener of the wave archives and songs; FLDopenRetry (its Retry/Cancel box)
+  // when none is given. Null on Cancel.
+  plat::File* (*openFile)(const char* path) = nullptr;
+  // Called when an archive could not be opened: the 3D game's error hook (nothing
+  // when none is given), the 2D game's FLDfatalExit.
   void (*onOpenRefused)() = nullptr;
 };
 // Also names the MIDI player's build (with the 2D game's CNX-packed songs).

@@ -8,6 +8,8 @@
 
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/debug.h"
+#include "platform/msgbox.h"
 #include "platform/testing.h"
 #include "services/sound.h"
 #include "tools/wlkwriter.h"
@@ -212,4 +214,21 @@ TEST(Snd, NoSoundDevice) {
   SNDconfigure(SndBuild{});
   EXPECT_EQ(SNDinitWave(0), 0);
   EXPECT_EQ(SNDisEnabled(), 0u);
+}
+
+TEST(Snd, ARefusedArchiveEndsTheTwoDGameAndFailsTheThreeD) {
+  {
+    Fixture f;
+    plat::headless::queueAnswer(plat::IDCANCEL);
+    EXPECT_EQ(SNDloadBank(0, "C:\\missing.wlk"), 0);
+    EXPECT_EQ(midStatus.load(), 0xFD00u);
+  }
+  Fixture f(SND_FERNEL2);
+  plat::headless::queueAnswer(plat::IDCANCEL);
+  try {
+    SNDloadBank(0, "C:\\missing.wlk");
+    ADD_FAILURE() << "the program went on";
+  } catch (const plat::ExitCalled& e) {
+    EXPECT_EQ(e.code, 1);
+  }
 }

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "platform/backend.h"
-#include "platform/drives.h"
 #include "platform/midi.h"
+#include "services/sysfile.h"
 
 std::atomic<uint32_t> midStatus{0};
 uint32_t midFailResult = 0;
@@ -291,41 +291,48 @@ bool MIDparseSong(const std::vector<uint8_t>& img, MidiStream& st) {
 }
 
 // Reads exactly n bytes at an offset of the file.
-bool readAt(FILE* f, long offset, void* out, size_t n) {
-  return std::fseek(f, offset, SEEK_SET) == 0 && std::fread(out, 1, n, f) == n;
+bool readAt(plat::File* f, uint64_t offset, void* out, size_t n) {
+  size_t got = 0;
+  return plat::fileSeek(f, offset) && plat::fileRead(f, out, n, &got) && got == n;
 }
 
 // The song's bytes of the library; in the 2D game unpacked when CNX-packed.
-bool MIDreadFile(FILE* f, uint32_t offset, uint32_t size, std::vector<uint8_t>& out) {
+bool MIDreadFile(plat::File* f, uint32_t offset, uint32_t size, std::vector<uint8_t>& out) {
   try {
     out.assign(size, 0);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  if (!readAt(f, long(offset), out.data(), size)) return false;
+  if (!readAt(f, offset, out.data(), size)) return false;
   if (midProgram == MID_FERNEL2 && midBuild.unpack) return midBuild.unpack(out);
   return true;
 }
 
 bool MIDreadSong(const char* path, MidiStream& st, uint32_t songNo, uint8_t& flags, uint8_t& count) {
-  FILE* f = (midBuild.openLibrary ? midBuild.openLibrary : MIDopenPlain)(path);
-  if (!f) return false;
+  plat::File* f = nullptr;
+  if (midBuild.openLibrary)
+    f = midBuild.openLibrary(path);
+  else
+    f = midProgram == MID_GPMENU ? SYSopenFile(path) : plat::fileOpen(path ? path : "");
+  if (!f) {
+    if (midBuild.onOpenRefused)
+      midBuild.onOpenRefused();
+    else if (midProgram == MID_GPMENU)
+      SYSfatalExit(1);
+    return false;
+  }
   bool ok = false;
   uint8_t entry[9];
   std::vector<uint8_t> song;
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    long fileSize = std::ftell(f);
-    if (readAt(f, 0, &count, 1) && count >= 1 && songNo < count &&
-        readAt(f, long(1 + 9 * songNo), entry, 9)) {
-      flags = entry[0];
-      uint32_t off = le32(entry + 1), size = le32(entry + 5);
-      // The entry must lie inside the library.
-      if (size != 0xFFFFFFFF && fileSize >= 0 && uint64_t(off) + size <= uint64_t(fileSize) &&
-          MIDreadFile(f, off, size, song))
-        ok = MIDparseSong(song, st);
-    }
+  uint64_t fileSize = plat::fileSize(f);
+  if (readAt(f, 0, &count, 1) && count >= 1 && songNo < count && readAt(f, 1 + 9 * uint64_t(songNo), entry, 9)) {
+    flags = entry[0];
+    uint32_t off = le32(entry + 1), size = le32(entry + 5);
+    // The entry must lie inside the library.
+    if (size != 0xFFFFFFFF && uint64_t(off) + size <= fileSize && MIDreadFile(f, off, size, song))
+      ok = MIDparseSong(song, st);
   }
-  std::fclose(f);
+  plat::fileClose(f);
   return ok;
 }
 
@@ -449,12 +456,6 @@ void MIDcallback(plat::MidiStream* h, uint32_t msg, uintptr_t, plat::MidiHdr* hd
 }  // namespace
 
 void MIDconfigure(const MidBuild& build) { midBuild = build; }
-
-FILE* MIDopenPlain(const char* path) {
-  std::string host = plat::resolvePath(path ? path : "");
-  if (host.empty()) return nullptr;
-  return std::fopen(host.c_str(), "rb");
-}
 
 void MIDservice() {
   if (midCurrent == 0 || midCurIndex >= midSlotCount) return;

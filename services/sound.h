@@ -6,8 +6,9 @@
 // program's wave part shares.
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
+
+#include "platform/files.h"
 
 // The sound status word and the failure result of the last failed check.
 extern std::atomic<uint32_t> midStatus;
@@ -21,9 +22,12 @@ enum MidProgram : uint8_t { MID_GPMENU, MID_FERNEL2, MID_KYR4_1 };
 
 struct MidBuild {
   MidProgram program = MID_KYR4_1;
-  // The program's library opener (with its Retry/Cancel box and its reaction to
-  // Cancel); null when the file is not to be had.
-  FILE* (*openLibrary)(const char* path) = nullptr;
+  // The program's library opener with its Retry/Cancel box; null on Cancel. None
+  // given: the menu's SYSopenFile, else a plain open.
+  plat::File* (*openLibrary)(const char* path) = nullptr;
+  // What follows a Cancel: the menu and the 2D game end (the menu's SYSfatalExit when
+  // none is given), the 3D game's load fails.
+  void (*onOpenRefused)() = nullptr;
   // The 2D game's song data may be CNX-packed: unpacks it in place when it carries
   // the CNX header; false for a bad packed image.
   bool (*unpack)(std::vector<uint8_t>& bytes) = nullptr;
@@ -32,9 +36,6 @@ struct MidBuild {
 };
 // Takes effect at the next MIDinit.
 void MIDconfigure(const MidBuild& build);
-// Opens a Windows path through the drive map, asking nobody: the opener of a build
-// that names none.
-FILE* MIDopenPlain(const char* path);
 
 // The master percentage; in the 3D game's build also the registry's "MidiVolume"
 // percentage that every use multiplies in.
