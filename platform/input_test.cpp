@@ -93,6 +93,8 @@ TEST(InputTrack, MalformedLinesAreRefusedWithTheirNumber) {
       {"0 +NOSUCHKEY\n", "line 1: cannot read '+NOSUCHKEY'"},
       {"0 joy16.x=1\n", "line 1: cannot read 'joy16.x=1'"},
       {"0 move=3\n", "line 1: cannot read 'move=3'"},
+      {"0 at=1,\n", "line 1: cannot read 'at=1,'"},
+      {"0 joy1.x=0x\n", "line 1: cannot read 'joy1.x=0x'"},
   };
   for (const Case& c : cases) {
     std::string err;
@@ -104,13 +106,13 @@ TEST(InputTrack, MalformedLinesAreRefusedWithTheirNumber) {
 TEST(InputTrack, GivenWithInputOptionAtStartUp) {
   Sandbox sb;
   std::string path = sb.scratch() + "/track.txt";
-  ASSERT_TRUE(writeHostFile(path, "1 +SPACE\n"));
+  ASSERT_TRUE(writeHostFile(path, "08 +SPACE  # frame 8: decimal, even with a leading zero\n"));
   Options o = options();
   o.inputFile = path;
   std::string err;
   ASSERT_TRUE(init(o, &err)) << err;
   ASSERT_TRUE(acquire(InputDevice::Keyboard));
-  inputFrame();
+  for (int i = 0; i < 8; i++) inputFrame();
   EXPECT_EQ(keyNow(0x39), 0);
   inputFrame();
   EXPECT_EQ(keyNow(0x39), 0x80);

@@ -36,9 +36,11 @@ constexpr int kAxisCount = 9;
 
 bool parseInt(const std::string& s, int64_t& out) {
   if (s.empty()) return false;
+  // Decimal, or hexadecimal with 0x; a leading zero is not octal.
+  bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
   char* end = nullptr;
-  out = std::strtoll(s.c_str(), &end, 0);
-  return *end == 0;
+  out = std::strtoll(s.c_str() + (hex ? 2 : 0), &end, hex ? 16 : 10);
+  return *end == 0 && end != s.c_str() + (hex ? 2 : 0);
 }
 
 bool parsePair(const std::string& s, int64_t& a, int64_t& b) {
