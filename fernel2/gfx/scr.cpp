@@ -1,0 +1,3 @@
+#include "fernel2/gfx/scr.h"
+
+uint32_t scrFlags;
