@@ -10,6 +10,7 @@
 #include "platform/debug.h"
 #include "services/reg.h"
 #include "services/sound.h"
+#include "services/wlk.h"
 
 namespace {
 
@@ -34,23 +35,8 @@ constexpr uint32_t ERROR_NOT_ENOUGH_MEMORY = 8;
 enum : uint32_t { REQ_INIT = 1, REQ_ON = 2 };
 enum : uint32_t { V_USED = 1, V_PAUSED = 2, V_LOOPING = 4 };
 
-struct SndWave {
-  std::vector<uint8_t> data;
-  uint8_t priority = 0;
-  uint8_t flags = 0;
-  uint32_t size = 0;
-  uint32_t rate = 0;
-  int32_t volume = 0;
-  int32_t pan = 0;
-};
-
-struct SndBank {
-  uint32_t version = 0;
-  uint32_t count = 0;
-  uint32_t flags = 0;
-  char path[258] = {};
-  SndWave waves[SND_BANK_ENTRIES];
-};
+using SndWave = WlkSample;
+using SndBank = WlkBank;
 
 struct SndVoice {
   plat::VoiceId buffer = 0;
@@ -136,10 +122,6 @@ void clearVoice(SndVoice& v) {
   v.entry = 0xFFFF;
 }
 
-void freeSamples(SndBank& b) {
-  for (auto& w : b.waves) w = SndWave{};
-  b.count = 0;
-}
 
 int applyVolumeDb(SndVoice& v, int32_t value) {
   v.volume = value;
@@ -200,91 +182,27 @@ plat::PcmFormat formatOf(const SndWave& w) {
 
 // --- archives -----------------------------------------------------------------
 
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
-
-struct Archive {
-  plat::File* f = nullptr;
-  uint64_t size = 0;
-  uint32_t version = 0;
-  uint32_t count = 0;
-  uint32_t flags = 0;
-  ~Archive() {
-    if (f) plat::fileClose(f);
-  }
-  bool readAt(uint64_t at, void* out, size_t n) {
-    size_t got = 0;
-    return plat::fileSeek(f, at) && plat::fileRead(f, out, n, &got) && got == n;
-  }
-  uint32_t headerSize() const { return version == 0x200 ? 12 : 2; }
-  uint32_t entrySize() const {
-    if (version != 0x200) return 14;
-    return 22 + ((flags & 1) ? 6 : 0) + ((flags & 2) ? 6 : 0);
-  }
-};
-
-// Opens the archive and reads its header. 0 with the status on failure.
-int openArchive(Archive& a, const char* path) {
-  a.f = (sndBuild.openFile ? sndBuild.openFile : FLDopenRetry)(path ? path : "");
-  if (!a.f) {
+// Opens the archive with the program's opener; the refusal's reaction is the build's.
+plat::File* openArchive(const char* path) {
+  plat::File* f = (sndBuild.openFile ? sndBuild.openFile : FLDopenRetry)(path ? path : "");
+  if (!f) {
     if (sndBuild.onOpenRefused)
       sndBuild.onOpenRefused();
     else if (fernel())
       FLDfatalExit(1);
-    return failWith(ST_LOAD);
   }
-  a.size = plat::fileSize(a.f);
-  uint8_t head[8];
-  if (!a.readAt(0, head, 8)) return failWith(ST_LOAD);
-  uint8_t cnt[4];
-  if (std::memcmp(head, "WLKF", 4) == 0) {
-    const uint8_t* zero = static_cast<const uint8_t*>(std::memchr(head, '0', 8));
-    if (!zero || zero + 4 > head + 8 || std::memcmp(zero, "0200", 4) != 0) return failWith(ST_VERSION);
-    a.version = 0x200;
-    if (!a.readAt(8, cnt, 4)) return failWith(ST_LOAD);
-    a.count = le16(cnt);
-    a.flags = le16(cnt + 2);
-  } else {
-    a.version = 0x110;
-    if (!a.readAt(0, cnt, 2)) return failWith(ST_LOAD);
-    a.count = uint32_t(le16(cnt)) + 1;
-  }
-  // A bank has room for 256 entries.
-  if (a.count > SND_BANK_ENTRIES) return failWith(ST_LOAD);
-  return 1;
+  return f;
 }
 
-// Reads entry i of the archive into w (with its volume and pan when asked).
-int readEntry(Archive& a, uint32_t i, SndWave& w, bool volumePan) {
-  uint8_t e[22];
-  uint32_t n = a.version == 0x200 ? 22 : 14;
-  if (!a.readAt(a.headerSize() + uint64_t(i) * a.entrySize(), e, n)) return failWith(ERROR_HANDLE_EOF);
-  uint32_t offset = le32(e + 2), size = le32(e + 6);
-  // The sample must lie inside the archive.
-  if (uint64_t(offset) + size > a.size) return failWith(ST_LOAD);
-  w = SndWave{};
-  w.priority = e[0];
-  w.flags = e[1];
-  w.size = size;
-  w.rate = le32(e + 10);
-  if (a.version == 0x200 && volumePan) {
-    w.volume = int32_t(le32(e + 14));
-    w.pan = int32_t(le32(e + 18));
+uint32_t statusOf(WlkResult r) {
+  switch (r) {
+    case WLK_OK: return ST_OK;
+    case WLK_VERSION: return ST_VERSION;
+    case WLK_SEEK: return ERROR_SEEK;
+    case WLK_READ: return ERROR_HANDLE_EOF;
+    case WLK_MEMORY: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return ST_LOAD;
   }
-  try {
-    w.data.assign(size, 0);
-  } catch (const std::bad_alloc&) {
-    return failWith(ERROR_NOT_ENOUGH_MEMORY);
-  }
-  if (!plat::fileSeek(a.f, offset)) return failWith(ERROR_SEEK);
-  size_t got = 0;
-  if (size && (!plat::fileRead(a.f, w.data.data(), size, &got) || got != size)) return failWith(ERROR_HANDLE_EOF);
-  return 1;
-}
-
-void keepPath(SndBank& b, const char* path) {
-  std::strncpy(b.path, path ? path : "", sizeof b.path - 1);
-  b.path[sizeof b.path - 1] = 0;
 }
 
 void fatalExit() { FLDfatalExit(1); }
@@ -391,7 +309,7 @@ int SNDtermWave() {
     v = SndVoice{};
   }
   // Every bank, 16 included, gives its samples back.
-  for (auto& b : sndBanks) freeSamples(b);
+  for (auto& b : sndBanks) WLKfreeBank(b);
   sndInited = 0;
   sndEnabled = 0;
   return 1;
@@ -406,22 +324,12 @@ int loadBank(uint32_t bank, const char* path, int64_t only) {
   midStatus = ST_LOAD;
   if (bank >= SND_BANKS) return 0;
   SNDfreeBank(bank);
-  Archive a;
-  if (!openArchive(a, path)) return 0;
-  if (only >= 0 && uint64_t(only) >= a.count) return failWith(ST_LOAD);
-  SndBank& b = sndBanks[bank];
-  b.version = a.version;
-  b.count = only >= 0 ? 1 : a.count;
-  b.flags = a.version == 0x200 ? a.flags : 0;
-  keepPath(b, path);
-  if (only >= 0) {
-    if (!readEntry(a, uint32_t(only), b.waves[0], false)) return 0;
-  } else {
-    for (uint32_t i = 0; i < a.count; i++)
-      if (!readEntry(a, i, b.waves[i], true)) return 0;
-  }
-  midStatus = ST_OK;
-  return 1;
+  plat::File* f = openArchive(path);
+  if (!f) return 0;
+  WlkResult r = WLKreadBank(f, path, sndBanks[bank], only);
+  plat::fileClose(f);
+  midStatus = statusOf(r);
+  return r == WLK_OK;
 }
 
 }  // namespace
@@ -434,7 +342,7 @@ int SNDfreeBank(uint32_t bank) {
   if (bank >= SND_BANKS) return 0;
   for (auto& v : sndVoices)
     if (v.bank == bank && (v.state & V_USED)) clearVoice(v);
-  freeSamples(sndBanks[bank]);
+  WLKfreeBank(sndBanks[bank]);
   return 1;
 }
 
@@ -443,7 +351,7 @@ uint32_t SNDplay(uint32_t bank, uint32_t entry) {
   midStatus = ST_NOT_INIT;
   uint32_t lastBank = fernel() ? 16 : 15;
   if (bank > lastBank || entry >= sndBanks[bank].count) return SND_PLAY_FAILED;
-  const SndWave& w = sndBanks[bank].waves[entry];
+  const SndWave& w = sndBanks[bank].samples[entry];
   if (w.rate == 0) return failWith(ST_EMPTY), SND_PLAY_FAILED;
   uint32_t vi = chooseVoice();
   int held = (w.flags & SND_OVERLAP) ? -1 : holder(bank, entry);
@@ -646,7 +554,7 @@ uint32_t SNDisEnabled() { return sndInited ? sndEnabled : 0; }
 uint32_t SNDprepare(uint32_t bank, uint32_t entry) {
   if (!SNDcheck(REQ_INIT | REQ_ON)) return midFailResult;
   if (bank > 15 || entry >= sndBanks[bank].count) return failWith(ST_NOT_INIT), SND_PLAY_FAILED;
-  const SndWave& w = sndBanks[bank].waves[entry];
+  const SndWave& w = sndBanks[bank].samples[entry];
   if (w.rate == 0) return failWith(ST_EMPTY), SND_PLAY_FAILED;
   if (!(w.flags & SND_OVERLAP)) {
     int held = holder(bank, entry);
@@ -669,7 +577,7 @@ int SNDstart(uint32_t voice) {
   if (!SNDcheck(REQ_INIT | REQ_ON)) return int(midFailResult);
   if (voice >= SND_VOICES || !sndVoices[voice].buffer) return failWith(ST_BAD_VOICE);
   SndVoice& v = sndVoices[voice];
-  bool loop = v.bank < SND_BANKS && v.entry < SND_BANK_ENTRIES && (sndBanks[v.bank].waves[v.entry].flags & SND_LOOP);
+  bool loop = v.bank < SND_BANKS && v.entry < SND_BANK_ENTRIES && (sndBanks[v.bank].samples[v.entry].flags & SND_LOOP);
   v.state = V_USED | (loop ? uint32_t(V_LOOPING) : 0u);
   if (!plat::voicePlay(v.buffer, loop)) return failWith(ST_BAD_VOICE);
   return 1;
@@ -685,7 +593,7 @@ uint32_t SNDgetWaveRate(uint32_t soundId) {
   if (!SNDcheck(REQ_INIT | REQ_ON)) return 0;
   uint32_t bank = soundId >> 16, entry = soundId & 0xFFFF;
   if (bank >= SND_BANKS || entry >= sndBanks[bank].count) return 0;
-  return sndBanks[bank].waves[entry].rate;
+  return sndBanks[bank].samples[entry].rate;
 }
 
 uint32_t SNDlastFailed() {

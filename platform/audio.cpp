@@ -8,6 +8,7 @@
 
 #include "platform/backend.h"
 #include "platform/backend/sdl/sdl_audio.h"
+#include "platform/midi.h"
 
 namespace plat {
 
@@ -121,6 +122,28 @@ bool withVoice(VoiceId id, F f) {
 
 }  // namespace
 
+struct WaveOut {
+  PcmFormat fmt;
+  VoiceId voice = 0;
+  bool paused = false;
+};
+
+namespace {
+uint32_t gWaveVolume = 0xFFFFFFFF;
+std::vector<WaveOut*> gWaveOuts;
+
+bool validOut(WaveOut* w) {
+  for (auto* o : gWaveOuts)
+    if (o == w) return true;
+  return false;
+}
+
+void dropVoice(WaveOut* w) {
+  if (w->voice) voiceDestroy(w->voice);
+  w->voice = 0;
+}
+}  // namespace
+
 bool audioStart() {
   if (gStarted) return gAvailable;
   gStarted = true;
@@ -133,6 +156,9 @@ bool audioStart() {
 
 void audioStop() {
   if (gStarted && !isHeadless()) sdl::audioClose();
+  for (auto* w : gWaveOuts) delete w;
+  gWaveOuts.clear();
+  if (isHeadless()) gWaveVolume = 0xFFFFFFFF;
   std::lock_guard<std::mutex> lk(gMix);
   gVoices.clear();
   gStarted = false;
@@ -252,6 +278,105 @@ bool voiceSetDeviceVolume(VoiceId id, uint32_t volume) {
     return true;
   });
 }
+
+uint32_t waveOutGetNumDevs() { return audioAvailable() ? 1 : 0; }
+
+uint32_t waveOutOpen(WaveOut** out, int deviceId, const PcmFormat& fmt) {
+  if (!out) return MMSYSERR_INVALPARAM;
+  *out = nullptr;
+  if (deviceId != WAVE_MAPPER && deviceId != 0) return MMSYSERR_BADDEVICEID;
+  if (!audioAvailable()) return MMSYSERR_NODRIVER;
+  if ((fmt.channels != 1 && fmt.channels != 2) || (fmt.bits != 8 && fmt.bits != 16) || fmt.rate == 0)
+    return 32;  // WAVERR_BADFORMAT
+  auto* w = new WaveOut;
+  w->fmt = fmt;
+  gWaveOuts.push_back(w);
+  *out = w;
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t waveOutClose(WaveOut* w) {
+  if (!validOut(w)) return MMSYSERR_INVALHANDLE;
+  dropVoice(w);
+  std::erase(gWaveOuts, w);
+  delete w;
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t waveOutReset(WaveOut* w) {
+  if (!validOut(w)) return MMSYSERR_INVALHANDLE;
+  dropVoice(w);
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t waveOutPause(WaveOut* w) {
+  if (!validOut(w)) return MMSYSERR_INVALHANDLE;
+  w->paused = true;
+  if (w->voice) voiceStop(w->voice);
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t waveOutRestart(WaveOut* w) {
+  if (!validOut(w)) return MMSYSERR_INVALHANDLE;
+  w->paused = false;
+  if (w->voice) voicePlay(w->voice, false);
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t waveOutPrepareHeader(WaveOut* w, WaveHdr* h) {
+  if (!validOut(w)) return MMSYSERR_INVALHANDLE;
+  if (!h || (!h->data && h->length)) return MMSYSERR_INVALPARAM;
+  h->flags = (h->flags | WHDR_PREPARED) & ~WHDR_DONE;
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t waveOutUnprepareHeader(WaveOut* w, WaveHdr* h) {
+  if (!validOut(w)) return MMSYSERR_INVALHANDLE;
+  if (!h) return MMSYSERR_INVALPARAM;
+  h->flags &= ~WHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t waveOutWrite(WaveOut* w, WaveHdr* h) {
+  if (!validOut(w)) return MMSYSERR_INVALHANDLE;
+  if (!h) return MMSYSERR_INVALPARAM;
+  if (!(h->flags & WHDR_PREPARED)) return MIDIERR_UNPREPARED;  // WAVERR_UNPREPARED has the same value
+  if (w->voice && voiceIsPlaying(w->voice)) return WAVERR_STILLPLAYING;
+  dropVoice(w);
+  w->voice = voiceCreate(w->fmt, h->length);
+  if (!w->voice) return MMSYSERR_ERROR;
+  voiceWrite(w->voice, 0, h->data, h->length);
+  voiceSetDeviceVolume(w->voice, gWaveVolume);
+  if (!w->paused) voicePlay(w->voice, false);
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t waveOutGetVolume(WaveOut* w, uint32_t* volume) {
+  if (!validOut(w)) return MMSYSERR_INVALHANDLE;
+  if (!volume) return MMSYSERR_INVALPARAM;
+  *volume = gWaveVolume;
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t waveOutSetVolume(WaveOut* w, uint32_t volume) {
+  if (!validOut(w)) return MMSYSERR_INVALHANDLE;
+  gWaveVolume = volume;
+  for (auto* o : gWaveOuts)
+    if (o->voice) voiceSetDeviceVolume(o->voice, volume);
+  return MMSYSERR_NOERROR;
+}
+
+namespace headless {
+int playingVoices() {
+  sync();
+  std::lock_guard<std::mutex> lk(gMix);
+  int n = 0;
+  for (auto& [id, v] : gVoices)
+    if (v->playing) n++;
+  return n;
+}
+uint32_t waveOutVolume() { return gWaveVolume; }
+}  // namespace headless
 
 void audioSetSynthSource(AudioSource src) {
   std::lock_guard<std::mutex> lk(gMix);

@@ -53,7 +53,33 @@ void audioMix(int16_t* out, uint32_t frames);
 using AudioSource = void (*)(float* lr, uint32_t frames);
 void audioSetSynthSource(AudioSource src);
 
+// The wave-out device: a buffer at a time, played once in the format the device was
+// opened in. Results are the MMSYSERR codes of platform/midi.h.
+struct WaveOut;
+constexpr int WAVE_MAPPER = -1;
+enum : uint32_t { WHDR_DONE = 1, WHDR_PREPARED = 2, WAVERR_STILLPLAYING = 33 };
+struct WaveHdr {
+  const uint8_t* data = nullptr;
+  uint32_t length = 0;
+  uint32_t flags = 0;
+};
+uint32_t waveOutGetNumDevs();
+uint32_t waveOutOpen(WaveOut** out, int deviceId, const PcmFormat& fmt);
+uint32_t waveOutClose(WaveOut* w);
+uint32_t waveOutReset(WaveOut* w);
+uint32_t waveOutPause(WaveOut* w);
+uint32_t waveOutRestart(WaveOut* w);
+uint32_t waveOutPrepareHeader(WaveOut* w, WaveHdr* h);
+uint32_t waveOutUnprepareHeader(WaveOut* w, WaveHdr* h);
+uint32_t waveOutWrite(WaveOut* w, WaveHdr* h);
+// The device volume (a setting of the device, kept across opens): two 16-bit halves.
+uint32_t waveOutGetVolume(WaveOut* w, uint32_t* volume);
+uint32_t waveOutSetVolume(WaveOut* w, uint32_t volume);
+
 namespace headless {
+// Voices that are playing now.
+int playingVoices();
+uint32_t waveOutVolume();
 // Whether the machine has a wave device and a MIDI device (both by default).
 void setSoundDevices(bool wave, bool midi);
 bool hasWaveDevice();
