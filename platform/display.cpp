@@ -211,6 +211,11 @@ bool blit(Surface& dst, const Rect* dstRect, Surface& src, const Rect* srcRect, 
   int dw = d.right - d.left, dh = d.bottom - d.top;
   SourceView v = viewOf(src, s, dst);
   bool key = (flags & BLIT_KEYSRC) && src.hasColorKey;
+  if (sw == dw && sh == dh && !(flags & (BLIT_MIRROR_LR | BLIT_MIRROR_UD)) && !key) {
+    for (int i = 0; i < dh; i++)
+      std::memcpy(dst.row(d.top + i) + size_t(d.left) * bpp, v.base + size_t(i) * v.pitch, size_t(dw) * bpp);
+    return true;
+  }
   std::vector<int> cols(static_cast<size_t>(dw));
   for (int j = 0; j < dw; j++) {
     int c = int(int64_t(j) * sw / dw);

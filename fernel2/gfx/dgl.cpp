@@ -112,7 +112,8 @@ uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 // ---- surfaces -----------------------------------------------------------------------
 void freeTable(DglSurface& s) {
-  if ((s.info.kind & DGLINFO_OWNED) && s.info.chrTable) delete[] s.info.chrTable;
+  // A record's table is always one the library built (DGLsetSurfaceInfo drops others).
+  delete[] s.info.chrTable;
   s.info.chrTable = nullptr;
 }
 
@@ -421,7 +422,7 @@ int DGLrestoreSurface() {
       if (!s || s->ddSurface || !s->keptDib) continue;
       DglSurfaceInfo info = s->info;
       CelRecord* table = nullptr;
-      if ((info.kind & DGLINFO_OWNED) && info.chrTable) {
+      if (info.chrTable) {
         table = new CelRecord[size_t(info.count) + 1];
         std::memcpy(table, info.chrTable, sizeof(CelRecord) * (size_t(info.count) + 1));
         info.chrTable = table;
@@ -476,8 +477,7 @@ int DGLbuildChrTable(int n) {
     in.count = in.cellWidth > 0 && in.cellHeight > 0 ? (s->width / in.cellWidth) * (s->height / in.cellHeight) : 0;
     return 1;
   }
-  if (in.chrTable && (in.kind & DGLINFO_OWNED)) delete[] in.chrTable;
-  in.chrTable = nullptr;
+  freeTable(*s);
   in.count = 0;
   if (!in.sourceList) return 1;
   bool cels = in.kind & DGLINFO_CELS;
@@ -1056,6 +1056,10 @@ int DGLsetAlpha(int slot, int percent) {
   std::memcpy(block, &rest, 4);
   const DglAlphaEntry* ap = g.alphaPalette;
   uint8_t* t = block + 4;
+  // The entries that may be chosen, in index order (the first nearest one wins).
+  int marked[256], markedCount = 0;
+  for (int k = 0; k < 256; k++)
+    if (ap[k].mark & 1) marked[markedCount++] = k;
   for (int i = 0; i < 256; i++) {
     for (int j = 0; j < 256; j++) {
       uint8_t v;
@@ -1068,8 +1072,8 @@ int DGLsetAlpha(int slot, int percent) {
         int tg = ((100 - percent) * ap[i].green + percent * ap[j].green + 50) / 100;
         int tb = ((100 - percent) * ap[i].blue + percent * ap[j].blue + 50) / 100;
         int best = -1, bestD = 0;
-        for (int k = 0; k < 256; k++) {
-          if (!(ap[k].mark & 1)) continue;
+        for (int m = 0; m < markedCount; m++) {
+          int k = marked[m];
           int dr = ap[k].red - tr, dg = ap[k].green - tg, db = ap[k].blue - tb;
           int dist = dr * dr + dg * dg + db * db;
           if (best < 0 || dist < bestD) {
