@@ -1,4 +1,5 @@
 #include "platform/backend/sdl/sdl_backend.h"
+#include "platform/backend/sdl/sdl_display.h"
 
 #include <cstdio>
 
@@ -47,6 +48,7 @@ bool pumpEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) gQuit = true;
+    if (e.type == SDL_WINDOWEVENT) redrawWindow();
     inputEvent(e);
   }
   return !gQuit;

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "platform/backend.h"
 
 #ifdef GP25_HAVE_SDL
 #include <SDL.h>
@@ -32,7 +35,9 @@ void destroyWindow() {
 
 bool ensureWindow(int width, int height) {
   if (!gWindow) {
-    gWindow = SDL_CreateWindow("Fernel2", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    std::string self = selfExecutable();
+    std::string title = self.substr(self.rfind('/') + 1);
+    gWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_RESIZABLE | (gFull ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!gWindow) {
       std::fprintf(stderr, "SDL window: %s\n", SDL_GetError());
@@ -97,6 +102,12 @@ bool showFrame(const uint8_t* rgb, int width, int height) {
   return true;
 }
 
+void redrawWindow() {
+  if (!gRenderer || !gTexture) return;
+  render();
+  SDL_RenderPresent(gRenderer);
+}
+
 bool readWindow(std::vector<uint8_t>& rgb, int& width, int& height) {
   if (!gRenderer || !gTexture) return false;
   render();
@@ -115,6 +126,7 @@ bool videoOpen() { return false; }
 void videoClose() {}
 void setFullScreen(bool) {}
 bool showFrame(const uint8_t*, int, int) { return false; }
+void redrawWindow() {}
 bool readWindow(std::vector<uint8_t>&, int&, int&) { return false; }
 
 #endif

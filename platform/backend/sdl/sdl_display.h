@@ -12,6 +12,8 @@ void videoClose();
 void setFullScreen(bool on);
 // Shows one frame of RGB pixels (3 bytes each); opens the window on first use.
 bool showFrame(const uint8_t* rgb, int width, int height);
+// Shows the last frame again (the window was uncovered or resized).
+void redrawWindow();
 // Reads back what the window shows now, at the frame's size (for tests).
 bool readWindow(std::vector<uint8_t>& rgb, int& width, int& height);
 
