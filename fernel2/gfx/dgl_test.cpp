@@ -231,6 +231,26 @@ TEST(DglImages, LoadersWithPaletteBase) {
   EXPECT_EQ(px(8, 39, 29), uint8_t((29 * 40 + 39) % 256));
 }
 
+TEST(DglImages, TrueColourBmpTakesTheNearestScreenColours) {
+  Dgl d;
+  // 24-bit, 2x1: pure red and near-blue; no colour table after the header.
+  Bytes bmp(14 + 40 + 8, 0);
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  bmp[10] = 54;
+  bmp[14] = 40;
+  bmp[18] = 2;
+  bmp[22] = 1;
+  bmp[26] = 1;
+  bmp[28] = 24;
+  const uint8_t px24[6] = {0, 0, 255, 250, 3, 1};  // blue, green, red each
+  std::memcpy(&bmp[54], px24, 6);
+  d.put("t.bmp", bmp);
+  ASSERT_EQ(DGLloadSurface(2, "C:\\t.bmp", DGL_SYSTEM, 0, 10, DGL_PRIMARY), 1);
+  EXPECT_EQ(px(2, 0, 0), 180);  // (0xFF, 0, 0) of the cube
+  EXPECT_EQ(px(2, 1, 0), 11);   // (0, 0x33, 0xFF): entries 0-9 are black on the screen
+}
+
 TEST(DglImages, MalformedImagesAreRefused) {
   Dgl d;
   Bytes good = GMPwrite(picture(8, 4, 256), 8);
