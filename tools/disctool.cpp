@@ -19,6 +19,8 @@ struct Command {
 const Command kCommands[] = {
     {"reg", dtReg, "read and change the registry of the prefix", false},
     {"gcs", dtGcs, "pack and unpack .gcs streams", false},
+    {"wlk", dtWlk, "list and build WLKF wave archives", false},
+    {"mlk", dtMlk, "list, build and play .mlk music libraries", true},
     {"cnx", dtCnx, "pack and unpack CNX images", false},
     {"save", dtSave, "print the contents of a save slot file", false},
     {"fld", dtFld, "pack, list and extract FLD archives", false},

@@ -9,6 +9,8 @@ using DtArgs = std::vector<std::string>;
 
 int dtReg(const DtArgs& args);
 int dtGcs(const DtArgs& args);
+int dtWlk(const DtArgs& args);
+int dtMlk(const DtArgs& args);
 int dtCnx(const DtArgs& args);
 int dtSave(const DtArgs& args);
 int dtFld(const DtArgs& args);

@@ -192,3 +192,56 @@ TEST(Disctool, ImagesToAndFromPngAndCelTables) {
   plat::writeHostFile(s + "/cut.cel", std::string(cel.begin(), cel.begin() + 24));
   EXPECT_EQ(disctool(sb, "cel list '" + s + "/cut.cel'").code, 1);
 }
+
+namespace {
+
+// A RIFF WAVE file of PCM bytes.
+std::string wavFile(uint16_t channels, uint16_t bits, uint32_t rate, const std::string& pcm) {
+  auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+  auto u32 = [&](uint32_t v) { return u16(uint16_t(v)) + u16(uint16_t(v >> 16)); };
+  uint16_t align = uint16_t(channels * bits / 8);
+  std::string fmt = u16(1) + u16(channels) + u32(rate) + u32(rate * align) + u16(align) + u16(bits);
+  std::string body = "WAVEfmt " + u32(16) + fmt + "data" + u32(uint32_t(pcm.size())) + pcm;
+  return "RIFF" + u32(uint32_t(body.size())) + body;
+}
+
+}  // namespace
+
+TEST(Disctool, WlkBuildAndList) {
+  plat::Sandbox sb;
+  const std::string d = sb.scratch();
+  ASSERT_TRUE(plat::writeHostFile(d + "/a.wav", wavFile(1, 8, 11025, std::string(100, '\x80'))));
+  ASSERT_TRUE(plat::writeHostFile(d + "/b.wav", wavFile(2, 16, 22050, std::string(400, '\0'))));
+  for (const char* layout : {"0200", "old"}) {
+    ToolRun b = disctool(sb, "wlk build '" + d + "/se.wlk' --layout " + layout + " '" + d + "/a.wav' --loop --overlap '" +
+                                 d + "/b.wav'");
+    ASSERT_EQ(b.code, 0) << b.err;
+    ToolRun l = disctool(sb, "wlk list '" + d + "/se.wlk'");
+    EXPECT_EQ(l.code, 0);
+    EXPECT_NE(l.out.find(std::string("layout ") + layout + ", 2 entries"), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("    0  0x00  11025        1    8 100\n"), std::string::npos) << l.out;
+    EXPECT_NE(l.out.find("    1  0xE1  22050        2   16 400\n"), std::string::npos) << l.out;
+  }
+  EXPECT_EQ(disctool(sb, "wlk build '" + d + "/x.wlk' '" + d + "/a.wav'").code, 1);  // no layout
+  EXPECT_EQ(disctool(sb, "wlk list '" + d + "/a.wav'").code, 1);
+}
+
+TEST(Disctool, MlkBuildListAndPlay) {
+  plat::Sandbox sb;
+  const std::string d = sb.scratch();
+  std::string smf = std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14) + std::string("MTrk\0\0\0\x0C", 8) +
+                    std::string("\0\x90\x3C\x40\x60\x80\x3C\0\0\xFF\x2F\0", 12);
+  ASSERT_TRUE(plat::writeHostFile(d + "/a.mid", smf));
+  ToolRun b = disctool(sb, "mlk build '" + d + "/m.mlk' '" + d + "/a.mid' --loop '" + d + "/a.mid'");
+  ASSERT_EQ(b.code, 0) << b.err;
+  ToolRun l = disctool(sb, "mlk list '" + d + "/m.mlk'");
+  EXPECT_EQ(l.code, 0);
+  EXPECT_NE(l.out.find("    0   no       34      1       96\n"), std::string::npos) << l.out;
+  EXPECT_NE(l.out.find("    1  yes       34      1       96\n"), std::string::npos) << l.out;
+  // Headless, the song plays by the virtual clock to its end.
+  ToolRun p = disctool(sb, "--headless mlk play '" + d + "/m.mlk' 0 </dev/null");
+  EXPECT_EQ(p.code, 0) << p.err;
+  EXPECT_NE(p.out.find("playing song 0"), std::string::npos);
+  EXPECT_EQ(disctool(sb, "--headless mlk play '" + d + "/m.mlk' 2 </dev/null").code, 1);
+  EXPECT_EQ(disctool(sb, "mlk build '" + d + "/n.mlk' '" + d + "/m.mlk'").code, 1);
+}

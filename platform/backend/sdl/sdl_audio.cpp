@@ -16,7 +16,7 @@ namespace plat::sdl {
 
 namespace {
 const char kDefaultSoundFont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-const float kSynthGain = 0.6f;  // full device volume; the font is loud at 1.0
+const float kSynthGain = 1.0f;  // at full device volume
 
 #ifdef GP25_HAVE_SDL
 SDL_AudioDeviceID gDev = 0;
