@@ -365,7 +365,7 @@ int DGLduplicateSurface(int a, int b) {
   // Both numbers come from scripts: only numbered surfaces, and a must exist.
   if (b < 0 || b >= 128) return fail(DGLERR_PARAM, fn, "Surface no overflow");
   if (!checkSurface(fn, a, 128, "Surface no overflow", "Surface uncreated")) return 0;
-  if (a == b) return fail(DGLERR_PARAM, fn, "Surface no overflow");
+  if (a == b) return fail(DGLERR_PARAM, fn, nullptr);  // b would be released under a
   DGLreleaseSurface(b);
   DglSurface* src = g.table[a];
   plat::SurfaceRef d = src->ddSurface ? plat::duplicateSurface(src->ddSurface) : nullptr;
