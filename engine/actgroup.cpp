@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/gsq.h"
 #include "platform/debug.h"
 
 ActGroup actGroups[ACT_GROUPS];
@@ -125,3 +126,44 @@ void ACTdeleteGroup(ActTask* caller, int group) {
     ACTwalkEnd(w);
   }
 }
+
+void GSQ_group(ActTask* task) {
+  const uint8_t* in = GSQinstr(task, 4);
+  if (!in) return;
+  uint8_t sub = in[1], b2 = in[2], b3 = in[3];
+  // A waiting sub-op goes on when its condition holds, else runs again next frame.
+  auto waitUntil = [task](int condition) {
+    if (condition) task->ip += 4;
+    else gsqYield = 1;
+  };
+  switch (sub) {
+    case 0: ACTclearGroups(); task->ip += 4; break;
+    case 1:
+    case 2: {
+      uint32_t target = SPCread32(task->ip + 4);
+      ActTask* t = sub == 1 ? ACTcreateGroup(task, b2, b3, GSQrun) : ACTcreateMember(task, b2, b3, GSQrun);
+      if (t) t->ip = target;
+      task->result = int32_t(ACTaddr(t));
+      task->ip += 8;
+      break;
+    }
+    case 3: ACTarmGroup(task); task->ip += 4; break;
+    case 4: ACTmemberDone(task); task->ip += 4; break;
+    case 5:
+    case 6: waitUntil(ACTisGroupBusy(task)); break;
+    case 7:
+    case 8: waitUntil(ACTisGroupDone(task)); break;
+    case 9: ACTleaveGroup(task); task->ip += 4; break;
+    case 10:
+    case 11: waitUntil(ACTisLastMember(task)); break;
+    case 12:
+      ACTdeleteGroup(task, task->group);
+      task->ip += 4;
+      break;
+    case 13:
+    case 14: waitUntil(ACTnoGroupActive()); break;
+    default: GSQfault(task, "no task-group sub-op"); break;
+  }
+}
+
+void GSQgroupInstall() { GSQsetGroupHandler(0x18, GSQ_group); }

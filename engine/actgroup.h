@@ -36,3 +36,7 @@ int ACTnoGroupActive();
 // Deletes every task of the group but caller and the leader, counting each out.
 void ACTdeleteGroup(ActTask* caller, int group);
 
+// Instruction group 0x18, and its registration.
+void GSQ_group(ActTask* task);
+void GSQgroupInstall();
+

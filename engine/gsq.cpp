@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "engine/actgroup.h"
 #include "engine/gsqexpr.h"
 #include "engine/gsqfile.h"
+#include "engine/gsqsys.h"
 #include "engine/mth.h"
 #include "engine/ovl.h"
 #include "platform/debug.h"
@@ -77,7 +79,9 @@ void GSQclearGroup(int group) {
 
 void GSQinstallEngineGroups() {
   GSQexprInstall();
+  GSQsysInstall();
   GSQfileInstall();
+  GSQgroupInstall();
 }
 
 void GSQfault(ActTask* task, const char* what) {
@@ -113,10 +117,12 @@ int GSQrun(ActTask* task) {
       break;
     }
     uint32_t before = task->ip;
+    int32_t depthBefore = task->callDepth;
     h(task);
     if (ACTserial(task) != serial) break;  // the instruction ended the task
     if (gsqYield) break;
-    if (task->ip == before) {
+    // A return to the address it stands at (a routine that called itself) has moved on.
+    if (task->ip == before && task->callDepth == depthBefore) {
       if (before == lastIp && ++same >= kSameIpLimit) {
         GSQfault(task, "instruction does not move on");
         break;

@@ -17,9 +17,9 @@
 //
 // Registering groups: GSQsetGroup (a table indexed by sub-op) or GSQsetGroupHandler
 // (one handler for every sub-op). GSQinstallEngineGroups installs the groups of this
-// library that stand here (expressions 0x00-0x0F, files 0x17, far calls 0x19); the
-// system/flow (0x10), sound (0x12) and task-group (0x18) modules and the 3D game's
-// own code (0x16, 0x1B-0x1F) register theirs the same way.
+// library that stand here (expressions 0x00-0x0F, system and flow 0x10, files 0x17,
+// task groups 0x18, far calls 0x19); the sound module (0x12) and the 3D game's own
+// code (0x16, 0x1B-0x1F) register theirs the same way.
 #include <cstdint>
 
 #include "engine/act.h"

@@ -5,6 +5,7 @@
 
 #include "engine/fld.h"
 #include "engine/gsq.h"
+#include "engine/gsqsys.h"
 #include "engine/kyrdisplay.h"
 #include "engine/kyrtactics.h"
 #include "engine/ovl.h"
@@ -105,8 +106,7 @@ int textureSlot(ActTask* t, const uint8_t* in) {
   int slot = GSQu16(in + 4);
   if (slot == 61 || slot == 67) {
     uint16_t side = tacSides[slot == 61 ? 0 : 1];
-    if (side < GSQ_TASK_SLOTS)
-      if (ActTask* s = ACTtask(gsqTaskSlots[side])) slot += s->surfaceOffset;
+    if (ActTask* s = GSQslotTask(side)) slot += s->surfaceOffset;
   }
   if ((in[2] & 15) == 2) slot += t->result;
   return slot;

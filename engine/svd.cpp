@@ -5,6 +5,8 @@
 #include <string>
 
 #include "engine/fld.h"
+#include "engine/gsq.h"
+#include "engine/kyrtactics.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
 #include "platform/files.h"
@@ -25,7 +27,8 @@ const BuildInfo kBuilds[] = {
 constexpr int kMaxMemSlots = 3;
 
 SvdBuildKind svdKind = SVD_BUILD_3D;
-SvdStores svdStores = {};
+// Until the program chooses, the 3D game's stores.
+SvdStores svdStores = {gsqFlags, GSQ_FLAGS, gsqVars, GSQ_VARS, appSaveFolder};
 uint32_t svdImage[SVD_IMAGE_WORDS_MAX];
 uint32_t svdMemory[kMaxMemSlots][SVD_IMAGE_WORDS_MAX];
 uint32_t svdCursor = 4;
@@ -128,7 +131,11 @@ void SVDinit(SvdBuildKind kind, const SvdStores& stores) {
   svdSlot = -1;
 }
 
+void SVDinitKyr() { SVDinit(SVD_BUILD_3D, SvdStores{gsqFlags, GSQ_FLAGS, gsqVars, GSQ_VARS, appSaveFolder}); }
+
 SvdBuildKind SVDbuild() { return svdKind; }
+
+int SVDhasSaveFolder() { return svdStores.saveFolder && svdStores.saveFolder[0]; }
 
 int SVDbegin(int slot) {
   clearImage();

@@ -24,7 +24,11 @@ constexpr int SVD_MEMORY_SLOT = 100;
 
 // Chooses the build and its stores; clears the image, the stamps, the memory copies.
 void SVDinit(SvdBuildKind kind, const SvdStores& stores);
+// The 3D game's build over gsqFlags, gsqVars and appSaveFolder (also the start state).
+void SVDinitKyr();
 SvdBuildKind SVDbuild();
+// 1 when the game has a save folder (the save instructions test it before they begin).
+int SVDhasSaveFolder();
 
 // Starts a new image for slot: stamps it with the local time, cursor 4. 0 for a slot
 // number the build has no file or memory copy for (the image is then refused by SVDwrite).
