@@ -1,4 +1,5 @@
 #include "engine/gsqfile.h"
+#include "engine/gsqsys.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +139,7 @@ TEST_F(FileTest, TexturesWithUseCounts) {
 TEST_F(FileTest, RelativeSlotsAndCoordinates) {
   ActTask* side = ACTcreate(nullptr, 1);
   side->surfaceOffset = 10;
-  gsqTaskSlots[5] = ACTaddr(side);
+  GSQsetSlotTask(5, ACTaddr(side));
   tacSides[1] = 5;
   t->result = 2;
   uint32_t cels = SPCalloc(32, "cels");
