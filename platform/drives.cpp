@@ -358,16 +358,31 @@ std::string resolvePath(const std::string& winPath) {
     }
     cur += "/" + name;
   }
-  // A link inside the drive's folder must not lead out of it.
+  // A link inside the drive's folder must not lead out of it. A link whose target
+  // does not exist cannot be checked, and creating a file through it would make the
+  // file wherever it points: it is refused too.
   std::string probe = cur;
+  bool found = false;
   while (true) {
     struct stat st;
-    if (lstat(probe.c_str(), &st) == 0) break;
+    if (lstat(probe.c_str(), &st) == 0) {
+      found = true;
+      break;
+    }
     size_t slash = probe.rfind('/');
     if (slash == std::string::npos || slash == 0) break;
     probe = probe.substr(0, slash);
   }
-  if (!insideRoot(root, realOrSelf(probe))) {
+  std::string real = probe;
+  if (found) {
+    char* r = realpath(probe.c_str(), nullptr);
+    if (!r) real.clear();
+    else {
+      real = r;
+      std::free(r);
+    }
+  }
+  if (real.empty() || !insideRoot(root, real)) {
     debugOut("resolvePath : " + full + " leaves its drive");
     return {};
   }

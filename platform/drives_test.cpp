@@ -51,6 +51,11 @@ TEST(Drives, ResolvesWithoutCaseAndStaysInsideTheDrive) {
   ASSERT_EQ(symlink(sb.scratch().c_str(), (sb.driveC() + "/out").c_str()), 0);
   EXPECT_EQ(resolvePath("C:\\out\\secret"), "");
   EXPECT_EQ(resolvePath("C:\\out"), "");
+  // So is a link to something that does not exist (yet): a file created through it
+  // would land outside.
+  ASSERT_EQ(symlink((sb.scratch() + "/made").c_str(), (sb.driveC() + "/dangling").c_str()), 0);
+  EXPECT_EQ(resolvePath("C:\\dangling"), "");
+  EXPECT_EQ(resolvePath("C:\\dangling\\x"), "");
   EXPECT_EQ(resolvePath("E:\\x"), "");  // no such drive
   EXPECT_EQ(toWindowsPath(sb.driveC() + "/Talvero/Save0.DAT"), "C:\\Talvero\\Save0.DAT");
 }
