@@ -110,6 +110,11 @@ int FLDcompare(const char* a, const char* b) {
     if (!ca || !cb) return ca ? 1 : cb ? -1 : 0;
     int ka = collationKey(ca), kb = collationKey(cb);
     if (ka != kb) return ka < kb ? -1 : 1;
+    // The same lead byte on both sides: the trail bytes are no letters to fold.
+    if (plat::isLeadByte(ca) && a[i + 1] && b[i + 1]) {
+      i++;
+      if (a[i] != b[i]) return (unsigned char)a[i] < (unsigned char)b[i] ? -1 : 1;
+    }
   }
 }
 

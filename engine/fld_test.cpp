@@ -97,6 +97,11 @@ TEST_F(Fld, OrderIsPunctuationDigitsLettersWithoutCase) {
   for (size_t i = 0; i + 1 < std::size(sorted); i++)
     EXPECT_LT(FLDcompare(sorted[i], sorted[i + 1]), 0) << sorted[i] << " " << sorted[i + 1];
   EXPECT_EQ(FLDcompare("AbC.dat", "aBc.DAT"), 0);
+  // Two-byte characters are not folded in their trail byte: "ア" (83 41) and "ヂ" (83 61)
+  // are different names.
+  EXPECT_LT(FLDcompare("\x83\x41.dat", "\x83\x61.dat"), 0);
+  EXPECT_GT(FLDcompare("\x83\x63", "\x83\x41"), 0);
+  EXPECT_EQ(FLDcompare("\x83\x41a", "\x83\x41A"), 0);
   // Every member of a sorted directory is found by the binary search; one sorted by
   // byte value (as another tool would) still answers through the linear pass.
   std::vector<FldMember> members;
