@@ -187,8 +187,13 @@ bool drivesInit(const std::string& prefix, const std::vector<std::string>& discs
   gCurrent = "C:\\";
   gPrefix = prefix;
   gMapFile = prefix + "/drives.txt";
-  if (!loadMap(error)) {
-    if (error && !error->empty()) return false;
+  std::string why;
+  if (!loadMap(&why)) {
+    // A map that cannot be read is reported, never replaced by the default.
+    if (!why.empty()) {
+      if (error) *error = why;
+      return false;
+    }
     Drive c;
     c.letter = 'C';
     c.type = DriveType::Fixed;

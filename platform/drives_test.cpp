@@ -100,4 +100,9 @@ TEST(Drives, MapFileKindsAndDiskSpace) {
   EXPECT_FALSE(diskSpace('A', freeB, total));
   ASSERT_TRUE(writeHostFile(sb.prefix() + "/drives.txt", "C: floppy x\n"));
   EXPECT_FALSE(drivesInit(sb.prefix(), {}, &err));
+  // Also without a place for the message: the map stays as it was.
+  EXPECT_FALSE(drivesInit(sb.prefix(), {}, nullptr));
+  std::string kept;
+  ASSERT_TRUE(readHostFile(sb.prefix() + "/drives.txt", kept));
+  EXPECT_EQ(kept, "C: floppy x\n");
 }
