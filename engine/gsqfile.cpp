@@ -13,6 +13,8 @@
 #include "platform/debug.h"
 #include "platform/text.h"
 
+using namespace kyr;
+
 uint32_t gsqFarTarget;
 
 namespace {

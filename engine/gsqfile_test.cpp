@@ -17,6 +17,8 @@
 #include "tools/gsqasm.h"
 #include "tools/kyrfake.h"
 
+using namespace kyr;
+
 namespace {
 
 void tYield(ActTask* t) { t->ip += 4, gsqYield = 1; }

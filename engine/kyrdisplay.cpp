@@ -5,6 +5,8 @@
 
 #include "platform/debug.h"
 
+namespace kyr {
+
 char mdlFolder[260];
 uint32_t dunItemTable[2];
 uint32_t dglBackListOn = 1;
@@ -59,3 +61,5 @@ char* TEXmakeName256(const char* name, char* out, uint32_t outSize) {
   std::snprintf(out, outSize, "%s", tmp);
   return out;
 }
+
+}  // namespace kyr

@@ -9,6 +9,10 @@
 
 #include "engine/act.h"
 
+// The 3D game has DGL and MSQ modules of its own, beside the 2D game's of the
+// same names: its functions live in namespace kyr.
+namespace kyr {
+
 // One texture slot as the file instructions see it.
 struct KyrTexSlot {
   char name[260];     // file name without folder, "" when empty
@@ -70,3 +74,5 @@ void ANMfree(int slot);
 extern char mdlFolder[260];       // the current model folder
 extern uint32_t dunItemTable[2];  // the item table of both map sets (script address)
 extern uint32_t dglBackListOn;    // the back display list draws only when non-zero
+
+}  // namespace kyr

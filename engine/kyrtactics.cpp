@@ -2,6 +2,8 @@
 
 #include "platform/debug.h"
 
+namespace kyr {
+
 char appSaveFolder[260];
 TacSaveBlocks tacSaveBlocks;
 uint16_t tacSides[2];
@@ -18,3 +20,5 @@ void APPresetClock() {
   else
     plat::debugOut("APPresetClock : no frame clock\n");
 }
+
+}  // namespace kyr

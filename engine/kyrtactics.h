@@ -6,6 +6,9 @@
 // GSQsetGroup.
 #include <cstdint>
 
+// Like the 3D game's display interface, in namespace kyr beside the 2D game's names.
+namespace kyr {
+
 struct KyrTactics {
   void (*appResetClock)();
 };
@@ -31,3 +34,5 @@ extern TacSaveBlocks tacSaveBlocks;
 // The task-slot indexes of the two sides, whose tasks' surfaceOffset makes texture
 // and surface slots 61 and 67 relative.
 extern uint16_t tacSides[2];
+
+}  // namespace kyr

@@ -131,20 +131,46 @@ int OVLprepare(uint8_t* image, uint32_t size, const OvlBank& bank, bool staged, 
   return 1;
 }
 
-int OVLload(OvlBank* bank, const char* path, uint32_t staging, int mark) {
-  bank->value = 0;
-  if (!bank->committed) return box(kUninit);
+namespace {
+// The checks OVLload makes before reading: the bank is committed and the target is in
+// the script space; the target's memory and capacity.
+uint8_t* targetOf(OvlBank* bank, uint32_t staging, uint32_t* capacity) {
+  if (!bank->committed) return nullptr;
   uint32_t target = staging ? staging : bank->committed;
-  uint32_t capacity = bank->size;
+  *capacity = bank->size;
   if (staging) {
     uint32_t rb, rs;
-    if (!SPCregion(staging, &rb, &rs)) return box(kUninit);
-    capacity = rs - (staging - rb);
+    if (!SPCregion(staging, &rb, &rs)) return nullptr;
+    *capacity = rs - (staging - rb);
   }
-  uint8_t* dest = SPCptr(target, capacity);
-  uint8_t* bankMem = SPCptr(bank->committed, bank->size);
-  if (!dest || !bankMem) return box(kUninit);
+  if (!SPCpeek(bank->committed, bank->size)) return nullptr;
+  return SPCpeek(target, *capacity);
+}
+}  // namespace
 
+int OVLloadPacked(OvlBank* bank, const uint8_t* packed, uint32_t packedSize, uint32_t staging, int mark) {
+  bank->value = 0;
+  uint32_t capacity = 0;
+  uint8_t* dest = targetOf(bank, staging, &capacity);
+  if (!dest) return box(kUninit);
+  uint32_t unpacked = CNXgetSize(packed, packedSize);
+  if (!unpacked || unpacked > 0x7FFFFFFF) return box(kIncompatible);
+  if (unpacked > capacity) return box(kOverflow);
+  std::vector<uint8_t> image(unpacked);
+  if (!CNXdecode(image.data(), image.size(), packed, packedSize)) return box(kIncompatible);
+
+  uint32_t n = 0;
+  const char* error = nullptr;
+  if (!OVLprepare(image.data(), unpacked, *bank, staging != 0, mark, &n, &error)) return box(error);
+  std::memcpy(dest, image.data(), unpacked);
+  if (staging) std::memmove(SPCpeek(bank->committed, bank->size), dest, n);
+  return 1;
+}
+
+int OVLload(OvlBank* bank, const char* path, uint32_t staging, int mark) {
+  bank->value = 0;
+  uint32_t capacity = 0;
+  if (!targetOf(bank, staging, &capacity)) return box(kUninit);
   uint32_t fileSize = 0;
   plat::File* f = FLDopen(path, &fileSize);
   if (!f) {
@@ -163,16 +189,5 @@ int OVLload(OvlBank* bank, const char* path, uint32_t staging, int mark) {
     plat::debugPrintf("OVLload : cannot read %s\n", path);
     return 0;
   }
-  uint32_t unpacked = CNXgetSize(packed.data(), packed.size());
-  if (!unpacked || unpacked > 0x7FFFFFFF) return box(kIncompatible);
-  if (unpacked > capacity) return box(kOverflow);
-  std::vector<uint8_t> image(unpacked);
-  if (!CNXdecode(image.data(), image.size(), packed.data(), packed.size())) return box(kIncompatible);
-
-  uint32_t n = 0;
-  const char* error = nullptr;
-  if (!OVLprepare(image.data(), unpacked, *bank, staging != 0, mark, &n, &error)) return box(error);
-  std::memcpy(dest, image.data(), unpacked);
-  if (staging) std::memmove(bankMem, dest, n);
-  return 1;
+  return OVLloadPacked(bank, packed.data(), fileSize, staging, mark);
 }

@@ -37,6 +37,9 @@ int OVLterm(OvlBank* table);
 // cannot be read).
 int OVLload(OvlBank* bank, const char* path, uint32_t staging, int mark);
 
+// The same for a packed image already in memory.
+int OVLloadPacked(OvlBank* bank, const uint8_t* packed, uint32_t packedSize, uint32_t staging, int mark);
+
 // The checks and relocation of OVLload on an image in memory: 1 and the size to copy,
 // or 0 and the text of the box.
 int OVLprepare(uint8_t* image, uint32_t size, const OvlBank& bank, bool staged, int mark, uint32_t* copySize,

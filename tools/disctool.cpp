@@ -26,6 +26,7 @@ const Command kCommands[] = {
     {"fld", dtFld, "pack, list and extract FLD archives", false},
     {"img", dtImg, "show 2D images and convert them to and from PNG", false},
     {"cel", dtCel, "list the records of a .cel table", false},
+    {"gsq", dtGsq, "run a script image of the 3D game headless", false},
 };
 
 void usage(FILE* f) {

@@ -16,6 +16,7 @@ int dtSave(const DtArgs& args);
 int dtFld(const DtArgs& args);
 int dtImg(const DtArgs& args);
 int dtCel(const DtArgs& args);
+int dtGsq(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);

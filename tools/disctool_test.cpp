@@ -9,6 +9,7 @@
 #include "platform/png.h"
 #include "tools/cnxwriter.h"
 #include "tools/gcswriter.h"
+#include "tools/gsqasm.h"
 #include "tools/imgwriter.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
@@ -244,4 +245,32 @@ TEST(Disctool, MlkBuildListAndPlay) {
   EXPECT_NE(p.out.find("playing song 0"), std::string::npos);
   EXPECT_EQ(disctool(sb, "--headless mlk play '" + d + "/m.mlk' 2 </dev/null").code, 1);
   EXPECT_EQ(disctool(sb, "mlk build '" + d + "/n.mlk' '" + d + "/m.mlk'").code, 1);
+TEST(Disctool, GsqRunsAScriptImageAndPrintsVariablesAndFlags) {
+  plat::Sandbox sb;
+  GsqAsm a;
+  a.entry("main");
+  // var1 = 5, var7 = 33; then var2 += 1 each frame (an unknown word ends the turn)
+  // until var2 = 3; then a display setting and a test of var9 that waits at "end".
+  a.label("main").op(2, 0x40, 1, 5).op(2, 0x40, 7, 33);
+  a.label("loop").op(2, 0x41, 2, 1).op(0x13, 0).op(6, 0x4B, 2, 3).addr("loop");
+  a.label("end").op(0x13, 0).op(0x17, 32, 16).op(6, 0x40 | 9, 9, 0).addr("end").op(0x13, 0);
+  std::vector<uint8_t> img = a.image(GsqAsm::RSQ, 0x10);
+  std::string plain = sb.scratch() + "/s.rsq", packed = sb.scratch() + "/s.cfs";
+  plat::writeHostFile(plain, std::string(img.begin(), img.end()));
+  std::vector<uint8_t> cnx = CNXencode(img.data(), img.size());
+  plat::writeHostFile(packed, std::string(cnx.begin(), cnx.end()));
+  for (const std::string& f : {plain, packed}) {
+    ToolRun r = disctool(sb, "gsq run '" + f + "' --frames 10");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "var[1] = 5\nvar[2] = 3\nvar[7] = 33\n") << f;
+  }
+  ToolRun few = disctool(sb, "gsq run '" + plain + "' --frames 1");
+  EXPECT_EQ(few.out, "var[1] = 5\nvar[2] = 1\nvar[7] = 33\n");
+  img[12] = 0x11;  // the bank id of bank 2
+  plat::writeHostFile(plain, std::string(img.begin(), img.end()));
+  ToolRun bad = disctool(sb, "gsq run '" + plain + "'");
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.err.find(plat::u8str(u8"オーバーレイバンク不一致")), std::string::npos) << bad.err;
+  EXPECT_EQ(disctool(sb, "gsq run /nonexistent").code, 1);
+  EXPECT_EQ(disctool(sb, "gsq --help").code, 0);
 }

@@ -7,6 +7,8 @@
 #include "engine/gsq.h"
 #include "engine/kyrtactics.h"
 
+using namespace kyr;
+
 namespace {
 
 std::vector<std::string> calls;

@@ -9,6 +9,7 @@
 
 #include "engine/kyrdisplay.h"
 
+// Registers the stand-ins with kyr::KYRsetDisplay and kyr::KYRsetTactics.
 void KYRinstallFakes();
 const std::vector<std::string>& kyrFakeCalls();
 void kyrFakeClear();

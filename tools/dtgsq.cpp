@@ -1,0 +1,75 @@
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/cnx.h"
+#include "engine/gsq.h"
+#include "engine/kyrtactics.h"
+#include "engine/mth.h"
+#include "engine/ovl.h"
+#include "engine/svd.h"
+#include "platform/clock.h"
+#include "platform/msgbox.h"
+#include "platform/text.h"
+#include "tools/cnxwriter.h"
+#include "tools/disctool.h"
+#include "tools/kyrfake.h"
+
+using namespace kyr;
+
+// Runs a script image headless: bank 1, entry 0, as the 3D game's first script.
+int dtGsq(const DtArgs& args) {
+  if (dtWantsHelp(args)) {
+    std::printf(
+        "disctool gsq run IMAGE [--frames N]\n"
+        "  loads an RSQ or FSQ script image (plain or CNX-packed) into bank 1, starts entry 0\n"
+        "  as a task, runs N logic frames (default 100) and prints every non-zero variable as\n"
+        "  'var[N] = V' and every set flag as 'flag[N]'. The 3D game's own instruction groups\n"
+        "  answer with stand-ins.\n");
+    return 0;
+  }
+  if (args.size() < 2 || args[0] != "run") return dtFail("usage: disctool gsq run IMAGE [--frames N]");
+  long frames = 100;
+  for (size_t i = 2; i < args.size(); i++) {
+    if (args[i] == "--frames" && i + 1 < args.size()) {
+      char* end = nullptr;
+      frames = std::strtol(args[++i].c_str(), &end, 10);
+      if (!*args[i].c_str() || *end || frames < 0) return dtFail("--frames takes a count");
+    } else {
+      return dtFail("unknown argument " + args[i]);
+    }
+  }
+  std::vector<uint8_t> image;
+  if (!dtReadFile(args[1], image)) return dtFail("cannot read " + args[1]);
+  if (!CNXgetSize(image.data(), image.size())) image = CNXencode(image.data(), image.size());
+
+  ACTsetBuild(ACT_BUILD_KYR);
+  MTHsetBuild(MTH_BUILD_KYR);
+  GSQsetBuild(GSQ_BUILD_KYR);
+  if (!OVLinit(ovlBankTable)) return dtFail("the overlay banks cannot be committed");
+  ACTinit();
+  GSQinstallEngineGroups();
+  KYRinstallFakes();
+  appSaveFolder[0] = 0;
+  SVDinit(SVD_BUILD_3D, SvdStores{gsqFlags, GSQ_FLAGS, gsqVars, GSQ_VARS, appSaveFolder});
+  GSQclearVars();
+  if (!OVLloadPacked(&ovlBankTable[1], image.data(), uint32_t(image.size()), ovlBankTable[0].committed, 1)) {
+    const auto& boxes = plat::headless::shownBoxes();
+    std::string why = boxes.empty() ? "" : ": " + plat::cp932ToUtf8(boxes.back().text);
+    GSQfreeBanks();
+    return dtFail(args[1] + " was refused" + why);
+  }
+  ActTask* t = ACTcreate(&GSQrun, 0);
+  t->ip = SPCread32(GSQbankEntries(1));
+  for (long f = 0; f < frames; f++) {
+    ACTexecAll();
+    GSQrunEvents();
+    plat::headless::advanceClock(32);
+  }
+  for (int i = 0; i < GSQ_VARS; i++)
+    if (gsqVars[i]) std::printf("var[%d] = %d\n", i, gsqVars[i]);
+  for (int i = 0; i < GSQ_FLAGS; i++)
+    if (GSQtestFlag(uint32_t(i))) std::printf("flag[%d]\n", i);
+  GSQfreeBanks();
+  return 0;
+}
