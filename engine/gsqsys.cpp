@@ -14,6 +14,8 @@
 #include "platform/debug.h"
 #include "services/lang.h"
 
+using namespace kyr;
+
 uint32_t gsqPadPrevious, gsqPadLast;
 int32_t gsqRepeatDelay = 16, gsqRepeatPhase = 2;
 uint32_t gsqQuit;

@@ -20,6 +20,8 @@
 #include "tools/gsqasm.h"
 #include "tools/kyrfake.h"
 
+using namespace kyr;
+
 namespace {
 
 // Instruction helpers: group 0x10 sub-ops by name, and the expression words the

@@ -11,6 +11,8 @@
 #include "platform/debug.h"
 #include "platform/files.h"
 
+using namespace kyr;
+
 namespace {
 
 struct BuildInfo {

@@ -245,6 +245,8 @@ TEST(Disctool, MlkBuildListAndPlay) {
   EXPECT_NE(p.out.find("playing song 0"), std::string::npos);
   EXPECT_EQ(disctool(sb, "--headless mlk play '" + d + "/m.mlk' 2 </dev/null").code, 1);
   EXPECT_EQ(disctool(sb, "mlk build '" + d + "/n.mlk' '" + d + "/m.mlk'").code, 1);
+}
+
 TEST(Disctool, GsqRunsAScriptImageAndPrintsVariablesAndFlags) {
   plat::Sandbox sb;
   GsqAsm a;
