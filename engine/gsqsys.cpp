@@ -19,7 +19,7 @@ using namespace kyr;
 uint32_t gsqPadPrevious, gsqPadLast;
 int32_t gsqRepeatDelay = 16, gsqRepeatPhase = 2;
 uint32_t gsqQuit;
-uint32_t gsqLanguage = SYSgetLanguage();
+uint32_t gsqLanguage = GSQ_LANGUAGE_USER;
 
 namespace {
 
@@ -273,7 +273,7 @@ void hLoadBank(ActTask* t, const Instr& in) {
 void hLoadBankLanguage(ActTask* t, const Instr& in) {
   t->ip = in.ip + 8;
   char code[4], folder[16];
-  SYSgetLanguageCode(code, gsqLanguage);
+  SYSgetLanguageCode(code, gsqLanguage == GSQ_LANGUAGE_USER ? SYSgetLanguage() : gsqLanguage);
   std::snprintf(folder, sizeof folder, "seq\\%s", code);
   loadBank(folder, in.w(1), in.b3());
 }
@@ -603,7 +603,7 @@ void GSQsysReset() {
   gsqRepeatPhase = 2;
   gsqMouseX = gsqMouseY = 0;
   gsqQuit = 0;
-  gsqLanguage = SYSgetLanguage();
+  gsqLanguage = GSQ_LANGUAGE_USER;
   gsqNestedRuns = 0;
 }
 

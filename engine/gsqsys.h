@@ -25,7 +25,9 @@ extern uint32_t gsqPadPrevious, gsqPadLast;
 extern int32_t gsqRepeatDelay, gsqRepeatPhase;
 // The quit request the 3D game's frame loop reads.
 extern uint32_t gsqQuit;
-// The game's language (a Windows primary language id) whose folder sub-op 49 loads from.
+// The game's language (a Windows primary language id) whose folder sub-op 49 loads
+// from; the 3D game's start-up sets the one it resolved. Until then, the user's.
+constexpr uint32_t GSQ_LANGUAGE_USER = 0xFFFFFFFF;
 extern uint32_t gsqLanguage;
 
 // Pads, repeat counters, task slots, quit and language back to their start.

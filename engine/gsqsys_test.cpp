@@ -707,3 +707,39 @@ TEST_F(SysTest, SharedHandlersOnTheTwoDimensionalRecord) {
   GSQsetBuild(GSQ_BUILD_KYR);
   ACTsetBuild(ACT_BUILD_KYR);
 }
+
+TEST_F(SysTest, PadBranchMouseAndJoystick) {
+  a.label("b").op(SYS, 9).op(SYS, 10, 1).word(0x2).addr("held").op(SYS, 10, 0).word(0x1).addr("pressed");
+  park(a, "none");
+  a.label("held");
+  setFlag(a, 1);
+  park(a, "ph");
+  a.label("pressed");
+  setFlag(a, 2);
+  park(a, "pp");
+  a.label("mouse").op(SYS, 57).op16(SYS, 59, 1).op16(SYS, 60, 3);
+  park(a, "pm");
+  inpKeys[0xCB] = 0x80;  // bit 0 only: the held test for bit 1 fails, the pressed one holds
+  start("b");
+  ActTask* m = start("mouse");
+  m->result = int32_t(0xFFFEFFF0);
+  m->ext = SPCalloc(64, "ext");
+  inpMouse.fullScreen = 1;
+  inpJoysticks[0].found = 1;
+  inpJoysticks[0].number = 3;
+  inpJoysticks[0].state.x = 500;
+  inpJoysticks[0].state.buttons[2] = 0x80;
+  inpJoysticks[0].state.pov[0] = 9000;
+  frame();
+  EXPECT_FALSE(GSQtestFlag(1));
+  EXPECT_TRUE(GSQtestFlag(2));
+  EXPECT_EQ(inpMouse.x, 0xFFF0);  // x unsigned in the 3D game, y signed
+  EXPECT_EQ(inpMouse.y, -2);
+  EXPECT_EQ(inpMouse.clip, 1);
+  InpJoyState js;
+  std::memcpy(&js, SPCptr(m->ext, sizeof js), sizeof js);
+  EXPECT_EQ(js.x, 500);
+  EXPECT_EQ(js.buttons, 4u);
+  EXPECT_EQ(js.pov, 3);
+  inpJoysticks[0] = InpJoystick{};
+}
