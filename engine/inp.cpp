@@ -116,7 +116,7 @@ int inpActive[3];  // keyboard, mouse, joysticks as last asked
 void diag(const char* line) { plat::debugOut(line); }
 
 void copyName(char* dst, const std::string& src) {
-  std::snprintf(dst, sizeof(InpDevice::instance), "%s", src.c_str());
+  std::snprintf(dst, INP_NAME_SIZE, "%s", src.c_str());
 }
 
 void clamp(int32_t& v, int32_t lo, int32_t size) {

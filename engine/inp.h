@@ -54,17 +54,20 @@ extern InpMouse inpMouse;
 // joystick, 0 when it came from the mouse.
 extern int inpLastInputKeys;
 
+// Instance names are as long as the system's (a path's length), so the joystick
+// number at the end is never cut off.
+constexpr int INP_NAME_SIZE = 260;
 struct InpDevice {
   int created;
   int acquired;
   int found;
-  char instance[64];
+  char instance[INP_NAME_SIZE];
 };
 struct InpJoystick {
   int created;
   int acquired;
   int found;
-  char instance[64];
+  char instance[INP_NAME_SIZE];
   int device;  // the platform's joystick index
   int number;  // from the end of the instance name
   int forceFeedback;

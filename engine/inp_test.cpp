@@ -143,6 +143,16 @@ TEST(InpJoystick, NumberFromTheInstanceName) {
   for (auto c : cases) EXPECT_EQ(INPjoystickNumber(c.name), c.number) << c.name;
 }
 
+TEST(InpJoystick, ALongProductNameKeepsItsNumber) {
+  Game g("0 joy0.name=" + std::string(300, 'P') + " joy0.x=0 +joy0.b0\n", build(INP_KYR4_1));
+  g.scan();
+  EXPECT_EQ(inpJoysticks[0].number, 1);
+  EXPECT_EQ(INPgetPad(0), 0x0101);
+  InpJoyState s;
+  INPgetJoystick(1, &s);
+  EXPECT_EQ(s.buttons, 1u);
+}
+
 TEST(InpJoystick, FallbackQueriesJoysticksByIdIntoTheirSlots) {
   GameSetup fallback;
   fallback.settings = {{"DI_JOYPAD", 0}};

@@ -157,7 +157,11 @@ bool mousePresent() { return gLive.mouse; }
 bool joystickInfo(int index, JoystickInfo& out) {
   if (!attached(InputDevice::Joystick, index)) return false;
   const live::Joystick& j = gLive.joys[index];
-  out.instanceName = (j.name.empty() ? std::string("Joystick") : j.name) + " " + std::to_string(index + 1);
+  // A long product name is cut, never the number: instance names stay within a path's
+  // length (259 characters), as the programs keep them.
+  std::string number = " " + std::to_string(index + 1);
+  std::string name = j.name.empty() ? std::string("Joystick") : j.name;
+  out.instanceName = name.substr(0, 259 - number.size()) + number;
   out.forceFeedback = j.forceFeedback;
   return true;
 }

@@ -33,7 +33,7 @@ uint32_t inputFrameCount();
 bool keyboardPresent();
 bool mousePresent();
 struct JoystickInfo {
-  std::string instanceName;  // ends with the joystick's number, as "Joystick 1"
+  std::string instanceName;  // ends with the joystick's number, as "Joystick 1"; at most 259 characters
   bool forceFeedback = false;
 };
 // Index 0-15: false when nothing is attached there.
