@@ -243,7 +243,9 @@ bool blitFast(Surface& dst, int x, int y, Surface& src, const Rect* srcRect, uin
 
 DeviceContext* getDC(const SurfaceRef& s) {
   if (!s) return nullptr;
-  return new DeviceContext{s};
+  auto* dc = new DeviceContext;
+  dc->surface = s;
+  return dc;
 }
 
 void releaseDC(DeviceContext* dc) { delete dc; }

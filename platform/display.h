@@ -124,9 +124,12 @@ bool blit(Surface& dst, const Rect* dstRect, Surface& src, const Rect* srcRect, 
 // Unscaled copy of srcRect to (x, y); the colour key is the only flag it takes.
 bool blitFast(Surface& dst, int x, int y, Surface& src, const Rect* srcRect, uint32_t flags);
 
-// A device context over a surface, for text and DIB pixels.
+// A device context over a surface, for text (platform/font.h) and DIB pixels.
+struct Font;
 struct DeviceContext {
   SurfaceRef surface;
+  std::shared_ptr<Font> font;  // selected font, or none
+  uint32_t textColor = 0;      // COLORREF
 };
 DeviceContext* getDC(const SurfaceRef& s);
 void releaseDC(DeviceContext* dc);

@@ -1,0 +1,169 @@
+#include "platform/font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "platform/text.h"
+
+namespace plat {
+
+struct Font {
+  FT_Face face = nullptr;
+  FontDesc desc;
+  TextMetrics metrics{};
+  ~Font() {
+    if (face) FT_Done_Face(face);
+  }
+};
+
+namespace {
+
+FT_Library gLib = nullptr;
+
+// The Japanese faces the programs ask for, and the files that stand in for them.
+struct FaceFile {
+  const char8_t* face;
+  const char* file;
+};
+const FaceFile kFaces[] = {
+    {u8"ＭＳ ゴシック", "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"},
+    {u8"ＭＳ Ｐゴシック", "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf"},
+};
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// GP25_FONT names one font file that serves every face (a machine without IPA fonts).
+std::string fileOf(const FaceFile& f) {
+  const char* env = std::getenv("GP25_FONT");
+  if (env && *env) return env;
+  return f.file;
+}
+
+std::vector<uint32_t> codePoints(const char* text, size_t n) {
+  std::string u = cp932ToUtf8(std::string(text, n));
+  std::vector<uint32_t> out;
+  for (size_t i = 0; i < u.size();) {
+    unsigned char c = static_cast<unsigned char>(u[i]);
+    int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; k < len && i + size_t(k) < u.size(); k++) cp = cp << 6 | (u[i + size_t(k)] & 0x3F);
+    out.push_back(cp);
+    i += size_t(len);
+  }
+  return out;
+}
+
+bool loadGlyph(const Font& f, uint32_t cp, bool render) {
+  FT_UInt gi = FT_Get_Char_Index(f.face, cp);
+  if (FT_Load_Glyph(f.face, gi, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0) return false;
+  if (f.desc.weight >= 600) FT_GlyphSlot_Embolden(f.face->glyph);
+  if (render && FT_Render_Glyph(f.face->glyph, FT_RENDER_MODE_MONO) != 0) return false;
+  return true;
+}
+
+int advanceOf(const Font& f) { return int((f.face->glyph->advance.x + 32) >> 6); }
+
+}  // namespace
+
+std::vector<std::string> fontFaces() {
+  std::vector<std::string> out;
+  for (const auto& f : kFaces)
+    if (exists(fileOf(f))) out.push_back(utf8ToCp932(u8str(f.face)));
+  return out;
+}
+
+FontRef createFont(const FontDesc& desc) {
+  const FaceFile* file = nullptr;
+  for (const auto& f : kFaces)
+    if (equalNoCase(utf8ToCp932(u8str(f.face)), desc.face)) file = &f;
+  if (!file || desc.height == 0 || desc.height > 1024 || desc.height < -1024 || desc.width < 0 || desc.width > 1024)
+    return nullptr;
+  if (!gLib && FT_Init_FreeType(&gLib) != 0) return nullptr;
+  auto font = std::make_shared<Font>();
+  font->desc = desc;
+  if (FT_New_Face(gLib, fileOf(*file).c_str(), 0, &font->face) != 0) {
+    font->face = nullptr;
+    return nullptr;
+  }
+  FT_Face face = font->face;
+  // A positive height is the whole cell (ascent and descent); the face's em fills it.
+  int px = desc.height < 0 ? -desc.height : desc.height;
+  if (desc.height > 0 && face->ascender - face->descender > 0)
+    px = int(int64_t(px) * face->units_per_EM / (face->ascender - face->descender));
+  if (px < 1) px = 1;
+  // The width is that of a half-width character: half the em.
+  int pw = desc.width > 0 ? desc.width * 2 : 0;
+  FT_Set_Pixel_Sizes(face, FT_UInt(pw), FT_UInt(px));
+  if (desc.italic) {
+    FT_Matrix shear{0x10000, 0x5800, 0, 0x10000};
+    FT_Set_Transform(face, &shear, nullptr);
+  }
+  TextMetrics& m = font->metrics;
+  m.ascent = int((face->size->metrics.ascender + 63) >> 6);
+  m.descent = int((-face->size->metrics.descender + 63) >> 6);
+  m.height = m.ascent + m.descent;
+  m.maxCharWidth = int((face->size->metrics.max_advance + 63) >> 6);
+  m.aveCharWidth = desc.width > 0 ? desc.width : int((face->size->metrics.x_ppem + 1) / 2);
+  return font;
+}
+
+TextMetrics fontMetrics(const Font& font) { return font.metrics; }
+
+void dcSelectFont(DeviceContext& dc, const FontRef& font) { dc.font = font; }
+FontRef dcFont(const DeviceContext& dc) { return dc.font; }
+void dcSetTextColor(DeviceContext& dc, uint32_t colorRef) { dc.textColor = colorRef; }
+
+bool textOut(DeviceContext& dc, int x, int y, const char* text, size_t n) {
+  if (!dc.font || !dc.surface || !text) return false;
+  Font& f = *dc.font;
+  Surface& s = *dc.surface;
+  uint32_t c = dc.textColor;
+  uint32_t value;
+  if (s.bitsPerPixel == 8) {
+    value = nearestIndex(dcPalette(dc), uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16));
+  } else {
+    value = uint32_t((uint8_t(c) >> 3) << 11 | (uint8_t(c >> 8) >> 2) << 5 | (uint8_t(c >> 16) >> 3));
+  }
+  int pen = x;
+  int baseline = y + f.metrics.ascent;
+  for (uint32_t cp : codePoints(text, n)) {
+    if (!loadGlyph(f, cp, true)) continue;
+    FT_GlyphSlot g = f.face->glyph;
+    const FT_Bitmap& b = g->bitmap;
+    for (unsigned row = 0; row < b.rows; row++) {
+      int ty = baseline - g->bitmap_top + int(row);
+      if (ty < 0 || ty >= s.height) continue;
+      const uint8_t* bits = b.buffer + int64_t(row) * b.pitch;
+      for (unsigned col = 0; col < b.width; col++) {
+        if (!(bits[col / 8] & (0x80 >> (col % 8)))) continue;
+        int tx = pen + g->bitmap_left + int(col);
+        if (tx < 0 || tx >= s.width) continue;
+        uint8_t* p = s.row(ty) + size_t(tx) * size_t(s.bitsPerPixel / 8);
+        p[0] = uint8_t(value);
+        if (s.bitsPerPixel == 16) p[1] = uint8_t(value >> 8);
+      }
+    }
+    pen += advanceOf(f);
+  }
+  return true;
+}
+
+bool textExtent(const DeviceContext& dc, const char* text, size_t n, int* width, int* height) {
+  if (!dc.font || !text) return false;
+  int w = 0;
+  for (uint32_t cp : codePoints(text, n))
+    if (loadGlyph(*dc.font, cp, false)) w += advanceOf(*dc.font);
+  if (width) *width = w;
+  if (height) *height = dc.font->metrics.height;
+  return true;
+}
+
+}  // namespace plat

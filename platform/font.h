@@ -1,0 +1,50 @@
+#pragma once
+// Fonts and text on device contexts: fonts chosen by face (code page 932 names such
+// as "ＭＳ ゴシック", which map to an installed Japanese font), pixel height, width
+// and weight, drawn with FreeType in one colour without smoothing (the games draw
+// text onto 8-bit surfaces), with the metrics and extents the programs measure by.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace plat {
+
+struct FontDesc {
+  int height = 0;  // cell height in pixels (negative: character height)
+  int width = 0;   // average character width, 0 = the face's own
+  int weight = 400;
+  bool italic = false;
+  uint8_t charset = 0;
+  uint8_t pitchAndFamily = 0;
+  std::string face;  // code page 932
+};
+
+struct Font;
+using FontRef = std::shared_ptr<Font>;
+
+// The faces that can be made (code page 932 names), in a fixed order.
+std::vector<std::string> fontFaces();
+// Null when the face is not installed (compared without case) or no font file loads.
+FontRef createFont(const FontDesc& desc);
+
+struct TextMetrics {
+  int height, ascent, descent, maxCharWidth, aveCharWidth;
+};
+TextMetrics fontMetrics(const Font& font);
+
+// The device context's text state.
+void dcSelectFont(DeviceContext& dc, const FontRef& font);
+FontRef dcFont(const DeviceContext& dc);
+// A COLORREF: 0x00BBGGRR; drawn as the nearest entry of the context's palette.
+void dcSetTextColor(DeviceContext& dc, uint32_t colorRef);
+// Draws the text (code page 932, n bytes) with its cell's top-left at (x, y), on a
+// transparent background. False without a font.
+bool textOut(DeviceContext& dc, int x, int y, const char* text, size_t n);
+// Width and height of the text in the selected font.
+bool textExtent(const DeviceContext& dc, const char* text, size_t n, int* width, int* height);
+
+}  // namespace plat
