@@ -253,7 +253,7 @@ TEST(Disctool, GsqRunsAScriptImageAndPrintsVariablesAndFlags) {
   a.entry("main");
   // var1 = 5, var7 = 33; then var2 += 1 each frame (an unknown word ends the turn)
   // until var2 = 3; then a display setting and a test of var9 that waits at "end".
-  a.label("main").op(2, 0x40, 1, 5).op(2, 0x40, 7, 33);
+  a.label("main").op(2, 0x40, 1, 5).op(2, 0x40, 7, 33).op16(0x10, 46, 200).op16(0x10, 46, 3);
   a.label("loop").op(2, 0x41, 2, 1).op(0x13, 0).op(6, 0x4B, 2, 3).addr("loop");
   a.label("end").op(0x13, 0).op(0x17, 32, 16).op(6, 0x40 | 9, 9, 0).addr("end").op(0x13, 0);
   std::vector<uint8_t> img = a.image(GsqAsm::RSQ, 0x10);
@@ -264,10 +264,10 @@ TEST(Disctool, GsqRunsAScriptImageAndPrintsVariablesAndFlags) {
   for (const std::string& f : {plain, packed}) {
     ToolRun r = disctool(sb, "gsq run '" + f + "' --frames 10");
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "var[1] = 5\nvar[2] = 3\nvar[7] = 33\n") << f;
+    EXPECT_EQ(r.out, "var[1] = 5\nvar[2] = 3\nvar[7] = 33\nflag[3]\nflag[200]\n") << f;
   }
   ToolRun few = disctool(sb, "gsq run '" + plain + "' --frames 1");
-  EXPECT_EQ(few.out, "var[1] = 5\nvar[2] = 1\nvar[7] = 33\n");
+  EXPECT_EQ(few.out, "var[1] = 5\nvar[2] = 1\nvar[7] = 33\nflag[3]\nflag[200]\n");
   img[12] = 0x11;  // the bank id of bank 2
   plat::writeHostFile(plain, std::string(img.begin(), img.end()));
   ToolRun bad = disctool(sb, "gsq run '" + plain + "'");
