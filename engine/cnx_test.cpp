@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/debug.h"
 #include "platform/testing.h"
 #include "tools/cnxwriter.h"
 
@@ -151,6 +152,22 @@ TEST(Cnx, DecodesOnTwoThreadsAtOnce) {
   EXPECT_EQ(ob, b);
   EXPECT_EQ(CNXlastCount(), a.size());
   EXPECT_EQ(countB, b.size());
+}
+
+TEST(Cnx, RefusalsOnTwoThreadsAtOnceAreAllReported) {
+  plat::Sandbox sb;
+  Bytes cut = CNXwrap({0x01}, 1);  // a literal without its byte
+  const int perThread = 20000;
+  auto refuse = [&] {
+    uint8_t out[1];
+    for (int k = 0; k < perThread; k++) EXPECT_EQ(CNXdecode(out, sizeof out, cut.data(), cut.size()), 0);
+  };
+  std::thread worker(refuse);
+  refuse();
+  worker.join();
+  size_t lines = 0;
+  for (const auto& l : plat::debugLog()) lines += l.rfind("CNXdecodeBlocks : literal cut short", 0) == 0;
+  EXPECT_EQ(lines, size_t(2 * perThread));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/text.h"
 
@@ -11,6 +12,8 @@ namespace plat {
 
 namespace {
 std::vector<std::string> gLog;
+// Worker threads (the 2D game's decoder, the MIDI device) write diagnostics too.
+std::mutex gLogMutex;
 ExitHook gExitHook;
 const size_t kLogLimit = 100000;  // a runaway loop of diagnostics must not eat memory
 }  // namespace
@@ -18,6 +21,7 @@ const size_t kLogLimit = 100000;  // a runaway loop of diagnostics must not eat 
 void debugOut(const std::string& line) {
   std::string l = line;
   while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+  std::lock_guard<std::mutex> lock(gLogMutex);
   if (gLog.size() >= kLogLimit) gLog.erase(gLog.begin(), gLog.begin() + kLogLimit / 2);
   gLog.push_back(l);
   const char* dbg = std::getenv("GP25_DEBUG");
@@ -34,9 +38,13 @@ void debugPrintf(const char* fmt, ...) {
 }
 
 const std::vector<std::string>& debugLog() { return gLog; }
-void clearDebugLog() { gLog.clear(); }
+void clearDebugLog() {
+  std::lock_guard<std::mutex> lock(gLogMutex);
+  gLog.clear();
+}
 
 bool debugLogHas(const std::string& text) {
+  std::lock_guard<std::mutex> lock(gLogMutex);
   for (const auto& l : gLog)
     if (l.find(text) != std::string::npos) return true;
   return false;
