@@ -258,6 +258,8 @@ void SNDconfigure(const SndBuild& build) {
   MIDconfigure(m);
 }
 
+SndProgram SNDgetProgram() { return sndBuild.program; }
+
 void SNDreadVolumes() {
   int wave = -1, midi = -1;
   if (REGgetVolumes(&wave, &midi) != 1) wave = midi = 100;

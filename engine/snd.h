@@ -26,6 +26,7 @@ struct SndBuild {
 };
 // Also names the MIDI player's build (with the 2D game's CNX-packed songs).
 void SNDconfigure(const SndBuild& build);
+SndProgram SNDgetProgram();
 
 constexpr uint32_t SND_PLAY_FAILED = 0xFFFF00FF;
 constexpr uint32_t SND_BANKS = 17;
