@@ -66,16 +66,18 @@ void ACTcalcScreenPos() {
         plat::debugOut("ACTsystem exec Error.\n");
         break;
       }
+      // Positions come from scripts: the sums wrap as 32-bit words.
       if (a->attr & ATTR_WORLD) {
-        int32_t h = a->pos[2] / 2;
-        a->scrX = a->pos[0] - bgMapScrollX;
-        a->scrY = a->pos[1] - bgMapScrollY - h;
-        a->depth = a->pos[1] - bgMapScrollY + h;
+        uint32_t h = uint32_t(a->pos[2] / 2);
+        uint32_t y = uint32_t(a->pos[1]) - uint32_t(bgMapScrollY);
+        a->scrX = int32_t(uint32_t(a->pos[0]) - uint32_t(bgMapScrollX));
+        a->scrY = int32_t(y - h);
+        a->depth = int32_t(y + h);
       }
       if (a->attr & ATTR_CHECKER) {
         int32_t p = ((a->scrX / 65536) + (a->scrY / 65536)) & 1;
-        if (p) a->scrX += 0x10000;
-        if (!(bgDrawCounter & 1)) a->scrY += 0x10000;
+        if (p) a->scrX = int32_t(uint32_t(a->scrX) + 0x10000);
+        if (!(bgDrawCounter & 1)) a->scrY = int32_t(uint32_t(a->scrY) + 0x10000);
       }
       at = a->next;
     }

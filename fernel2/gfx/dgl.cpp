@@ -517,17 +517,19 @@ int DGLlookupChr(ChrNo chr, const DglRect* override, DglRect* rectOut, int32_t* 
   DglRect ov = override ? *override : DglRect{0, 0, 0, 0};
   DglRect r;
   int32_t hx, hy;
+  // Offsets and sizes may come from scripts: the sums wrap as 32-bit words.
+  auto add = [](int64_t a, int64_t b) { return int32_t(uint32_t(uint64_t(a + b))); };
   if (grid) {
-    r.x = ov.x + int32_t(index % uint32_t(in.columns)) * in.cellWidth;
-    r.y = ov.y + int32_t(index / uint32_t(in.columns)) * in.cellHeight;
+    r.x = add(ov.x, int64_t(index % uint32_t(in.columns)) * in.cellWidth);
+    r.y = add(ov.y, int64_t(index / uint32_t(in.columns)) * in.cellHeight);
     r.width = ov.width ? ov.width : in.cellWidth;
     r.height = ov.height ? ov.height : in.cellHeight;
     hx = in.hotspotX;
     hy = in.hotspotY;
   } else {
     const CelRecord& c = in.chrTable[index];
-    r.x = ov.x + c.x;
-    r.y = ov.y + c.y;
+    r.x = add(ov.x, c.x);
+    r.y = add(ov.y, c.y);
     r.width = ov.width ? ov.width : c.width;
     r.height = ov.height ? ov.height : c.height;
     hx = c.hotspotX;
