@@ -47,9 +47,11 @@ uint32_t readSpace(ActTask* t, int space, uint32_t index, int width) {
   }
 }
 
-void writeSpace(ActTask* t, int space, uint32_t index, int width, uint32_t v) {
+// A variable keeps the low 8 or 16 bits of a narrow result, zero-extended, unless it
+// takes the whole result (the assignment lists).
+void writeSpace(ActTask* t, int space, uint32_t index, int width, uint32_t v, bool wholeVar = false) {
   if (space == SP_VARS) {
-    gsqVars[index & 0xFF] = int32_t(width == W8 ? v & 0xFF : width == W16 ? v & 0xFFFF : v);
+    gsqVars[index & 0xFF] = int32_t(wholeVar || width >= W32 ? v : width == W8 ? v & 0xFF : v & 0xFFFF);
     return;
   }
   uint8_t* p = spacePtr(t, space, index, width);
@@ -63,7 +65,7 @@ float fAt(ActTask* t, uint32_t index) { return asFloat(readSpace(t, SP_TASK, ind
 void setTask(ActTask* t, uint32_t index, int width, uint32_t v) { writeSpace(t, SP_TASK, index, width, v); }
 
 // Applies the operator of the width and stores the result; a fault stores nothing.
-void apply(ActTask* t, int space, uint32_t index, int width, int op, uint32_t right) {
+void apply(ActTask* t, int space, uint32_t index, int width, int op, uint32_t right, bool wholeVar = false) {
   uint32_t left = readSpace(t, space, index, width), r;
   if (width == WFLOAT) {
     r = GSQfloatOp(op, left, right);
@@ -71,7 +73,7 @@ void apply(ActTask* t, int space, uint32_t index, int width, int op, uint32_t ri
     plat::debugPrintf("GSQrun : division fault at %08X\n", t->ip);
     return;
   }
-  writeSpace(t, space, index, width, r);
+  writeSpace(t, space, index, width, r, wholeVar);
 }
 
 int compare(int width, int op, uint32_t a, uint32_t b) {
@@ -304,7 +306,7 @@ void GSQ_exprAssign(ActTask* t) {
     } else {
       right = itemRight(t, p, width, source);
     }
-    if (dest >= SP_VARS && dest <= SP_EXT) apply(t, dest, p[1], width, op, right);
+    if (dest >= SP_VARS && dest <= SP_EXT) apply(t, dest, p[1], width, op, right, true);
   });
   if (!ok) return GSQfault(t, "assignment list runs outside the script space");
   t->ip = at;

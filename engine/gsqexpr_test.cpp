@@ -188,20 +188,22 @@ TEST_F(ExprTest, AssignmentAndConditionLists) {
   auto item = [](int width, int op, int dest, uint32_t b23) {
     return uint32_t((width << 6 | op) | dest << 8) | b23 << 16;
   };
-  gsqVars[1] = 10, gsqVars[2] = 0, gsqVars[3] = 0;
+  gsqVars[1] = 10, gsqVars[2] = 0, gsqVars[3] = 0, gsqVars[8] = 0x1FF;
   gsqPadPressed = 0x40;
   run([&](GsqAsm& a) {
     a.op(0, VARS, IMM)
-        .word(item(0, 1, 1, 0xFF))       // var1 += -1 (8-bit: 9)
-        .word(item(1, 0, 2, 0x8000))     // var2 = -32768 stored as 16 bits
+        .word(item(0, 1, 1, 0xFF))       // var1 += -1: 9
+        .word(item(1, 0, 2, 0x8000))     // var2 = -32768: a variable takes the whole result
         .word(item(2, 0, 3, 0)).word(0x12345678)  // 32-bit immediate: an 8-byte item
         .word(item(0, 53, 4, 0))         // pressed pad, whatever the operator
+        .word(item(0, 1, 8, 0xFF))       // 8-bit item, but the variable is not cut to 8 bits
         .word(0xFF);
   });
   EXPECT_EQ(gsqVars[1], 9);
-  EXPECT_EQ(gsqVars[2], 0x8000);
+  EXPECT_EQ(gsqVars[2], -32768);
   EXPECT_EQ(gsqVars[3], 0x12345678);
   EXPECT_EQ(gsqVars[4], 0x40);
+  EXPECT_EQ(gsqVars[8], 0x1FE);
   // Float arithmetic items.
   gsqVars[5] = int32_t(bits(2.0f));
   run([&](GsqAsm& a) { a.op(0, VARS, IMM).word(item(3, 3, 5, 0)).word(bits(1.5f)).word(0xFF); });
