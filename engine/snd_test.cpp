@@ -232,3 +232,29 @@ TEST(Snd, ARefusedArchiveEndsTheTwoDGameAndFailsTheThreeD) {
     EXPECT_EQ(e.code, 1);
   }
 }
+
+TEST(Snd, OneEntryAndStreamingVoices) {
+  Fixture f;
+  WlkEntry loud = wave(22050, 2205, SND_LOOP);
+  loud.volume = -600;
+  f.write(WLKbuild(WlkLayout::V0200, {wave(11025, 10), loud}));
+  ASSERT_EQ(SNDloadEntry(3, kBank, 1), 1);
+  EXPECT_EQ(SNDloadEntry(3, kBank, 2), 0);  // no such entry
+  ASSERT_EQ(SNDloadEntry(3, kBank, 1), 1);
+  uint32_t h = SNDplay(3, 0);
+  ASSERT_NE(h, SND_PLAY_FAILED);
+  EXPECT_EQ(SNDgetVolume(h), 127u);  // volume and pan are not read for one entry
+  EXPECT_EQ(SNDisLooping(h), 1u);
+  EXPECT_EQ(SNDgetFrequency(h), 22050u);
+  // Streaming: prepared silent, written, started.
+  uint32_t s = SNDprepare(3, 0);
+  EXPECT_EQ(s, h);  // the entry may not overlap and already sounds
+  SNDstop(h);
+  s = SNDprepare(3, 0);
+  ASSERT_NE(s, SND_PLAY_FAILED);
+  std::vector<uint8_t> data(100, 0x90);
+  EXPECT_EQ(SNDwrite(s & 0xFFFF, 2200, data.data(), 100), 100u);  // wraps at the end
+  EXPECT_EQ(SNDstart(s & 0xFFFF), 1);
+  plat::headless::advanceClock(20);
+  EXPECT_GT(SNDgetPosition(s), 0);
+}

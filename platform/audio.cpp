@@ -383,8 +383,17 @@ void audioSetSynthSource(AudioSource src) {
   gSynth = src;
 }
 
+bool audioBusy() {
+  std::lock_guard<std::mutex> lk(gMix);
+  if (gSynth) return true;
+  for (auto& [id, v] : gVoices)
+    if (v->playing) return true;
+  return false;
+}
+
 void audioMix(int16_t* out, uint32_t frames) {
-  std::vector<float> acc(size_t(frames) * 2, 0.0f);
+  thread_local std::vector<float> acc;
+  acc.assign(size_t(frames) * 2, 0.0f);
   AudioSource synth;
   {
     std::lock_guard<std::mutex> lk(gMix);

@@ -49,6 +49,8 @@ bool voiceSetDeviceVolume(VoiceId v, uint32_t volume);
 // Mixes the next frames of all voices (and the synthesizer) into interleaved
 // stereo; the output drivers call it.
 void audioMix(int16_t* out, uint32_t frames);
+// Whether a mix would hold anything but silence.
+bool audioBusy();
 // A second source added into the mix (the MIDI synthesizer), float stereo.
 using AudioSource = void (*)(float* lr, uint32_t frames);
 void audioSetSynthSource(AudioSource src);

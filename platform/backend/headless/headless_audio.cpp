@@ -26,6 +26,11 @@ bool hasMidiDevice() { return gMidi; }
 void audioSync() {
   uint64_t due = uint64_t(clockMs()) * kMixRate / 1000;
   if (due < gMixedFrames) gMixedFrames = due;  // the clock was reset
+  // Nothing sounds: the time passes without mixing silence.
+  if (!gCapture && !audioBusy()) {
+    gMixedFrames = due;
+    return;
+  }
   int16_t buf[4096 * 2];
   while (gMixedFrames < due) {
     uint32_t n = uint32_t(std::min<uint64_t>(due - gMixedFrames, 4096));
