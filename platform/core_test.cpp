@@ -97,3 +97,16 @@ TEST(Text, CodePage932RoundTrip) {
   EXPECT_EQ(cp932ToUtf8(sj), u8str(u8"ｱﾝｲﾝｽﾄｰﾗｰ ゲーム"));
   EXPECT_TRUE(equalNoCase("Talvero\\SYSTEMINFO", "talvero\\systeminfo"));
 }
+
+TEST(MessageBox, ARetryLoopWithNobodyToAnswerEnds) {
+  Sandbox sb;
+  int answer = IDRETRY, shown = 0;
+  while (answer == IDRETRY && shown < 1000) {
+    answer = messageBox("Error", "Cannot open file 'x'", MB_RETRYCANCEL);
+    shown++;
+  }
+  EXPECT_EQ(answer, IDCANCEL);
+  EXPECT_EQ(shown, 101);
+  // Another box starts with its default again.
+  EXPECT_EQ(messageBox("Error", "other", MB_RETRYCANCEL), IDRETRY);
+}

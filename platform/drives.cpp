@@ -203,7 +203,7 @@ bool drivesInit(const std::string& prefix, const std::vector<std::string>& discs
   }
   for (auto& [l, d] : gDrives)
     if ((d.type == DriveType::Fixed || d.type == DriveType::RamDisk) && !d.hostDir.empty()) makeDirs(d.hostDir);
-  if (const Drive* c = findDrive('C'); c && !c->hostDir.empty()) makeDirs(c->hostDir + "/WINDOWS");
+  if (const Drive* c = findDrive('C'); c && !c->hostDir.empty()) makeDirs(c->hostDir + "/WINDOWS/Start Menu/Programs");
   std::vector<std::string> all = discs;
   if (const char* env = std::getenv("GP25_DISCS")) {
     std::istringstream in(env);

@@ -29,6 +29,15 @@ File* wrap(int fd) {
 
 bool hostStat(const std::string& host, struct stat& st) { return !host.empty() && stat(host.c_str(), &st) == 0; }
 
+// The host path of a file to be changed: a CD-ROM is read-only, as on the disc's
+// own systems, so nothing a program writes lands in the user's copy of the disc.
+std::string writablePath(const std::string& winPath) {
+  std::string full = fullWindowsPath(winPath);
+  const Drive* d = full.empty() ? nullptr : findDrive(full[0]);
+  if (!d || d->type == DriveType::CdRom) return {};
+  return resolvePath(full);
+}
+
 // Writes everything to a temporary file beside host and renames it over host.
 bool replaceHostFile(const std::string& host, const void* data, size_t n) {
   if (host.empty()) return false;
@@ -114,7 +123,7 @@ File* fileOpen(const std::string& winPath) {
 }
 
 File* fileCreate(const std::string& winPath) {
-  std::string host = resolvePath(winPath);
+  std::string host = writablePath(winPath);
   if (host.empty()) return nullptr;
   return wrap(open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
 }
@@ -165,7 +174,7 @@ uint64_t fileSize(File* f) {
 }
 
 bool writeFileReplacing(const std::string& winPath, const void* data, size_t n) {
-  return replaceHostFile(resolvePath(winPath), data, n);
+  return replaceHostFile(writablePath(winPath), data, n);
 }
 
 bool findFiles(const std::string& winPattern, std::vector<FindData>& out) {
@@ -201,12 +210,12 @@ uint32_t fileAttributes(const std::string& winPath) {
 }
 
 bool createFolder(const std::string& winPath) {
-  std::string host = resolvePath(winPath);
+  std::string host = writablePath(winPath);
   return !host.empty() && mkdir(host.c_str(), 0755) == 0;
 }
 
 bool copyFile(const std::string& from, const std::string& to, bool failIfExists) {
-  std::string dst = resolvePath(to);
+  std::string dst = writablePath(to);
   if (dst.empty()) return false;
   struct stat st;
   if (failIfExists && stat(dst.c_str(), &st) == 0) return false;
@@ -221,7 +230,7 @@ bool copyFile(const std::string& from, const std::string& to, bool failIfExists)
 }
 
 bool deleteFile(const std::string& winPath) {
-  std::string host = resolvePath(winPath);
+  std::string host = writablePath(winPath);
   struct stat st;
   if (!hostStat(host, st) || S_ISDIR(st.st_mode)) return false;
   return unlink(host.c_str()) == 0;

@@ -119,3 +119,22 @@ TEST(Process, DiscProgramsMapToOurBuiltExecutables) {
   EXPECT_EQ(startProgram("C:\\none.exe", "", ""), -1);
   EXPECT_EQ(waitProgram(-1), -1);
 }
+
+TEST(Files, TheDiscIsReadOnly) {
+  Sandbox probe;
+  std::string disc = probe.scratch() + "/cd";
+  ASSERT_TRUE(writeHostFile(disc + "/gpmenu/a.gcs", "data"));
+  Sandbox sb({disc});
+  File* f = fileOpen("D:\\GPMENU\\A.GCS");
+  ASSERT_NE(f, nullptr);
+  fileClose(f);
+  EXPECT_EQ(fileCreate("D:\\gpmenu\\Capture.bmp"), nullptr);
+  EXPECT_FALSE(writeFileReplacing("D:\\gpmenu\\a.gcs", "x", 1));
+  EXPECT_FALSE(createFolder("D:\\Capture"));
+  EXPECT_FALSE(copyFile("D:\\gpmenu\\a.gcs", "D:\\b.gcs", false));
+  EXPECT_FALSE(deleteFile("D:\\gpmenu\\a.gcs"));
+  EXPECT_TRUE(copyFile("D:\\gpmenu\\a.gcs", "C:\\a.gcs", false));
+  std::string kept;
+  ASSERT_TRUE(readHostFile(disc + "/gpmenu/a.gcs", kept));
+  EXPECT_EQ(kept, "data");
+}

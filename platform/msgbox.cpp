@@ -13,6 +13,9 @@ namespace plat {
 namespace {
 std::vector<ShownBox> gShown;
 std::deque<int> gAnswers;
+int gRepeats = 0;  // boxes in a row that were the same and answered by default
+const int kRepeatLimit = 100;
+const size_t kShownLimit = 10000;
 }  // namespace
 
 int firstButton(uint32_t style) {
@@ -24,6 +27,15 @@ int firstButton(uint32_t style) {
   }
 }
 
+int cancelButton(uint32_t style) {
+  switch (style & MB_BUTTONMASK) {
+    case MB_OKCANCEL: return IDCANCEL;
+    case MB_YESNO: return IDNO;
+    case MB_RETRYCANCEL: return IDCANCEL;
+    default: return IDOK;
+  }
+}
+
 int messageBox(const std::string& caption, const std::string& text, uint32_t style) {
   int answer;
   if (isHeadless()) {
@@ -31,7 +43,18 @@ int messageBox(const std::string& caption, const std::string& text, uint32_t sty
     if (!gAnswers.empty()) {
       answer = gAnswers.front();
       gAnswers.pop_front();
+      gRepeats = 0;
+    } else {
+      // A scripted run with nobody to answer must not retry the same box forever.
+      bool same = !gShown.empty() && gShown.back().caption == caption && gShown.back().text == text &&
+                  gShown.back().style == style;
+      gRepeats = same ? gRepeats + 1 : 0;
+      if (gRepeats >= kRepeatLimit) {
+        answer = cancelButton(style);
+        debugOut("messageBox : no answer to a repeated box, cancelled");
+      }
     }
+    if (gShown.size() >= kShownLimit) gShown.erase(gShown.begin(), gShown.begin() + kShownLimit / 2);
   } else {
     answer = sdl::messageBox(cp932ToUtf8(caption), cp932ToUtf8(text), style);
   }
@@ -42,7 +65,10 @@ int messageBox(const std::string& caption, const std::string& text, uint32_t sty
 
 namespace headless {
 const std::vector<ShownBox>& shownBoxes() { return gShown; }
-void clearShownBoxes() { gShown.clear(); }
+void clearShownBoxes() {
+  gShown.clear();
+  gRepeats = 0;
+}
 void queueAnswer(int id) { gAnswers.push_back(id); }
 void clearAnswers() { gAnswers.clear(); }
 }  // namespace headless

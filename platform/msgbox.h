@@ -37,14 +37,16 @@ struct ShownBox {
 
 namespace headless {
 // Boxes shown so far and the answers for the next ones; with the queue empty a box
-// is answered with its first button.
+// is answered with its first button, but the same box shown unanswered a hundred
+// times in a row gets its cancelling button (a Retry loop with nobody there ends).
 const std::vector<ShownBox>& shownBoxes();
 void clearShownBoxes();
 void queueAnswer(int id);
 void clearAnswers();
 }  // namespace headless
 
-// The first button of a style (the default answer).
+// The first button of a style (the default answer) and its cancelling one.
 int firstButton(uint32_t style);
+int cancelButton(uint32_t style);
 
 }  // namespace plat

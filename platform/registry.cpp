@@ -365,6 +365,18 @@ void regInit(const std::string& prefix) {
   for (auto& r : gRoots) r = Key{};
   gHaveStat = false;
   refresh();
+  if (!gHaveStat && !gFile.empty()) {
+    // A new registry starts with the keys every system of the disc's time had.
+    HKey k;
+    if (regCreateKey(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", &k, nullptr) == REG_OK)
+      regCloseKey(k);
+    if (regCreateKey(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", &k,
+                     nullptr) == REG_OK) {
+      const char programs[] = "C:\\WINDOWS\\Start Menu\\Programs";
+      regSetValue(k, "Programs", REG_SZ, programs, sizeof programs);
+      regCloseKey(k);
+    }
+  }
 }
 
 long regCreateKey(HKey parent, const std::string& subkey, HKey* out, uint32_t* disposition) {

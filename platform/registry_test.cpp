@@ -136,3 +136,14 @@ TEST(Registry, HandleOfADeletedKeyFails) {
   regCloseKey(k);
   regCloseKey(sw);
 }
+
+TEST(Registry, ANewRegistryHasTheSystemsStandardKeys) {
+  Sandbox sb;
+  HKey k;
+  EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", &k), REG_OK);
+  regCloseKey(k);
+  ASSERT_EQ(regOpenKey(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", &k),
+            REG_OK);
+  EXPECT_EQ(getSz(k, "Programs"), std::string("C:\\WINDOWS\\Start Menu\\Programs\0", 31));
+  regCloseKey(k);
+}

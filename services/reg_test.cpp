@@ -113,10 +113,11 @@ TEST(RegCleanUp, AnotherTitleKeepsTheDiscKey) {
 
 TEST(RegUninstall, SecondRunReplacesTheEntry) {
   Sandbox sb;
-  EXPECT_EQ(REGsetUninstall("C:\\x\\gpuninst.exe"), 0);  // no uninstall key on this system yet
   HKey k;
-  ASSERT_EQ(regCreateKey(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", &k, nullptr),
-            REG_OK);
+  ASSERT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", &k), REG_OK);
+  ASSERT_EQ(regDeleteKey(k, "Uninstall"), REG_OK);
+  EXPECT_EQ(REGsetUninstall("C:\\x\\gpuninst.exe"), 0);  // a system without the uninstall key
+  ASSERT_EQ(regCreateKey(k, "Uninstall", nullptr, nullptr), REG_OK);
   regCloseKey(k);
   ASSERT_EQ(REGsetUninstall("C:\\a\\gpuninst.exe"), 1);
   ASSERT_EQ(REGsetUninstall("C:\\b\\gpuninst.exe"), 1);
@@ -199,14 +200,13 @@ TEST(RegLookups, MachineInfoAndProgramsFolder) {
   EXPECT_STREQ(mi.busType, "C98");
   EXPECT_STREQ(mi.cpu, "");
   char folder[260];
-  EXPECT_EQ(REGgetProgramsFolder(folder), 0);
-  ASSERT_EQ(regCreateKey(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", &k,
-                         nullptr),
-            REG_OK);
-  regSetValue(k, "Programs", REG_SZ, "C:\\WINDOWS\\Start Menu\\Programs", 31);
-  regCloseKey(k);
-  EXPECT_EQ(REGgetProgramsFolder(folder), 1);
+  EXPECT_EQ(REGgetProgramsFolder(folder), 1);  // a new registry has the standard folder
   EXPECT_STREQ(folder, "C:\\WINDOWS\\Start Menu\\Programs");
+  ASSERT_EQ(regOpenKey(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", &k),
+            REG_OK);
+  regDeleteValue(k, "Programs");
+  regCloseKey(k);
+  EXPECT_EQ(REGgetProgramsFolder(folder), 0);
 }
 
 TEST(RegLookups, BrowserCommands) {

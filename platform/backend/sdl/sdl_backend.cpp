@@ -1,7 +1,11 @@
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/backend/sdl/sdl_display.h"
 
+#include <unistd.h>
+
+#include <cctype>
 #include <cstdio>
+#include <string>
 
 #include "platform/backend/sdl/sdl_input.h"
 #include "platform/msgbox.h"
@@ -17,10 +21,31 @@ bool gStarted = false;
 bool gQuit = false;
 
 // A box the window system could not show is asked on the terminal, or answered
-// with its first button when nobody is there to answer.
+// with its cancelling button when nobody is there to answer.
 int terminalBox(const std::string& caption, const std::string& text, uint32_t style) {
   std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
-  return firstButton(style);
+  if (!isatty(0)) return cancelButton(style);
+  struct Choice {
+    char key;
+    int id;
+    const char* label;
+  };
+  Choice choices[2];
+  int n = 0;
+  switch (style & MB_BUTTONMASK) {
+    case MB_OKCANCEL: choices[n++] = {'o', IDOK, "(o)k"}; choices[n++] = {'c', IDCANCEL, "(c)ancel"}; break;
+    case MB_YESNO: choices[n++] = {'y', IDYES, "(y)es"}; choices[n++] = {'n', IDNO, "(n)o"}; break;
+    case MB_RETRYCANCEL: choices[n++] = {'r', IDRETRY, "(r)etry"}; choices[n++] = {'c', IDCANCEL, "(c)ancel"}; break;
+    default: return IDOK;
+  }
+  while (true) {
+    std::fprintf(stderr, "%s / %s? ", choices[0].label, choices[1].label);
+    char line[64];
+    if (!std::fgets(line, sizeof line, stdin)) return cancelButton(style);
+    char c = char(std::tolower((unsigned char)line[0]));
+    for (int i = 0; i < n; i++)
+      if (c == choices[i].key) return choices[i].id;
+  }
 }
 }  // namespace
 
