@@ -240,3 +240,26 @@ TEST_F(SoundScripts, TheTwoDBuildKeepsTheVoiceNumber) {
   EXPECT_EQ(run({0x12, 62, 16, 0, 0, 0, 3, 0}), 4u);  // no guards in this build
   EXPECT_EQ(GSQsndLength(16, 0), 8u);
 }
+
+TEST_F(SoundScripts, MidiFadeAndTheSettingsSwitch) {
+  GsqAsm a;
+  a.entry("main");
+  a.label("main");
+  bgm(a, 16, 0, 0).op(0x12, 52).label("after").op(0x11, 0);
+  ActTask* t = start(a);
+  t->result = 27;         // target level
+  t->word36 = 0x140000;  // 20 levels a frame: 127 -> 27 in 5 frames
+  int yields = 0;
+  while (t->ip != at(a, "after") && yields < 40) {
+    frame(t);
+    if (t->ip != at(a, "after")) yields++;
+  }
+  EXPECT_EQ(yields, 5);
+  EXPECT_EQ(MIDgetVolume(), 27);
+  SFXenableBgm(0);
+  EXPECT_EQ(MIDisEnabled(), 0);
+  EXPECT_EQ(MIDqueryState(), 1);
+  SFXenableBgm(1);  // the background song comes back
+  EXPECT_EQ(MIDisEnabled(), 1);
+  EXPECT_EQ(MIDgetSongNo(), 0);
+}

@@ -315,3 +315,17 @@ TEST(Midi, TheTwoDGameUnpacksCnxSongs) {
   EXPECT_EQ(notes().size(), 2u);
   EXPECT_EQ(MIDgetLoop(), 0);
 }
+
+TEST(Midi, SwitchingOnAgainStopsTheSongOnlyInTheThreeDGame) {
+  for (MidProgram p : {MID_GPMENU, MID_FERNEL2, MID_KYR4_1}) {
+    Fixture f(p);
+    f.library({{1, SMFbuild(0, 96, {track({{0, on(60)}, {960, off(60)}})})}});
+    ASSERT_EQ(MIDinit(), 1);
+    ASSERT_EQ(MIDload(0, kLib, 0), 1);
+    ASSERT_EQ(MIDplay(0), 1);
+    EXPECT_EQ(MIDsetEnable(1), 1);
+    EXPECT_EQ(MIDqueryState(), p == MID_KYR4_1 ? 1 : 0) << p;
+    EXPECT_EQ(MIDsetEnable(0), 1);
+    EXPECT_EQ(MIDqueryState(), 1) << p;
+  }
+}
