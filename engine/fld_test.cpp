@@ -101,7 +101,7 @@ TEST_F(Fld, OrderIsPunctuationDigitsLettersWithoutCase) {
   // are different names.
   EXPECT_LT(FLDcompare("\x83\x41.dat", "\x83\x61.dat"), 0);
   EXPECT_GT(FLDcompare("\x83\x63", "\x83\x41"), 0);
-  EXPECT_EQ(FLDcompare("\x83\x41a", "\x83\x41A"), 0);
+  EXPECT_EQ(FLDcompare("\x83\x41" "a", "\x83\x41" "A"), 0);
   // Every member of a sorted directory is found by the binary search; one sorted by
   // byte value (as another tool would) still answers through the linear pass.
   std::vector<FldMember> members;
