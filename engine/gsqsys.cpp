@@ -254,7 +254,8 @@ void hMessage(ActTask* t, const Instr& in) {
       }
       return;
     case 14:
-      t->ip = MSQisActive() ? text : in.ip + 8;
+      // The jump takes the word itself, never a text chosen from the table.
+      t->ip = MSQisActive() ? in.w(1) : in.ip + 8;
       return;
     case 15:
       if (MSQisActive()) yieldTurn();

@@ -593,6 +593,21 @@ TEST_F(SysTest, MessageWindowsThroughTheDisplayCode) {
   EXPECT_GE(b->msgSlot, 0);
 }
 
+TEST_F(SysTest, MessageActiveBranchJumpsToItsWordAlsoWithTheTableBit) {
+  // The table bit chooses a text; the branch still goes to the word after the instruction.
+  a.label("start").op(SYS, 6, 0).addr("text").word(3);
+  a.op(SYS, 6, 0x8E, 4).addr("tgt");
+  park(a, "no");
+  a.label("tgt");
+  setFlag(a, 1);
+  park(a, "p");
+  a.label("text").text("hello");
+  gsqVars[4] = 0;  // entry 0 of the "table" at tgt is the flag instruction word itself
+  start("start");
+  frame();
+  EXPECT_TRUE(GSQtestFlag(1));
+}
+
 TEST_F(SysTest, FrameWaitsSetTheCelWord) {
   a.label("f63").op16(SYS, 63, 2).word(0x00050007);
   park(a, "p1");
