@@ -137,7 +137,11 @@ void GSQ_group(ActTask* task) {
     else gsqYield = 1;
   };
   switch (sub) {
-    case 0: ACTclearGroups(); task->ip += 4; break;
+    case 0:
+      // Past the word first: a member clearing the groups deletes itself.
+      task->ip += 4;
+      ACTclearGroups();
+      break;
     case 1:
     case 2: {
       uint32_t target = SPCread32(task->ip + 4);

@@ -99,8 +99,9 @@ int sharedHandler(Ctx& c) {
       c.step(4);
       return 1;
     case 16:
-      ACTlistControl(in.b2(), in.b3());
+      // Past the word first: emptying its own list frees the record, which must stay clean.
       c.step(4);
+      ACTlistControl(in.b2(), in.b3());
       return 1;
     case 33:
       if (SVDhasSaveFolder()) {

@@ -543,6 +543,31 @@ TEST_F(SysTest, EventScriptsFromAddressAndTable) {
   EXPECT_EQ(gsqVars[1], 1);
 }
 
+TEST_F(SysTest, ATaskEndedByItsOwnInstructionLeavesItsRecordClean) {
+  // Emptying its own list (0x10/16) or clearing the groups it is a member of (0x18/0):
+  // the next task made in that record starts zeroed, without a stale ip.
+  a.label("list").op(SYS, 16, 0, 5);
+  park(a, "p1");
+  a.label("lead").jump(GRP, 1, "member", 0, 6);
+  park(a, "p2");
+  a.label("member").op(GRP, 0);
+  park(a, "p3");
+  ActTask* t = start("list", 5);
+  frame();
+  ASSERT_FALSE(ACTisLive(t));
+  ActTask* n = ACTcreate(nullptr, 7);
+  EXPECT_EQ(n, t);
+  EXPECT_EQ(n->ip, 0u);
+  ActTask* l = start("lead");
+  frame();
+  ActTask* m = static_cast<ActTask*>(ACTrecord(uint32_t(l->result)));
+  ASSERT_TRUE(m);
+  ASSERT_FALSE(ACTisLive(m));
+  EXPECT_TRUE(ACTnoGroupActive());
+  EXPECT_EQ(ACTcreate(nullptr, 7), m);
+  EXPECT_EQ(m->ip, 0u);
+}
+
 TEST_F(SysTest, DeletingTasksAndTheEnd) {
   park(a, "idle");
   a.label("kids").op(SYS, 61, 2);
