@@ -151,11 +151,16 @@ void celsToCoords(int slot, uint32_t table, uint32_t n) {
   }
 }
 
+// path is null when the name could not be read: the word is stepped over whole.
 void surfaceLoad(ActTask* t, const uint8_t* in, int slot, const char* path) {
-  int cut = GSQu16(in + 6);
+  int cut = in[6];  // byte 7 rides along in the word and means nothing here
   uint32_t len = cut <= 2 ? 16 : cut == 3 ? 24 : cut == 4 ? 12 : 0;
   if (!len) return GSQfault(t, "surface cut kind without a handler");
   if (!(in = GSQinstr(t, len))) return;
+  if (!path) {
+    t->ip += len;
+    return;
+  }
   uint32_t size = 0;
   uint8_t* block = FLDloadFile(path, &size);
   uint32_t blockAddr = 0;
@@ -209,11 +214,12 @@ void opTexture(ActTask* t) {
   if ((texLoad || op == 16 || op == 17) && !(in = GSQinstr(t, texLoad ? 16 : 12))) return;
   int slot = textureSlot(t, in);
   char path[kPath];
-  if ((texLoad || op == 16 || op == 17) && !texturePath(in, path)) {
-    t->ip += texLoad ? 16 : 12;
+  bool named = !(texLoad || op == 16 || op == 17) || texturePath(in, path);
+  if (op == 16 || op == 17) return surfaceLoad(t, in, slot, named ? path : nullptr);
+  if (!named) {
+    t->ip += 16;
     return;
   }
-  if (op == 16 || op == 17) return surfaceLoad(t, in, slot, path);
   if (texLoad) {
     uint32_t cels = GSQu32(in + 12);
     KyrTexSlot* ts = (op == 1 || op == 3) ? TEXslot(slot) : nullptr;

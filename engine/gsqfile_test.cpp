@@ -214,6 +214,27 @@ TEST_F(FileTest, SurfacesModelsAndDisplaySettings) {
   EXPECT_TRUE(plat::debugLogHas("texture operation without a handler"));
 }
 
+TEST_F(FileTest, SurfaceCutIsByteSixAndAnUnreadableNameSkipsTheWholeWord) {
+  file("spr.dat", {1, 2, 3, 4});
+  kyrFakeClear();
+  kyrFakeSetSurfaceWidth(7, 320);
+  run([](GsqAsm& a) {
+    a.op(0x17, 16, 0x10, 16).word(7 | 2 << 16 | 0x55u << 24).addr("spr").word(32 | 16 << 16);
+    a.op(0x11, 0);
+    a.label("spr").text("C:\\spr.dat");
+  });
+  EXPECT_EQ(kyrFakeCalls(), (std::vector<std::string>{"DGLloadSurface 7 1", "DGLsetSurfaceInfo 7 1 32 16 10",
+                                                      "DGLsetColorKey 7"}));
+  // A name outside the script space: nothing is loaded and ip moves past all 24 bytes.
+  kyrFakeClear();
+  run([](GsqAsm& a) {
+    a.op(0x17, 16, 0x10, 16).word(8 | 3 << 16).word(0x7FFFFFF0).word(32 | 16 << 16).word(5).word(99);
+    a.op(2, 0x40, 9, 1);
+  });
+  EXPECT_TRUE(kyrFakeCalls().empty());
+  EXPECT_EQ(gsqVars[9], 1);
+}
+
 TEST_F(FileTest, MapItemTable) {
   std::vector<uint8_t> tbl(20 + 2 * 28, 0);
   tbl[6] = 1;  // two records
