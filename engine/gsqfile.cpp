@@ -71,7 +71,9 @@ void opModel(ActTask* t) {
   if (!len) return GSQfault(t, "model operation without a handler");
   if (!(in = GSQinstr(t, len))) return;
   if (op == 16) {
-    textAt(GSQu32(in + 4), mdlFolder);
+    // An unreadable name keeps the folder that was set.
+    char folder[kPath];
+    if (textAt(GSQu32(in + 4), folder)) std::memcpy(mdlFolder, folder, sizeof folder);
     t->ip += len;
     return;
   }

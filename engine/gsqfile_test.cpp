@@ -198,6 +198,8 @@ TEST_F(FileTest, SurfacesModelsAndDisplaySettings) {
   t->result = 3;
   EXPECT_EQ(kyrFakeCalls(), (std::vector<std::string>{"MDLload 2 mdl\\hero.cxf", "ANMload 4 hero.cxf",
                                                       "MDLinstance 4 12 1", "ANMfree 6"}));
+  run([](GsqAsm& a) { a.op(0x17, 8, 0, 16).word(0x7FFFFFF0); });
+  EXPECT_STREQ(mdlFolder, "mdl\\");
   // Display settings and the cel function.
   run([](GsqAsm& a) { a.op(0x17, 32, 0, 0).op(0x17, 32, 17, 0).word(0).op(0x17, 32, 16, 0); });
   EXPECT_EQ(dglBackListOn, 0u);
