@@ -185,6 +185,28 @@ TEST(Disctool, ImagesToAndFromPngAndCelTables) {
   ASSERT_TRUE(plat::writePngRgb(s + "/rgb.png", 2, 2, rgb.data()));
   ASSERT_EQ(disctool(sb, "img frompng '" + s + "/rgb.png' '" + s + "/e.bmp' --format bmp4").code, 0);
   EXPECT_EQ(disctool(sb, "img info '" + s + "/e.bmp'").out, "format: BMP\nsize: 2x2\nbits: 4\npalette: 16\n");
+  // A 16-bit BMP with 5-6-5 bit fields: red and green come out through its masks.
+  std::string bf = "BM" + std::string(12, '\0') + std::string(40, '\0');
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) bf[at + size_t(i)] = char(v >> (8 * i));
+  };
+  put32(2, 14 + 40 + 12 + 4);
+  put32(10, 14 + 40 + 12);
+  put32(14, 40);
+  put32(18, 2);
+  put32(22, 1);
+  put32(26, 1 | 16 << 16);
+  put32(30, plat::BI_BITFIELDS);
+  bf += std::string(12 + 4, '\0');
+  put32(54, 0xF800);
+  put32(58, 0x07E0);
+  put32(62, 0x001F);
+  put32(66, 0x07E0F800);
+  plat::writeHostFile(s + "/565.bmp", bf);
+  ASSERT_EQ(disctool(sb, "img topng '" + s + "/565.bmp' '" + s + "/565.png'").code, 0);
+  plat::PngImage p565;
+  ASSERT_TRUE(plat::readPng(s + "/565.png", p565, nullptr));
+  EXPECT_EQ(p565.rgb, (std::vector<uint8_t>{255, 0, 0, 0, 255, 0}));
 
   std::vector<uint8_t> cel = CELwrite({{0, 0, 16, 24, 8, 23}, {16, 0, 16, 24, -2, 5}});
   plat::writeHostFile(s + "/a.cel", std::string(cel.begin(), cel.end()));

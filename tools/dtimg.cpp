@@ -79,11 +79,29 @@ bool decode(const std::string& path, Decoded& out, std::string& why) {
   return true;
 }
 
+// One channel of a true-colour pixel under its mask, scaled to 0-255.
+uint8_t channel(uint32_t v, uint32_t mask) {
+  if (!mask) return 0;
+  int shift = 0;
+  while (!((mask >> shift) & 1)) shift++;
+  uint64_t m = mask >> shift;
+  return uint8_t(((v >> shift) & m) * 255 / m);
+}
+
 // Palette indexes (top row first) or RGB of a decoded image.
 void pixelsOf(const Decoded& d, std::vector<uint8_t>& idx, std::vector<uint8_t>& rgb) {
   int w = d.h.biWidth, h = d.h.biHeight, bpp = d.h.biBitCount;
   size_t stride = ((size_t(w) * size_t(bpp) + 31) / 32) * 4;
   const uint8_t* table = d.dib.get() + 40;
+  // 16 and 32 bits: 5-5-5 and 8-8-8 unless the file gives its masks.
+  uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
+  if (d.h.biCompression == plat::BI_BITFIELDS) {
+    std::memcpy(masks, table, 12);
+  } else if (bpp == 32) {
+    masks[0] = 0xFF0000;
+    masks[1] = 0xFF00;
+    masks[2] = 0xFF;
+  }
   rgb.assign(size_t(w) * h * 3, 0);
   if (bpp <= 8) idx.assign(size_t(w) * h, 0);
   for (int y = 0; y < h; y++) {
@@ -100,15 +118,11 @@ void pixelsOf(const Decoded& d, std::vector<uint8_t>& idx, std::vector<uint8_t>&
         o[0] = row[x * 3 + 2];
         o[1] = row[x * 3 + 1];
         o[2] = row[x * 3];
-      } else if (bpp == 32) {
-        o[0] = row[x * 4 + 2];
-        o[1] = row[x * 4 + 1];
-        o[2] = row[x * 4];
       } else {
-        uint16_t v = uint16_t(row[x * 2] | row[x * 2 + 1] << 8);
-        o[0] = uint8_t(((v >> 10) & 31) * 255 / 31);
-        o[1] = uint8_t(((v >> 5) & 31) * 255 / 31);
-        o[2] = uint8_t((v & 31) * 255 / 31);
+        const uint8_t* p = row + size_t(x) * size_t(bpp / 8);
+        uint32_t v = bpp == 16 ? uint32_t(p[0] | p[1] << 8)
+                               : uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24;
+        for (int c = 0; c < 3; c++) o[c] = channel(v, masks[c]);
       }
     }
   }
