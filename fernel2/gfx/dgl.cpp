@@ -285,6 +285,11 @@ int DGLsetScreenMode(const void* /*window*/, int mode) {
   gPrimaryRec.palette.reset();
   gBackRec.ddSurface.reset();
   gBackRec.palette.reset();
+  // The old screen's pixels go with it: no mapping may point at them.
+  for (int n : {DGL_PRIMARY, DGL_BACK}) {
+    g.mapPixels[n] = nullptr;
+    g.mapPitch[n] = 0;
+  }
   plat::releasePrimary();
   if (g.mode != 1) plat::restoreDisplayMode();
   if (mode != 1 && !plat::setDisplayMode(row->width, row->height, 8)) {

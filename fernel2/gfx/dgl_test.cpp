@@ -316,10 +316,14 @@ TEST(DglSurfaces, ModeSwitchKeepsSurfacesKeysPaletteAndTables) {
   EXPECT_EQ(out.width, 8);
   EXPECT_NE(DGLmappedPixels(3, nullptr), nullptr);
   EXPECT_EQ(DGLscreenMode(), 1);
+  EXPECT_NE(DGLmappedPixels(DGL_BACK, nullptr), nullptr);  // system memory in a window
   // Modes 4 and 8 are shown as 640x480 views; 17 has no display mode.
   ASSERT_EQ(DGLsetScreenMode(nullptr, 8), 1);
   EXPECT_EQ(DGLscreenMode(), 32);
   EXPECT_EQ(DGLscreenWidth(), 640);
+  // The new back buffer is in video memory and not mapped yet: the window's
+  // mapping went with its pixels.
+  EXPECT_EQ(DGLmappedPixels(DGL_BACK, nullptr), nullptr);
   EXPECT_EQ(DGLsetScreenMode(nullptr, 17), 0);
   EXPECT_EQ(DGLgetLastError(), DGLERR_STARTUP);
 }
