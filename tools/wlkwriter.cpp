@@ -100,7 +100,8 @@ bool WAVparse(const std::vector<uint8_t>& file, uint16_t& channels, uint16_t& bi
     return failWith(error, "not a RIFF WAVE file");
   bool haveFmt = false;
   size_t pos = 12;
-  while (file.size() - pos >= 8) {
+  // The pad byte of an odd chunk may be missing at the end of the file.
+  while (pos + 8 <= file.size()) {
     uint32_t len = get32(&file[pos + 4]);
     const uint8_t* body = &file[pos + 8];
     if (len > file.size() - pos - 8) return failWith(error, "a chunk runs past the end");
