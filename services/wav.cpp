@@ -138,6 +138,7 @@ int WAVfreeBank(uint32_t bank) {
 
 uint32_t WAVplay(uint32_t bank, uint32_t entry) {
   if (!WAVcheck(REQ_INIT)) return midFailResult;
+  midStatus = ST_NOT_INIT;
   if (bank >= WAV_BANKS || entry >= wavBanks[bank].count) return kCannotPlay;
   const WlkSample& s = wavBanks[bank].samples[entry];
   if (s.rate == 0) {

@@ -52,8 +52,12 @@ TEST(MenuWave, ANewSampleCutsOffTheOneThatPlays) {
   EXPECT_EQ(WAVplay(0, 2), 0u);
   plat::headless::advanceClock(150);
   EXPECT_EQ(plat::headless::playingVoices(), 0);
+  midStatus = 0;
   EXPECT_EQ(WAVplay(0, 3), 0xFFu);
+  EXPECT_EQ(MSDgetStatus(), 0xFFFFu);
+  midStatus = 0;
   EXPECT_EQ(WAVplay(17, 0), 0xFFu);
+  EXPECT_EQ(MSDgetStatus(), 0xFFFFu);
   // Freeing bank 0 closes the device.
   EXPECT_EQ(WAVplay(0, 0), 0u);
   WAVfreeBank(0);
