@@ -431,7 +431,7 @@ int SNDsetVolume(uint32_t handle, int32_t level) {
 }
 
 uint32_t SNDgetVolume(uint32_t handle) {
-  if (!checkAccess()) return 127;
+  if (!checkAccess()) return midFailResult;
   SndVoice* v = voiceOf(handle);
   if (!v || v->volume == 0) return 127;
   int32_t q = v->volume / 78;
@@ -450,7 +450,7 @@ int SNDsetPan(uint32_t handle, int32_t value) {
 }
 
 int32_t SNDgetPan(uint32_t handle) {
-  if (!checkAccess()) return 0;
+  if (!checkAccess()) return int32_t(midFailResult);
   SndVoice* v = voiceOf(handle);
   if (!v) return 0;
   return v->pan == -10000 ? -127 : v->pan / 78;
@@ -465,7 +465,7 @@ int SNDsetFrequency(uint32_t handle, uint32_t hz) {
 }
 
 uint32_t SNDgetFrequency(uint32_t handle) {
-  if (!checkAccess()) return 0;
+  if (!checkAccess()) return midFailResult;
   SndVoice* v = bufferOf(handle);
   if (!v || !plat::voiceGetFrequency(v->buffer, &v->freq)) return 0;
   return v->freq;
@@ -480,7 +480,7 @@ int SNDsetPosition(uint32_t handle, uint32_t offset) {
 }
 
 int32_t SNDgetPosition(uint32_t handle) {
-  if (!checkAccess()) return -1;
+  if (!checkAccess()) return int32_t(midFailResult);
   SndVoice* v = bufferOf(handle);
   uint32_t pos = 0;
   if (!v || !plat::voiceGetPosition(v->buffer, &pos)) return -1;
@@ -488,13 +488,13 @@ int32_t SNDgetPosition(uint32_t handle) {
 }
 
 uint32_t SNDgetBank(uint32_t handle) {
-  if (!checkAccess()) return 0xFFFF;
+  if (!checkAccess()) return midFailResult;
   SndVoice* v = voiceOf(handle);
   return v && (v->state & V_USED) ? v->bank : 0xFFFF;
 }
 
 uint32_t SNDgetEntry(uint32_t handle) {
-  if (!checkAccess()) return 0xFFFF;
+  if (!checkAccess()) return midFailResult;
   SndVoice* v = voiceOf(handle);
   return v && (v->state & V_USED) ? v->entry : 0xFFFF;
 }

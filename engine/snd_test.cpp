@@ -173,6 +173,13 @@ TEST(Snd, PauseResumeLoopAndStatusBeforeStart) {
     EXPECT_EQ(SNDplay(0, 0), 1u);  // not started: success that does nothing
     EXPECT_EQ(midStatus.load(), 0xFFFFu);
     EXPECT_EQ(SNDloadBank(0, kBank), 1);
+    // The getters too report the failure result, not a value of some voice.
+    EXPECT_EQ(SNDgetVolume(0), 1u);
+    EXPECT_EQ(SNDgetPan(0), 1);
+    EXPECT_EQ(SNDgetFrequency(0), 1u);
+    EXPECT_EQ(SNDgetPosition(0), 1);
+    EXPECT_EQ(SNDgetBank(0), 1u);
+    EXPECT_EQ(SNDgetEntry(0), 1u);
   }
   Fixture f;
   ASSERT_EQ(f.load(WLKbuild(WlkLayout::V0200, {wave(11025, 1102)})), 1);
