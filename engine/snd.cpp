@@ -265,14 +265,14 @@ void SNDreadVolumes() {
   if (REGgetVolumes(&wave, &midi) != 1) wave = midi = 100;
   sndRegWave = uint32_t(wave);
   sndRegMidi = uint32_t(midi);
-  uint32_t w = sndRegWave > 100 ? 100 : sndRegWave;
+  // A registry percentage above 100 raises the factor; the table index is bounded on use.
   if (fernel()) {
-    sndMaster = w;
-    sndFactor = w;
+    sndMaster = sndRegWave;
+    sndFactor = sndRegWave;
     midMaster = sndRegMidi;
   } else {
     sndMaster = 100;
-    sndFactor = sndMaster * w / 100;
+    sndFactor = sndMaster * sndRegWave / 100;
     midMaster = 100;
     midRegistryPercent = sndRegMidi;
   }
@@ -534,7 +534,7 @@ int SNDreap() {
 int SNDsetMasterVolume(uint32_t percent) {
   if (!checkAccess()) return int(midFailResult);
   sndMaster = percent > 100 ? 100 : percent;
-  sndFactor = fernel() ? sndMaster : sndMaster * (sndRegWave > 100 ? 100 : sndRegWave) / 100;
+  sndFactor = fernel() ? sndMaster : sndMaster * sndRegWave / 100;
   for (auto& v : sndVoices)
     if (v.buffer) applyVolumeDb(v, v.volume);
   return 1;

@@ -11,6 +11,7 @@
 #include "platform/debug.h"
 #include "platform/msgbox.h"
 #include "platform/testing.h"
+#include "services/reg.h"
 #include "services/sound.h"
 #include "tools/wlkwriter.h"
 
@@ -163,6 +164,37 @@ TEST(Snd, MasterVolumeThroughTheTable) {
   const auto& out = plat::headless::audioOutput();
   ASSERT_GE(out.size(), 200u);
   EXPECT_NEAR(out[out.size() - 2], 16384 * std::pow(10.0, -1000 / 2000.0), 40);
+}
+
+TEST(Snd, ARegistryWavePercentAbove100RaisesTheFactor) {
+  plat::Sandbox sb;
+  REGsetSysByte("WavVolume", 150);
+  REGsetSysByte("MidiVolume", 100);
+  {
+    SndBuild b;
+    b.program = SND_FERNEL2;
+    SNDconfigure(b);
+    ASSERT_EQ(SNDinitWave(0), 1);
+    EXPECT_EQ(SNDgetMasterVolume(), 150u);  // the 2D game's master starts at the registry value
+    SNDtermWave();
+  }
+  SNDconfigure(SndBuild{});
+  ASSERT_EQ(SNDinitWave(0), 1);
+  plat::headless::captureAudio(true);
+  WlkEntry e;  // 16-bit mono at the mixing rate, every sample 16384
+  e.rate = 44100;
+  e.flags = SND_16BIT | SND_LOOP;
+  for (int i = 0; i < 4410; i++) e.data.insert(e.data.end(), {0x00, 0x40});
+  e.volume = -5000;  // factor 150: table[5000 * 150 / 10000] = table[75] = -415
+  auto file = WLKbuild(WlkLayout::V0200, {e});
+  plat::writeHostFile(sb.driveC() + "/se.wlk", std::string(file.begin(), file.end()));
+  ASSERT_EQ(SNDloadBank(0, kBank), 1);
+  SNDplay(0, 0);
+  plat::headless::advanceClock(50);
+  const auto& out = plat::headless::audioOutput();
+  ASSERT_GE(out.size(), 200u);
+  EXPECT_NEAR(out[out.size() - 2], 16384 * std::pow(10.0, -415 / 2000.0), 40);
+  SNDtermWave();
 }
 
 TEST(Snd, PauseResumeLoopAndStatusBeforeStart) {
