@@ -51,11 +51,14 @@ int64_t monoUs() {
 
 bool onDeviceThread(MidiStream* s) { return s->thread.get_id() == std::this_thread::get_id(); }
 
-// Device time. Headless: the device's thread plays up to the time of the last sync;
-// the program's thread lives at the virtual clock.
+// Device time. Headless: the device's thread plays up to the time of the last sync,
+// and its callbacks happen when their buffer ran out, so that a buffer queued from
+// one follows the last event without a gap; the program's thread lives at the
+// virtual clock.
 int64_t nowUs(MidiStream* s) {
   if (!s->headless) return monoUs() - s->startUs;
-  return onDeviceThread(s) ? s->targetUs : int64_t(clockMs()) * 1000;
+  if (onDeviceThread(s)) return s->inCallback ? s->lastUs : s->targetUs;
+  return int64_t(clockMs()) * 1000;
 }
 
 void sinkPlay(MidiStream* s, int64_t atUs, uint32_t ev) {

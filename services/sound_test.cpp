@@ -329,3 +329,17 @@ TEST(Midi, SwitchingOnAgainStopsTheSongOnlyInTheThreeDGame) {
     EXPECT_EQ(MIDqueryState(), 1) << p;
   }
 }
+
+TEST(Midi, ALoopStartsWhenThePassBeforeItEnds) {
+  Fixture f;
+  // A pass of 31 ticks (161.458 ms) ends between two frames of the program.
+  f.library({{1, SMFbuild(0, 96, {track({{0, on(60)}, {31, off(60)}})})}});
+  ASSERT_EQ(MIDinit(), 1);
+  ASSERT_EQ(MIDload(0, kLib, 0), 1);
+  ASSERT_EQ(MIDplay(0), 1);
+  runFor(1000);
+  std::vector<uint32_t> starts;
+  for (auto& [time, key, isOn] : notes())
+    if (isOn) starts.push_back(time);
+  EXPECT_EQ(starts, (std::vector<uint32_t>{0, 161, 322, 484, 645, 807, 968}));
+}
