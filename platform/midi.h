@@ -70,7 +70,8 @@ struct MidiEvent {
 // The device plays what is due by the virtual clock and makes its callbacks; returns
 // when it has caught up.
 void midiSync();
-const std::vector<MidiEvent>& midiEvents();
+// A copy: the device may be playing while the program reads.
+std::vector<MidiEvent> midiEvents();
 void clearMidiEvents();
 // The device volume as last set.
 uint32_t midiVolume();
