@@ -82,6 +82,23 @@ void applyVolume(MidiStream* s) {
     sdl::synthSetVolume(gVolume);
 }
 
+// Frames per second of an SMPTE time division (high byte minus the rate), 0 for none.
+uint32_t smpteFps(uint32_t division) {
+  if (!(division & 0x8000)) return 0;
+  uint32_t fps = 256 - (division >> 8);
+  return fps == 24 || fps == 25 || fps == 29 || fps == 30 ? fps : 0;
+}
+
+// Microseconds of delta ticks: by the tempo for ticks per quarter note, by the frame
+// rate (29 meaning 29.97 frames) for an SMPTE division.
+int64_t tickUs(MidiStream* s, uint32_t delta) {
+  uint32_t fps = smpteFps(s->division);
+  if (!fps) return int64_t(delta) * s->tempo / (s->division ? s->division : 1);
+  int64_t ticksPerFrame = s->division & 0xFF;
+  if (fps == 29) return int64_t(delta) * 1001000000 / (30000 * ticksPerFrame);
+  return int64_t(delta) * 1000000 / (fps * ticksPerFrame);
+}
+
 // The device's thread: plays the events when they are due and hands the buffers back.
 void deviceLoop(MidiStream* s) {
   std::unique_lock<std::mutex> lk(s->mu);
@@ -110,7 +127,7 @@ void deviceLoop(MidiStream* s) {
       const uint8_t* p = h->data + s->offset;
       uint32_t delta = uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24);
       uint32_t ev = uint32_t(p[8] | p[9] << 8 | p[10] << 16 | uint32_t(p[11]) << 24);
-      int64_t due = s->lastUs + int64_t(delta) * s->tempo / (s->division ? s->division : 1);
+      int64_t due = s->lastUs + tickUs(s, delta);
       int64_t now = nowUs(s);
       if (due <= now) {
         s->offset += 12;
@@ -180,7 +197,9 @@ uint32_t midiStreamClose(MidiStream* s) {
 
 uint32_t midiStreamTimeDiv(MidiStream* s, uint32_t division) {
   if (!valid(s)) return MMSYSERR_INVALHANDLE;
-  if (division == 0 || division > 0x7FFF) return MMSYSERR_INVALPARAM;
+  bool smpte = division & 0x8000;
+  if (division > 0xFFFF || (division & (smpte ? 0xFF : 0x7FFF)) == 0 || (smpte && !smpteFps(division)))
+    return MMSYSERR_INVALPARAM;
   std::lock_guard<std::mutex> lk(s->mu);
   s->division = division;
   return MMSYSERR_NOERROR;

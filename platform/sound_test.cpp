@@ -205,3 +205,40 @@ TEST(MidiDevice, PauseHoldsTimeAndResetHandsBuffersBack) {
   EXPECT_EQ(headless::midiVolume(), 0x80004000u);
   EXPECT_EQ(midiStreamClose(s), 0u);
 }
+
+TEST(MidiDevice, SmpteTimeDivisionCountsTicksPerFrame) {
+  // The high byte is minus the frames per second (29: 29.97 drop frame), the low
+  // byte the ticks per frame; tempo events do not change the time then.
+  struct Case {
+    uint32_t division;
+    uint32_t atMs;  // of an event 1000 ticks after the start
+  } cases[] = {
+      {0xE728, 1000},  // 25 fps x 40
+      {0xE850, 520},   // 24 fps x 80: 1000 / 1920 s
+      {0xE364, 333},   // 29.97 fps x 100: 1000 x 1001 / 3000000 s
+  };
+  for (const auto& c : cases) {
+    Sandbox sb;
+    MidiStream* s = nullptr;
+    ASSERT_EQ(midiStreamOpen(&s, MIDI_MAPPER, nullptr, 0), 0u);
+    ASSERT_EQ(midiStreamTimeDiv(s, c.division), 0u) << std::hex << c.division;
+    auto a = events({{0, 0xFFFFFFFF, 0x01000000 | 250000}, {1000, 0, 0x7F3C90}});
+    MidiHdr h{a.data(), uint32_t(a.size()), uint32_t(a.size())};
+    midiOutPrepareHeader(s, &h);
+    midiStreamOut(s, &h);
+    midiStreamRestart(s);
+    headless::advanceClock(2000);
+    headless::midiSync();
+    auto ev = headless::midiEvents();
+    ASSERT_EQ(ev.size(), 2u);
+    EXPECT_EQ(ev[1].timeMs, c.atMs) << std::hex << c.division;
+    midiOutReset(s);
+    midiStreamClose(s);
+  }
+  Sandbox sb;
+  MidiStream* s = nullptr;
+  ASSERT_EQ(midiStreamOpen(&s, MIDI_MAPPER, nullptr, 0), 0u);
+  for (uint32_t bad : {0u, 0xE700u, 0xE628u, 0x10000u})  // no ticks, 26 fps, more than 16 bits
+    EXPECT_EQ(midiStreamTimeDiv(s, bad), uint32_t(MMSYSERR_INVALPARAM)) << std::hex << bad;
+  midiStreamClose(s);
+}
