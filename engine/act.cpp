@@ -41,12 +41,25 @@ Walk actWalks[kMaxWalks];
 uint32_t recAddr(uint32_t index) { return SPC_TASK_BASE + index * actB.recordSize; }
 uint8_t* recMem(uint32_t addr) { return actMem + (addr - SPC_TASK_BASE); }
 
+// Link words lie in script-visible memory, so a script can write any value into them:
+// a link that leaves the pool and its sentinels reads as 0 and is never written through.
+bool inPool(uint32_t addr, uint32_t off) {
+  return actMem && uint64_t(uint32_t(addr - SPC_TASK_BASE)) + off + 4 <= actMemSize;
+}
 uint32_t rd(uint32_t addr, uint32_t off) {
-  uint32_t v;
-  std::memcpy(&v, recMem(addr) + off, 4);
+  uint32_t v = 0;
+  if (inPool(addr, off))
+    std::memcpy(&v, recMem(addr) + off, 4);
+  else
+    plat::debugPrintf("ACTsystem : link %08X leaves the task pool\n", addr);
   return v;
 }
-void wr(uint32_t addr, uint32_t off, uint32_t v) { std::memcpy(recMem(addr) + off, &v, 4); }
+void wr(uint32_t addr, uint32_t off, uint32_t v) {
+  if (inPool(addr, off))
+    std::memcpy(recMem(addr) + off, &v, 4);
+  else
+    plat::debugPrintf("ACTsystem : link %08X leaves the task pool\n", addr);
+}
 
 // Index of the pool record at addr, -1 when addr is not the start of one.
 int poolIndex(uint32_t addr) {
@@ -108,6 +121,15 @@ void insertBefore(uint32_t addr, uint32_t at) {
   wr(at, actB.offPrev, addr);
 }
 
+void rebuildFreeChain() {
+  actFreeHead = 0;
+  for (uint32_t i = actB.poolSize; i-- > 0;) {
+    if (actLive[i]) continue;
+    wr(recAddr(i), actB.offFree, actFreeHead);
+    actFreeHead = recAddr(i);
+  }
+}
+
 uint32_t liveAddr(const void* record) {
   uint32_t a = ACTaddr(record);
   int i = poolIndex(a);
@@ -161,11 +183,17 @@ void* ACTcreateId(uint32_t execId, int list) {
     plat::debugPrintf("ACTcreate : no list %d\n", list);
     return nullptr;
   }
-  if (!actFreeHead) return nullptr;
+  int idx = poolIndex(actFreeHead);
+  // The free links lie in script-visible memory too: when they no longer lead to a free
+  // record, or end while records are still free, the use marks rebuild the chain.
+  if (actFreeHead ? idx < 0 || actLive[idx] : actLiveCount < int(actB.poolSize)) {
+    plat::debugOut("ACTcreate : the free list was overwritten\n");
+    rebuildFreeChain();
+    idx = poolIndex(actFreeHead);
+  }
+  if (idx < 0) return nullptr;
   if (execId == 0 && actB.nopDefault) execId = SPCfuncId(&ACTnop);
   uint32_t a = actFreeHead;
-  int idx = poolIndex(a);
-  if (idx < 0) return nullptr;
   actFreeHead = rd(a, actB.offFree);
   actLive[idx] = 1;
   if (++actSerialNext == 0) actSerialNext = 1;

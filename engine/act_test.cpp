@@ -160,6 +160,50 @@ TEST_F(ActTest, DeletingTwiceChangesNothing) {
   EXPECT_EQ(ACTcount(), 1000);
 }
 
+// Scripts reach every byte of the pool through their extension memory, links included;
+// whatever they write there, the list operations stay inside the pool.
+TEST_F(ActTest, LinksWrittenByScriptsNeverLeaveThePool) {
+  const uint32_t poolEnd = SPC_TASK_BASE + (1000 + 2 * 32) * 468;
+  for (uint32_t v : {0xDEADBEECu, 0x0FFFFFF0u, poolEnd - 100}) {
+    ACTinit();
+    plat::clearDebugLog();
+    ActTask* a = make(&record, 6, 'a');
+    ActTask* b = make(&record, 6, 'b');
+    ActTask* c = make(&record, 6, 'c');
+    SPCwrite32(ACTaddr(b) + 400, v);      // b's prev
+    SPCwrite32(ACTaddr(c) + 404, v);      // c's next
+    SPCwrite32(ACTtailAddr(6) + 400, v);  // the tail sentinel's prev
+    ACTexecAll();
+    ACTdelete(b);
+    ActTask* d = make(&record, 6, 'd');
+    ACTmoveAfter(a, c);
+    ACTmoveToTail(d);
+    ACTdeleteList(6);
+    ACTdelete(c);
+    ACTdelete(d);
+    ACTdelete(a);
+    EXPECT_EQ(ACTcount(), 0) << std::hex << v;
+    EXPECT_TRUE(plat::debugLogHas("ACTsystem : link")) << std::hex << v;
+  }
+}
+
+TEST_F(ActTest, AnOverwrittenFreeListNeverHandsOutALiveTask) {
+  ActTask* a = ACTcreate(&record, 0);
+  ActTask* b = ACTcreate(&record, 0);
+  ACTdelete(b);
+  SPCwrite32(ACTaddr(b) + 408, ACTaddr(a));  // b's free link now names a live task
+  EXPECT_EQ(ACTcreate(&record, 0), b);
+  ActTask* c = ACTcreate(&record, 0);
+  EXPECT_NE(c, a);
+  EXPECT_TRUE(plat::debugLogHas("ACTcreate : the free list was overwritten"));
+  // A free link cut short still leaves every free record to be taken.
+  SPCwrite32(ACTaddr(c) + 468 + 408, 0);
+  int n = 3;
+  while (ACTcreate(&record, 1)) n++;
+  EXPECT_EQ(n, 1000);
+  EXPECT_EQ(ACTcount(), 1000);
+}
+
 TEST_F(ActTest, PausedListsAndTasksAreSkipped) {
   trace.clear();
   make(&record, 0, 'a');
