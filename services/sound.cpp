@@ -665,6 +665,7 @@ int MIDsetMasterVolume(uint32_t percent) {
 uint32_t MIDgetMasterVolume() { return midMaster; }
 
 int MIDsetLoop(uint32_t on) {
+  MIDservice();
   midLoop = on != 0;
   if (!MIDcheck(REQ_INIT | REQ_ON | REQ_CURRENT)) return int(midFailResult);
   return 1;

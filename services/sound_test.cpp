@@ -343,3 +343,32 @@ TEST(Midi, ALoopStartsWhenThePassBeforeItEnds) {
     if (isOn) starts.push_back(time);
   EXPECT_EQ(starts, (std::vector<uint32_t>{0, 161, 322, 484, 645, 807, 968}));
 }
+
+TEST(Midi, TheEndOfASongCountsBeforeTheProgramPumps) {
+  // The device has played the song out; the program has not pumped since. Every
+  // operation that needs a current song finds none, as when the device stopped it.
+  struct Op {
+    const char* name;
+    int (*run)();
+    int result;
+  } ops[] = {
+      {"setLoop", [] { return MIDsetLoop(1); }, 0},
+      {"stop", [] { return MIDstop(); }, 0},
+      {"pause", [] { return MIDpause(); }, 0},
+      {"restart", [] { return MIDrestart(); }, 0},
+      {"getSongNo", [] { return int(MIDgetSongNo()); }, 0xFF},
+      {"queryState", [] { return int(MIDqueryState()); }, 1},
+      {"getCurrent", [] { return int(MIDgetCurrent()); }, 0xFF},
+  };
+  for (const auto& op : ops) {
+    Fixture f;
+    f.library({{0, SMFbuild(0, 96, {track({{0, on(60)}, {96, off(60)}})})}});
+    ASSERT_EQ(MIDinit(), 1);
+    ASSERT_EQ(MIDload(0, kLib, 0), 1);
+    ASSERT_EQ(MIDplay(0), 1);
+    plat::headless::advanceClock(1000);
+    plat::headless::midiSync();
+    EXPECT_EQ(op.run(), op.result) << op.name;
+    EXPECT_EQ(midStatus.load(), 0xFFF0u) << op.name;
+  }
+}
