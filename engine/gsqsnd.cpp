@@ -81,10 +81,12 @@ void fadeFrame(SndCall& c, Fade& f, int32_t present, int (*set)(SndCall&, int32_
     f.step = 0;
     return;
   }
-  if (f.current < f.target)
-    f.current = f.target - f.current > f.step ? f.current + f.step : f.target;
+  // The gap of a script's far-off target does not fit 32 bits.
+  int64_t gap = int64_t(f.target) - f.current;
+  if (gap > 0)
+    f.current = gap > f.step ? f.current + f.step : f.target;
   else
-    f.current = f.current - f.target > f.step ? f.current - f.step : f.target;
+    f.current = -gap > f.step ? f.current - f.step : f.target;
   if (set(c, f.current >> 16) == 1) {
     c.stay = true;
     return;

@@ -105,6 +105,23 @@ TEST_F(SoundScripts, WaveFadeReachesItsTargetInItsFrames) {
   EXPECT_EQ(SNDgetVolume(t->word52), 0u);
 }
 
+TEST_F(SoundScripts, AFadeTowardAFarOffLevelStillEnds) {
+  GsqAsm a;
+  a.entry("main");
+  a.label("main").op(0x12, 20).label("after").op(0x11, 0);
+  ActTask* t = start(a);
+  t->word52 = SNDplay(0, 0);
+  t->result = 32768;  // level << 16 wraps to the lowest 16.16 value
+  t->word36 = 0x40000000;
+  int frames = 0;
+  while (t->ip != at(a, "after") && frames < 10) {
+    frame(t);
+    frames++;
+  }
+  EXPECT_EQ(frames, 4);
+  EXPECT_EQ(SNDgetVolume(t->word52), 0u);
+}
+
 TEST_F(SoundScripts, FadeOfAGoneVoiceOrWithoutAStepGoesOnAtOnce) {
   struct Case {
     const char* what;
