@@ -445,7 +445,9 @@ int SNDsetPanDb(uint32_t handle, int32_t pan) {
 }
 
 int SNDsetPan(uint32_t handle, int32_t value) {
-  int32_t pan = fernel() ? (value == -127 ? -10000 : value * 78) : value * 10000 / 127;
+  // A script's value can be anything: the product wraps in 32 bits as the system's does.
+  int32_t pan = fernel() ? (value == -127 ? -10000 : int32_t(uint32_t(value) * 78u))
+                         : int32_t(uint32_t(value) * 10000u) / 127;
   return SNDsetPanDb(handle, pan);
 }
 

@@ -149,6 +149,19 @@ TEST(Snd, VolumeAndPanConversionsOfBothBuilds) {
   }
 }
 
+TEST(Snd, APanFarOutsideItsRangeIsRefused) {
+  for (SndProgram program : {SND_KYR4_1, SND_FERNEL2}) {
+    Fixture f(program);
+    ASSERT_EQ(f.load(WLKbuild(WlkLayout::V0200, {wave(11025, 11025)})), 1);
+    uint32_t h = SNDplay(0, 0);
+    if (program == SND_FERNEL2) h &= 0xFFFF;
+    for (int32_t value : {300000, -300000, 2000000000}) {
+      EXPECT_EQ(SNDsetPan(h, value), 0) << program << " " << value;
+      EXPECT_EQ(midStatus.load(), 0xFEF0u);
+    }
+  }
+}
+
 TEST(Snd, MasterVolumeThroughTheTable) {
   Fixture f;
   plat::headless::captureAudio(true);
