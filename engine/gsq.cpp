@@ -117,12 +117,13 @@ int GSQrun(ActTask* task) {
       break;
     }
     uint32_t before = task->ip;
-    int32_t depthBefore = task->callDepth;
+    int32_t depthBefore = task->callDepth, countBefore = task->loopCount;
     h(task);
     if (ACTserial(task) != serial) break;  // the instruction ended the task
     if (gsqYield) break;
-    // A return to the address it stands at (a routine that called itself) has moved on.
-    if (task->ip == before && task->callDepth == depthBefore) {
+    // A return to the address it stands at (a routine that called itself) has moved on,
+    // and so has a counted loop around an empty body, which counts down where it stands.
+    if (task->ip == before && task->callDepth == depthBefore && task->loopCount == countBefore) {
       if (before == lastIp && ++same >= kSameIpLimit) {
         GSQfault(task, "instruction does not move on");
         break;

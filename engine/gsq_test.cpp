@@ -132,6 +132,16 @@ TEST_F(GsqTest, LoopsThatNeverYieldEndTheTurn) {
   (void)t2;
 }
 
+TEST_F(GsqTest, ACountedLoopOfAnEmptyBodyRunsOut) {
+  GsqAsm a;
+  a.label("loop").op16(0x10, 22, 10).addr("loop").op16(0x11, T_SETFLAG, 4).op(0x11, T_YIELD);
+  ActTask* t = task(place(a, "loop"));
+  ACTexecAll();
+  EXPECT_TRUE(GSQtestFlag(4));
+  EXPECT_EQ(t->ip, ovlBankTable[1].committed + a.offsetOf("loop") + 16);
+  EXPECT_FALSE(plat::debugLogHas("GSQrun : "));
+}
+
 TEST_F(GsqTest, ScriptOutsideTheSpaceDoesNotRun) {
   ActTask* t = task(0x12345678);
   ACTexecAll();
