@@ -188,11 +188,12 @@ bool SPCtext(uint32_t addr, char* out, uint32_t max) {
   }
   const uint8_t* p = SPCpeek(addr, 1);
   uint32_t room = size - (addr - base);
-  for (uint32_t i = 0; i < max && i < room; i++) {
+  uint32_t i = 0;
+  for (; i < max && i < room; i++) {
     out[i] = char(p[i]);
     if (p[i] == 0) return true;
   }
-  out[max - 1] = 0;
+  out[i < max ? i : max - 1] = 0;
   plat::debugPrintf("SPCtext : text at %08X is not terminated\n", addr);
   return false;
 }

@@ -55,7 +55,9 @@ TEST_F(SpcTest, TextsStopAtTheirRegion) {
   char buf[16];
   EXPECT_TRUE(SPCtext(0x40000000, buf, sizeof buf));
   EXPECT_STREQ(buf, "abc");
+  memset(buf, '#', sizeof buf);
   EXPECT_FALSE(SPCtext(0x40000004, buf, sizeof buf));  // runs off the region
+  EXPECT_STREQ(buf, "wxyz");                           // what was read, terminated
   EXPECT_FALSE(SPCtext(0x40000000, buf, 2));           // longer than allowed
 }
 
