@@ -147,10 +147,11 @@ int GSQcall(ActTask* task, uint32_t address) {
     return 0;
   }
   gsqNesting++;
-  uint32_t saved = task->ip;
+  uint32_t saved = task->ip, serial = ACTserial(task);
   task->ip = address;
   int r = GSQrun(task);
-  if (ACTisLive(task)) task->ip = saved;
+  // An ended task's record may already hold a task that nested runs created.
+  if (ACTserial(task) == serial) task->ip = saved;
   gsqYield = 0;
   gsqNesting--;
   return r;
@@ -167,9 +168,10 @@ void GSQrunEvents() {
       std::swap(t->ip, t->eventIp);
       std::swap(t->wait, t->eventWait);
       std::swap(t->loopCount, t->eventLoopCount);
+      uint32_t serial = ACTserial(t);
       GSQrun(t);
       gsqYield = 0;
-      if (!ACTisLive(t)) continue;
+      if (ACTserial(t) != serial) continue;  // ended, perhaps already reused
       std::swap(t->ip, t->eventIp);
       std::swap(t->wait, t->eventWait);
       std::swap(t->loopCount, t->eventLoopCount);

@@ -12,7 +12,7 @@
 namespace {
 
 // A few instructions of the test's own in group 0x11 (no engine group lives there).
-enum { T_YIELD, T_SETFLAG, T_END, T_WAIT, T_STAY, T_SELF, T_CALL, T_COUNT };
+enum { T_YIELD, T_SETFLAG, T_END, T_WAIT, T_STAY, T_SELF, T_CALL, T_COUNT, T_REPLACE };
 void tYield(ActTask* t) { t->ip += 4, gsqYield = 1; }
 void tSetFlag(ActTask* t) {
   GSQsetFlag(SPCread16(t->ip + 2), 1);
@@ -44,7 +44,16 @@ void tCount(ActTask* t) {
   runs++;
   t->ip += 4;
 }
-const GsqHandler kTest[] = {tYield, tSetFlag, tEnd, tWait, tStay, tSelf, tCall, tCount};
+// Ends the task and starts another at the address that follows; the new task takes the
+// ended one's record (as when a nested run ends a task and another spawns one).
+void tReplace(ActTask* t) {
+  uint32_t to = SPCread32(t->ip + 4);
+  ACTdelete(t);
+  ActTask* n = ACTcreate(&GSQrun, 0);
+  n->ip = to;
+  gsqYield = 1;
+}
+const GsqHandler kTest[] = {tYield, tSetFlag, tEnd, tWait, tStay, tSelf, tCall, tCount, tReplace};
 
 struct GsqTest : ::testing::Test {
   plat::Sandbox sb;
@@ -54,7 +63,7 @@ struct GsqTest : ::testing::Test {
     ACTinit();
     OVLinit(ovlBankTable);
     GSQinstallEngineGroups();
-    GSQsetGroup(0x11, kTest, 8);
+    GSQsetGroup(0x11, kTest, 9);
     GSQclearVars();
     runs = 0;
   }
@@ -161,6 +170,26 @@ TEST_F(GsqTest, CallRunsUntilItsFirstYieldAndKeepsTheCaller) {
   EXPECT_FALSE(GSQtestFlag(6));
   EXPECT_EQ(t->ip, ip);
   EXPECT_EQ(gsqYield, 0u);
+}
+
+TEST_F(GsqTest, ATaskThatTookAnEndedTasksRecordKeepsItsOwnScript) {
+  GsqAsm a;
+  a.label("main").op(0x11, T_YIELD);
+  a.label("replace").op(0x11, T_REPLACE).addr("new");
+  a.label("new").op(0x11, T_YIELD);
+  uint32_t fresh = place(a, "new");
+  ActTask* t = task(place(a, "main"));
+  GSQcall(t, place(a, "replace"));
+  ASSERT_TRUE(ACTisLive(t));  // the record holds the new task
+  EXPECT_EQ(t->ip, fresh);
+
+  ActTask* e = task(place(a, "main"));
+  e->eventIp = place(a, "replace");
+  e->flags |= ACT_EVENT;
+  GSQrunEvents();
+  ASSERT_TRUE(ACTisLive(e));
+  EXPECT_EQ(e->ip, fresh);
+  EXPECT_EQ(e->eventIp, 0u);
 }
 
 TEST_F(GsqTest, CallsNestOnlySoDeep) {
