@@ -146,27 +146,7 @@ bool loadMap(std::string* error) {
   return true;
 }
 
-// Splits a Windows path at its separators, never inside a two-byte character.
-std::vector<std::string> splitComponents(const std::string& s) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (size_t i = 0; i < s.size(); i++) {
-    unsigned char c = s[i];
-    if (isLeadByte(c) && i + 1 < s.size()) {
-      cur += s[i];
-      cur += s[++i];
-      continue;
-    }
-    if (c == '\\' || c == '/') {
-      out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += char(c);
-    }
-  }
-  out.push_back(cur);
-  return out;
-}
+std::vector<std::string> splitComponents(const std::string& s) { return splitCp932(s, "\\/"); }
 
 std::string driveRoot(char letter) {
   const Drive* d = findDrive(letter);

@@ -48,23 +48,11 @@ int rootIndex(HKey k) {
   return -1;
 }
 
-// Key names are split at '\' but never inside a two-byte character.
+// Key names are split at '\', never inside a two-byte character; empty names drop out.
 std::vector<std::string> splitKey(const std::string& s) {
   std::vector<std::string> out;
-  std::string cur;
-  for (size_t i = 0; i < s.size(); i++) {
-    unsigned char c = s[i];
-    if (isLeadByte(c) && i + 1 < s.size()) {
-      cur += s[i];
-      cur += s[++i];
-    } else if (c == '\\') {
-      if (!cur.empty()) out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += char(c);
-    }
-  }
-  if (!cur.empty()) out.push_back(cur);
+  for (auto& part : splitCp932(s, "\\"))
+    if (!part.empty()) out.push_back(part);
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace plat {
 
@@ -54,6 +55,25 @@ std::string utf8ToCp932(const std::string& s) {
 }
 
 bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+std::vector<std::string> splitCp932(const std::string& s, const char* separators) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (size_t i = 0; i < s.size(); i++) {
+    unsigned char c = s[i];
+    if (isLeadByte(c) && i + 1 < s.size()) {
+      cur += s[i];
+      cur += s[++i];
+    } else if (c && std::strchr(separators, c)) {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += char(c);
+    }
+  }
+  out.push_back(cur);
+  return out;
+}
 
 std::string asciiLower(const std::string& s) {
   std::string r = s;
