@@ -13,7 +13,8 @@ namespace {
 
 constexpr int kMaxLists = 32;
 constexpr uint32_t kMaxPool = 4000;
-constexpr int kMaxWalks = 16;
+// The deepest legal nesting (16 script calls, 8 list runs and the frame's own walk) fits.
+constexpr int kMaxWalks = 32;
 
 ActBuild actNext = ACT_BUILD_KYR;  // the build the next ACTinit sets up
 ActBuild actB = ACT_BUILD_KYR;     // the build in use

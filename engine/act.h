@@ -160,7 +160,7 @@ uint32_t ACTtailAddr(int list);
 int ACTlistOf(const void* record);  // run list of a live record, -1 otherwise
 
 // Robust walk of one list: returns records in list order, never a freed one; a record
-// appended to the tail during the walk is reached. Up to 16 walks may be open at once.
+// appended to the tail during the walk is reached. Up to 32 walks may be open at once.
 int ACTwalkBegin(int list);  // handle, -1 when the list is out of range or too many walks
 void* ACTwalkNext(int walk);  // null at the end
 void ACTwalkEnd(int walk);

@@ -119,7 +119,9 @@ TEST_F(ExprTest, OneOperatorPerWidth) {
       for (uint32_t x : c.words) a.word(x);
     });
     EXPECT_EQ(gsqVars[3], c.expected) << c.name;
-    if (c.expected == 77 || c.expected == INT32_MIN) EXPECT_TRUE(plat::debugLogHas("division fault")) << c.name;
+    if (c.expected == 77 || c.expected == INT32_MIN) {
+      EXPECT_TRUE(plat::debugLogHas("division fault")) << c.name;
+    }
   }
 }
 

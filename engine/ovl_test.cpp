@@ -21,14 +21,14 @@ void put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
 
 // The header, one entry word, and the relocation blocks given.
 std::vector<uint8_t> rsq(uint16_t id, uint32_t entry, const std::vector<uint8_t>& relocs, const char* kind = "RSQ") {
-  std::vector<uint8_t> img(24, 0);
+  std::vector<uint8_t> img(24 + relocs.size(), 0);
   std::memcpy(img.data(), kind, 3);
   put32(img, 4, 24);
   put32(img, 8, uint32_t(relocs.size()));
   img[12] = uint8_t(id);
   put32(img, 16, entry);
   put32(img, 20, 0xCAFEF00D);
-  img.insert(img.end(), relocs.begin(), relocs.end());
+  std::copy(relocs.begin(), relocs.end(), img.begin() + 24);
   return img;
 }
 
