@@ -150,13 +150,14 @@ bool ended(const SndVoice& v) {
 }
 
 // The voice a new sound takes: the lowest free one (ended sounds are cleared on the
-// way), else voice 15 with its sound stopped.
+// way), else voice 15 with its sound stopped. A voice prepared for streaming and not
+// yet started is kept for its caller: taking it would lose its buffer.
 uint32_t chooseVoice() {
   uint32_t chosen = SND_VOICES;
   for (uint32_t i = 0; i < SND_VOICES; i++) {
     SndVoice& v = sndVoices[i];
     if ((v.state & V_USED) && ended(v)) clearVoice(v);
-    if (!(v.state & V_USED) && chosen == SND_VOICES) chosen = i;
+    if (!(v.state & V_USED) && !v.buffer && chosen == SND_VOICES) chosen = i;
   }
   if (chosen == SND_VOICES) {
     chosen = SND_VOICES - 1;
@@ -560,6 +561,9 @@ uint32_t SNDprepare(uint32_t bank, uint32_t entry) {
   if (bank > 15 || entry >= sndBanks[bank].count) return failWith(ST_NOT_INIT), SND_PLAY_FAILED;
   const SndWave& w = sndBanks[bank].samples[entry];
   if (w.rate == 0) return failWith(ST_EMPTY), SND_PLAY_FAILED;
+  // A sound of the entry that has played out does not sound any more.
+  for (auto& v : sndVoices)
+    if (ended(v)) clearVoice(v);
   if (!(w.flags & SND_OVERLAP)) {
     int held = holder(bank, entry);
     if (held >= 0) return sndVoices[held].handle;

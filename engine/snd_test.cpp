@@ -310,3 +310,25 @@ TEST(Snd, OneEntryAndStreamingVoices) {
   plat::headless::advanceClock(20);
   EXPECT_GT(SNDgetPosition(s), 0);
 }
+
+TEST(Snd, AVoicePreparedForStreamingIsKeptForItsCaller) {
+  Fixture f;
+  ASSERT_EQ(f.load(WLKbuild(WlkLayout::V0200, {wave(11025, 110), wave(11025, 11025)})), 1);
+  uint32_t s = SNDprepare(0, 1);
+  ASSERT_EQ(s & 0xFFFF, 0u);
+  // A play before the start takes another voice and leaves the prepared one alone.
+  EXPECT_EQ(SNDplay(0, 0) & 0xFFFF, 1u);
+  EXPECT_EQ(SNDstart(s & 0xFFFF), 1);
+  EXPECT_EQ(SNDgetEntry(s), 1u);
+  SNDstopAll();
+  // A sound that has played out is not the one a prepare of its entry hands back.
+  uint32_t old = SNDplay(0, 0);
+  plat::headless::advanceClock(20);
+  uint32_t p = SNDprepare(0, 0);
+  ASSERT_NE(p, SND_PLAY_FAILED);
+  EXPECT_NE(p, old);
+  EXPECT_EQ(SNDgetBank(old), 0xFFFFu);
+  EXPECT_EQ(SNDwrite(p & 0xFFFF, 0, "\x90\x90", 2), 2u);
+  EXPECT_EQ(SNDstart(p & 0xFFFF), 1);
+  EXPECT_EQ(SNDgetEntry(p), 0u);
+}
