@@ -807,11 +807,12 @@ int DGLgetDC(int n, plat::DeviceContext** dcOut) {
 
 int DGLreleaseDC(int n, plat::DeviceContext* dc) {
   static const char* fn = "DGLreleaseDC";
-  if (!started(fn) ||
-      !checkSurface(fn, n, DGL_SURFACES, "Destinate surface no overflow", "Destinate surface uncreated"))
-    return 0;
+  bool good = started(fn) &&
+              checkSurface(fn, n, DGL_SURFACES, "Destinate surface no overflow", "Destinate surface uncreated");
+  // The context is the caller's whatever became of its surface: a refused call would
+  // keep it, and the surface's pixels with it, for good.
   plat::releaseDC(dc);
-  return ok();
+  return good ? ok() : 0;
 }
 
 // ---- drawing --------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -380,4 +381,18 @@ TEST(DglImages, MissingFileInTheGameAsksThenEnds) {
   FLDsetBuild(FLD_BUILD_3D);
   ASSERT_FALSE(plat::headless::shownBoxes().empty());
   EXPECT_EQ(plat::headless::shownBoxes().back().text, "Cannot open file 'C:\\none.bmp'");
+}
+
+TEST(DglSurfaces, ContextOfAReleasedSurfaceIsStillFreed) {
+  Dgl d;
+  ASSERT_EQ(DGLcreateSurface(4, 16, 16, DGL_SYSTEM | DGL_8BIT, 0), 1);
+  plat::DeviceContext* dc = nullptr;
+  ASSERT_EQ(DGLgetDC(4, &dc), 1);
+  std::weak_ptr<plat::Surface> pixels = DGLsurface(4)->ddSurface;
+  ASSERT_EQ(DGLreleaseSurface(4), 1);
+  EXPECT_FALSE(pixels.expired());  // the context still holds the surface
+  EXPECT_EQ(DGLreleaseDC(4, dc), 0);
+  EXPECT_TRUE(plat::debugLogHas("DGLreleaseDC : Destinate surface uncreated"));
+  EXPECT_EQ(DGLgetLastError(), DGLERR_UNCREATED);
+  EXPECT_TRUE(pixels.expired());
 }
