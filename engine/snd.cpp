@@ -166,10 +166,13 @@ uint32_t chooseVoice() {
   return chosen;
 }
 
-// The voice that already holds a buffer of the entry, or -1.
+// The voice that already holds a buffer of the entry, or -1. A buffer prepared for
+// streaming and not started holds its caller's data, not the entry's sample.
 int holder(uint32_t bank, uint32_t entry) {
   for (uint32_t i = 0; i < SND_VOICES; i++)
-    if (sndVoices[i].buffer && sndVoices[i].bank == bank && sndVoices[i].entry == entry) return int(i);
+    if (sndVoices[i].buffer && (sndVoices[i].state & V_USED) && sndVoices[i].bank == bank &&
+        sndVoices[i].entry == entry)
+      return int(i);
   return -1;
 }
 

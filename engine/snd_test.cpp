@@ -318,6 +318,8 @@ TEST(Snd, AVoicePreparedForStreamingIsKeptForItsCaller) {
   ASSERT_EQ(s & 0xFFFF, 0u);
   // A play before the start takes another voice and leaves the prepared one alone.
   EXPECT_EQ(SNDplay(0, 0) & 0xFFFF, 1u);
+  // Nor does a play of the prepared entry start the buffer that is still being filled.
+  EXPECT_EQ(SNDplay(0, 1) & 0xFFFF, 2u);
   EXPECT_EQ(SNDstart(s & 0xFFFF), 1);
   EXPECT_EQ(SNDgetEntry(s), 1u);
   SNDstopAll();
