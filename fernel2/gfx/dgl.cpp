@@ -111,6 +111,14 @@ uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | 
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 // ---- surfaces -----------------------------------------------------------------------
+// Characters in a table the library built: every entry has a width of at least 1 and
+// a zeroed entry follows the last.
+int32_t builtLength(const CelRecord* t) {
+  int32_t k = 0;
+  while (t[k].width != 0) k++;
+  return k;
+}
+
 void freeTable(DglSurface& s) {
   // A record's table is always one the library built (DGLsetSurfaceInfo drops others).
   delete[] s.info.chrTable;
@@ -428,8 +436,10 @@ int DGLrestoreSurface() {
       DglSurfaceInfo info = s->info;
       CelRecord* table = nullptr;
       if (info.chrTable) {
-        table = new CelRecord[size_t(info.count) + 1];
-        std::memcpy(table, info.chrTable, sizeof(CelRecord) * (size_t(info.count) + 1));
+        // The count may be below what the table was built for: the copy ends with
+        // its own zeroed entry.
+        table = new CelRecord[size_t(info.count) + 1]{};
+        std::memcpy(table, info.chrTable, sizeof(CelRecord) * size_t(info.count));
         info.chrTable = table;
       }
       uint8_t* dib = s->keptDib;
@@ -465,7 +475,9 @@ int DGLsetSurfaceInfo(int n, const DglSurfaceInfo* info) {
     return fail(DGLERR_PARAM, fn, "cell size Paramater error");
   DglSurface* s = g.table[n];
   CelRecord* old = s->info.chrTable;
-  bool same = old && old == info->chrTable;
+  // The record's own table handed back stays only for as many characters as it holds:
+  // lookups and the copy kept across a mode switch read count entries of it.
+  bool same = old && old == info->chrTable && info->count >= 0 && info->count <= builtLength(old);
   if (!same) freeTable(*s);
   s->info = *info;
   // Only a table the library built belongs to the record.
@@ -479,6 +491,7 @@ int DGLbuildChrTable(int n) {
   DglSurface* s = g.table[n];
   DglSurfaceInfo& in = s->info;
   if (in.kind & DGLINFO_GRID) {
+    freeTable(*s);  // a grid has no table; one left from an earlier layout would outlive it
     in.count = in.cellWidth > 0 && in.cellHeight > 0 ? (s->width / in.cellWidth) * (s->height / in.cellHeight) : 0;
     return 1;
   }

@@ -396,3 +396,52 @@ TEST(DglSurfaces, ContextOfAReleasedSurfaceIsStillFreed) {
   EXPECT_EQ(DGLgetLastError(), DGLERR_UNCREATED);
   EXPECT_TRUE(pixels.expired());
 }
+
+TEST(DglSurfaces, OwnTableHandedBackKeepsToItsCharacters) {
+  Dgl d;
+  ASSERT_EQ(DGLcreateSurface(5, 64, 64, DGL_SYSTEM | DGL_8BIT, 0), 1);
+  std::vector<int32_t> list = {0, 0, 4, 4, 8, 0, 4, 4, 0, 0, 0, 0};
+  DglSurfaceInfo info{DGLINFO_OWNED, 0, 0, 0, 0, 0, 0, list.data(), nullptr};
+  ASSERT_EQ(DGLsetSurfaceInfo(5, &info), 1);
+  DGLbuildChrTable(5);
+  DglRect r;
+  // Fewer characters than the table holds: the table stays.
+  DglSurfaceInfo again = DGLsurface(5)->info;
+  again.count = 1;
+  ASSERT_EQ(DGLsetSurfaceInfo(5, &again), 1);
+  ASSERT_EQ(DGLgetChrRect(5 << 16, nullptr, &r, nullptr), 1);
+  EXPECT_EQ(DGLgetChrRect(5 << 16 | 1, nullptr, &r, nullptr), 0);
+  // Kept across a mode switch as that many characters, and handed back again.
+  ASSERT_EQ(DGLsetScreenMode(nullptr, 1), 1);
+  again = DGLsurface(5)->info;
+  ASSERT_EQ(DGLsetSurfaceInfo(5, &again), 1);
+  ASSERT_EQ(DGLgetChrRect(5 << 16, nullptr, &r, nullptr), 1);
+  EXPECT_EQ(r.width, 4);
+  again.count = -2;
+  ASSERT_EQ(DGLsetSurfaceInfo(5, &again), 1);
+  EXPECT_EQ(DGLsurface(5)->info.chrTable, nullptr);
+  ASSERT_EQ(DGLsetScreenMode(nullptr, 2), 1);
+  DGLsetSurfaceInfo(5, &info);
+  // More than it holds: no character is read from past its end.
+  DGLbuildChrTable(5);
+  again = DGLsurface(5)->info;
+  again.count = 40;
+  ASSERT_EQ(DGLsetSurfaceInfo(5, &again), 1);
+  plat::clearDebugLog();
+  EXPECT_EQ(DGLgetChrRect(5 << 16 | 10, nullptr, &r, nullptr), 0);
+  EXPECT_TRUE(plat::debugLogHas("DGLgetChrRect : Character No overflow.(0005000a)"));
+  // Turned into a grid: the old table goes, and the grid's characters survive a
+  // mode switch.
+  DGLbuildChrTable(5);
+  again = DGLsurface(5)->info;
+  again.kind = DGLINFO_GRID;
+  again.cellWidth = again.cellHeight = 8;
+  ASSERT_EQ(DGLsetSurfaceInfo(5, &again), 1);
+  DGLbuildChrTable(5);
+  EXPECT_EQ(DGLsurface(5)->info.chrTable, nullptr);
+  EXPECT_EQ(DGLsurface(5)->info.count, 64);
+  ASSERT_EQ(DGLsetScreenMode(nullptr, 1), 1);
+  ASSERT_EQ(DGLgetChrRect(5 << 16 | 63, nullptr, &r, nullptr), 1);
+  EXPECT_EQ(r.x, 56);
+  EXPECT_EQ(r.y, 56);
+}
