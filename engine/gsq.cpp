@@ -31,8 +31,17 @@ GsqBuild gsqBuild = GSQ_BUILD_KYR;
 int gsqNesting;
 
 // A turn that runs this many instructions without yielding is a script stuck in a
-// loop of jumps: it is ended so the frame goes on.
+// loop of jumps: it is ended so the frame goes on. Runs nested in a turn (calls, list
+// runs) spend the same budget, else a loop around a call would multiply it.
 constexpr uint32_t kTurnBudget = 1u << 20;
+uint32_t gsqTurnSteps;
+int gsqRunDepth;
+struct RunDepth {
+  RunDepth() {
+    if (gsqRunDepth++ == 0) gsqTurnSteps = 0;
+  }
+  ~RunDepth() { gsqRunDepth--; }
+};
 // A handler may leave ip unmoved without yielding to run its word again at once (the
 // counted loop does so once); more often than this it is stuck.
 constexpr int kSameIpLimit = 4;
@@ -99,7 +108,8 @@ const uint8_t* GSQinstr(ActTask* task, uint32_t size) {
 
 int GSQrun(ActTask* task) {
   gsqYield = 0;
-  uint32_t steps = 0, lastIp = 0, serial = ACTserial(task);
+  RunDepth depth;
+  uint32_t lastIp = 0, serial = ACTserial(task);
   int same = 0;
   while (!gsqYield) {
     const uint8_t* w = SPCpeek(task->ip, 4);
@@ -133,8 +143,8 @@ int GSQrun(ActTask* task) {
       same = 0;
     }
     lastIp = before;
-    if (++steps >= kTurnBudget) {
-      plat::debugPrintf("GSQrun : turn ended after %u instructions at %08X\n", steps, task->ip);
+    if (++gsqTurnSteps >= kTurnBudget) {
+      plat::debugPrintf("GSQrun : turn ended after %u instructions at %08X\n", gsqTurnSteps, task->ip);
       gsqYield = 1;
     }
   }

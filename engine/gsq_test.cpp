@@ -141,6 +141,23 @@ TEST_F(GsqTest, LoopsThatNeverYieldEndTheTurn) {
   (void)t2;
 }
 
+// A turn's budget counts the instructions of the runs nested in it too: a loop that
+// keeps calling a routine that never yields would otherwise take budget times budget.
+TEST_F(GsqTest, NestedRunsShareTheTurnsBudget) {
+  GsqAsm a;
+  a.label("main").op(0x11, T_CALL).addr("ring").op(0x11, T_SELF).addr("main");
+  a.label("ring").op(0x11, T_COUNT).op(0x11, T_SELF).addr("ring");
+  task(place(a, "main"));
+  ACTexecAll();
+  EXPECT_GT(runs, 1000);
+  EXPECT_LE(runs, 1 << 20);
+  EXPECT_TRUE(plat::debugLogHas("GSQrun : turn ended after"));
+  // The next frame has a budget of its own.
+  runs = 0;
+  ACTexecAll();
+  EXPECT_GT(runs, 1000);
+}
+
 TEST_F(GsqTest, ACountedLoopOfAnEmptyBodyRunsOut) {
   GsqAsm a;
   a.label("loop").op16(0x10, 22, 10).addr("loop").op16(0x11, T_SETFLAG, 4).op(0x11, T_YIELD);
