@@ -28,6 +28,7 @@ struct MidiStream {
   bool closing = false;
   bool inCallback = false;
   int64_t lastUs = 0;             // device time of the last event played
+  int64_t lastDoneUs = INT64_MIN;  // device time at which the last buffer was handed back
   int64_t pausedAt = 0;
   int64_t startUs = 0;            // real backend: monotonic time of the open
   // Headless: the virtual time the device may play up to, and the sync handshake.
@@ -116,25 +117,33 @@ void deviceLoop(MidiStream* s) {
     }
     if (s->running && !s->queue.empty()) {
       MidiHdr* h = s->queue.front();
-      if (s->offset + 12 > h->bytesRecorded) {
-        // The buffer is played out.
-        s->queue.pop_front();
-        s->offset = 0;
-        h->flags = (h->flags & ~MHDR_INQUEUE) | MHDR_DONE;
-        s->returned.push_back(h);
-        continue;
-      }
-      const uint8_t* p = h->data + s->offset;
-      uint32_t delta = uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24);
-      uint32_t ev = uint32_t(p[8] | p[9] << 8 | p[10] << 16 | uint32_t(p[11]) << 24);
-      int64_t due = s->lastUs + tickUs(s, delta);
       int64_t now = nowUs(s);
-      if (due <= now) {
-        s->offset += 12;
-        s->lastUs = due;
-        if ((ev >> 24) == 1) s->tempo = ev & 0xFFFFFF;
-        if ((ev >> 24) <= 1) sinkPlay(s, due, ev);
-        continue;
+      int64_t due;
+      if (s->offset + 12 > h->bytesRecorded) {
+        // The buffer is played out. One that ends at the moment the one before it did
+        // is handed back a millisecond later: a loop that takes no time would otherwise
+        // come round again at once, for ever, and the device would never catch up.
+        due = s->lastUs > s->lastDoneUs ? s->lastUs : s->lastDoneUs + 1000;
+        if (due <= now) {
+          s->queue.pop_front();
+          s->offset = 0;
+          s->lastUs = s->lastDoneUs = due;
+          h->flags = (h->flags & ~MHDR_INQUEUE) | MHDR_DONE;
+          s->returned.push_back(h);
+          continue;
+        }
+      } else {
+        const uint8_t* p = h->data + s->offset;
+        uint32_t delta = uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24);
+        uint32_t ev = uint32_t(p[8] | p[9] << 8 | p[10] << 16 | uint32_t(p[11]) << 24);
+        due = s->lastUs + tickUs(s, delta);
+        if (due <= now) {
+          s->offset += 12;
+          s->lastUs = due;
+          if ((ev >> 24) == 1) s->tempo = ev & 0xFFFFFF;
+          if ((ev >> 24) <= 1) sinkPlay(s, due, ev);
+          continue;
+        }
       }
       if (!s->headless) {
         int64_t wait = due - now;

@@ -372,3 +372,18 @@ TEST(Midi, TheEndOfASongCountsBeforeTheProgramPumps) {
     EXPECT_EQ(midStatus.load(), 0xFFF0u) << op.name;
   }
 }
+
+TEST(Midi, ALoopThatTakesNoTimeLeavesTheProgramRunning) {
+  // Every event at tick 0 and the loop bit set: each pass ends the moment it starts.
+  Fixture f;
+  f.library({{1, SMFbuild(0, 96, {track({{0, on(60)}})})}});
+  ASSERT_EQ(MIDinit(), 1);
+  ASSERT_EQ(MIDload(0, kLib, 0), 1);
+  ASSERT_EQ(MIDplay(0), 1);
+  runFor(100);
+  size_t passes = notes().size();
+  EXPECT_GE(passes, 50u);
+  EXPECT_LE(passes, 102u);  // about one pass a millisecond
+  EXPECT_EQ(MIDqueryState(), 0);
+  EXPECT_EQ(MIDstop(), 1);
+}
