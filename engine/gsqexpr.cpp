@@ -340,6 +340,9 @@ void GSQ_exprOp(ActTask* t) {
   if (!in) return;
   int group = in[0], width = group - 2, mode = in[1];
   int source = (mode >> 4) & 3, dest = mode >> 6;
+  // An immediate word cut off by the end of the script's memory is no operand: the
+  // instruction is stepped over instead of storing 0.
+  if (source == SP_IMM && group != 2 && !GSQinstr(t, 8)) return;
   uint32_t size;
   uint32_t right = opRight(t, in, width, source, group == 2, &size);
   if (dest) apply(t, dest, in[2], width, mode & 15, right);

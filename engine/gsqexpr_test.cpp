@@ -148,6 +148,31 @@ TEST_F(ExprTest, RecordOperandsAreSignExtendedAndStoredByWidth) {
   EXPECT_EQ(gsqVars[4], 0);
 }
 
+TEST_F(ExprTest, AnImmediateCutOffByTheEndOfMemoryIsNotAnOperand) {
+  // The instruction word is the last word of its block; its immediate would lie past it.
+  uint32_t block = SPCalloc(256, "code");
+  struct Case {
+    const char* name;
+    uint8_t group, mode;
+  };
+  const Case cases[] = {
+      {"16-bit assignment", 3, mode(VARS, IMM, 0)},
+      {"32-bit assignment", 4, mode(VARS, IMM, 0)},
+      {"float assignment", 5, mode(VARS, IMM, 0)},
+      {"32-bit and", 4, mode(VARS, IMM, 6)},
+  };
+  for (const Case& c : cases) {
+    gsqVars[3] = 77;
+    uint8_t* code = SPCptr(block + 252, 4);
+    code[0] = c.group, code[1] = c.mode, code[2] = 3, code[3] = 0;
+    t->ip = block + 252;
+    plat::clearDebugLog();
+    GSQrun(t);
+    EXPECT_EQ(gsqVars[3], 77) << c.name;
+    EXPECT_TRUE(plat::debugLogHas("outside the script space")) << c.name;
+  }
+}
+
 TEST_F(ExprTest, CompareAndBranch) {
   struct Case {
     const char* name;
