@@ -662,7 +662,8 @@ int MIDsetMasterVolume(uint32_t percent) {
   return 1;
 }
 
-uint32_t MIDgetMasterVolume() { return midMaster; }
+// A byte, as every value query gives; the percentage itself is kept whole.
+uint8_t MIDgetMasterVolume() { return uint8_t(midMaster); }
 
 int MIDsetLoop(uint32_t on) {
   MIDservice();

@@ -53,7 +53,7 @@ int MIDunload(uint32_t slot);
 int MIDsetVolume(int32_t level);
 uint8_t MIDgetVolume();
 int MIDsetMasterVolume(uint32_t percent);
-uint32_t MIDgetMasterVolume();
+uint8_t MIDgetMasterVolume();
 int MIDsetLoop(uint32_t on);
 uint8_t MIDgetLoop();
 int MIDsetEnable(uint32_t on);

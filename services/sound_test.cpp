@@ -243,6 +243,7 @@ TEST(Midi, VolumeThroughTheDecibelTable) {
       {50, 100, 127, 58791},  // scale 32750, table[49]
       {100, 50, 127, 58791},  // the 3D game multiplies the registry's percentage in
       {100, 100, 1, 0},       // table[0]: far below 0
+      {300, 100, 127, 0xFFFF},  // counts as 100; read back as the byte 44
   };
   for (const auto& c : cases) {
     Fixture f;
@@ -254,6 +255,7 @@ TEST(Midi, VolumeThroughTheDecibelTable) {
     MIDsetMasterVolume(c.master);
     MIDsetVolume(c.level);
     EXPECT_EQ(plat::headless::midiVolume(), c.device | c.device << 16) << c.level << " " << c.master;
+    EXPECT_EQ(MIDgetMasterVolume(), uint8_t(c.master));
     MIDstop();
     EXPECT_EQ(plat::headless::midiVolume(), 0xFFFFFFFFu);  // the saved volume is given back
     midRegistryPercent = 100;
