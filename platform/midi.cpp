@@ -120,10 +120,10 @@ void deviceLoop(MidiStream* s) {
       int64_t now = nowUs(s);
       int64_t due;
       if (s->offset + 12 > h->bytesRecorded) {
-        // The buffer is played out. One that ends at the moment the one before it did
-        // is handed back a millisecond later: a loop that takes no time would otherwise
-        // come round again at once, for ever, and the device would never catch up.
-        due = s->lastUs > s->lastDoneUs ? s->lastUs : s->lastDoneUs + 1000;
+        // The buffer is played out. It is handed back no sooner than a millisecond after
+        // the one before it: a loop that takes no time would otherwise come round again
+        // at once, for ever, and the device would never catch up.
+        due = s->lastUs > s->lastDoneUs + 1000 ? s->lastUs : s->lastDoneUs + 1000;
         if (due <= now) {
           s->queue.pop_front();
           s->offset = 0;
