@@ -346,4 +346,29 @@ TEST_F(ExprTest, MotionFunctions) {
   EXPECT_EQ(t->pos[0], 1 + 2 * 65536);
 }
 
+// Ellipse and sphere at angles where sine and cosine differ and the products' low
+// halves reach 0x8000, so the signed low half of the fixed-point product shows.
+TEST_F(ExprTest, EllipseAndSphereAtGeneralAngles) {
+  struct Case {
+    const char* name;
+    int fn, axes;
+    uint16_t radius[3], angle[3];
+    int32_t expected[3];
+  };
+  const Case cases[] = {
+      {"ellipse, all axes", 4, 7, {3, 0xFFFE, 5}, {0x1000, 0x2000, 0x3000}, {-53195, -111870, 63593}},
+      {"ellipse, all axes, absolute", 4, 15, {3, 0xFFFE, 5}, {0x1000, 0xB000, 0x3000}, {70509, -109876, -44986}},
+      {"sphere", 5, 0, {0, 0, 7}, {0x1000, 0x2000, 0x3000}, {77797, 421339, 90326}},
+      {"sphere, negative radius, absolute", 5, 8, {0, 0, 0xFFF9}, {0x1000, 0xB000, 0x3000},
+       {68179, -388047, -334109}},
+  };
+  for (const Case& c : cases) {
+    t->pos[0] = 5, t->pos[1] = 6, t->pos[2] = 7;
+    t->centre[0] = 1000, t->centre[1] = 2000, t->centre[2] = 3000;
+    for (int i = 0; i < 3; i++) t->radius[i] = c.radius[i], t->angle[i] = c.angle[i];
+    run([&](GsqAsm& a) { a.op(14, 5, uint8_t(c.fn), uint8_t(c.axes)); });
+    for (int i = 0; i < 3; i++) EXPECT_EQ(t->pos[i], c.expected[i]) << c.name << " axis " << i;
+  }
+}
+
 }  // namespace
