@@ -631,8 +631,9 @@ int MIDunload(uint32_t slot) {
 
 int MIDsetVolume(int32_t level) {
   MIDservice();
-  if (level < 0) level = 0;
-  if (level > 127) level = 127;
+  // Levels are compared unsigned: above 127, and so any negative value a script
+  // passes (bit 7 set as a byte), counts as 127.
+  if (uint32_t(level) > 127) level = 127;
   uint32_t scale = 0;
   if (level != 0) {
     uint32_t p = percentInUse();

@@ -239,6 +239,7 @@ TEST(Midi, VolumeThroughTheDecibelTable) {
       {100, 100, 0, 0},
       {100, 100, 127, 0xFFFF},
       {100, 100, 200, 0xFFFF},
+      {100, 100, -1, 0xFFFF},  // a negative level is above 127 when compared unsigned
       {100, 100, 64, 58981},  // table[50] = -1000
       {50, 100, 127, 58791},  // scale 32750, table[49]
       {100, 50, 127, 58791},  // the 3D game multiplies the registry's percentage in
