@@ -28,6 +28,9 @@ constexpr size_t kPath = 260;
 // Nested runs of list operation 32 (a task run at once may run others the same way).
 constexpr int kMaxNestedRuns = 8;
 int gsqNestedRuns;
+// Set by a refused run: every enclosing run stops walking its list, so a script that
+// keeps running its own list costs one chain of runs, not one per task per level.
+bool gsqRunsRefused;
 
 // ---- the instruction at a record's ip ---------------------------------------------
 
@@ -356,7 +359,7 @@ void hListOp(ActTask* t, const Instr& in) {
   t->ip = in.ip + (takesValue ? 12 : 8);
   int first = list, last = list;
   if (list == 255) first = 0, last = int(ACTbuild().listCount) - 1;
-  for (int l = first; l <= last; l++) {
+  for (int l = first; l <= last && !gsqRunsRefused; l++) {
     int w = ACTwalkBegin(l);
     while (auto* o = static_cast<ActTask*>(ACTwalkNext(w))) {
       if (mask && !(o->groupMask & mask)) continue;
@@ -373,15 +376,19 @@ void hListOp(ActTask* t, const Instr& in) {
           o->ip = value;
           if (gsqNestedRuns >= kMaxNestedRuns) {
             plat::debugPrintf("GSQ_listOp : runs nested too deep\n");
+            gsqRunsRefused = true;
+            gsqYield = 1;
             break;
           }
           gsqNestedRuns++;
           GSQrun(o);
           gsqNestedRuns--;
           gsqYield = 0;
+          if (gsqNestedRuns == 0) gsqRunsRefused = false;
           break;
         case 33: GSQcall(o, value); break;
       }
+      if (gsqRunsRefused) break;
     }
     ACTwalkEnd(w);
   }
@@ -607,6 +614,7 @@ void GSQsysReset() {
   gsqQuit = 0;
   gsqLanguage = GSQ_LANGUAGE_USER;
   gsqNestedRuns = 0;
+  gsqRunsRefused = false;
 }
 
 void GSQsysInstall() { GSQsetGroupHandler(0x10, GSQ_system); }

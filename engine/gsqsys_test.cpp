@@ -333,6 +333,20 @@ TEST_F(SysTest, ListOperations) {
   EXPECT_TRUE(ACTisLive(r));
 }
 
+TEST_F(SysTest, AListThatRunsItselfStopsAtTheFirstRefusal) {
+  // Every task runs the whole list at once again: without a stop this is ten tasks
+  // to the eighth power of runs in one frame.
+  a.label("rec").op(SYS, 15, 32, 1).word(0).addr("rec");
+  park(a, "after");
+  for (int i = 0; i < 10; i++) start("rec", 1);
+  plat::clearDebugLog();
+  frame();
+  int refusals = 0;
+  for (const auto& l : plat::debugLog()) refusals += l.find("runs nested too deep") != std::string::npos;
+  EXPECT_GE(refusals, 1);
+  EXPECT_LE(refusals, 10);  // one chain of runs for each task the frame starts
+}
+
 TEST_F(SysTest, MovesInTheRunList) {
   park(a, "idle");
   a.label("head").op(SYS, 53);
