@@ -86,9 +86,15 @@ void opModel(ActTask* t) {
   int slot = GSQu16(in + 4) + (kind == 2 ? t->result : 0);
   char path[kPath] = "", name[kPath];
   if (len == 12 && (mode & 0xF0) && textAt(GSQu32(in + 8), name)) {
-    if ((mode & 0xF0) == 0x20)
-      std::snprintf(path, sizeof path, "%s%s", mdlFolder, name);
-    else if ((mode & 0xF0) == 0x10)
+    if ((mode & 0xF0) == 0x20) {
+      // A path cut at the buffer would name another file: an overlong one names none.
+      if (std::strlen(mdlFolder) + std::strlen(name) >= sizeof path) {
+        plat::debugPrintf("GSQ_file : model path too long at %08X\n", t->ip);
+      } else {
+        std::memcpy(path, mdlFolder, std::strlen(mdlFolder));
+        std::strcpy(path + std::strlen(mdlFolder), name);
+      }
+    } else if ((mode & 0xF0) == 0x10)
       std::snprintf(path, sizeof path, "%s", name);
   }
   switch (op) {

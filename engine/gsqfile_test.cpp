@@ -200,6 +200,16 @@ TEST_F(FileTest, SurfacesModelsAndDisplaySettings) {
                                                       "MDLinstance 4 12 1", "ANMfree 6"}));
   run([](GsqAsm& a) { a.op(0x17, 8, 0, 16).word(0x7FFFFFF0); });
   EXPECT_STREQ(mdlFolder, "mdl\\");
+  // A folder and name longer than a path together name no file, not a cut one.
+  kyrFakeClear();
+  run([](GsqAsm& a) {
+    a.jump(0x17, 8, "dir", 0, 16);
+    a.op(0x17, 9, 0x21, 0).word(2).addr("m");
+    a.op(0x11, 0);
+    a.label("dir").text(std::string(200, 'd') + "\\");
+    a.label("m").text(std::string(100, 'n') + ".cxf");
+  });
+  EXPECT_EQ(kyrFakeCalls(), (std::vector<std::string>{"MDLload 2 "}));
   // Display settings and the cel function.
   run([](GsqAsm& a) { a.op(0x17, 32, 0, 0).op(0x17, 32, 17, 0).word(0).op(0x17, 32, 16, 0); });
   EXPECT_EQ(dglBackListOn, 0u);
