@@ -85,7 +85,7 @@ void ACTcalcScreenPos() {
 }
 
 namespace {
-uint32_t at(const uint32_t* t, uint32_t words, int32_t i) {
+uint32_t at(const uint32_t* t, uint32_t words, int64_t i) {
   return (i >= 0 && uint32_t(i) < words) ? t[i] : 0;
 }
 
@@ -104,7 +104,7 @@ uint32_t step(ActRecord* a, const uint32_t* t, uint32_t words, bool whole) {
   uint32_t code = 0;
   if (a->animLeft == 0) {
     uint32_t pattern = at(t, words, a->animNext);
-    uint32_t count = at(t, words, a->animNext + 1);
+    uint32_t count = at(t, words, int64_t(a->animNext) + 1);
     if (pattern == 0xFFFF) {
       a->animNext = 0;
       coded = true;
@@ -117,10 +117,10 @@ uint32_t step(ActRecord* a, const uint32_t* t, uint32_t words, bool whole) {
     }
     if (coded) {
       pattern = at(t, words, a->animNext);
-      count = at(t, words, a->animNext + 1);
+      count = at(t, words, int64_t(a->animNext) + 1);
     }
     a->animCur = a->animNext;
-    a->animNext += 2;
+    a->animNext = int32_t(uint32_t(a->animNext) + 2);  // the index may come from a script
     setChr(pattern);
     a->animLeft = int32_t(count & 0xFFFF);
   }

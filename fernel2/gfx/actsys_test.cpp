@@ -168,6 +168,12 @@ TEST_F(Actors, AnimationTables) {
   a->animLeft = 0;
   ACTanimateChr(a, low, 2);
   EXPECT_EQ(a->chr, C);
+  // A script may leave any index in the word: stepping past it wraps.
+  a->animNext = 0x7FFFFFFF;
+  a->animLeft = 0;
+  EXPECT_EQ(ACTanimateChr(a, low, 2), 0x7FFFFFFFu);
+  EXPECT_EQ(a->chr, C);
+  EXPECT_EQ(a->animNext, int32_t(0x80000001u));
 }
 
 TEST_F(Actors, RectangleAndBoxTests) {
