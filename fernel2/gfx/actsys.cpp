@@ -184,8 +184,9 @@ int ACTgetScreenRect(const ActRecord* a, DglRect* out) {
   int32_t x = a->scrX / 65536, y = a->scrY / 65536;
   const DglSurface* s = DGLsurface(int(a->chr >> 16));
   if ((s && (s->info.kind & DGLINFO_CELS)) || (a->attr & ATTR_HOTSPOT)) {
-    x -= hot[0];
-    y -= hot[1];
+    // Hotspots come from the cel files: the differences wrap as 32-bit words.
+    x = int32_t(uint32_t(x) - uint32_t(hot[0]));
+    y = int32_t(uint32_t(y) - uint32_t(hot[1]));
   }
   *out = {x, y, r.width, r.height};
   return 1;

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/act.h"
 #include "engine/spc.h"
+#include "fernel2/gfx/actblend.h"
 #include "fernel2/gfx/bg.h"
 #include "platform/debug.h"
 #include "platform/testing.h"
@@ -238,5 +240,14 @@ TEST_F(Actors, CharacterAndScreenRectangles) {
   EXPECT_EQ(r.x, 50 - 4);  // cel records: hotspot subtracted
   EXPECT_EQ(r.y, -5 - 12);
   EXPECT_EQ(r.width, 16);
+  // A cel file's hotspot far out of range wraps instead of overflowing.
+  cels[4] = INT32_MIN;
+  DglSurfaceInfo far{DGLINFO_OWNED | DGLINFO_CELS, 0, 0, 0, 0, 0, 0, cels.data(), nullptr};
+  DGLsetSurfaceInfo(3, &far);
+  DGLbuildChrTable(3);
+  ASSERT_EQ(ACTgetScreenRect(a, &r), 1);
+  EXPECT_EQ(r.x, int32_t(50u - 0x80000000u));
+  ASSERT_EQ(ACTgetDestRect(a, &r), 1);
+  EXPECT_EQ(r.x, int32_t(50u - 0x80000000u));
   DGLrelease();
 }
