@@ -26,6 +26,7 @@ std::map<char, Drive> gDrives;
 std::string gPrefix;
 std::string gMapFile;
 std::string gCurrent = "C:\\";
+std::string gModule;
 std::map<char, std::pair<uint64_t, uint64_t>> gSpace;
 
 std::string realOrSelf(const std::string& p) {
@@ -205,8 +206,25 @@ bool drivesInit(const std::string& prefix, const std::vector<std::string>& discs
   }
   // Programs started from this one see the same discs.
   if (!exported.empty()) setenv("GP25_DISCS", exported.c_str(), 1);
+  // A program started by another of ours begins in the working folder it was given;
+  // else in the host's working folder when that lies in a drive.
+  gModule.clear();
+  if (const char* mod = std::getenv("GP25_MODULE_PATH")) gModule = mod;
+  unsetenv("GP25_MODULE_PATH");
+  const char* cur = std::getenv("GP25_CURRENT_DIR");
+  std::string given = cur ? cur : "";
+  unsetenv("GP25_CURRENT_DIR");
+  if (given.empty() || !setCurrentDir(given)) {
+    char buf[4096];
+    if (getcwd(buf, sizeof buf)) {
+      std::string win = toWindowsPath(buf);
+      if (!win.empty()) setCurrentDir(win);
+    }
+  }
   return true;
 }
+
+std::string moduleFileName() { return gModule; }
 
 std::vector<Drive> drives() {
   std::vector<Drive> v;

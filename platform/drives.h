@@ -32,6 +32,10 @@ void removeDrive(char letter, bool save);
 // Mounts a host folder as a CD-ROM on the first free letter from D:; returns it (0 when none).
 char mountDisc(const std::string& hostDir);
 
+// The Windows path of the running program when another program of ours started
+// it (empty otherwise: the program then knows its own folder by other means).
+std::string moduleFileName();
+
 // The Windows folder ("C:\WINDOWS").
 std::string windowsDir();
 

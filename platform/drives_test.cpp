@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "platform/testing.h"
 #include "platform/text.h"
 
@@ -105,4 +107,23 @@ TEST(Drives, MapFileKindsAndDiskSpace) {
   std::string kept;
   ASSERT_TRUE(readHostFile(sb.prefix() + "/drives.txt", kept));
   EXPECT_EQ(kept, "C: floppy x\n");
+}
+
+TEST(Drives, AStartedProgramBeginsInTheFolderItWasGiven) {
+  Sandbox sb;
+  ASSERT_TRUE(writeHostFile(sb.driveC() + "/Games/Fernel2/Fernel2.exe", ""));
+  setenv("GP25_MODULE_PATH", "C:\\Games\\Fernel2\\Fernel2.exe", 1);
+  setenv("GP25_CURRENT_DIR", "C:\\GAMES\\FERNEL2", 1);
+  std::string err;
+  ASSERT_TRUE(drivesInit(sb.prefix(), {}, &err)) << err;
+  EXPECT_EQ(currentDir(), "C:\\GAMES\\FERNEL2");
+  EXPECT_EQ(moduleFileName(), "C:\\Games\\Fernel2\\Fernel2.exe");
+  // Programs this one starts are told their own.
+  EXPECT_EQ(std::getenv("GP25_MODULE_PATH"), nullptr);
+  EXPECT_EQ(std::getenv("GP25_CURRENT_DIR"), nullptr);
+  // A folder that is gone leaves the drive's root.
+  setenv("GP25_CURRENT_DIR", "C:\\Nowhere", 1);
+  ASSERT_TRUE(drivesInit(sb.prefix(), {}, &err));
+  EXPECT_EQ(currentDir(), "C:\\");
+  EXPECT_EQ(moduleFileName(), "");
 }

@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include <cstring>
+
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -71,11 +73,22 @@ int startProgram(const std::string& winPath, const std::string& argText, const s
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The child learns its own Windows path and working folder, as a Windows program
+  // finds them from the system; our programs read them back at start.
+  std::vector<std::string> env;
+  for (char** e = environ; *e; e++)
+    if (std::strncmp(*e, "GP25_MODULE_PATH=", 17) != 0 && std::strncmp(*e, "GP25_CURRENT_DIR=", 17) != 0)
+      env.push_back(*e);
+  env.push_back("GP25_MODULE_PATH=" + fullWindowsPath(winPath));
+  env.push_back("GP25_CURRENT_DIR=" + fullWindowsPath(winWorkDir.empty() ? currentDir() : winWorkDir));
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+  int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     debugOut("startProgram : cannot start " + exe);

@@ -50,12 +50,13 @@ TEST_F(Exec, RunsTheProgramInItsFolderAndWaits) {
   EXPECT_EQ(SYSexecWait(path, sizeof path, "C:\\Old Saves\\ep1"), 1);
   EXPECT_STREQ(path, "C:\\Games\\FERNEL2\\fernel2.exe");
   EXPECT_EQ(report(), "cwd=" + sb.driveC() + "/Games/Fernel2\nprefix=" + sb.prefix() +
-                          "\narg=C:\\Old Saves\\ep1\n");
+                          "\narg=C:\\Old Saves\\ep1\nmodule=C:\\Games\\FERNEL2\\fernel2.exe\ncurrent=C:\\Games\\FERNEL2\n");
   EXPECT_EQ(plat::currentDir(), "C:\\Menu");
   // Empty arguments give no argument.
   char again[260] = "Fernel2.exe";
   EXPECT_EQ(SYSexecWait(again, sizeof again, ""), 1);
-  EXPECT_EQ(report(), "cwd=" + sb.driveC() + "/Menu\nprefix=" + sb.prefix() + "\n");
+  EXPECT_EQ(report(), "cwd=" + sb.driveC() + "/Menu\nprefix=" + sb.prefix() +
+                          "\nmodule=C:\\Menu\\Fernel2.exe\ncurrent=C:\\Menu\n");
 }
 
 TEST_F(Exec, AHostExecutableInsideTheDriveRuns) {
@@ -66,7 +67,8 @@ TEST_F(Exec, AHostExecutableInsideTheDriveRuns) {
   ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
   char path[260] = "C:\\TOOLS\\PROBE.BIN";
   EXPECT_EQ(SYSexecWait(path, sizeof path, "/s"), 1);
-  EXPECT_EQ(report(), "cwd=" + sb.driveC() + "/Tools\nprefix=" + sb.prefix() + "\narg=/s\n");
+  EXPECT_EQ(report(), "cwd=" + sb.driveC() + "/Tools\nprefix=" + sb.prefix() +
+                          "\narg=/s\nmodule=C:\\TOOLS\\PROBE.BIN\ncurrent=C:\\TOOLS\n");
 }
 
 TEST_F(Exec, AProgramThatCannotStartReturnsAtOnce) {

@@ -1,5 +1,5 @@
 // A stand-in program for the launch tests: writes what it was given (its arguments,
-// working folder and prefix) to the file GP25_PROBE_OUT names and exits with the code
+// working folder, prefix, and its Windows path and folder) to the file GP25_PROBE_OUT names and exits with the code
 // GP25_PROBE_EXIT gives.
 #include <unistd.h>
 
@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
   const char* prefix = std::getenv("GP25_PREFIX");
   std::fprintf(f, "prefix=%s\n", prefix ? prefix : "");
   for (int i = 1; i < argc; i++) std::fprintf(f, "arg=%s\n", argv[i]);
+  const char* module = std::getenv("GP25_MODULE_PATH");
+  const char* current = std::getenv("GP25_CURRENT_DIR");
+  std::fprintf(f, "module=%s\ncurrent=%s\n", module ? module : "", current ? current : "");
   std::fclose(f);
   const char* code = std::getenv("GP25_PROBE_EXIT");
   return code ? std::atoi(code) : 0;
