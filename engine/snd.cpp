@@ -67,19 +67,7 @@ int failWith(uint32_t status) {
   return 0;
 }
 
-int SNDcheck(uint32_t req) {
-  if ((req & REQ_INIT) && !sndInited) {
-    midStatus = ST_NOT_INIT;
-    midFailResult = 1;
-    return 0;
-  }
-  if ((req & REQ_ON) && !sndEnabled) {
-    midStatus = ST_OFF;
-    midFailResult = 1;
-    return 0;
-  }
-  return 1;
-}
+int SNDcheck(uint32_t req) { return MIDcheckStarted(req, sndInited, sndEnabled); }
 
 // The check of the setters and getters: the 2D game's build also wants the switch.
 int checkAccess() { return SNDcheck(fernel() ? (REQ_INIT | REQ_ON) : REQ_INIT); }

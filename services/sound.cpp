@@ -357,8 +357,7 @@ int MIDcheck(uint32_t req) {
     midFailResult = result;
     return 0;
   };
-  if ((req & REQ_INIT) && !midInited) return fail(ST_NOT_INIT, 1);
-  if ((req & REQ_ON) && !midOutputOn) return fail(ST_OFF, 1);
+  if (!MIDcheckStarted(req, midInited, midOutputOn)) return 0;
   if ((req & REQ_CURRENT) && midCurrent == 0) return fail(ST_NO_CURRENT, 0);
   if (req & REQ_OPEN) {
     if (midCurIndex >= midSlotCount) return fail(ST_NO_SLOT, 0);
@@ -454,6 +453,21 @@ void MIDcallback(plat::MidiStream* h, uint32_t msg, uintptr_t, plat::MidiHdr* hd
 }
 
 }  // namespace
+
+int MIDcheckStarted(uint32_t req, bool started, bool on) {
+  if ((req & REQ_INIT) && !started) {
+    midStatus = ST_NOT_INIT;
+    midFailResult = 1;
+    return 0;
+  }
+  if ((req & REQ_ON) && !on) {
+    midStatus = ST_OFF;
+    midFailResult = 1;
+    return 0;
+  }
+  return 1;
+}
+
 
 void MIDconfigure(const MidBuild& build) { midBuild = build; }
 

@@ -14,6 +14,12 @@
 extern std::atomic<uint32_t> midStatus;
 extern uint32_t midFailResult;
 
+// The first two checks every call of the sound library makes, shared by the MIDI
+// player and the wave parts: req bit 0 asks for a started part, bit 1 for one that is
+// switched on. A failure stores 0xFFFF (not started) or 0xFFFE (off) as the status and
+// 1 as the failure result, and gives 0.
+int MIDcheckStarted(uint32_t req, bool started, bool on);
+
 // The 101-entry decibel table: entry 0 is -10000, entry i is 1000 x log2(i / 100)
 // rounded, in hundredths of a decibel.
 extern const int32_t midDecibels[101];

@@ -28,19 +28,7 @@ uint32_t wavSavedVolume = 0x80008000;
 uint8_t wavInited = 0;
 uint8_t wavEnabled = 0;
 
-int WAVcheck(uint32_t req) {
-  if ((req & REQ_INIT) && !wavInited) {
-    midStatus = ST_NOT_INIT;
-    midFailResult = 1;
-    return 0;
-  }
-  if ((req & REQ_ON) && !wavEnabled) {
-    midStatus = ST_OFF;
-    midFailResult = 1;
-    return 0;
-  }
-  return 1;
-}
+int WAVcheck(uint32_t req) { return MIDcheckStarted(req, wavInited, wavEnabled); }
 
 const plat::PcmFormat kMapperFormat{2, 16, 44100};
 
