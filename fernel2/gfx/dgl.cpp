@@ -956,7 +956,6 @@ int DGLbltFast(int src, const DglRect* srcRect, int dst, int x, int y, uint32_t 
   if (!S.ddSurface || !D.ddSurface ||
       !plat::blitFast(*D.ddSurface, d.x, d.y, *S.ddSurface, &ps, (flags & DGLBLT_KEYSRC) ? uint32_t(plat::BLIT_KEYSRC) : 0u))
     return fail(DGLERR_CALL, "DGLbltFast", "IDirectDrawSurface4_Bltfast failed");
-  if (dst == DGL_PRIMARY) plat::presentPrimary();
   return ok();
 }
 
@@ -972,7 +971,6 @@ int DGLbltPrimary() {
   plat::Rect d{160, 120, 480, 360};
   if (!plat::blit(*gPrimaryRec.ddSurface, &d, *gBackRec.ddSurface, &s, 0))
     return fail(DGLERR_CALL, fn, "IDirectDrawSurface2_Blt failed");
-  plat::presentPrimary();
   return ok();
 }
 
@@ -997,7 +995,6 @@ int DGLbltPrimaryFrom(int n, const int32_t* srcPoint, const DglRect* dstRect) {
   plat::Rect s{srcPoint[0], srcPoint[1], srcPoint[0] + w, srcPoint[1] + h};
   if (!gPrimaryRec.ddSurface || !S.ddSurface || !plat::blitFast(*gPrimaryRec.ddSurface, x, y, *S.ddSurface, &s, 0))
     return fail(DGLERR_CALL, fn, "IDirectDrawSurface2_Blt failed");
-  plat::presentPrimary();
   return ok();
 }
 
