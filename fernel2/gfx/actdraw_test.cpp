@@ -12,6 +12,7 @@
 #include "engine/spc.h"
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/scr.h"
+#include "fernel2/gfx/gfxtesting.h"
 #include "platform/testing.h"
 
 namespace {
@@ -25,14 +26,9 @@ uint32_t record(ActRecord* a) {
 
 struct DrawList : ::testing::Test {
   plat::Sandbox sb;
+  GfxScreen screen;
   DglRect areas[16];
   DrawList() {
-    SPCreset();
-    ACTsetBuild(ACT_BUILD_FERNEL);
-    ACTinit();
-    DGLsetMainWindow(this);
-    EXPECT_EQ(DGLinit(0), 1);
-    EXPECT_EQ(DGLsetScreenMode(nullptr, 2), 1);
     for (auto& a : areas) a = {0, 0, 640, 480};
     areas[3] = {96, 128, 480, 320};
     DGLinitDrawArea(areas);
@@ -43,9 +39,6 @@ struct DrawList : ::testing::Test {
   }
   ~DrawList() override {
     DGLinitDrawArea(nullptr);
-    DGLrelease();
-    ACTsetBuild(ACT_BUILD_KYR);
-    SPCreset();
   }
   ActRecord* actor(int list, uint32_t tag, Fixed16 depth, uint32_t flags = ACT_DRAWN) {
     ActRecord* a = ACTcreate(idle, list);

@@ -13,6 +13,7 @@
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/utl.h"
 #include "platform/display.h"
+#include "fernel2/gfx/gfxtesting.h"
 #include "platform/testing.h"
 
 namespace {
@@ -21,13 +22,8 @@ uint8_t pattern(int x, int y) { return uint8_t(20 + (x / 7 + 3 * (y / 5)) % 200)
 
 struct Screen : ::testing::Test {
   plat::Sandbox sb;
+  GfxScreen screen;
   Screen() {
-    SPCreset();
-    ACTsetBuild(ACT_BUILD_FERNEL);
-    ACTinit();
-    DGLsetMainWindow(this);
-    EXPECT_EQ(DGLinit(0), 1);
-    EXPECT_EQ(DGLsetScreenMode(nullptr, 2), 1);
     EXPECT_EQ(SCRinit(4), 1);
     BGinitView();
     std::memset(bgGrid, 0, sizeof bgGrid);
@@ -37,11 +33,6 @@ struct Screen : ::testing::Test {
     for (int i = 0; i < 256; i++) pal[i] = {uint8_t(i), uint8_t(255 - i), 128, 0};
     DGLsetPalette(0, 256, pal);
     SCRresetFade();
-  }
-  ~Screen() override {
-    DGLrelease();
-    ACTsetBuild(ACT_BUILD_KYR);
-    SPCreset();
   }
   plat::Surface& surface(int n) { return *DGLsurface(n)->ddSurface; }
   void fillBackWithPattern() {
