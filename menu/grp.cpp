@@ -384,7 +384,7 @@ uint8_t* GRPreadGmp(const char* file, uint8_t** bits, uint32_t* size) {
 
 std::vector<uint8_t> GRPwriteGmp(int32_t width, int32_t height, int depth, const plat::RgbQuad* colors,
                                  const uint8_t* pixels) {
-  size_t table = depth == 8 ? 1024 : 0;
+  size_t table = depth < 16 ? 1024 : 0;
   size_t bytes = size_t(GRProwBytes(width, depth)) * size_t(absHeight(height));
   std::vector<uint8_t> v(32 + table + bytes, 0);
   std::memcpy(v.data(), "GMP-200", 8);

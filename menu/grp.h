@@ -94,8 +94,8 @@ uint8_t* GRPreadGmp(const char* file, uint8_t** bits, uint32_t* size);
 uint8_t* GRPparseBmp(const uint8_t* data, size_t size, uint8_t** bits, uint32_t* blockSize);
 uint8_t* GRPparseGmp(const uint8_t* data, size_t size, uint8_t** bits, uint32_t* blockSize);
 
-// A GMP-200 file: height (positive: bottom-up) and width, the depth, for 8 bits the
-// 256-entry colour table, and the pixels as they are laid out in the file (|height|
+// A GMP-200 file: height (positive: bottom-up) and width, the depth, below 16 bits
+// the 256-entry colour table, and the pixels as they are laid out in the file (|height|
 // rows of GRProwBytes each, in DIB order).
 std::vector<uint8_t> GRPwriteGmp(int32_t width, int32_t height, int depth, const plat::RgbQuad* colors,
                                  const uint8_t* pixels);
