@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/debug.h"
 #include "platform/display.h"
+#include "platform/gdi.h"
 #include "platform/locale.h"
 #include "platform/msgbox.h"
 
@@ -37,6 +38,7 @@ Sandbox::Sandbox(const std::vector<std::string>& discs) {
   prefix_ = prefixDir();
   headless::resetClock();
   headless::resetDisplay();
+  headless::resetGdi();
   headless::resetMidi();
   headless::resetAudio();
   headless::clearShownBoxes();
