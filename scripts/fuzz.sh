@@ -26,14 +26,17 @@ fi
 run_one() {
   local t=$1 seconds=$2 root=$PWD
   local work=$root/build-fuzz/fuzz/run/$t
-  rm -rf "$work/tmp"
-  mkdir -p "$work/corpus" "$work/tmp" "$root/fuzz/crashes/$t"
+  mkdir -p "$work/corpus" "$root/fuzz/crashes/$t"
+  # The targets write their inputs as files into a prefix folder: in memory when it can be.
+  local tmp
+  tmp=$(mktemp -d /dev/shm/gp25-fuzz-XXXXXX 2>/dev/null || mktemp -d "$work/tmp-XXXXXX")
   local rc=0
-  (cd "$work" && TMPDIR=$work/tmp GP25_BACKEND=headless \
+  (cd "$work" && TMPDIR=$tmp GP25_BACKEND=headless \
     ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$root/build-fuzz/bin/fuzz_$t" -max_total_time="$seconds" -rss_limit_mb=512 -malloc_limit_mb=256 \
       -timeout=10 -print_final_stats=1 -artifact_prefix="$root/fuzz/crashes/$t/" \
       "$work/corpus" "$root/build-fuzz/fuzz/corpus/$t" >"$work/log" 2>&1) || rc=$?
+  rm -rf "$tmp"
   local done execs cov
   done=$(grep -E '^#[0-9]+.*(DONE|cov:)' "$work/log" | tail -1 || true)
   execs=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/log")
