@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
       libsdl2-dev libpng-dev libfreetype-dev libfluidsynth-dev timgm6mb-soundfont
-      xvfb xauth fonts-ipafont-gothic)
+      xvfb xauth fonts-ipafont-gothic clang libclang-rt-dev python3)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
