@@ -30,7 +30,7 @@ struct Game {
     inpMouse = InpMouse{0, 0, 0, 0, {0, 0, 640, 480}, 1, 0};
     inpLastInputKeys = 0;
     INPsetBuild(setup.build);
-    EXPECT_EQ(INPinit(nullptr, nullptr, setup.mask, setup.fullScreen), 1);
+    EXPECT_EQ(INPinit(nullptr, plat::Hwnd::None, setup.mask, setup.fullScreen), 1);
     INPactiveKeyboard(1);
     INPactiveMouse(1);
     INPactiveJoystick(1);
@@ -356,7 +356,7 @@ TEST(InpDiagnostics, UninitializedAndDevices) {
   plat::Sandbox sb;
   INPterm();
   INPscan();
-  INPsetHwnd(nullptr, 0);
+  INPsetHwnd(plat::Hwnd::None, 0);
   EXPECT_TRUE(plat::debugLogHas("INPscan : DirectInput no initialized"));
   EXPECT_TRUE(plat::debugLogHas("INPsetHwnd : DirectInput no initialized"));
   EXPECT_EQ(plat::debugLog().back(), "INPsetHwnd : DirectInput no initialized");
@@ -371,6 +371,6 @@ TEST(InpDiagnostics, ForceFeedbackAndAJoystickGoneBeforeItsDevice) {
   EXPECT_EQ(inpJoysticks[1].forceFeedback, 0);
   g.scan(2);
   EXPECT_TRUE(plat::debugLogHas("INPscan : DirectInputDevice_GetDeviceState error(JOYSTICK)"));
-  INPsetHwnd(nullptr, 0);
+  INPsetHwnd(plat::Hwnd::None, 0);
   EXPECT_TRUE(plat::debugLogHas("INPsetHwnd : DirectInput_CreateDevice error(Joystick)"));
 }

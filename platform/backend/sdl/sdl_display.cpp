@@ -33,12 +33,14 @@ void destroyWindow() {
   gTexW = gTexH = 0;
 }
 
-bool ensureWindow(int width, int height) {
+// The window opens with the program's window (hidden until shown), or else with
+// the first frame under the executable's name.
+bool ensureWindow(int width, int height, const char* title = nullptr, uint32_t flags = 0) {
   if (!gWindow) {
     std::string self = selfExecutable();
-    std::string title = self.substr(self.rfind('/') + 1);
-    gWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               SDL_WINDOW_RESIZABLE | (gFull ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+    std::string name = title ? std::string(title) : self.substr(self.rfind('/') + 1);
+    gWindow = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_RESIZABLE | flags | (gFull ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!gWindow) {
       std::fprintf(stderr, "SDL window: %s\n", SDL_GetError());
       return false;
@@ -89,8 +91,9 @@ void videoClose() {
 }
 
 void setFullScreen(bool on) {
-  gFull = on;
-  if (gWindow) SDL_SetWindowFullscreen(gWindow, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  // --windowed keeps the window on the desktop whatever mode the program sets.
+  gFull = on && !options().windowed;
+  if (gWindow) SDL_SetWindowFullscreen(gWindow, gFull ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 bool showFrame(const uint8_t* rgb, int width, int height) {
@@ -107,6 +110,37 @@ void redrawWindow() {
   render();
   SDL_RenderPresent(gRenderer);
 }
+
+bool openWindow(const std::string& title) {
+  if (!videoOpen()) return false;
+  if (gWindow) {
+    SDL_SetWindowTitle(gWindow, title.c_str());
+    return true;
+  }
+  // The desktop's screen saver keeps running, and no input method composes text.
+  SDL_EnableScreenSaver();
+  SDL_StopTextInput();
+  return ensureWindow(640, 480, title.c_str(), SDL_WINDOW_HIDDEN);
+}
+
+void closeWindow() { destroyWindow(); }
+
+void showWindow(bool shown) {
+  if (!gWindow) return;
+  if (shown) {
+    SDL_ShowWindow(gWindow);
+    SDL_RaiseWindow(gWindow);
+    redrawWindow();
+  } else {
+    SDL_HideWindow(gWindow);
+  }
+}
+
+void minimiseWindow() {
+  if (gWindow) SDL_MinimizeWindow(gWindow);
+}
+
+void setCursorShown(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
 
 bool readWindow(std::vector<uint8_t>& rgb, int& width, int& height) {
   if (!gRenderer || !gTexture) return false;
@@ -127,6 +161,11 @@ void videoClose() {}
 void setFullScreen(bool) {}
 bool showFrame(const uint8_t*, int, int) { return false; }
 void redrawWindow() {}
+bool openWindow(const std::string&) { return false; }
+void closeWindow() {}
+void showWindow(bool) {}
+void minimiseWindow() {}
+void setCursorShown(bool) {}
 bool readWindow(std::vector<uint8_t>&, int&, int&) { return false; }
 
 #endif
