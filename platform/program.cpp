@@ -1,5 +1,6 @@
 #include "platform/program.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -115,7 +116,9 @@ int beginProgram(int argc, char** argv, const ProgramName& name, ProgramStart& o
   bool byPerson = moduleFileName().empty();
   out.exePath = moduleFileName();
   if (byPerson && !opts.exe.empty()) {
-    out.exePath = fullWindowsPath(opts.exe);
+    const std::string& e = opts.exe;
+    bool full = e.size() > 3 && std::isalpha((unsigned char)e[0]) && e[1] == ':' && (e[2] == '\\' || e[2] == '/');
+    out.exePath = full ? fullWindowsPath(e) : std::string();
     if (out.exePath.empty()) {
       std::fprintf(stderr, "%s: --exe %s is no full Windows path (such as C:\\%s\\%s)\n", program.c_str(),
                    opts.exe.c_str(), name.discFolder, name.exeName);

@@ -263,8 +263,15 @@ void deliverPending() {
   }
 }
 
-// What every look at the queue does first.
+// What every look at the queue does first. A timer callback or a sent message may
+// look at the queue itself; that inner look only reads it.
+int gServiceDepth = 0;
 void service() {
+  if (gServiceDepth) return;
+  struct Depth {
+    Depth() { gServiceDepth++; }
+    ~Depth() { gServiceDepth--; }
+  } depth;
   live::setEventListener(listen);
   pumpEvents();
   timers::runDue();

@@ -232,6 +232,36 @@ TEST(Timer, OneShotRunsInsideWaitsAndKilledNeverFires) {
   gPostTo = Hwnd::None;
 }
 
+namespace {
+uint32_t gRearmId = 0;
+// The 2D game's tick: re-arm, and post unless a tick already waits.
+void tickProc(uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t) {
+  gRearmId = timeSetEvent(17, 0, tickProc, 0, TIME_ONESHOT);
+  Msg m;
+  if (!peekMessage(m, gPostTo, WM_USER, WM_USER, PM_NOREMOVE)) postMessage(gPostTo, WM_USER, 0, 0);
+}
+}  // namespace
+
+TEST(Timer, CallbacksMayLookAtTheQueue) {
+  Sandbox sb;
+  gPostTo = makeWindow();
+  drain();
+  gRearmId = timeSetEvent(17, 0, tickProc, 0, TIME_ONESHOT);
+  // A program too busy to look for 100 ms finds one tick waiting, then the next.
+  Msg m;
+  for (int i = 0; i < 6; i++) {
+    headless::advanceClock(17);
+    ASSERT_TRUE(peekMessage(m, Hwnd::None, 0, 0, PM_NOREMOVE));
+  }
+  ASSERT_TRUE(peekMessage(m, Hwnd::None, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_USER);
+  EXPECT_FALSE(peekMessage(m, Hwnd::None, 0, 0, PM_REMOVE));
+  ASSERT_TRUE(getMessage(m, Hwnd::None, 0, 0));
+  EXPECT_EQ(clockMs(), 7u * 17u);
+  EXPECT_TRUE(timeKillEvent(gRearmId));
+  gPostTo = Hwnd::None;
+}
+
 TEST(Timer, WindowTimersQueueOneTimerMessage) {
   Sandbox sb;
   Hwnd w = makeWindow();

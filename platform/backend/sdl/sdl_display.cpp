@@ -75,6 +75,8 @@ void render() {
 
 bool videoOpen() {
   if (gVideo) return true;
+  // The desktop's screen saver keeps running while the programs show their window.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
     return false;
@@ -117,8 +119,7 @@ bool openWindow(const std::string& title) {
     SDL_SetWindowTitle(gWindow, title.c_str());
     return true;
   }
-  // The desktop's screen saver keeps running, and no input method composes text.
-  SDL_EnableScreenSaver();
+  // No input method composes text over the game.
   SDL_StopTextInput();
   return ensureWindow(640, 480, title.c_str(), SDL_WINDOW_HIDDEN);
 }
