@@ -69,6 +69,7 @@ struct Pending {
   std::string path;
 };
 std::vector<Pending> gPending;
+const size_t kPendingLimit = 4096;
 bool gActiveState = true;  // what the last WM_ACTIVATE said
 bool gMinimisedState = false;
 bool gCursorHidden = false;
@@ -178,6 +179,10 @@ bool inRange(uint32_t message, uint32_t min, uint32_t max) {
 void listen(const live::Event& e) {
   Pending p{e.kind, e.code, e.down, e.repeat, 0, 0, 0, e.path};
   if (e.kind == live::EventKind::Key) p.lParam = keyboard::noteKey(e.code, e.down, e.repeat);
+  // Without a window nothing becomes a message (the key state still counts); a
+  // program that stopped looking at its queue keeps only the latest events.
+  if (!find(gMain)) return;
+  if (gPending.size() >= kPendingLimit) gPending.erase(gPending.begin(), gPending.begin() + kPendingLimit / 2);
   cursorPos(p.x, p.y);
   gPending.push_back(p);
 }

@@ -20,6 +20,10 @@
 #include "platform/timer.h"
 #include "platform/window.h"
 
+#if __has_include(<SDL.h>)
+#include <SDL.h>
+#endif
+
 using namespace plat;
 
 namespace {
@@ -491,8 +495,7 @@ TEST(Window, RealBackendWindowPresentsAndRunsTimers) {
     presentPrimary();
     std::vector<uint8_t> back;
     int width = 0, height = 0;
-    if (!sdl::readWindow(back, width, height)) return 8;
-    if (width != 640 || height != 480) return 5;
+    if (!sdl::readWindow(back, width, height) || width != 640 || height != 480) return 5;
     gPostTo = w;
     if (!timeSetEvent(5, 0, timerProc, 1, TIME_ONESHOT)) return 6;
     Msg m;
@@ -500,10 +503,29 @@ TEST(Window, RealBackendWindowPresentsAndRunsTimers) {
       if (!getMessage(m, Hwnd::None, 0, 0)) return 7;
       dispatchMessage(m);
     } while (m.message != WM_USER);
+#if __has_include(<SDL.h>)
+    // The window system's key and close events become the window's messages.
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_F8;
+    SDL_PushEvent(&e);
+    e = SDL_Event{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&e);
+    bool key = false;
+    do {
+      if (!getMessage(m, Hwnd::None, 0, 0)) return 7;
+      if (m.message == WM_KEYDOWN && m.wParam == WParam(VK_F8)) key = true;
+      dispatchMessage(m);
+    } while (isWindow(w));
+    if (!key) return 8;
+#else
     destroyWindow(w);
+#endif
     return 0;
   });
   std::string cmd = "rm -rf '" + prefix + "'";
   if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << prefix;
-  EXPECT_EQ(rc, 0) << "2 no real backend, 3 no window, 4 no display, 5 no frame, 6 no timer, 7 quit";
+  EXPECT_EQ(rc, 0) << "2 no real backend, 3 no window, 4 no display, 5 no frame, 6 no timer, 7 quit, 8 no key";
 }
