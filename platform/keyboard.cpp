@@ -52,6 +52,10 @@ int messageKey(int vk) {
 }
 }  // namespace
 
+void notePressed(int vk) {
+  if (vk > 0 && vk < 256) gPressedSince[vk] = true;
+}
+
 uint32_t noteKey(int keyCode, bool down, bool repeat) {
   int vk = virtualKeyOf(keyCode);
   if (!vk) return 0;

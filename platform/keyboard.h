@@ -49,6 +49,8 @@ namespace keyboard {
 // system's auto-repeat): the key state takes it at once; returns the key message's
 // lParam (0 for a key without a virtual key).
 uint32_t noteKey(int keyCode, bool down, bool repeat);
+// A virtual key (a mouse button) was pressed: the "pressed since" bit.
+void notePressed(int vk);
 // When the program next looks at its queue: the hook, then the key message to the
 // focus window.
 void deliverKey(int keyCode, bool down, uint32_t lParam);

@@ -179,6 +179,9 @@ bool inRange(uint32_t message, uint32_t min, uint32_t max) {
 void listen(const live::Event& e) {
   Pending p{e.kind, e.code, e.down, e.repeat, 0, 0, 0, e.path};
   if (e.kind == live::EventKind::Key) p.lParam = keyboard::noteKey(e.code, e.down, e.repeat);
+  static const int kButtonKeys[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+  if (e.kind == live::EventKind::Button && e.down && e.code >= 0 && e.code < 3)
+    keyboard::notePressed(kButtonKeys[e.code]);
   // Without a window nothing becomes a message (the key state still counts); a
   // program that stopped looking at its queue keeps only the latest events.
   if (!find(gMain)) return;
@@ -244,6 +247,12 @@ void deliverPending() {
         bool hide = handled != 0 || !hasCursor;
         if (hide != gCursorHidden && !isHeadless()) sdl::setCursorShown(!hide);
         gCursorHidden = hide;
+        // As on the system, motion not yet taken is one message at the latest point.
+        {
+          std::lock_guard<std::mutex> lock(gQueueMutex);
+          if (!gQueue.empty() && gQueue.back().window == gMain && gQueue.back().message == WM_MOUSEMOVE)
+            gQueue.pop_back();
+        }
         postMessage(gMain, WM_MOUSEMOVE, mouseKeys(), point(p.x, p.y));
         break;
       }
@@ -574,6 +583,12 @@ bool peekMessage(Msg& out, Hwnd window, uint32_t min, uint32_t max, uint32_t rem
 
 bool getMessage(Msg& out, Hwnd window, uint32_t min, uint32_t max) {
   while (!peekMessage(out, window, min, max, PM_REMOVE)) {
+    // A quit ends every wait, whatever the filter.
+    if (gQuit) {
+      out = Msg{Hwnd::None, WM_QUIT, WParam(gQuitCode), 0, clockMs()};
+      gQuit = false;
+      return false;
+    }
     // Waits for this filter's messages only; others stay queued.
     Msg any;
     if (lookUp(any, Hwnd::None, 0, 0, false)) {

@@ -297,6 +297,13 @@ TEST(Wait, NothingToWakeTheProgramClosesItInsteadOfHanging) {
   dispatchMessage(m);
   EXPECT_FALSE(isWindow(w));
   EXPECT_FALSE(getMessage(m, Hwnd::None, 0, 0));  // the quit of its WM_DESTROY
+  // Waiting for one window's messages while others wait ends too.
+  Hwnd main = makeWindow("MAIN_CLASS");
+  Hwnd other = makeWindow("OTHER_CLASS");
+  drain();
+  postMessage(main, WM_USER, 0, 0);
+  EXPECT_FALSE(getMessage(m, other, 0, 0));
+  EXPECT_EQ(m.message, WM_QUIT);
 }
 
 namespace {
@@ -371,7 +378,7 @@ TEST(Window, WindowSystemEventsBecomeMessages) {
   drain();
   gSeen.clear();
   std::string err;
-  ASSERT_TRUE(headless::loadInputTrack("0 at=100,50\n1 +LMB\n2 -LMB\n3 focus=0\n4 focus=1\n", &err)) << err;
+  ASSERT_TRUE(headless::loadInputTrack("0 at=10,10 at=100,50\n1 +LMB\n2 -LMB\n3 focus=0\n4 focus=1\n", &err)) << err;
   for (int f = 0; f < 5; f++) {
     inputFrame();
     drain();
@@ -392,16 +399,18 @@ TEST(Window, WindowSystemEventsBecomeMessages) {
   }
   EXPECT_EQ(m.message, WM_CLOSE);
   EXPECT_FALSE(peekMessage(m, Hwnd::None, WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
-  std::vector<uint32_t> want = {WM_SETCURSOR,   WM_MOUSEMOVE,   WM_LBUTTONDOWN,  WM_LBUTTONUP, WM_ACTIVATE,
+  // Two motions before the program looked: one WM_MOUSEMOVE at the latest point.
+  std::vector<uint32_t> want = {WM_SETCURSOR,   WM_SETCURSOR,   WM_MOUSEMOVE,   WM_LBUTTONDOWN,  WM_LBUTTONUP, WM_ACTIVATE,
                                 WM_ACTIVATEAPP, WM_ACTIVATEAPP, WM_ACTIVATE,     WM_ACTIVATE,  WM_ACTIVATEAPP,
                                 WM_ACTIVATEAPP, WM_ACTIVATE,    WM_DROPFILES};
   EXPECT_EQ(seenMessages(), want);
   EXPECT_TRUE(cursorHidden());
-  EXPECT_EQ(gSeen[1].lParam, LParam(50 << 16 | 100));
-  EXPECT_EQ(gSeen[2].wParam, WParam(MK_LBUTTON));
-  EXPECT_EQ(gSeen[4].wParam, WParam(WA_INACTIVE));
-  EXPECT_EQ(gSeen[7].wParam, WParam(WA_ACTIVE));
-  EXPECT_EQ(gSeen[8].wParam, WParam(WA_INACTIVE) | WParam(1) << 16);  // minimised
+  EXPECT_EQ(gSeen[2].lParam, LParam(50 << 16 | 100));
+  EXPECT_EQ(gSeen[3].wParam, WParam(MK_LBUTTON));
+  EXPECT_EQ(gSeen[5].wParam, WParam(WA_INACTIVE));
+  EXPECT_EQ(gSeen[8].wParam, WParam(WA_ACTIVE));
+  EXPECT_EQ(gSeen[9].wParam, WParam(WA_INACTIVE) | WParam(1) << 16);  // minimised
+  EXPECT_EQ(getAsyncKeyState(VK_LBUTTON), 1);  // pressed since, up now
   EXPECT_EQ(dragFileCount(drop), 2u);
   EXPECT_EQ(dragQueryFile(drop, 0), "C:\\A.TXT");
   dragFinish(drop);
