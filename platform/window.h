@@ -150,6 +150,8 @@ Hwnd findWindow(const std::string& className, const std::string& title);
 enum : uint32_t { PM_NOREMOVE = 0, PM_REMOVE = 1 };
 bool peekMessage(Msg& out, Hwnd window, uint32_t min, uint32_t max, uint32_t remove);
 // Waits for a matching message; returns false on WM_QUIT (out holds it), true else.
+// A quit ends the wait whatever the filter. Headless, a wait that nothing could ever
+// end (no timer, no message) closes the main window, and then quits with code 0.
 bool getMessage(Msg& out, Hwnd window, uint32_t min, uint32_t max);
 // Calls the procedure of the message's window; 0 when it names none.
 LResult dispatchMessage(const Msg& m);
