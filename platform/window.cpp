@@ -81,6 +81,8 @@ struct Drop {
 std::vector<Drop> gDrops;
 uint32_t gNextDropId = 1;
 
+int gScreenW = 640, gScreenH = 480;  // headless
+
 uint32_t gFrameLimit = 0;
 bool gFrameLimitSet = false;
 bool gFrameCloseSent = false;
@@ -708,6 +710,18 @@ void dragFinish(WParam drop) {
 
 bool cursorHidden() { return gCursorHidden; }
 
+int screenWidth() {
+  int w = gScreenW, h = gScreenH;
+  if (!isHeadless()) sdl::desktopSize(w, h);
+  return w;
+}
+
+int screenHeight() {
+  int w = gScreenW, h = gScreenH;
+  if (!isHeadless()) sdl::desktopSize(w, h);
+  return h;
+}
+
 void setFrameLimit(uint32_t frames) {
   gFrameLimit = frames;
   gFrameLimitSet = true;
@@ -733,6 +747,11 @@ void dropFiles(Hwnd w, const std::vector<std::string>& paths) {
   postMessage(w, WM_DROPFILES, WParam(gNextDropId++), 0);
 }
 
+void setScreenSize(int width, int height) {
+  gScreenW = width;
+  gScreenH = height;
+}
+
 void resetWindows() {
   for (const ClassLock& l : gLocks)
     if (l.fd >= 0) close(l.fd);
@@ -753,6 +772,8 @@ void resetWindows() {
   gMinimisedState = false;
   gCursorHidden = false;
   gDrops.clear();
+  gScreenW = 640;
+  gScreenH = 480;
   gFrameLimit = 0;
   gFrameLimitSet = false;
   gFrameCloseSent = false;

@@ -183,6 +183,11 @@ uint32_t dragFileCount(WParam drop);
 std::string dragQueryFile(WParam drop, uint32_t index);
 void dragFinish(WParam drop);
 
+// The screen's size in pixels (the desktop's on the real backend; headless 640x480
+// unless a test sets another).
+int screenWidth();
+int screenHeight();
+
 // Whether the window system's cursor is hidden over the window (WM_SETCURSOR
 // answered without a class cursor hides it).
 bool cursorHidden();
@@ -197,6 +202,7 @@ void setWindowFocus(bool on);
 void setMinimised(bool on);
 void requestClose();
 void dropFiles(Hwnd w, const std::vector<std::string>& paths);
+void setScreenSize(int width, int height);
 // Forgets every window, class, queued message, timer and hook (a new test).
 void resetWindows();
 }  // namespace headless

@@ -81,6 +81,9 @@ TEST(Window, LifecycleAndMainWindow) {
   EXPECT_FALSE(registerClass(again));  // names compare without case
   EXPECT_EQ(mainWindow(), w);
   EXPECT_EQ(seenMessages(), std::vector<uint32_t>{WM_CREATE});
+  EXPECT_EQ(screenWidth(), 640);
+  headless::setScreenSize(1024, 768);
+  EXPECT_EQ(screenHeight(), 768);
   EXPECT_FALSE(isWindowVisible(w));
   EXPECT_FALSE(showWindow(w, SW_SHOW));
   EXPECT_TRUE(isWindowVisible(w));
@@ -505,6 +508,7 @@ TEST(Window, RealBackendWindowPresentsAndRunsTimers) {
     std::vector<uint8_t> back;
     int width = 0, height = 0;
     if (!sdl::readWindow(back, width, height) || width != 640 || height != 480) return 5;
+    if (screenWidth() < 640 || screenHeight() < 480) return 9;  // the desktop, not the window
     gPostTo = w;
     if (!timeSetEvent(5, 0, timerProc, 1, TIME_ONESHOT)) return 6;
     Msg m;
@@ -536,5 +540,5 @@ TEST(Window, RealBackendWindowPresentsAndRunsTimers) {
   });
   std::string cmd = "rm -rf '" + prefix + "'";
   if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << prefix;
-  EXPECT_EQ(rc, 0) << "2 no real backend, 3 no window, 4 no display, 5 no frame, 6 no timer, 7 quit, 8 no key";
+  EXPECT_EQ(rc, 0) << "2 no real backend, 3 no window, 4 no display, 5 no frame, 6 no timer, 7 quit, 8 no key, 9 screen";
 }

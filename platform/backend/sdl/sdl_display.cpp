@@ -143,6 +143,13 @@ void minimiseWindow() {
 
 void setCursorShown(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
 
+void desktopSize(int& width, int& height) {
+  SDL_DisplayMode mode;
+  if (!videoOpen() || SDL_GetDesktopDisplayMode(0, &mode) != 0) return;
+  width = mode.w;
+  height = mode.h;
+}
+
 bool readWindow(std::vector<uint8_t>& rgb, int& width, int& height) {
   if (!gRenderer || !gTexture) return false;
   render();
@@ -167,6 +174,7 @@ void closeWindow() {}
 void showWindow(bool) {}
 void minimiseWindow() {}
 void setCursorShown(bool) {}
+void desktopSize(int&, int&) {}
 bool readWindow(std::vector<uint8_t>&, int&, int&) { return false; }
 
 #endif

@@ -23,6 +23,8 @@ void closeWindow();
 void showWindow(bool shown);
 void minimiseWindow();
 void setCursorShown(bool shown);
+// The desktop's size; leaves the values alone when there is no window system.
+void desktopSize(int& width, int& height);
 // Reads back what the window shows now, at the frame's size (for tests).
 bool readWindow(std::vector<uint8_t>& rgb, int& width, int& height);
 
