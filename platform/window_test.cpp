@@ -499,6 +499,7 @@ TEST(Window, RealBackendWindowPresentsAndRunsTimers) {
   int rc = runWithDisplay(x.name(), [] {
     Options o;
     o.prefix = sPrefix;
+    o.windowed = true;
     if (!init(o, nullptr) || isHeadless()) return 2;
     Hwnd w = makeWindow("REAL_CLASS");
     if (w == Hwnd::None) return 3;
@@ -517,6 +518,10 @@ TEST(Window, RealBackendWindowPresentsAndRunsTimers) {
       dispatchMessage(m);
     } while (m.message != WM_USER);
 #if __has_include(<SDL.h>)
+    // --windowed keeps the display's full-screen mode in a window.
+    if (!setDisplayMode(640, 480, 8)) return 10;
+    SDL_Window* win = SDL_GetWindowFromID(1);
+    if (!win || (SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN)) return 10;
     // The window system's key and close events become the window's messages.
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
@@ -540,5 +545,5 @@ TEST(Window, RealBackendWindowPresentsAndRunsTimers) {
   });
   std::string cmd = "rm -rf '" + prefix + "'";
   if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << prefix;
-  EXPECT_EQ(rc, 0) << "2 no real backend, 3 no window, 4 no display, 5 no frame, 6 no timer, 7 quit, 8 no key, 9 screen";
+  EXPECT_EQ(rc, 0) << "2 no real backend, 3 no window, 4 no display, 5 no frame, 6 no timer, 7 quit, 8 no key, 9 screen, 10 full screen";
 }
