@@ -187,6 +187,8 @@ void listen(const live::Event& e) {
   // Without a window nothing becomes a message (the key state still counts); a
   // program that stopped looking at its queue keeps only the latest events.
   if (!find(gMain)) return;
+  // Keys reach the program only while its window is in the foreground.
+  if (e.kind == live::EventKind::Key && !live::input().foreground) return;
   if (gPending.size() >= kPendingLimit) gPending.erase(gPending.begin(), gPending.begin() + kPendingLimit / 2);
   cursorPos(p.x, p.y);
   gPending.push_back(p);

@@ -338,12 +338,12 @@ TEST(Keyboard, HookSeesKeysFirstAndMaySwallowThem) {
   Hwnd w = makeWindow();
   drain();
   std::string err;
-  ASSERT_TRUE(headless::loadInputTrack("0 +Z\n1 -Z +LALT\n2 +TAB\n3 -TAB -LALT +SYSRQ\n4 -SYSRQ\n", &err)) << err;
+  ASSERT_TRUE(headless::loadInputTrack("0 +Z\n1 -Z +LALT\n2 +TAB\n3 -TAB -LALT +SYSRQ\n4 -SYSRQ\n5 focus=0 +X\n6 -X focus=1\n", &err)) << err;
   gHooked.clear();
   uintptr_t hook = hookKeyboard(swallowTab);
   ASSERT_NE(hook, 0u);
   EXPECT_EQ(hookKeyboard(swallowTab), 0u);  // one at a time
-  for (int f = 0; f < 5; f++) {
+  for (int f = 0; f < 7; f++) {
     inputFrame();
     if (f == 0) {
       // The key state knows the press at once, its message comes with the next look.
@@ -356,7 +356,8 @@ TEST(Keyboard, HookSeesKeysFirstAndMaySwallowThem) {
   std::vector<std::pair<uint32_t, WParam>> got;
   for (const Msg& m : gSeen)
     if (m.message >= WM_KEYDOWN && m.message <= WM_SYSKEYUP) got.push_back({m.message, m.wParam});
-  // Alt+Tab and Print Screen were swallowed, down and up; the rest came through.
+  // Alt+Tab and Print Screen were swallowed, down and up; the rest came through,
+  // but for X, pressed while the window was in the background.
   std::vector<std::pair<uint32_t, WParam>> want = {
       {WM_KEYDOWN, 'Z'}, {WM_KEYUP, 'Z'}, {WM_SYSKEYDOWN, VK_MENU}, {WM_KEYUP, VK_MENU}};
   EXPECT_EQ(got, want);
