@@ -307,4 +307,38 @@ TEST_F(Control, LoadingFilesIntoSlots) {
   EXPECT_TRUE(plat::debugLogHas("GSQloadSlot : no data slot 200"));
 }
 
+TEST_F(Control, MessageRunnersAndAFullPool) {
+  SqAsm a;
+  a.label("main")
+      .op(0x10, 6, 128, 4).w16(0).w16L("texts")   // entry `result` of the table at "texts"
+      .op(0x10, 7, 0, 0).w16(0).w16L("two")       // become a runner of "two"
+      .op(0x40, 0, 1)
+      .label("one").text("one")
+      .label("two").text("two")
+      .label("texts").w16L("one").w16L("two");
+  ActRecord* t = start(a);
+  t->result = 1;
+  frames(1);
+  auto* m = static_cast<ActRecord*>(ACTrecord(uint32_t(t->result)));
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->msg[0], GSQgetLabel(0, 2));
+  EXPECT_EQ(ACTlistOf(m), 4);
+  EXPECT_EQ(t->exec, SPCfuncId(MSQexec));
+  EXPECT_EQ(t->msg[0], GSQgetLabel(0, 2));
+  EXPECT_EQ(t->msg[1], 0u);
+  frames(1);
+  EXPECT_EQ(var(1), 0);  // the runner does not run the script
+
+  // With the pool full, spawns and message actors give result 0.
+  SqAsm b;
+  b.label("main").op16(0x10, 5, 0).w16(0).b8(1).b8(0).op(0x40, 0, 2).op(0x10, 6, 0, 1).w16(0).w16(0).op(0x40, 1);
+  ActRecord* u = start(b, "b.sq", 1);
+  while (ACTcreate<ActRecord>([](ActRecord*) {}, 7)) {
+  }
+  u->result = 5;
+  frames(1);
+  EXPECT_EQ(var(2), 1);
+  EXPECT_EQ(u->result, 0);
+}
+
 }  // namespace
