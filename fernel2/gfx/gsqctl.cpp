@@ -1,6 +1,5 @@
 #include "fernel2/gfx/gsqctl.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -26,7 +25,6 @@ constexpr uint8_t kSize[GSQ_CTL_SUBOPS] = {
     8, 8, 4, 4, 4, 4, 4, 4, 4, 4, 4,  4, 4, 4, 4, 4,  // 48-63
     4,                                                // 64
 };
-constexpr int32_t kLastWord = 180;
 constexpr int kSlotTable = 256;
 
 struct In {
@@ -152,7 +150,7 @@ void setWord(ActRecord* r, const In& in) {
     plat::debugPrintf("GSQ_setWord : no linked actor\n");
     return;
   }
-  if (n > kLastWord || (n >= 1 && n <= 3)) {
+  if (!GSQwordWritable(n)) {
     plat::debugPrintf("GSQ_setWord : actor word %d refused\n", n);
     return;
   }

@@ -159,7 +159,7 @@ TEST_F(Control, ComputedAndConditionalJumps) {
 }
 
 TEST_F(Control, PadBranchesReadTheScriptWords) {
-  input("0 +LEFT\n2 +RIGHT\n");
+  input("0 +LEFT\n2 +RIGHT\n4 -LEFT -RIGHT\n");
   SqAsm a;
   a.label("main")
       .op(0x10, 9)
@@ -182,6 +182,7 @@ TEST_F(Control, PadBranchesReadTheScriptWords) {
   EXPECT_EQ(scrPadPrevious, 3u);
   // The pad pass writes the same words.
   EXPECT_EQ(padHeld, 3u);
+  INPscan();  // the keys let go again
 }
 
 TEST_F(Control, SpawnMessagesAndEnding) {
@@ -263,7 +264,7 @@ TEST_F(Control, ActorWordsAndEndingOthers) {
 }
 
 TEST_F(Control, JoystickStateKeepsTheListLinks) {
-  input("0 joy0.x=1000 +joy0.b1\n");
+  input("0 joy0.x=1000 +joy0.b1\n1 joy0.x=32768 -joy0.b1\n");
   INPscan();
   SqAsm a;
   a.label("main").op16(0x10, 60, 1).op(0x40, 1);
@@ -280,6 +281,7 @@ TEST_F(Control, JoystickStateKeepsTheListLinks) {
   EXPECT_EQ(other->exec, 32768u);  // rx of a centred axis
   frames(2);  // its exec word now holds ry: refused by the id check, never called
   EXPECT_TRUE(ACTisLive(other));
+  INPscan();  // the joystick centred and unplugged again
 }
 
 TEST_F(Control, LoadingFilesIntoSlots) {
