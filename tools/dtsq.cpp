@@ -19,6 +19,7 @@
 #include "fernel2/gfx/gsqslot.h"
 #include "fernel2/gfx/pad.h"
 #include "fernel2/gfx/scr.h"
+#include "fernel2/gfx/sfx.h"
 #include "platform/display.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
@@ -128,9 +129,12 @@ int runCommand(const DtArgs& args) {
   try {
     GSQcreateTask(0, 0, 0);
     for (long f = 0; f < frames; f++) {
+      // The field frame's logic pass with the frame's effect guards and tile animation.
+      SFXtickSE();
       INPscan();
       PADupdate();
       ACTexecLists(0, ACT_LISTS);
+      bgAnimCounter++;
       drawFrame();
       plat::headless::advanceClock(16);
     }

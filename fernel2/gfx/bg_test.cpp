@@ -133,7 +133,9 @@ TEST_F(Background, MarksWrapOrCutIntoTheGrid) {
     if (c.kind == 0) BGmarkRect(&c.r, 0);
     if (c.kind == 1) BGmarkWorldRect(&c.r);
     if (c.kind == 2) BGmarkDirty(&c.r);
-    if (c.kind == 3) EXPECT_EQ(BGmarkActorRect(marker), 1u);
+    if (c.kind == 3) {
+      EXPECT_EQ(BGmarkActorRect(marker), 1u);
+    }
     EXPECT_EQ(marked(c.kind == 0 ? BG_SPRITE : BG_REDRAW), c.want) << c.what;
     EXPECT_EQ(bgFullMark, 0u) << c.what;
   }
