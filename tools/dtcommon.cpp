@@ -1,7 +1,10 @@
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
+#include "platform/drives.h"
+#include "platform/text.h"
 #include "tools/disctool.h"
 
 int dtFail(const std::string& message) {
@@ -33,4 +36,19 @@ bool dtWantsHelp(const DtArgs& args) {
   for (const auto& a : args)
     if (a == "--help" || a == "-h") return true;
   return false;
+}
+
+std::string dtMountHostFile(const std::string& hostPath) {
+  char* real = realpath(hostPath.c_str(), nullptr);
+  if (!real) return {};
+  std::string full = real;
+  std::free(real);
+  char letter = 0;
+  for (char l = 'Z'; l >= 'D' && !letter; l--)
+    if (!plat::findDrive(l)) letter = l;
+  if (!letter) return {};
+  size_t slash = full.rfind('/');
+  std::string dir = full.substr(0, slash);
+  plat::setDrive({letter, plat::DriveType::Fixed, dir.empty() ? "/" : dir, true, 0}, false);
+  return std::string(1, letter) + ":\\" + plat::utf8ToCp932(full.substr(slash + 1));
 }
