@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/backend.h"
+#include "platform/gdi.h"
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/png.h"
 
@@ -483,6 +484,7 @@ void convertToArgb(const Surface& s, const uint32_t table[256], uint32_t* out, i
 }
 
 void presentIfChanged() {
+  showChangedWindows();
   if (!gPrimary || !onDisplayThread()) return;
   // The palette counts as changed only once a frame was shown with another one.
   if (!gChanged && (!gShownAny || std::memcmp(&primaryPalette(), &gShownPalette, sizeof gShownPalette) == 0))
