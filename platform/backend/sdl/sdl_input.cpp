@@ -107,6 +107,8 @@ void open(int deviceIndex) {
     const char* name = d.pad ? SDL_GameControllerName(d.pad) : SDL_JoystickName(d.joy);
     j.name = name && *name ? name : "Joystick";
     j.forceFeedback = SDL_JoystickHasRumble(d.joy) || SDL_JoystickIsHaptic(d.joy) > 0;
+    j.axes = d.pad ? 6 : SDL_JoystickNumAxes(d.joy);
+    j.buttons = d.pad ? int(SDL_CONTROLLER_BUTTON_MAX) : SDL_JoystickNumButtons(d.joy);
     j.state = centredJoystick();
     return;
   }
