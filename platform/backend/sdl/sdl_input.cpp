@@ -243,6 +243,18 @@ void warpCursor(int32_t x, int32_t y) {
   SDL_WarpMouseInWindow(w, int((x + vp.x) * sx), int((y + vp.y) * sy));
 }
 
+bool cursorInWindow() {
+  SDL_Window* w = window();
+  return w && SDL_GetMouseFocus() == w;
+}
+
+void windowOrigin(int32_t& x, int32_t& y) {
+  int wx = 0, wy = 0;
+  if (SDL_Window* w = window()) SDL_GetWindowPosition(w, &wx, &wy);
+  x = wx;
+  y = wy;
+}
+
 #else
 
 bool inputStart() { return true; }
@@ -252,6 +264,8 @@ int keyCodeOfScancode(int) { return 0; }
 void refreshJoystick(int) {}
 bool setRelativeMouse(bool) { return false; }
 void warpCursor(int32_t, int32_t) {}
+bool cursorInWindow() { return false; }
+void windowOrigin(int32_t& x, int32_t& y) { x = y = 0; }
 
 #endif
 
