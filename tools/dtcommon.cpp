@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "platform/drives.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "tools/disctool.h"
 
@@ -20,16 +21,8 @@ bool dtReadFile(const std::string& path, std::vector<uint8_t>& out) {
 }
 
 bool dtWriteFile(const std::string& path, const std::vector<uint8_t>& data) {
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    if (!f) {
-      std::remove(tmp.c_str());
-      return false;
-    }
-  }
-  return std::rename(tmp.c_str(), path.c_str()) == 0;
+  // As the programs replace their files: whole or not at all, and kept through a power loss.
+  return plat::replaceHostFile(path, data.data(), data.size());
 }
 
 bool dtWantsHelp(const DtArgs& args) {
