@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = [] {
     fuzz::prefix();
-    return GRPinitSurfaces(1) == 1;
+    return GRPinitSurfaces(plat::Hwnd(1)) == 1;
   }();
   if (!started || size < 1) return 0;
   static const char* const names[] = {"a.bmp", "a.gmp", "a.gcs"};

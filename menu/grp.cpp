@@ -15,7 +15,7 @@ constexpr int kMaxSide = 4096;
 constexpr size_t kMaxName = 259;
 
 struct Engine {
-  plat::GdiWindow window = 0;
+  plat::GdiWindow window = plat::Hwnd::None;
   int screenDepth = 0;
   bool started = false;
   int error = 0;

@@ -32,7 +32,7 @@ struct GdiPalette {
 
 struct GdiDc {
   bool window = false;
-  GdiWindow win = 0;
+  GdiWindow win = Hwnd::None;
   GdiBitmap* bitmap = nullptr;
   std::unique_ptr<GdiBitmap> placeholder;
   GdiPen* pen = nullptr;

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/window.h"
 
 namespace plat {
 
-// A window as GDI knows it: any value that names one window of the program.
-using GdiWindow = uintptr_t;
+// A window as GDI knows it.
+using GdiWindow = Hwnd;
 
 struct RgbQuad {
   uint8_t blue, green, red, reserved;

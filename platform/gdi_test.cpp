@@ -44,10 +44,10 @@ TEST(Gdi, BitBltConvertsEveryDepthIntoTheWindowImage) {
     // Two rows, bottom-up: the first stored row is the image's lower one.
     Dib d = makeDib(2, 2, c.depth, 8, table);
     std::copy(c.pixel.begin(), c.pixel.end(), d.bits + 8 + (c.depth / 8));
-    plat::GdiDc* w = plat::getWindowDc(7);
+    plat::GdiDc* w = plat::getWindowDc(plat::Hwnd(7));
     EXPECT_TRUE(plat::bitBlt(w, 10, 20, 2, 2, d.dc, 0, 0));
-    EXPECT_EQ(plat::windowPixel(7, 11, 20), c.rgb) << c.depth;
-    EXPECT_EQ(plat::windowPixel(7, 10, 20), 0u);
+    EXPECT_EQ(plat::windowPixel(plat::Hwnd(7), 11, 20), c.rgb) << c.depth;
+    EXPECT_EQ(plat::windowPixel(plat::Hwnd(7), 10, 20), 0u);
     // Clipped at the window's edge; a window DC is no source.
     EXPECT_TRUE(plat::bitBlt(w, 639, 479, 2, 2, d.dc, 0, 0));
     EXPECT_FALSE(plat::bitBlt(d.dc, 0, 0, 1, 1, w, 0, 0));
@@ -58,7 +58,7 @@ TEST(Gdi, BitBltConvertsEveryDepthIntoTheWindowImage) {
   EXPECT_EQ(plat::dcBitsPerPixel(mem), 32);
   plat::deleteDc(mem);
   plat::headless::setScreenDepth(8);
-  plat::GdiDc* w = plat::getWindowDc(7);
+  plat::GdiDc* w = plat::getWindowDc(plat::Hwnd(7));
   EXPECT_EQ(plat::dcBitsPerPixel(w), 8);
   plat::releaseWindowDc(w);
 }
@@ -99,7 +99,7 @@ TEST(Gdi, PalettesAreRecordedAsRealised) {
   plat::PaletteEntry e[256] = {};
   e[1] = {1, 2, 3, 0};
   plat::GdiPalette* p = plat::createPalette(e, 256);
-  plat::GdiDc* w = plat::getWindowDc(1);
+  plat::GdiDc* w = plat::getWindowDc(plat::Hwnd(1));
   plat::GdiPalette* old = plat::selectPalette(w, p, true);
   EXPECT_NE(old, nullptr);
   EXPECT_EQ(plat::realizePalette(w), 256);

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr plat::GdiWindow kToolWindow = 1;
+constexpr plat::GdiWindow kToolWindow = plat::Hwnd(1);
 
 // The engine's failure: the text of the box it showed, else its error code.
 int menuFailure() {
