@@ -84,20 +84,38 @@ void plainLoop(BltRequest r) {
   }
 }
 
+uint32_t toTarget(uint32_t c, int outBytes) {
+  return outBytes == 2 ? (c >> 19 & 0x1F) << 10 | (c >> 11 & 0x1F) << 5 | (c >> 3 & 0x1F) : c;
+}
+
+// An 8-bit source: its table in the target's format once per blit, then a lookup a pixel.
+template <int OutBytes>
+void convertIndexed(const BltRequest& r) {
+  uint32_t out[256];
+  for (int i = 0; i < 256; i++) {
+    const plat::RgbQuad& q = r.table[i];
+    out[i] = toTarget(uint32_t(q.blue) | uint32_t(q.green) << 8 | uint32_t(q.red) << 16, OutBytes);
+  }
+  uint32_t key = uint32_t(r.key);
+  for (int j = 0; j < r.h; j++) {
+    const uint8_t* in = r.src + (r.sy + j) * r.srcStep + r.sx;
+    uint8_t* o = r.dst + (r.ty + j) * r.dstStep + int64_t(r.tx) * OutBytes;
+    for (int i = 0; i < r.w; i++, o += OutBytes)
+      if (in[i] != key) write(o, OutBytes, out[in[i]]);
+  }
+}
+
 template <int InBytes, int OutBytes>
 void convertLoop(BltRequest r) {
   if (!clip(r)) return;
+  if (InBytes == 1) return convertIndexed<OutBytes>(r);
   uint32_t key = uint32_t(r.key);
   for (int j = 0; j < r.h; j++) {
     const uint8_t* in = r.src + (r.sy + j) * r.srcStep + int64_t(r.sx) * InBytes;
     uint8_t* out = r.dst + (r.ty + j) * r.dstStep + int64_t(r.tx) * OutBytes;
     for (int i = 0; i < r.w; i++, in += InBytes, out += OutBytes) {
       uint32_t c;  // blue | green << 8 | red << 16
-      if (InBytes == 1) {
-        if (*in == key) continue;
-        const plat::RgbQuad& q = r.table[*in];
-        c = uint32_t(q.blue) | uint32_t(q.green) << 8 | uint32_t(q.red) << 16;
-      } else if (InBytes == 2) {
+      if (InBytes == 2) {
         uint32_t v = read(in, 2);
         if (v == key) continue;
         c = (v & 0x1F) << 3 | ((v >> 5) & 0x1F) << 11 | ((v >> 10) & 0x1F) << 19;
@@ -106,10 +124,7 @@ void convertLoop(BltRequest r) {
         c = read(in, InBytes) & 0xFFFFFF;
         if (c == key) continue;
       }
-      if (OutBytes == 2)
-        write(out, 2, (c >> 19 & 0x1F) << 10 | (c >> 11 & 0x1F) << 5 | (c >> 3 & 0x1F));
-      else
-        write(out, OutBytes, c);
+      write(out, OutBytes, toTarget(c, OutBytes));
     }
   }
 }
