@@ -18,8 +18,13 @@ class Recorder : public benchmark::ConsoleReporter {
   std::map<std::string, double> seconds;
   Recorder() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred && r.iterations > 0) seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
+    // The fastest repetition: the machine is shared, and others only ever slow a run.
+    for (const Run& r : runs) {
+      if (r.error_occurred || r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
+      double t = r.real_accumulated_time / double(r.iterations);
+      auto it = seconds.find(r.benchmark_name());
+      if (it == seconds.end() || t < it->second) seconds[r.benchmark_name()] = t;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };
