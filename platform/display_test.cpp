@@ -321,6 +321,7 @@ bool haveXvfb() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
 }  // namespace
 
 TEST(Display, RealWindowShowsThePresentedFrame) {
+  Sandbox sb;
   Xvfb server;
   const char* disp = std::getenv("DISPLAY");
   std::string display = disp && *disp ? disp : "";
@@ -350,10 +351,29 @@ TEST(Display, RealWindowShowsThePresentedFrame) {
     std::vector<uint8_t> back;
     int w = 0, h = 0;
     if (!sdl::readWindow(back, w, h) || w != 640 || h != 480) _exit(5);
-    _exit(back == frame ? 0 : 6);
+    if (back != frame) _exit(6);
+    // The primary at the frame boundary: its indexes through the palette's colours.
+    Options o;
+    o.prefix = sb.prefix();
+    if (!init(o, nullptr) || !displayOpen()) _exit(7);
+    auto p = createPrimary(false);
+    PaletteEntry pe[256];
+    for (int i = 0; i < 256; i++) pe[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 3), 0};
+    p->palette = createPalette(pe);
+    for (int y = 0; y < 480; y++)
+      for (int x = 0; x < 640; x++) {
+        uint8_t v = uint8_t(x + y * 3);
+        p->row(y)[x] = v;
+        std::memcpy(&frame[(y * 640 + x) * 3], &pe[v], 3);
+      }
+    releaseDC(getDC(p));
+    sleepMs(1);
+    if (!sdl::readWindow(back, w, h) || back != frame) _exit(8);
+    _exit(0);
   }
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "3 no video, 4 no window, 5 no read-back, 6 other pixels";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "3 no video, 4 no window, 5 no read-back, 6 other pixels, 7 no real display, 8 other primary pixels";
 }
