@@ -66,6 +66,11 @@ bool inside(const Surface& s, const Rect& r) {
          r.top < r.bottom;
 }
 
+// A write to these pixels changes what the screen shows at the next frame boundary.
+void touched(const Surface& s) {
+  if (gPrimary && s.pixels == gPrimary->pixels) gChanged = true;
+}
+
 void writePixel(uint8_t* p, int bpp, uint32_t v) {
   p[0] = uint8_t(v);
   if (bpp == 2) p[1] = uint8_t(v >> 8);
@@ -175,11 +180,6 @@ void mappedRows(Surface& dst, const Rect& d, const SourceView& v, const uint16_t
       std::memcpy(out + size_t(j) * sizeof(Px), &px, sizeof px);
     }
   }
-}
-
-// A write to these pixels changes what the screen shows at the next frame boundary.
-void touched(const Surface& s) {
-  if (gPrimary && s.pixels == gPrimary->pixels) gChanged = true;
 }
 
 uint32_t* outRow(uint32_t* out, int outPitch, int y) {
@@ -589,7 +589,7 @@ void convertToArgb(const Surface& s, const uint32_t table[256], uint32_t* out, i
 }
 
 void presentIfChanged() {
-  if (!gPrimary || !onDisplayThread()) return;
+  if (!onDisplayThread() || !gPrimary) return;
   // The palette counts as changed only once a frame was shown with another one.
   if (!gChanged && (!gShownAny || std::memcmp(&primaryPalette(), &gShownPalette, sizeof gShownPalette) == 0))
     return;
