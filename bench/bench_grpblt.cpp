@@ -3,8 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
+#include "bench/benchkit.h"
 #include "menu/grp.h"
 #include "menu/grpblt.h"
 #include "platform/testing.h"
@@ -60,3 +62,12 @@ void BM_Plain16(benchmark::State& state) {
 BENCHMARK(BM_Plain16);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  using benchkit::Want;
+  static const benchkit::Ratio ratios[] = {
+      {"BM_Keyed8To16", "BM_Memcpy16", Want::AtMostTimes, 12},
+      {"BM_Plain16", "BM_Memcpy16", Want::AtMostTimes, 1.2},
+  };
+  return benchkit::runWithRatios(argc, argv, ratios, std::size(ratios));
+}

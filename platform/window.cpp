@@ -682,9 +682,8 @@ bool waitMessageUntil(uint32_t timeMs) {
 }
 
 void frameBoundary() {
-  showChangedWindows();
-  // The display presents what changed at this point once it presents once a frame;
-  // for now the 2D library presents its own writes.
+  // A look at the queue or a wait ends the program's frame: what it drew shows now.
+  presentIfChanged();
   if (gFrameLimitSet && !gFrameCloseSent && framesPresented() >= gFrameLimit && find(gMain)) {
     gFrameCloseSent = true;
     postMessage(gMain, WM_CLOSE, 0, 0);

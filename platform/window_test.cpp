@@ -437,6 +437,25 @@ TEST(Window, FrameLimitClosesTheMainWindowOnce) {
   EXPECT_FALSE(peekMessage(m, w, WM_CLOSE, WM_CLOSE, PM_REMOVE));
 }
 
+TEST(Window, APeekPresentsWhatTheFrameDrewOnce) {
+  Sandbox sb;
+  Hwnd w = makeWindow();
+  drain();
+  ASSERT_TRUE(displayOpen());
+  auto p = createPrimary(false);
+  ASSERT_TRUE(p);
+  uint32_t before = framesPresented();
+  Rect r{0, 0, 8, 8};
+  ASSERT_TRUE(fillRect(*p, &r, 3));
+  r = {8, 0, 16, 8};
+  ASSERT_TRUE(fillRect(*p, &r, 4));
+  Msg m;
+  peekMessage(m, w, 0, 0, PM_NOREMOVE);
+  peekMessage(m, w, 0, 0, PM_NOREMOVE);
+  EXPECT_EQ(framesPresented(), before + 1);
+  EXPECT_EQ(lastFrame().pixels[9], 4);
+}
+
 TEST(SingleInstance, AnotherProgramsWindowIsFoundWhileItLives) {
   Sandbox sb;
   std::string otherPrefix = sb.scratch() + "/other";

@@ -2,6 +2,8 @@
 // The subcommands of disctool. Each takes the words after its name, prints its
 // result on standard output and returns the exit code (0 success, 1 failure with a
 // one-line message on standard error).
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@ int dtCel(const DtArgs& args);
 int dtGsq(const DtArgs& args);
 // disctool img with --menu (taken out of args): the menu's own image reader and writer.
 int dtImgMenu(const DtArgs& args);
+int dtSq(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);
@@ -37,3 +40,8 @@ bool dtIndexedFromPng(const plat::PngImage& png, IndexedImage& img, std::string&
 // Makes a host file reachable by Windows path: its folder becomes a spare drive letter
 // for the run. The file's Windows path, or empty when it does not exist.
 std::string dtMountHostFile(const std::string& hostPath);
+// "--frames N" (a count) from args[from] on, the only option the script runs take.
+bool dtFramesOption(const DtArgs& args, size_t from, long* frames, std::string* error);
+// The script runs' result: every non-zero variable as "var[N] = V", then every flag
+// set (as the running build's GSQtestFlag reads them) as "flag[N]".
+void dtPrintScriptState(const int32_t* vars, int varCount, int flagCount);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/gsq.h"
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -44,4 +45,28 @@ std::string dtMountHostFile(const std::string& hostPath) {
   std::string dir = full.substr(0, slash);
   plat::setDrive({letter, plat::DriveType::Fixed, dir.empty() ? "/" : dir, true, 0}, false);
   return std::string(1, letter) + ":\\" + plat::utf8ToCp932(full.substr(slash + 1));
+}
+
+bool dtFramesOption(const DtArgs& args, size_t from, long* frames, std::string* error) {
+  for (size_t i = from; i < args.size(); i++) {
+    if (args[i] == "--frames" && i + 1 < args.size()) {
+      char* end = nullptr;
+      *frames = std::strtol(args[++i].c_str(), &end, 10);
+      if (!*args[i].c_str() || *end || *frames < 0) {
+        *error = "--frames takes a count";
+        return false;
+      }
+    } else {
+      *error = "unknown argument " + args[i];
+      return false;
+    }
+  }
+  return true;
+}
+
+void dtPrintScriptState(const int32_t* vars, int varCount, int flagCount) {
+  for (int i = 0; i < varCount; i++)
+    if (vars[i]) std::printf("var[%d] = %d\n", i, vars[i]);
+  for (int i = 0; i < flagCount; i++)
+    if (GSQtestFlag(uint32_t(i))) std::printf("flag[%d]\n", i);
 }
