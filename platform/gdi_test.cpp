@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/backend.h"
+#include "platform/backend/sdl/sdl_display.h"
 #include "platform/testing.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -116,4 +119,45 @@ TEST(Gdi, PalettesAreRecordedAsRealised) {
   plat::selectPalette(w, old, false);
   plat::deletePalette(p);
   plat::releaseWindowDc(w);
+}
+
+TEST(Gdi, RealWindowShowsItsImageAtTheFrameBoundary) {
+  plat::XDisplay x;
+  bool missing = false;
+  if (!x.start(&missing)) {
+    if (missing) GTEST_SKIP() << "no DISPLAY and no Xvfb";
+    FAIL() << "Xvfb did not start";
+  }
+  static std::string sPrefix;
+  {
+    plat::Sandbox sb;
+    sPrefix = sb.prefix() + "-real";
+  }
+  int rc = plat::runWithDisplay(x.name(), [] {
+    plat::Options o;
+    o.prefix = sPrefix;
+    o.windowed = true;
+    if (!plat::init(o, nullptr) || plat::isHeadless()) return 2;
+    plat::WindowClass c;
+    c.name = "GDI_REAL";
+    c.proc = plat::defWindowProc;
+    plat::registerClass(c);
+    plat::Hwnd w = plat::createWindow(0, "GDI_REAL", "", plat::WS_POPUP, 0, 0, 640, 480, plat::Hwnd::None);
+    plat::showWindow(w, plat::SW_SHOW);
+    plat::GdiDc* dc = plat::getWindowDc(w);
+    if (plat::dcBitsPerPixel(dc) != 32) return 3;
+    plat::RgbQuad none[256] = {};
+    Dib d = makeDib(4, 4, 24, 12, none);
+    for (int i = 0; i < 16; i++) d.bits[i * 3 + 2] = 200;  // red
+    plat::bitBlt(dc, 100, 100, 4, 4, d.dc, 0, 0);
+    plat::Msg m;
+    plat::peekMessage(m, plat::Hwnd::None, 0, 0, plat::PM_NOREMOVE);
+    std::vector<uint8_t> rgb;
+    int width = 0, height = 0;
+    if (!plat::sdl::readWindow(rgb, width, height) || width != 640) return 4;
+    const uint8_t* p = &rgb[(size_t(101) * 640 + 101) * 3];
+    if (p[0] != 200 || p[1] != 0 || rgb[0] != 0) return 5;
+    return 0;
+  });
+  EXPECT_EQ(rc, 0);
 }
