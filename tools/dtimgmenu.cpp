@@ -1,5 +1,4 @@
 // disctool img --menu: images as the menu's graphics engine reads, blits and writes them.
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -41,10 +40,7 @@ int info(const std::string& path) {
   int slot = loadMenu(path);
   if (slot < 0) return 1;
   const DibSurface& s = *GRPsurface(slot);
-  const char* ext = GRPgetExtension(s.fileName);
-  bool bmp = std::strlen(ext) == 3 && std::toupper(ext[0]) == 'B' && std::toupper(ext[1]) == 'M' &&
-             std::toupper(ext[2]) == 'P';
-  std::printf("%s %dx%d %dbit rows %d\n", bmp ? "bmp" : "gmp", GRPwidth(s), GRPheight(s), s.header.biBitCount,
+  std::printf("%s %dx%d %dbit rows %d\n", GRPhasExtension(s.fileName, "BMP") ? "bmp" : "gmp", GRPwidth(s), GRPheight(s), s.header.biBitCount,
               s.stride < 0 ? -s.stride : s.stride);
   return 0;
 }
