@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/backend.h"
+#include "platform/gdi.h"
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/png.h"
 
@@ -589,6 +590,7 @@ void convertToArgb(const Surface& s, const uint32_t table[256], uint32_t* out, i
 }
 
 void presentIfChanged() {
+  showChangedWindows();
   if (!onDisplayThread() || !gPrimary) return;
   // The palette counts as changed only once a frame was shown with another one.
   if (!gChanged && (!gShownAny || std::memcmp(&primaryPalette(), &gShownPalette, sizeof gShownPalette) == 0))
