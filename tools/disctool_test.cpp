@@ -404,3 +404,28 @@ TEST(Disctool, SqAssemblesAndRunsA2DScript) {
   EXPECT_EQ(disctool(sb, "sq run /nonexistent").code, 1);
   EXPECT_EQ(disctool(sb, "sq --help").code, 0);
 }
+
+TEST(Disctool, SqRunDrawsAndWritesAFrameAfterEveryLogicFrame) {
+  plat::Sandbox sb;
+  std::string dir = sb.driveC() + "/GAME";
+  plat::writeHostFile(dir + "/main.src", "label main\n  wait 2\n  setvar 5 1\n  end\n");
+  ASSERT_EQ(disctool(sb, "sq asm main.src main.sq", dir).code, 0);
+  std::string frames = sb.scratch() + "/frames";
+  ToolRun r = disctool(sb, "sq run main.sq --frames 4 --frames-out '" + frames + "'", dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "var[5] = 1\n");
+  for (int n = 1; n <= 4; n++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame%06d.png", n);
+    plat::PngImage png;
+    ASSERT_TRUE(plat::readPng(frames + name, png, nullptr)) << n;
+    ASSERT_EQ(png.width, 640);
+    ASSERT_EQ(png.height, 480);
+    // No instruction of the script draws: the still screen stays black.
+    size_t lit = 0;
+    for (uint8_t v : png.rgb) lit += v != 0;
+    EXPECT_EQ(lit, 0u) << n;
+  }
+  plat::PngImage none;
+  EXPECT_FALSE(plat::readPng(frames + "/frame000005.png", none, nullptr));
+}
