@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark, then prints the table of ratios: each benchmark
 # is measured against its anchor in the same run (memcpy of the same bytes, zlib's
-# inflate of the same data), the fastest of five repetitions of each. The full
-# output goes to build/bench.log. Arguments are handed to every benchmark program.
+# inflate of the same data), the fastest of twelve short repetitions of each, taken
+# in random order so that a busy machine slows both alike. The full output goes to
+# build/bench.log. Arguments are handed to every benchmark program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
@@ -13,7 +14,7 @@ log=build/bench.log
 : > "$log"
 ratios=$(for prog in build/bin/bench_*; do
   echo "== $prog" >> "$log"
-  "$prog" --benchmark_repetitions=5 "$@" 2>&1 | tee -a "$log" | grep '^ratio ' || true
+  "$prog" --benchmark_repetitions=12 --benchmark_min_time=0.05 --benchmark_enable_random_interleaving=true "$@" 2>&1 | tee -a "$log" | grep '^ratio ' || true
 done)
 printf '%-26s %-14s %12s  %-16s %s\n' benchmark anchor ratio target result
 echo "$ratios" | while read -r _ measured anchor value want limit result; do
