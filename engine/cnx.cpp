@@ -56,6 +56,7 @@ int CNXdecodeBlocks(CnxState& st) {
     // they write), none of its codes can run short: only distances need a check.
     if (inSize - pos > 4 * 256 && capacity - count >= 4 * 255) {
       bool skipped = false;
+#pragma GCC unroll 4
       for (int code = 0; code < 4 && !skipped; code++) {
         int c = (control >> (code * 2)) & 3;
         if (c == 2) {
