@@ -32,6 +32,16 @@ struct Screen {
   ~Screen() { plat::displayClose(); }
 };
 
+// The anchor of the present: memcpy of the primary's pixels to a buffer of their size.
+void BM_MemcpyPrimary(benchmark::State& state) {
+  Screen s;
+  std::vector<uint8_t> copy(kFrameBytes);
+  for (auto _ : state) {
+    std::memcpy(copy.data(), s.primary->pixels->bytes.data(), kFrameBytes);
+    benchmark::ClobberMemory();
+  }
+}
+
 void BM_PresentHeadless(benchmark::State& state) {
   Screen s;
   for (auto _ : state) plat::presentPrimary();
@@ -65,7 +75,7 @@ struct Pair {
   }
 };
 
-// The anchor: memcpy between the same two surfaces' pixels.
+// The anchor of the blits: memcpy between the same two surfaces' pixels.
 void BM_Memcpy(benchmark::State& state) {
   Screen s;
   Pair p;
@@ -101,6 +111,7 @@ void BM_DglBackBufferToScreen(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Memcpy);
+BENCHMARK(BM_MemcpyPrimary);
 BENCHMARK(BM_PresentHeadless);
 BENCHMARK(BM_ConvertToArgb);
 BENCHMARK(BM_Blit)->Arg(0)->Arg(1);
@@ -109,8 +120,8 @@ BENCHMARK(BM_DglBackBufferToScreen);
 int main(int argc, char** argv) {
   using benchkit::Want;
   static const benchkit::Ratio ratios[] = {
-      {"BM_PresentHeadless", "BM_Memcpy", Want::AtMostTimes, 0},
-      {"BM_ConvertToArgb", "BM_Memcpy", Want::AtMostTimes, 4},
+      {"BM_PresentHeadless", "BM_MemcpyPrimary", Want::AtMostTimes, 0},
+      {"BM_ConvertToArgb", "BM_MemcpyPrimary", Want::AtMostTimes, 4},
       {"BM_Blit/0", "BM_Memcpy", Want::AtMostTimes, 1.2},
       {"BM_Blit/1", "BM_Memcpy", Want::AtMostTimes, 3},
       {"BM_DglBackBufferToScreen", "BM_Memcpy", Want::AtMostTimes, 0},

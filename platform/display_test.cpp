@@ -274,6 +274,18 @@ TEST(Display, ArgbConversionOfBothDepths) {
   EXPECT_EQ(out[12 + 10], 0xFFFA8009u);
   EXPECT_EQ(out[0], 0xFF000000u);
   EXPECT_EQ(out[11], 1u);  // beyond the width: untouched
+  // Rows wide enough for every path, every pixel the table's entry, whatever alpha the
+  // table holds.
+  auto wide = createSurface(200, 3, 8, Memory::System);
+  for (size_t i = 0; i < wide->pixels->bytes.size(); i++) wide->pixels->bytes[i] = uint8_t(i * 97 + i / 7);
+  for (uint32_t alpha : {0xFF000000u, 0x80000000u}) {
+    uint32_t t[256];
+    for (int i = 0; i < 256; i++) t[i] = (i == 77 ? alpha : 0xFF000000u) | uint32_t(i * 0x030507);
+    std::vector<uint32_t> argb(200 * 3);
+    convertToArgb(*wide, t, argb.data(), 200 * 4);
+    for (int y = 0; y < 3; y++)
+      for (int x = 0; x < 200; x++) ASSERT_EQ(argb[size_t(y) * 200 + x], t[wide->row(y)[x]]) << x << "," << y;
+  }
   auto s16 = createSurface(3, 1, 16, Memory::System);
   ASSERT_TRUE(fillRect(*s16, nullptr, 0xF81F));  // red and blue full, green 0
   convertToArgb(*s16, table, out.data(), 12 * 4);
