@@ -439,13 +439,19 @@ bool blit(Surface& dst, const Rect* dstRect, Surface& src, const Rect* srcRect, 
   // A key beyond the depth's values matches no pixel.
   bool key = (flags & BLIT_KEYSRC) && src.hasColorKey && src.colorKey < (1u << src.bitsPerPixel);
   if (sw == dw && sh == dh && !(flags & (BLIT_MIRROR_LR | BLIT_MIRROR_UD))) {
+    // Whole rows on both sides at the same pitch lie in one block: one copy.
+    size_t rowBytes = size_t(dw) * bpp;
+    if (!key && rowBytes == size_t(dst.pitch) && v.pitch == dst.pitch) {
+      std::memcpy(dst.row(d.top), v.base, rowBytes * size_t(dh));
+      return true;
+    }
     for (int i = 0; i < dh; i++) {
       uint8_t* out = dst.row(d.top + i) + size_t(d.left) * bpp;
       const uint8_t* in = v.base + size_t(i) * v.pitch;
       if (key)
         keyedCopy(out, in, dw, bpp, src.colorKey);
       else
-        std::memcpy(out, in, size_t(dw) * bpp);
+        std::memcpy(out, in, rowBytes);
     }
     return true;
   }

@@ -94,9 +94,11 @@ TEST(Display, BlitsMatchAPixelByPixelReference) {
   };
   for (int round = 0; round < 400; round++) {
     int depth = round % 2 ? 16 : 8, bpp = depth / 8;
-    auto src = createSurface(1 + rnd(70), 1 + rnd(40), depth, Memory::System);
+    bool bands = round % 5 == 1;  // whole rows of surfaces of one pitch: one block
+    int width = bands ? 4 * (1 + rnd(16)) : 1 + rnd(70);
+    auto src = createSurface(width, 1 + rnd(40), depth, Memory::System);
     bool same = round % 7 == 0;  // copies within one surface read the source as it was
-    auto dst = same ? src : createSurface(1 + rnd(70), 1 + rnd(40), depth, Memory::System);
+    auto dst = same ? src : createSurface(bands ? width : 1 + rnd(70), 1 + rnd(40), depth, Memory::System);
     for (auto& b : src->pixels->bytes) b = uint8_t(rnd(4));  // few values: many keyed pixels
     if (!same)
       for (auto& b : dst->pixels->bytes) b = uint8_t(rnd(256));
@@ -109,7 +111,11 @@ TEST(Display, BlitsMatchAPixelByPixelReference) {
     Rect sr = rect(*src);
     Rect dr = rect(*dst);
     uint32_t flags = uint32_t(rnd(8));
-    if (rnd(2)) {  // unscaled, where the fast paths are
+    if (bands) {
+      sr.left = dr.left = 0;
+      sr.right = dr.right = width;
+    }
+    if (bands || rnd(2)) {  // unscaled, where the fast paths are
       int w = std::min(sr.right - sr.left, dst->width - dr.left), h = std::min(sr.bottom - sr.top, dst->height - dr.top);
       sr.right = sr.left + w;
       sr.bottom = sr.top + h;

@@ -12,7 +12,8 @@ cmake --build build -j "${JOBS:-$(nproc)}" >/dev/null
 export GP25_BACKEND=headless
 log=build/bench.log
 : > "$log"
-ratios=$(for prog in build/bin/bench_*; do
+ratios=$(for src in bench/bench_*.cpp; do
+  prog=build/bin/$(basename "$src" .cpp)
   echo "== $prog" >> "$log"
   "$prog" --benchmark_repetitions=12 --benchmark_min_time=0.05 --benchmark_enable_random_interleaving=true "$@" 2>&1 | tee -a "$log" | grep '^ratio ' || true
 done)
