@@ -17,7 +17,7 @@ ratios=$(for src in bench/bench_*.cpp; do
   echo "== $prog" >> "$log"
   "$prog" --benchmark_repetitions=12 --benchmark_min_time=0.05 --benchmark_enable_random_interleaving=true "$@" 2>&1 | tee -a "$log" | grep '^ratio ' || true
 done)
-printf '%-26s %-14s %12s  %-16s %s\n' benchmark anchor ratio target result
+printf '%-26s %-18s %12s  %-16s %s\n' benchmark anchor ratio target result
 echo "$ratios" | while read -r _ measured anchor value want limit result; do
   [ -n "$measured" ] || continue
   case "$want" in
@@ -25,5 +25,5 @@ echo "$ratios" | while read -r _ measured anchor value want limit result; do
     *) shown="${value}x time" target="time <= $limit" ;;
   esac
   [ "$result" = "-" ] && target="(none)" result=""
-  printf '%-26s %-14s %12s  %-16s %s\n' "$measured" "$anchor" "$shown" "$target" "$result"
+  printf '%-26s %-18s %12s  %-16s %s\n' "$measured" "$anchor" "$shown" "$target" "$result"
 done
