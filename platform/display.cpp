@@ -6,6 +6,7 @@
 
 #include "platform/backend.h"
 #include "platform/backend/sdl/sdl_display.h"
+#include "platform/ddraw.h"
 #include "platform/png.h"
 
 namespace plat {
@@ -347,9 +348,9 @@ int stretchDIBits(DeviceContext& dc, int dx, int dy, int dw, int dh, int sx, int
   return drawn;
 }
 
-void presentPrimary() {
-  if (!gPrimary) return;
-  keepFrame();
+namespace {
+// Counts the kept frame and shows it: on the window and in the --frames-out folder.
+void showKeptFrame() {
   gFrameCount++;
   if (!isHeadless()) sdl::showFrame(gFrame.rgb.data(), gFrame.width, gFrame.height);
   const std::string& dir = options().framesOut;
@@ -360,6 +361,34 @@ void presentPrimary() {
     std::filesystem::create_directories(dir, ec);
     writePngRgb(dir + name, gFrame.width, gFrame.height, gFrame.rgb.data());
   }
+}
+}  // namespace
+
+void presentPrimary() {
+  if (!gPrimary) return;
+  keepFrame();
+  gFrame.pixels16.clear();
+  std::memset(gFrame.masks, 0, sizeof gFrame.masks);
+  showKeptFrame();
+}
+
+void presentPixels16(const uint8_t* pixels, int width, int height, int pitch, const uint32_t masks[4]) {
+  gFrame.width = width;
+  gFrame.height = height;
+  gFrame.palette = kBlack;
+  gFrame.pixels.clear();
+  std::memcpy(gFrame.masks, masks, sizeof gFrame.masks);
+  gFrame.pixels16.resize(size_t(width) * height);
+  gFrame.rgb.resize(size_t(width) * height * 3);
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) {
+      const uint8_t* p = pixels + size_t(y) * pitch + size_t(x) * 2;
+      uint16_t v = uint16_t(p[0] | p[1] << 8);
+      size_t i = size_t(y) * width + x;
+      gFrame.pixels16[i] = v;
+      for (int c = 0; c < 3; c++) gFrame.rgb[i * 3 + c] = ddChannel8(v, masks[c]);
+    }
+  showKeptFrame();
 }
 
 const Frame& lastFrame() { return gFrame; }

@@ -149,12 +149,17 @@ int stretchDIBits(DeviceContext& dc, int dx, int dy, int dw, int dh, int sx, int
 // Shows what the primary holds now, through its palette: on the window, or kept as
 // the headless frame, and written to the --frames-out folder.
 void presentPrimary();
+// The same for a 16-bit primary of the 3D game's display (platform/ddraw.h): pixels
+// rows apart by pitch, masks red, green, blue and alpha; the frame keeps both.
+void presentPixels16(const uint8_t* pixels, int width, int height, int pitch, const uint32_t masks[4]);
 
 // The last presented frame, kept on both backends.
 struct Frame {
   int width = 0, height = 0;
   std::vector<uint8_t> pixels;  // palette indexes (8-bit) or empty
   std::vector<uint8_t> rgb;     // width x height x 3
+  std::vector<uint16_t> pixels16;  // a 16-bit primary's pixels, else empty
+  uint32_t masks[4] = {};          // and its red, green, blue, alpha masks
   Palette palette{};
 };
 const Frame& lastFrame();

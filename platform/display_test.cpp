@@ -133,63 +133,14 @@ TEST(Display, PresentKeepsTheFrameAndWritesPngs) {
   EXPECT_EQ(png.rgb[0], 0);
 }
 
-namespace {
-// A virtual X server of the test's own on a free display number.
-struct Xvfb {
-  pid_t pid = -1;
-  int readFd = -1;
-  std::string display;
-  bool start() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-             (char*)nullptr);
-      _exit(127);
-    }
-    close(fds[1]);
-    // The server writes the number and then a line feed; the pipe stays open
-    // while it runs, since a closed one would end it.
-    readFd = fds[0];
-    std::string num;
-    char c;
-    while (read(readFd, &c, 1) == 1 && c != '\n') num += c;
-    if (num.empty()) return false;
-    display = ":" + num;
-    return true;
-  }
-  ~Xvfb() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    if (readFd >= 0) close(readFd);
-  }
-};
-
-bool haveXvfb() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
-}  // namespace
 
 TEST(Display, RealWindowShowsThePresentedFrame) {
   Xvfb server;
-  const char* disp = std::getenv("DISPLAY");
-  std::string display = disp && *disp ? disp : "";
-  if (display.empty()) {
-    if (!haveXvfb()) GTEST_SKIP() << "no DISPLAY and no Xvfb";
-    ASSERT_TRUE(server.start()) << "Xvfb did not start";
-    display = server.display;
-  }
-  // The window system's libraries keep memory to the end, so the window runs in a
-  // child that leaves without the exit-time checks.
-  pid_t child = fork();
+  std::string display;
+  if (!server.displayForTest(display)) GTEST_SKIP() << "no DISPLAY and no Xvfb";
+  pid_t child = plat::Xvfb::forkOnDisplay(display);
   ASSERT_GE(child, 0);
   if (child == 0) {
-    setenv("DISPLAY", display.c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_VIDEODRIVER", "x11", 1);
     if (!sdl::videoOpen()) _exit(3);
     std::vector<uint8_t> frame(640 * 480 * 3);
     for (int y = 0; y < 480; y++)

@@ -1,6 +1,9 @@
 #include "platform/testing.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include "platform/midi.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
+#include "platform/ddraw.h"
 #include "platform/display.h"
 #include "platform/locale.h"
 #include "platform/msgbox.h"
@@ -36,6 +40,7 @@ Sandbox::Sandbox(const std::vector<std::string>& discs) {
   if (!init(o, &err)) throw std::runtime_error("platform start-up failed: " + err);
   prefix_ = prefixDir();
   headless::resetClock();
+  ddReset();
   headless::resetDisplay();
   headless::resetMidi();
   headless::resetAudio();
@@ -69,6 +74,58 @@ bool readHostFile(const std::string& path, std::string& bytes) {
   s << f.rdbuf();
   bytes = s.str();
   return true;
+}
+
+bool Xvfb::start() {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+           (char*)nullptr);
+    _exit(127);
+  }
+  close(fds[1]);
+  // The server writes the number and then a line feed; the pipe stays open while it
+  // runs, since a closed one would end it.
+  readFd = fds[0];
+  std::string num;
+  char c;
+  while (read(readFd, &c, 1) == 1 && c != '\n') num += c;
+  if (num.empty()) return false;
+  display = ":" + num;
+  return true;
+}
+
+bool Xvfb::displayForTest(std::string& out) {
+  const char* disp = std::getenv("DISPLAY");
+  if (disp && *disp) {
+    out = disp;
+    return true;
+  }
+  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0 || !start()) return false;
+  out = display;
+  return true;
+}
+
+int Xvfb::forkOnDisplay(const std::string& display) {
+  pid_t child = fork();
+  if (child == 0) {
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+  }
+  return child;
+}
+
+Xvfb::~Xvfb() {
+  if (pid > 0) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+  if (readFd >= 0) close(readFd);
 }
 
 }  // namespace plat

@@ -29,4 +29,20 @@ bool writeHostFile(const std::string& path, const std::string& bytes);
 // Reads a whole host file; false when it cannot be read.
 bool readHostFile(const std::string& path, std::string& bytes);
 
+// A virtual X server of the test's own on a free display number, stopped when it goes.
+struct Xvfb {
+  int pid = -1;
+  int readFd = -1;
+  std::string display;
+  bool start();
+  // The DISPLAY a window test uses: the session's own, else this server started;
+  // false when there is neither.
+  bool displayForTest(std::string& out);
+  // Forks a child that draws on that display (0 in the child, its pid in the parent):
+  // the window system's libraries keep memory to the end, so the window lives in a
+  // child that leaves with _exit, without the exit-time checks.
+  static int forkOnDisplay(const std::string& display);
+  ~Xvfb();
+};
+
 }  // namespace plat
