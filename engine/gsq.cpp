@@ -1,11 +1,8 @@
 #include "engine/gsq.h"
 
 #include <cstring>
+#include <utility>
 
-#include "engine/actgroup.h"
-#include "engine/gsqexpr.h"
-#include "engine/gsqfile.h"
-#include "engine/gsqsys.h"
 #include "engine/mth.h"
 #include "engine/ovl.h"
 #include "platform/debug.h"
@@ -84,13 +81,6 @@ void GSQsetGroupHandler(int group, GsqHandler handler) {
 }
 void GSQclearGroup(int group) {
   if (group >= 0 && group <= 255) gsqGroups[group] = Group{};
-}
-
-void GSQinstallEngineGroups() {
-  GSQexprInstall();
-  GSQsysInstall();
-  GSQfileInstall();
-  GSQgroupInstall();
 }
 
 void GSQfault(ActTask* task, const char* what) {

@@ -120,6 +120,8 @@ void shutdown() {
     headless::resetMidi();
     headless::resetAudio();
   } else {
+    // The device's thread renders into the synthesizer that the sound output owns.
+    midiShutdown();
     audioStop();
   }
   if (gBackend == Backend::Sdl) sdl::stop();

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/backend.h"
+#include "platform/display.h"
 
 namespace plat {
 
@@ -60,6 +61,8 @@ uint32_t clockMs() {
 }
 
 void sleepMs(uint32_t ms) {
+  // A program sleeps at the end of its frame: what it drew shows now.
+  presentIfChanged();
   if (isHeadless()) {
     gVirtualMs += ms;
     return;

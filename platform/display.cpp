@@ -1,5 +1,7 @@
 #include "platform/display.h"
 
+#include <pthread.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,9 +17,30 @@ namespace {
 bool gOpen = false;
 bool gFullScreen = false;
 SurfaceRef gPrimary;
-Frame gFrame;
 uint32_t gFrameCount = 0;
 const Palette kBlack{};
+pthread_t gDisplayThread{};
+
+// What the screen shows: whether the primary's pixels were written since the last
+// present, and the palette that present showed with its 32-bit colours.
+bool gChanged = false;
+bool gShownAny = false;
+Palette gShownPalette{};
+uint32_t gShownTable[256];
+
+// The last present kept as the primary's bytes, rows packed, and the row converter of
+// its pixel format; the Frame that tests read is made from them when asked for.
+using RowConverter = void (*)(uint32_t* out, const uint8_t* in, int width, const uint32_t* table);
+std::vector<uint8_t> gKept;
+int gKeptBytesPer = 1;
+RowConverter gKeptConvert = nullptr;
+// The table the kept frame's converter takes: the shown palette's colours, or the
+// red, green, blue and alpha masks of a 16-bit primary of the 3D game's display.
+const uint32_t* gKeptTable = gShownTable;
+uint32_t gKeptMasks[4] = {0xF800, 0x07E0, 0x001F, 0};
+Frame gFrame;
+bool gFrameBuilt = true;
+const uint32_t kRgb565Masks[4] = {0xF800, 0x07E0, 0x001F, 0};
 
 int bytesPer(const Surface& s) { return s.bitsPerPixel / 8; }
 
@@ -40,74 +63,187 @@ bool inside(const Surface& s, const Rect& r) {
          r.top < r.bottom;
 }
 
-uint32_t readPixel(const uint8_t* p, int bpp) {
-  return bpp == 1 ? p[0] : uint32_t(p[0] | (p[1] << 8));
-}
 void writePixel(uint8_t* p, int bpp, uint32_t v) {
   p[0] = uint8_t(v);
   if (bpp == 2) p[1] = uint8_t(v >> 8);
 }
 
-// Source pixels as they were before the copy, when both sides share one buffer.
+// Source pixels as they were before the copy, when both sides share one buffer (the
+// copy goes to a buffer each thread reuses).
 struct SourceView {
-  std::vector<uint8_t> copy;
   const uint8_t* base;
   int pitch;
 };
 SourceView viewOf(Surface& src, const Rect& r, const Surface& dst) {
-  SourceView v;
   int bpp = bytesPer(src);
-  if (src.pixels != dst.pixels) {
-    v.base = src.row(r.top) + size_t(r.left) * bpp;
-    v.pitch = src.pitch;
-    return v;
-  }
+  if (src.pixels != dst.pixels) return {src.row(r.top) + size_t(r.left) * bpp, src.pitch};
+  thread_local std::vector<uint8_t> copy;
   int w = (r.right - r.left) * bpp;
-  v.copy.resize(size_t(w) * size_t(r.bottom - r.top));
+  copy.resize(size_t(w) * size_t(r.bottom - r.top));
   for (int y = r.top; y < r.bottom; y++)
-    std::memcpy(&v.copy[size_t(y - r.top) * w], src.row(y) + size_t(r.left) * bpp, size_t(w));
-  v.base = v.copy.data();
-  v.pitch = w;
-  return v;
+    std::memcpy(&copy[size_t(y - r.top) * w], src.row(y) + size_t(r.left) * bpp, size_t(w));
+  return {copy.data(), w};
 }
 
-void keepFrame() {
-  Surface& p = *gPrimary;
-  gFrame.width = p.width;
-  gFrame.height = p.height;
-  gFrame.palette = p.palette ? *p.palette : kBlack;
-  gFrame.rgb.resize(size_t(p.width) * p.height * 3);
-  if (p.bitsPerPixel == 8) {
-    gFrame.pixels.resize(size_t(p.width) * p.height);
-    for (int y = 0; y < p.height; y++) {
-      const uint8_t* r = p.row(y);
-      for (int x = 0; x < p.width; x++) {
-        uint8_t v = r[x];
-        gFrame.pixels[size_t(y) * p.width + x] = v;
-        const PaletteEntry& e = gFrame.palette.entries[v];
-        uint8_t* o = &gFrame.rgb[(size_t(y) * p.width + x) * 3];
-        o[0] = e.red;
-        o[1] = e.green;
-        o[2] = e.blue;
-      }
+// One row of a keyed copy: pixels equal to the key are left alone. Sixteen bytes at a
+// time: a run without the key is stored whole, one with it is merged with what the
+// destination holds through the lanes' compare mask.
+template <typename Px, typename Vec>
+void keyedRow(uint8_t* out, const uint8_t* in, int n, Px key) {
+  constexpr int kLanes = int(sizeof(Vec) / sizeof(Px));
+  const Vec k = Vec{} + key;
+  int x = 0;
+  for (; x + kLanes <= n; x += kLanes) {
+    Vec w;
+    std::memcpy(&w, in + size_t(x) * sizeof(Px), sizeof w);
+    Vec m = Vec(w == k);
+    uint64_t lanes[2];
+    std::memcpy(lanes, &m, sizeof lanes);
+    if (lanes[0] | lanes[1]) {
+      Vec o;
+      std::memcpy(&o, out + size_t(x) * sizeof(Px), sizeof o);
+      w = (w & ~m) | (o & m);
     }
-  } else {
-    gFrame.pixels.clear();
-    for (int y = 0; y < p.height; y++)
-      for (int x = 0; x < p.width; x++) {
-        uint32_t v = readPixel(p.row(y) + x * 2, 2);
-        uint8_t* o = &gFrame.rgb[(size_t(y) * p.width + x) * 3];
-        o[0] = uint8_t(((v >> 11) & 31) * 255 / 31);
-        o[1] = uint8_t(((v >> 5) & 63) * 255 / 63);
-        o[2] = uint8_t((v & 31) * 255 / 31);
-      }
+    std::memcpy(out + size_t(x) * sizeof(Px), &w, sizeof w);
+  }
+  for (; x < n; x++) {
+    Px v;
+    std::memcpy(&v, in + size_t(x) * sizeof(Px), sizeof v);
+    if (v != key) std::memcpy(out + size_t(x) * sizeof(Px), &v, sizeof v);
   }
 }
+typedef uint8_t Lanes8 __attribute__((vector_size(16)));
+typedef uint16_t Lanes16 __attribute__((vector_size(16)));
+
+// Rows of a stretched or mirrored copy: output pixel j of a row takes source column
+// cols[j].
+template <typename Px>
+void mappedRows(Surface& dst, const Rect& d, const SourceView& v, const uint16_t* cols, int sh, bool mirrorUd,
+                bool key, Px keyValue) {
+  int dw = d.right - d.left, dh = d.bottom - d.top;
+  for (int i = 0; i < dh; i++) {
+    int r = int(int64_t(i) * sh / dh);
+    if (mirrorUd) r = sh - 1 - r;
+    const Px* in = reinterpret_cast<const Px*>(v.base + size_t(r) * v.pitch);
+    uint8_t* out = dst.row(d.top + i) + size_t(d.left) * sizeof(Px);
+    for (int j = 0; j < dw; j++) {
+      Px px;
+      std::memcpy(&px, in + cols[j], sizeof px);
+      if (key && px == keyValue) continue;
+      std::memcpy(out + size_t(j) * sizeof(Px), &px, sizeof px);
+    }
+  }
+}
+
+// A write to these pixels changes what the screen shows at the next frame boundary.
+void touched(const Surface& s) {
+  if (gPrimary && s.pixels == gPrimary->pixels) gChanged = true;
+}
+
+// Palette indexes, a word of eight at a time.
+void convertIndexed(uint32_t* out, const uint8_t* in, int width, const uint32_t* table) {
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    uint64_t w;
+    std::memcpy(&w, in + x, 8);
+    out[x] = table[w & 0xFF];
+    out[x + 1] = table[(w >> 8) & 0xFF];
+    out[x + 2] = table[(w >> 16) & 0xFF];
+    out[x + 3] = table[(w >> 24) & 0xFF];
+    out[x + 4] = table[(w >> 32) & 0xFF];
+    out[x + 5] = table[(w >> 40) & 0xFF];
+    out[x + 6] = table[(w >> 48) & 0xFF];
+    out[x + 7] = table[w >> 56];
+  }
+  for (; x < width; x++) out[x] = table[in[x]];
+}
+
+// 5-6-5 pixels, each channel scaled to 0-255.
+void convert565(uint32_t* out, const uint8_t* in, int width, const uint32_t*) {
+  for (int x = 0; x < width; x++) {
+    uint32_t v = uint32_t(in[x * 2] | (in[x * 2 + 1] << 8));
+    uint32_t r = ((v >> 11) & 31) * 255 / 31, g = ((v >> 5) & 63) * 255 / 63, b = (v & 31) * 255 / 31;
+    out[x] = 0xFF000000u | r << 16 | g << 8 | b;
+  }
+}
+
+// 16-bit pixels under the masks in table (red, green, blue), each channel widened to
+// 8 bits by repeating its top bits.
+void convertMasked16(uint32_t* out, const uint8_t* in, int width, const uint32_t* masks) {
+  for (int x = 0; x < width; x++) {
+    uint32_t v = uint32_t(in[x * 2] | (in[x * 2 + 1] << 8));
+    out[x] = 0xFF000000u | uint32_t(ddChannel8(v, masks[0])) << 16 | uint32_t(ddChannel8(v, masks[1])) << 8 |
+             ddChannel8(v, masks[2]);
+  }
+}
+
+RowConverter converterFor(const Surface& s) { return s.bitsPerPixel == 8 ? convertIndexed : convert565; }
+
+void keepRows(const uint8_t* in, int width, int height, int pitch, int bytes, RowConverter convert,
+              const uint32_t* table) {
+  size_t rowBytes = size_t(width) * size_t(bytes);
+  gKept.resize(rowBytes * size_t(height));
+  if (size_t(pitch) == rowBytes) {
+    std::memcpy(gKept.data(), in, gKept.size());
+  } else {
+    for (int y = 0; y < height; y++) std::memcpy(&gKept[rowBytes * size_t(y)], in + size_t(y) * pitch, rowBytes);
+  }
+  gKeptBytesPer = bytes;
+  gKeptConvert = convert;
+  gKeptTable = table;
+  gFrame.width = width;
+  gFrame.height = height;
+  gFrameBuilt = false;
+}
+
+void keepFrame(const Surface& p) {
+  std::memcpy(gKeptMasks, kRgb565Masks, sizeof gKeptMasks);
+  keepRows(p.pixels->bytes.data(), p.width, p.height, p.pitch, bytesPer(p), converterFor(p), gShownTable);
+}
+
+// The kept frame as indexes and RGB bytes.
+void buildFrame() {
+  if (gFrameBuilt) return;
+  gFrameBuilt = true;
+  gFrame.palette = gShownPalette;
+  if (gKeptBytesPer == 1)
+    gFrame.pixels = gKept;
+  else
+    gFrame.pixels.clear();
+  gFrame.pixels16.clear();
+  if (gKeptBytesPer == 2) {
+    gFrame.pixels16.resize(gKept.size() / 2);
+    std::memcpy(gFrame.pixels16.data(), gKept.data(), gKept.size());
+    std::memcpy(gFrame.masks, gKeptMasks, sizeof gFrame.masks);
+  } else {
+    std::memset(gFrame.masks, 0, sizeof gFrame.masks);
+  }
+  size_t n = size_t(gFrame.width) * size_t(gFrame.height);
+  gFrame.rgb.resize(n * 3);
+  std::vector<uint32_t> line(size_t(gFrame.width));
+  for (int y = 0; y < gFrame.height; y++) {
+    gKeptConvert(line.data(), &gKept[size_t(y) * gFrame.width * gKeptBytesPer], gFrame.width, gKeptTable);
+    uint8_t* o = &gFrame.rgb[size_t(y) * gFrame.width * 3];
+    for (int x = 0; x < gFrame.width; x++, o += 3) {
+      o[0] = uint8_t(line[size_t(x)] >> 16);
+      o[1] = uint8_t(line[size_t(x)] >> 8);
+      o[2] = uint8_t(line[size_t(x)]);
+    }
+  }
+}
+
+const Palette& primaryPalette() { return gPrimary->palette ? *gPrimary->palette : kBlack; }
+
+bool onDisplayThread() { return pthread_equal(pthread_self(), gDisplayThread) != 0; }
+
+// Writes the kept frame into the --frames-out folder, when one is named.
+void writeFramePng();
 }  // namespace
 
 bool displayOpen() {
   if (!isHeadless() && !sdl::videoOpen()) return false;
   gOpen = true;
+  gDisplayThread = pthread_self();
   return true;
 }
 
@@ -141,6 +277,8 @@ SurfaceRef createPrimary(bool flipChain) {
   if (!gOpen) return nullptr;
   gPrimary = makeSurface(kScreenWidth, kScreenHeight, 8, Memory::Video);
   gPrimary->primary = true;
+  gChanged = false;
+  gShownAny = false;
   if (flipChain) gPrimary->backBuffer = makeSurface(kScreenWidth, kScreenHeight, 8, Memory::Video);
   return gPrimary;
 }
@@ -151,7 +289,8 @@ SurfaceRef primarySurface() { return gPrimary; }
 bool flip() {
   if (!gPrimary || !gPrimary->backBuffer) return false;
   std::swap(gPrimary->pixels, gPrimary->backBuffer->pixels);
-  presentPrimary();
+  gChanged = true;
+  presentIfChanged();
   return true;
 }
 
@@ -180,17 +319,20 @@ PaletteRef createPalette(const PaletteEntry* entries256) {
 
 uint8_t* lockSurface(Surface& s, int* pitch) {
   s.locks++;
+  touched(s);
   if (pitch) *pitch = s.pitch;
   return s.pixels->bytes.data();
 }
 
 void unlockSurface(Surface& s) {
   if (s.locks > 0) s.locks--;
+  touched(s);
 }
 
 bool fillRect(Surface& dst, const Rect* r, uint32_t value) {
   Rect a = r ? *r : Rect{0, 0, dst.width, dst.height};
   if (!inside(dst, a)) return false;
+  touched(dst);
   int bpp = bytesPer(dst);
   for (int y = a.top; y < a.bottom; y++) {
     uint8_t* p = dst.row(y) + size_t(a.left) * bpp;
@@ -207,32 +349,37 @@ bool blit(Surface& dst, const Rect* dstRect, Surface& src, const Rect* srcRect, 
   Rect s = srcRect ? *srcRect : Rect{0, 0, src.width, src.height};
   Rect d = dstRect ? *dstRect : Rect{0, 0, dst.width, dst.height};
   if (!inside(src, s) || !inside(dst, d) || src.bitsPerPixel != dst.bitsPerPixel) return false;
+  touched(dst);
   int bpp = bytesPer(dst);
   int sw = s.right - s.left, sh = s.bottom - s.top;
   int dw = d.right - d.left, dh = d.bottom - d.top;
   SourceView v = viewOf(src, s, dst);
-  bool key = (flags & BLIT_KEYSRC) && src.hasColorKey;
-  if (sw == dw && sh == dh && !(flags & (BLIT_MIRROR_LR | BLIT_MIRROR_UD)) && !key) {
-    for (int i = 0; i < dh; i++)
-      std::memcpy(dst.row(d.top + i) + size_t(d.left) * bpp, v.base + size_t(i) * v.pitch, size_t(dw) * bpp);
+  // A key beyond the depth's values matches no pixel.
+  bool key = (flags & BLIT_KEYSRC) && src.hasColorKey && src.colorKey < (1u << src.bitsPerPixel);
+  if (sw == dw && sh == dh && !(flags & (BLIT_MIRROR_LR | BLIT_MIRROR_UD))) {
+    for (int i = 0; i < dh; i++) {
+      uint8_t* out = dst.row(d.top + i) + size_t(d.left) * bpp;
+      const uint8_t* in = v.base + size_t(i) * v.pitch;
+      if (!key)
+        std::memcpy(out, in, size_t(dw) * bpp);
+      else if (bpp == 1)
+        keyedRow<uint8_t, Lanes8>(out, in, dw, uint8_t(src.colorKey));
+      else
+        keyedRow<uint16_t, Lanes16>(out, in, dw, uint16_t(src.colorKey));
+    }
     return true;
   }
-  std::vector<int> cols(static_cast<size_t>(dw));
+  // Surfaces are at most 8192 pixels wide, so a column fits 16 bits.
+  uint16_t cols[8192];
   for (int j = 0; j < dw; j++) {
     int c = int(int64_t(j) * sw / dw);
-    cols[size_t(j)] = (flags & BLIT_MIRROR_LR) ? sw - 1 - c : c;
+    cols[j] = uint16_t((flags & BLIT_MIRROR_LR) ? sw - 1 - c : c);
   }
-  for (int i = 0; i < dh; i++) {
-    int r = int(int64_t(i) * sh / dh);
-    if (flags & BLIT_MIRROR_UD) r = sh - 1 - r;
-    const uint8_t* in = v.base + size_t(r) * v.pitch;
-    uint8_t* out = dst.row(d.top + i) + size_t(d.left) * bpp;
-    for (int j = 0; j < dw; j++) {
-      uint32_t px = readPixel(in + size_t(cols[size_t(j)]) * bpp, bpp);
-      if (key && px == src.colorKey) continue;
-      writePixel(out + size_t(j) * bpp, bpp, px);
-    }
-  }
+  bool mirrorUd = flags & BLIT_MIRROR_UD;
+  if (bpp == 1)
+    mappedRows<uint8_t>(dst, d, v, cols, sh, mirrorUd, key, uint8_t(src.colorKey));
+  else
+    mappedRows<uint16_t>(dst, d, v, cols, sh, mirrorUd, key, uint16_t(src.colorKey));
   return true;
 }
 
@@ -246,10 +393,15 @@ DeviceContext* getDC(const SurfaceRef& s) {
   if (!s) return nullptr;
   auto* dc = new DeviceContext;
   dc->surface = s;
+  touched(*s);
   return dc;
 }
 
-void releaseDC(DeviceContext* dc) { delete dc; }
+void releaseDC(DeviceContext* dc) {
+  // What the context drew (text, DIB pixels) shows from the next frame boundary.
+  if (dc && dc->surface) touched(*dc->surface);
+  delete dc;
+}
 
 const Palette& dcPalette(const DeviceContext& dc) {
   if (dc.surface->palette) return *dc.surface->palette;
@@ -348,13 +500,72 @@ int stretchDIBits(DeviceContext& dc, int dx, int dy, int dw, int dh, int sx, int
   return drawn;
 }
 
-namespace {
-// Counts the kept frame and shows it: on the window and in the --frames-out folder.
-void showKeptFrame() {
+void paletteTable(const Palette& pal, uint32_t table[256]) {
+  for (int i = 0; i < 256; i++) {
+    const PaletteEntry& e = pal.entries[i];
+    table[i] = 0xFF000000u | uint32_t(e.red) << 16 | uint32_t(e.green) << 8 | e.blue;
+  }
+}
+
+void convertToArgb(const Surface& s, const uint32_t table[256], uint32_t* out, int outPitch) {
+  RowConverter convert = converterFor(s);
+  const uint8_t* in = s.pixels->bytes.data();
+  for (int y = 0; y < s.height; y++)
+    convert(reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(y) * size_t(outPitch)),
+            in + size_t(y) * size_t(s.pitch), s.width, table);
+}
+
+void presentIfChanged() {
+  if (!gPrimary || !onDisplayThread()) return;
+  // The palette counts as changed only once a frame was shown with another one.
+  if (!gChanged && (!gShownAny || std::memcmp(&primaryPalette(), &gShownPalette, sizeof gShownPalette) == 0))
+    return;
+  presentPrimary();
+}
+
+void presentPrimary() {
+  if (!gPrimary) return;
+  Surface& p = *gPrimary;
+  const Palette& pal = primaryPalette();
+  if (!gShownAny || std::memcmp(&pal, &gShownPalette, sizeof pal) != 0) {
+    gShownPalette = pal;
+    paletteTable(pal, gShownTable);
+  }
+  gShownAny = true;
+  gChanged = false;
   gFrameCount++;
-  if (!isHeadless()) sdl::showFrame(gFrame.rgb.data(), gFrame.width, gFrame.height);
+  keepFrame(p);
+  if (!isHeadless()) {
+    int pitch = 0;
+    if (uint32_t* out = sdl::beginFrame(p.width, p.height, &pitch)) {
+      convertToArgb(p, gShownTable, out, pitch);
+      sdl::endFrame();
+    }
+  }
+  writeFramePng();
+}
+
+void presentPixels16(const uint8_t* pixels, int width, int height, int pitch, const uint32_t masks[4]) {
+  gFrameCount++;
+  std::memcpy(gKeptMasks, masks, sizeof gKeptMasks);
+  keepRows(pixels, width, height, pitch, 2, convertMasked16, gKeptMasks);
+  if (!isHeadless()) {
+    int outPitch = 0;
+    if (uint32_t* out = sdl::beginFrame(width, height, &outPitch)) {
+      for (int y = 0; y < height; y++)
+        convertMasked16(reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(y) * size_t(outPitch)),
+                        pixels + size_t(y) * size_t(pitch), width, gKeptMasks);
+      sdl::endFrame();
+    }
+  }
+  writeFramePng();
+}
+
+namespace {
+void writeFramePng() {
   const std::string& dir = options().framesOut;
   if (!dir.empty()) {
+    buildFrame();
     char name[32];
     std::snprintf(name, sizeof name, "/frame%06u.png", gFrameCount);
     std::error_code ec;
@@ -364,40 +575,25 @@ void showKeptFrame() {
 }
 }  // namespace
 
-void presentPrimary() {
-  if (!gPrimary) return;
-  keepFrame();
-  gFrame.pixels16.clear();
-  std::memset(gFrame.masks, 0, sizeof gFrame.masks);
-  showKeptFrame();
+const Frame& lastFrame() {
+  presentIfChanged();
+  buildFrame();
+  return gFrame;
 }
 
-void presentPixels16(const uint8_t* pixels, int width, int height, int pitch, const uint32_t masks[4]) {
-  gFrame.width = width;
-  gFrame.height = height;
-  gFrame.palette = kBlack;
-  gFrame.pixels.clear();
-  std::memcpy(gFrame.masks, masks, sizeof gFrame.masks);
-  gFrame.pixels16.resize(size_t(width) * height);
-  gFrame.rgb.resize(size_t(width) * height * 3);
-  for (int y = 0; y < height; y++)
-    for (int x = 0; x < width; x++) {
-      const uint8_t* p = pixels + size_t(y) * pitch + size_t(x) * 2;
-      uint16_t v = uint16_t(p[0] | p[1] << 8);
-      size_t i = size_t(y) * width + x;
-      gFrame.pixels16[i] = v;
-      for (int c = 0; c < 3; c++) gFrame.rgb[i * 3 + c] = ddChannel8(v, masks[c]);
-    }
-  showKeptFrame();
+uint32_t framesPresented() {
+  presentIfChanged();
+  return gFrameCount;
 }
-
-const Frame& lastFrame() { return gFrame; }
-uint32_t framesPresented() { return gFrameCount; }
 
 namespace headless {
 void resetDisplay() {
   gFrame = Frame{};
+  gFrameBuilt = true;
+  gKept.clear();
   gFrameCount = 0;
+  gChanged = false;
+  gShownAny = false;
 }
 }  // namespace headless
 

@@ -3,8 +3,10 @@
 // primary, optionally with a back buffer it flips with), off-screen surfaces of 8 or
 // 16 bits with a pitch, lock, colour key, fill and blits with stretching and mirrors,
 // palette objects, and device contexts that draw DIB pixels onto a surface. What the
-// primary shows is presented to the SDL window, or kept for tests on the headless
-// backend, and written as PNG files when --frames-out names a folder.
+// primary shows is presented once a program frame: writes only mark it changed, and
+// the frame boundary (a sleep, a flip, a message box, the message queue's waits and
+// peeks) presents it to the SDL window, keeps it for tests, and writes it as a PNG
+// file when --frames-out names a folder.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -146,14 +148,27 @@ uint8_t nearestIndex(const Palette& pal, uint8_t r, uint8_t g, uint8_t b);
 int stretchDIBits(DeviceContext& dc, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
                   const BitmapInfoHeader& header, const uint8_t* colors, const uint8_t* bits);
 
-// Shows what the primary holds now, through its palette: on the window, or kept as
-// the headless frame, and written to the --frames-out folder.
+// The frame boundary: presents the primary when its pixels or its palette changed
+// since the last present, else does nothing. Sleeps, flips and message boxes call it,
+// and so do the message queue's waits and peeks; only the thread that opened the
+// display presents.
+void presentIfChanged();
+// Presents what the primary holds now, changed or not (a capture, a test): through
+// its palette onto the window, kept as the last frame, and written to the
+// --frames-out folder.
 void presentPrimary();
 // The same for a 16-bit primary of the 3D game's display (platform/ddraw.h): pixels
 // rows apart by pitch, masks red, green, blue and alpha; the frame keeps both.
 void presentPixels16(const uint8_t* pixels, int width, int height, int pitch, const uint32_t masks[4]);
 
-// The last presented frame, kept on both backends.
+// The 32-bit colours (0xAARRGGBB, alpha 255) the present shows a palette's entries as.
+void paletteTable(const Palette& pal, uint32_t table[256]);
+// A surface's pixels as the present shows them: 32-bit colours at outPitch bytes a
+// row, 8-bit pixels through table (from paletteTable), 16-bit ones by their format.
+void convertToArgb(const Surface& s, const uint32_t table[256], uint32_t* out, int outPitch);
+
+// The last presented frame, kept on both backends. Asking for it (or for the count)
+// is a frame boundary too, so a test sees what the program drew.
 struct Frame {
   int width = 0, height = 0;
   std::vector<uint8_t> pixels;  // palette indexes (8-bit) or empty

@@ -5,12 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/backend.h"
 #include "platform/backend/sdl/sdl_display.h"
+#include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/msgbox.h"
 #include "platform/png.h"
 #include "platform/testing.h"
 
@@ -73,6 +77,63 @@ TEST(Display, MirrorsColourKeyAndOverlap) {
   EXPECT_FALSE(fillRect(*dst, &bad, 0));
 }
 
+namespace {
+uint32_t pixelAt(const std::vector<uint8_t>& bytes, int pitch, int bpp, int x, int y) {
+  const uint8_t* p = &bytes[size_t(y) * pitch + size_t(x) * bpp];
+  return bpp == 1 ? p[0] : uint32_t(p[0] | p[1] << 8);
+}
+}  // namespace
+
+TEST(Display, BlitsMatchAPixelByPixelReference) {
+  Sandbox sb;
+  ASSERT_TRUE(displayOpen());
+  uint32_t seed = 12345;
+  auto rnd = [&](int n) {
+    seed = seed * 1103515245 + 12345;
+    return int((seed >> 8) % uint32_t(n));
+  };
+  for (int round = 0; round < 400; round++) {
+    int depth = round % 2 ? 16 : 8, bpp = depth / 8;
+    auto src = createSurface(1 + rnd(70), 1 + rnd(40), depth, Memory::System);
+    bool same = round % 7 == 0;  // copies within one surface read the source as it was
+    auto dst = same ? src : createSurface(1 + rnd(70), 1 + rnd(40), depth, Memory::System);
+    for (auto& b : src->pixels->bytes) b = uint8_t(rnd(4));  // few values: many keyed pixels
+    if (!same)
+      for (auto& b : dst->pixels->bytes) b = uint8_t(rnd(256));
+    src->hasColorKey = rnd(4) != 0;
+    src->colorKey = bpp == 1 ? uint32_t(rnd(4)) : uint32_t(rnd(4) | rnd(4) << 8);
+    auto rect = [&](const Surface& s) {
+      int l = rnd(s.width), t = rnd(s.height);
+      return Rect{l, t, l + 1 + rnd(s.width - l), t + 1 + rnd(s.height - t)};
+    };
+    Rect sr = rect(*src);
+    Rect dr = rect(*dst);
+    uint32_t flags = uint32_t(rnd(8));
+    if (rnd(2)) {  // unscaled, where the fast paths are
+      int w = std::min(sr.right - sr.left, dst->width - dr.left), h = std::min(sr.bottom - sr.top, dst->height - dr.top);
+      sr.right = sr.left + w;
+      sr.bottom = sr.top + h;
+      dr.right = dr.left + w;
+      dr.bottom = dr.top + h;
+    }
+    std::vector<uint8_t> from = src->pixels->bytes, want = dst->pixels->bytes;
+    int sw = sr.right - sr.left, sh = sr.bottom - sr.top, dw = dr.right - dr.left, dh = dr.bottom - dr.top;
+    for (int i = 0; i < dh; i++)
+      for (int j = 0; j < dw; j++) {
+        int c = int(int64_t(j) * sw / dw), r = int(int64_t(i) * sh / dh);
+        if (flags & BLIT_MIRROR_LR) c = sw - 1 - c;
+        if (flags & BLIT_MIRROR_UD) r = sh - 1 - r;
+        uint32_t px = pixelAt(from, src->pitch, bpp, sr.left + c, sr.top + r);
+        if ((flags & BLIT_KEYSRC) && src->hasColorKey && px == src->colorKey) continue;
+        uint8_t* o = &want[size_t(dr.top + i) * dst->pitch + size_t(dr.left + j) * bpp];
+        o[0] = uint8_t(px);
+        if (bpp == 2) o[1] = uint8_t(px >> 8);
+      }
+    ASSERT_TRUE(blit(*dst, &dr, *src, &sr, flags)) << round;
+    ASSERT_EQ(dst->pixels->bytes, want) << "round " << round << " depth " << depth << " flags " << flags;
+  }
+}
+
 TEST(Display, DuplicatesSharePixels) {
   Sandbox sb;
   ASSERT_TRUE(displayOpen());
@@ -105,18 +166,30 @@ TEST(Display, DibPixelsTakeTheNearestPaletteColour) {
   EXPECT_EQ(s->row(1)[1], 2);
 }
 
-TEST(Display, PresentKeepsTheFrameAndWritesPngs) {
-  Sandbox sb;
+namespace {
+Options framesOutOptions(const Sandbox& sb) {
   Options o;
   o.headless = true;
   o.prefix = sb.prefix();
   o.framesOut = sb.scratch() + "/frames";
-  ASSERT_TRUE(init(o, nullptr));
-  ASSERT_TRUE(displayOpen());
-  auto p = createPrimary(false);
+  return o;
+}
+// The display started with the options and a primary whose palette has colour 5.
+SurfaceRef screenWithColour5(const Options& o, bool flipChain) {
+  if (!init(o, nullptr) || !displayOpen()) return nullptr;
+  auto p = createPrimary(flipChain);
   PaletteEntry pe[256] = {};
   pe[5] = {10, 20, 30, 0};
   p->palette = createPalette(pe);
+  return p;
+}
+}  // namespace
+
+TEST(Display, PresentKeepsTheFrameAndWritesPngs) {
+  Sandbox sb;
+  Options o = framesOutOptions(sb);
+  auto p = screenWithColour5(o, false);
+  ASSERT_TRUE(p);
   Rect r{100, 50, 110, 60};
   fillRect(*p, &r, 5);
   presentPrimary();
@@ -133,6 +206,79 @@ TEST(Display, PresentKeepsTheFrameAndWritesPngs) {
   EXPECT_EQ(png.rgb[0], 0);
 }
 
+TEST(Display, WritesShowAtTheFrameBoundaryOncePerFrame) {
+  Sandbox sb;
+  Options o = framesOutOptions(sb);
+  auto p = screenWithColour5(o, true);
+  ASSERT_TRUE(p);
+  auto src = ramp(16, 16);
+  auto pngs = [&] {
+    int n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(o.framesOut, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec))
+      n++;
+    return n;
+  };
+  // A frame of several copies, a fill and a device context's drawing: one present
+  // when the program sleeps, none at the next sleep with nothing new.
+  for (int i = 0; i < 4; i++) ASSERT_TRUE(blitFast(*p, i * 16, 0, *src, nullptr, 0));
+  Rect r{100, 50, 110, 60};
+  ASSERT_TRUE(fillRect(*p, &r, 5));
+  releaseDC(getDC(p));
+  sleepMs(16);
+  sleepMs(16);
+  EXPECT_EQ(pngs(), 1);
+  // Drawing on the back buffer shows nothing until the flip, which presents once.
+  ASSERT_TRUE(fillRect(*p->backBuffer, nullptr, 5));
+  sleepMs(16);
+  EXPECT_EQ(pngs(), 1);
+  ASSERT_TRUE(flip());
+  sleepMs(16);
+  EXPECT_EQ(pngs(), 2);
+  // A palette change alone shows at the boundary; a message box presents first.
+  p->palette->entries[5] = {40, 50, 60, 0};
+  sleepMs(16);
+  EXPECT_EQ(pngs(), 3);
+  ASSERT_TRUE(fillRect(*p, &r, 0));
+  messageBox("c", "t", MB_OK);
+  EXPECT_EQ(pngs(), 4);
+  EXPECT_EQ(framesPresented(), 4u);
+  const Frame& f = lastFrame();
+  EXPECT_EQ(f.pixels[50 * 640 + 100], 0);
+  EXPECT_EQ(f.pixels[0], 5);
+  EXPECT_EQ(f.rgb[0], 40);
+  // Reading the frame back is a boundary too: what was drawn since is what it shows.
+  ASSERT_TRUE(fillRect(*p, &r, 5));
+  EXPECT_EQ(lastFrame().pixels[50 * 640 + 100], 5);
+  EXPECT_EQ(pngs(), 5);
+  PngImage png;
+  ASSERT_TRUE(readPng(o.framesOut + "/frame000005.png", png, nullptr));
+  EXPECT_EQ(png.rgb[(55 * 640 + 105) * 3 + 2], 60);
+}
+
+TEST(Display, ArgbConversionOfBothDepths) {
+  Sandbox sb;
+  ASSERT_TRUE(displayOpen());
+  Palette pal{};
+  pal.entries[7] = {1, 2, 3, 0};
+  pal.entries[200] = {250, 128, 9, 0};
+  uint32_t table[256];
+  paletteTable(pal, table);
+  auto s8 = createSurface(11, 2, 8, Memory::System);
+  s8->row(1)[10] = 200;
+  s8->row(0)[3] = 7;
+  std::vector<uint32_t> out(2 * 12, 1);
+  convertToArgb(*s8, table, out.data(), 12 * 4);
+  EXPECT_EQ(out[3], 0xFF010203u);
+  EXPECT_EQ(out[12 + 10], 0xFFFA8009u);
+  EXPECT_EQ(out[0], 0xFF000000u);
+  EXPECT_EQ(out[11], 1u);  // beyond the width: untouched
+  auto s16 = createSurface(3, 1, 16, Memory::System);
+  ASSERT_TRUE(fillRect(*s16, nullptr, 0xF81F));  // red and blue full, green 0
+  convertToArgb(*s16, table, out.data(), 12 * 4);
+  EXPECT_EQ(out[2], 0xFFFF00FFu);
+}
 
 TEST(Display, RealWindowShowsThePresentedFrame) {
   Xvfb server;

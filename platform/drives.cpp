@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "platform/debug.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace plat {
@@ -75,27 +76,31 @@ bool kindFromName(const std::string& s, DriveType& t) {
   return false;
 }
 
-void saveMap() {
-  if (gMapFile.empty()) return;
-  std::string tmp = gMapFile + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::trunc);
-    f << "# Drive map: LETTER: KIND [size=KB] [nomedia] [HOST FOLDER]\n";
-    f << "# KIND is fixed, cdrom, network, removable or ramdisk; a relative folder lies in the prefix.\n";
-    for (auto& [letter, d] : gDrives) {
-      if (d.type == DriveType::CdRom && d.hostDir.empty()) continue;
-      f << letter << ": " << kindName(d.type);
-      if (d.totalKB) f << " size=" << d.totalKB;
-      if (!d.hasMedium) f << " nomedia";
-      if (!d.hostDir.empty()) f << " " << d.hostDir;
-      f << "\n";
-    }
-    if (!f) {
-      std::fprintf(stderr, "cannot write the drive map %s\n", tmp.c_str());
-      return;
-    }
+// Written as the registry is: checked, flushed and renamed over the old map only when
+// whole, so a full disk never leaves an empty map behind. The prefix's own folders are
+// named relatively, so that a prefix moved or copied elsewhere keeps working.
+bool saveMap() {
+  if (gMapFile.empty()) return true;
+  std::ostringstream f;
+  f << "# Drive map: LETTER: KIND [size=KB] [nomedia] [HOST FOLDER]\n";
+  f << "# KIND is fixed, cdrom, network, removable or ramdisk; a relative folder lies in the prefix.\n";
+  for (auto& [letter, d] : gDrives) {
+    if (d.type == DriveType::CdRom && d.hostDir.empty()) continue;
+    f << letter << ": " << kindName(d.type);
+    if (d.totalKB) f << " size=" << d.totalKB;
+    if (!d.hasMedium) f << " nomedia";
+    std::string dir = d.hostDir;
+    if (dir.size() > gPrefix.size() + 1 && dir.compare(0, gPrefix.size(), gPrefix) == 0 && dir[gPrefix.size()] == '/')
+      dir = dir.substr(gPrefix.size() + 1);
+    if (!dir.empty()) f << " " << dir;
+    f << "\n";
   }
-  std::rename(tmp.c_str(), gMapFile.c_str());
+  std::string text = f.str();
+  if (!replaceHostFile(gMapFile, text.data(), text.size())) {
+    std::fprintf(stderr, "cannot write the drive map %s: %s\n", gMapFile.c_str(), std::strerror(errno));
+    return false;
+  }
+  return true;
 }
 
 bool loadMap(std::string* error) {
@@ -144,6 +149,13 @@ bool loadMap(std::string* error) {
     d.hostDir = dir;
     gDrives[d.letter] = d;
   }
+  // Without C: there is no Windows folder and nothing can be made: a map that lost its
+  // drives is reported, never taken as it is.
+  if (!gDrives.count('C')) {
+    if (error) *error = gMapFile + ": " + (gDrives.empty() ? "no drives" : "no drive C:");
+    gDrives.clear();
+    return false;
+  }
   return true;
 }
 
@@ -180,7 +192,7 @@ bool drivesInit(const std::string& prefix, const std::vector<std::string>& discs
     c.type = DriveType::Fixed;
     c.hostDir = prefix + "/drive_c";
     gDrives['C'] = c;
-    saveMap();
+    saveMap();  // when it cannot be written, the next start makes it again
   }
   for (auto& [l, d] : gDrives)
     if ((d.type == DriveType::Fixed || d.type == DriveType::RamDisk) && !d.hostDir.empty()) makeDirs(d.hostDir);

@@ -1,11 +1,17 @@
 #include "platform/drives.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
+#include "platform/files.h"
 #include "platform/testing.h"
 #include "platform/text.h"
 
@@ -126,4 +132,112 @@ TEST(Drives, AStartedProgramBeginsInTheFolderItWasGiven) {
   ASSERT_TRUE(drivesInit(sb.prefix(), {}, &err));
   EXPECT_EQ(currentDir(), "C:\\");
   EXPECT_EQ(moduleFileName(), "");
+}
+
+TEST(Drives, TheDefaultMapNamesThePrefixsFoldersRelatively) {
+  Sandbox sb;
+  std::string map;
+  ASSERT_TRUE(readHostFile(sb.prefix() + "/drives.txt", map));
+  EXPECT_NE(map.find("\nC: fixed drive_c\n"), std::string::npos) << map;
+  // A prefix moved elsewhere keeps its drive.
+  std::string moved = sb.prefix() + "-moved";
+  ASSERT_EQ(rename(sb.prefix().c_str(), moved.c_str()), 0);
+  std::string err;
+  EXPECT_TRUE(drivesInit(moved, {}, &err)) << err;
+  const Drive* c = findDrive('C');
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->hostDir, moved + "/drive_c");
+  ASSERT_EQ(rename(moved.c_str(), sb.prefix().c_str()), 0);
+  EXPECT_TRUE(drivesInit(sb.prefix(), {}, &err)) << err;
+}
+
+TEST(Drives, AMapWithoutDriveCIsMalformedAndKept) {
+  Sandbox sb;
+  const char* const maps[] = {"", "# nothing but comments\n", "D: cdrom /media/cdrom\n"};
+  for (const char* m : maps) {
+    ASSERT_TRUE(writeHostFile(sb.prefix() + "/drives.txt", m));
+    std::string err;
+    EXPECT_FALSE(drivesInit(sb.prefix(), {}, &err)) << m;
+    EXPECT_NE(err.find("drives.txt"), std::string::npos) << err;
+    std::string kept;
+    ASSERT_TRUE(readHostFile(sb.prefix() + "/drives.txt", kept));
+    EXPECT_EQ(kept, m);
+  }
+}
+
+namespace {
+
+// Runs body in a child process with a small tmpfs of its own mounted at dir (in a
+// mount namespace of the child's, so nothing is left mounted); the child's exit code
+// is body's. -1 when the machine allows no such mount.
+int withSmallDisk(const std::string& dir, int (*body)(const std::string& dir)) {
+  if (mkdir(dir.c_str(), 0755) != 0) return -1;
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    if (unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWNS | CLONE_NEWUSER) != 0) _exit(100);
+    if (uid != 0) {
+      // Stay who we are inside the new user namespace.
+      std::string um = "0 " + std::to_string(uid) + " 1", gm = "0 " + std::to_string(gid) + " 1";
+      if (!writeHostFile("/proc/self/setgroups", "deny") || !writeHostFile("/proc/self/uid_map", um) ||
+          !writeHostFile("/proc/self/gid_map", gm))
+        _exit(100);
+    }
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=256k") != 0)
+      _exit(100);
+    _exit(body(dir));
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return 99;
+  return WEXITSTATUS(status) == 100 ? -1 : WEXITSTATUS(status);
+}
+
+// Fills the file system of dir to the last byte; the filler is dir/fill.
+bool fillDisk(const std::string& dir) {
+  int fd = open((dir + "/fill").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  static char block[4096];
+  while (write(fd, block, sizeof block) > 0) {
+  }
+  bool full = errno == ENOSPC;
+  while (write(fd, block, 1) > 0) {
+  }
+  close(fd);
+  return full;
+}
+
+// The steps checked on the full disk; the exit code names the first that failed.
+int fullDiskSteps(const std::string& prefix) {
+  std::string err;
+  // A save made while there was room.
+  if (!drivesInit(prefix, {}, &err)) return 1;
+  if (!writeFileReplacing("C:\\SAVE.DAT", "first save", 10)) return 2;
+  if (unlink((prefix + "/drives.txt").c_str()) != 0) return 3;
+  if (!fillDisk(prefix)) return 4;
+  // The first start on the full disk runs with its default map and leaves no empty one.
+  if (!drivesInit(prefix, {}, &err) || !findDrive('C')) return 5;
+  struct stat st;
+  if (stat((prefix + "/drives.txt").c_str(), &st) == 0) return 6;
+  // A save that does not fit keeps the one before.
+  std::string big(64 * 1024, 'x');
+  if (writeFileReplacing("C:\\SAVE.DAT", big.data(), big.size())) return 7;
+  std::string kept;
+  if (!readHostFile(prefix + "/drive_c/SAVE.DAT", kept) || kept != "first save") return 8;
+  // With room again the next start has its drive C: and writes its map.
+  unlink((prefix + "/fill").c_str());
+  if (!drivesInit(prefix, {}, &err) || !findDrive('C')) return 9;
+  if (!readHostFile(prefix + "/drives.txt", kept) || kept.find("C: fixed drive_c") == std::string::npos) return 10;
+  return 0;
+}
+
+}  // namespace
+
+TEST(Drives, AFullDiskLosesNeitherTheMapNorASave) {
+  Sandbox sb;
+  int step = withSmallDisk(sb.prefix() + "/small", fullDiskSteps);
+  if (step < 0) GTEST_SKIP() << "no small file system can be mounted here";
+  EXPECT_EQ(step, 0) << "the step that failed";
 }

@@ -38,32 +38,6 @@ std::string writablePath(const std::string& winPath) {
   return resolvePath(full);
 }
 
-// Writes everything to a temporary file beside host and renames it over host.
-bool replaceHostFile(const std::string& host, const void* data, size_t n) {
-  if (host.empty()) return false;
-  std::string tmp = host + ".gp25tmp";
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const char* p = static_cast<const char*>(data);
-  size_t left = n;
-  bool ok = true;
-  while (left > 0) {
-    ssize_t w = write(fd, p, left);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      ok = false;
-      break;
-    }
-    p += w;
-    left -= size_t(w);
-  }
-  if (ok && fsync(fd) != 0) ok = false;
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(tmp.c_str(), host.c_str()) != 0) ok = false;
-  if (!ok) unlink(tmp.c_str());
-  return ok;
-}
-
 uint32_t attributesOf(const struct stat& st, const std::string& name) {
   uint32_t a = 0;
   if (S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
@@ -115,6 +89,60 @@ bool wildMatch(const std::string& pat, const std::string& name) {
 
 }  // namespace
 
+bool replaceHostFile(const std::string& host, const void* data, size_t n) {
+  if (host.empty()) return false;
+  // A file the user made read-only stays as it is, as a plain create would leave it.
+  struct stat old;
+  bool existed = stat(host.c_str(), &old) == 0;
+  if (existed && (S_ISDIR(old.st_mode) || !(old.st_mode & S_IWUSR))) {
+    errno = S_ISDIR(old.st_mode) ? EISDIR : EACCES;
+    return false;
+  }
+  // A temporary name of its own: two programs replacing the file at once never write
+  // into one another's temporary file.
+  std::string tmp = host + ".gp25tmp.XXXXXX";
+  int fd = mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = fchmod(fd, existed ? (old.st_mode & 07777) : 0644) == 0;
+  const char* p = static_cast<const char*>(data);
+  size_t left = n;
+  while (ok && left > 0) {
+    ssize_t w = write(fd, p, left);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = ENOSPC;
+      ok = false;
+      break;
+    }
+    p += w;
+    left -= size_t(w);
+  }
+  if (ok && fsync(fd) != 0) ok = false;
+  int saved = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (ok && rename(tmp.c_str(), host.c_str()) != 0) {
+    ok = false;
+    saved = errno;
+  }
+  if (!ok) {
+    unlink(tmp.c_str());
+    errno = saved;
+    return false;
+  }
+  // The rename is only kept through a power loss once the folder is written too.
+  size_t slash = host.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+  int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+  return true;
+}
+
 File* fileOpen(const std::string& winPath) {
   std::string host = resolvePath(winPath);
   struct stat st;
@@ -125,6 +153,9 @@ File* fileOpen(const std::string& winPath) {
 File* fileCreate(const std::string& winPath) {
   std::string host = writablePath(winPath);
   if (host.empty()) return nullptr;
+  // Read-only by its attributes means read-only, even for a program run as root.
+  struct stat st;
+  if (hostStat(host, st) && !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR)) return nullptr;
   return wrap(open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
 }
 

@@ -32,8 +32,15 @@ bool fileSeek(File* f, uint64_t pos);
 uint64_t fileSize(File* f);
 
 // Replaces the whole file with data: written to a temporary file beside it, then
-// renamed over it, so a failed write leaves the old file as it was.
+// renamed over it, so a failed write leaves the old file as it was. A read-only file
+// is refused; the new file keeps the old one's mode.
 bool writeFileReplacing(const std::string& winPath, const void* data, size_t n);
+
+// The same for a host path (the registry, the drive map): the temporary file is one of
+// this write's own, a file without write permission is refused, the new file keeps
+// the old one's mode, and the folder is flushed after the rename so that a power loss
+// cannot bring the old file back. False with errno set when the old file is kept.
+bool replaceHostFile(const std::string& host, const void* data, size_t n);
 
 struct FindData {
   std::string name;     // the name alone, code page 932

@@ -46,8 +46,39 @@ TEST(Files, ReplacingKeepsTheOldFileWhenTheWriteFails) {
   ASSERT_TRUE(writeHostFile(sb.driveC() + "/d/x", "kept"));
   EXPECT_FALSE(writeFileReplacing("C:\\d", "x", 1));
   EXPECT_FALSE(writeFileReplacing("C:\\no\\such\\folder.dat", "x", 1));
+  std::vector<FindData> left;
+  ASSERT_TRUE(findFiles("C:\\*", left));
+  for (const auto& e : left) EXPECT_EQ(e.name.find(".gp25tmp"), std::string::npos) << e.name;  // no temporary left behind
+}
+
+// A file the player made read-only is not replaced (by a write or a copy) and is
+// left as it was; a file that may be written keeps its mode when replaced.
+TEST(Files, ReplacingRefusesReadOnlyFilesAndKeepsTheMode) {
+  Sandbox sb;
+  ASSERT_TRUE(writeHostFile(sb.driveC() + "/ro.dat", "old"));
+  ASSERT_TRUE(writeHostFile(sb.driveC() + "/src.dat", "copied"));
+  ASSERT_EQ(chmod((sb.driveC() + "/ro.dat").c_str(), 0444), 0);
+  EXPECT_TRUE(fileAttributes("C:\\RO.DAT") & FILE_ATTRIBUTE_READONLY);
+  EXPECT_FALSE(writeFileReplacing("C:\\RO.DAT", "new", 3));
+  EXPECT_FALSE(copyFile("C:\\SRC.DAT", "C:\\RO.DAT", false));
+  EXPECT_EQ(fileCreate("C:\\RO.DAT"), nullptr);
+  std::string s;
+  ASSERT_TRUE(readHostFile(sb.driveC() + "/ro.dat", s));
+  EXPECT_EQ(s, "old");
   struct stat st;
-  EXPECT_NE(stat((sb.driveC() + "/d.gp25tmp").c_str(), &st), 0);  // no temporary left behind
+  ASSERT_EQ(stat((sb.driveC() + "/ro.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+
+  ASSERT_TRUE(writeHostFile(sb.driveC() + "/rw.dat", "old"));
+  ASSERT_EQ(chmod((sb.driveC() + "/rw.dat").c_str(), 0604), 0);
+  EXPECT_TRUE(writeFileReplacing("C:\\RW.DAT", "new", 3));
+  ASSERT_EQ(stat((sb.driveC() + "/rw.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  EXPECT_TRUE(copyFile("C:\\SRC.DAT", "C:\\RW.DAT", false));
+  ASSERT_EQ(stat((sb.driveC() + "/rw.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  ASSERT_TRUE(readHostFile(sb.driveC() + "/rw.dat", s));
+  EXPECT_EQ(s, "copied");
 }
 
 TEST(Files, ListsFoldersWithAttributesAndPatterns) {

@@ -164,6 +164,14 @@ void deviceLoop(MidiStream* s) {
 
 bool valid(MidiStream* s) { return s && s == gOpen; }
 
+// The last of a closing stream: its thread joined, the channels silenced.
+void endStream(MidiStream* s) {
+  s->thread.join();
+  sinkSilence(s);
+  gOpen = nullptr;
+  delete s;
+}
+
 }  // namespace
 
 uint32_t midiStreamOpen(MidiStream** out, int deviceId, MidiCallback cb, uintptr_t instance) {
@@ -197,10 +205,7 @@ uint32_t midiStreamClose(MidiStream* s) {
     s->closing = true;
     s->cv.notify_all();
   }
-  s->thread.join();
-  sinkSilence(s);
-  gOpen = nullptr;
-  delete s;
+  endStream(s);
   return MMSYSERR_NOERROR;
 }
 
@@ -318,6 +323,22 @@ uint32_t midiOutSetVolume(MidiStream* s, uint32_t volume) {
   return MMSYSERR_NOERROR;
 }
 
+void midiShutdown() {
+  MidiStream* s = gOpen;
+  if (!s || onDeviceThread(s)) return;
+  midiOutReset(s);
+  {
+    // A callback during the reset may have queued again: nothing more is played.
+    std::lock_guard<std::mutex> lk(s->mu);
+    for (MidiHdr* h : s->queue) h->flags = (h->flags & ~MHDR_INQUEUE) | MHDR_DONE;
+    s->queue.clear();
+    s->returned.clear();
+    s->closing = true;
+    s->cv.notify_all();
+  }
+  endStream(s);
+}
+
 namespace headless {
 
 void midiSync() {
@@ -331,11 +352,7 @@ void midiSync() {
 }
 
 void resetMidi() {
-  if (gOpen) {
-    MidiStream* s = gOpen;
-    midiOutReset(s);
-    midiStreamClose(s);
-  }
+  midiShutdown();
   gVolume = 0xFFFFFFFF;
   midiRecordVolume(gVolume);
   clearMidiEvents();

@@ -62,6 +62,11 @@ uint32_t midiOutShortMsg(MidiStream* s, uint32_t msg);
 uint32_t midiOutGetVolume(MidiStream* s, uint32_t* volume);
 uint32_t midiOutSetVolume(MidiStream* s, uint32_t volume);
 
+// Ends the open stream, if any, whatever its owner left queued on it: its buffers
+// are handed back and its thread is joined. The platform's shutdown calls it before
+// the sound output (and the synthesizer the device plays into) goes.
+void midiShutdown();
+
 namespace headless {
 struct MidiEvent {
   uint32_t timeMs;  // virtual time at which the device played it

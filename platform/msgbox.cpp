@@ -6,6 +6,7 @@
 #include "platform/backend.h"
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/debug.h"
+#include "platform/display.h"
 #include "platform/text.h"
 
 namespace plat {
@@ -37,6 +38,8 @@ int cancelButton(uint32_t style) {
 }
 
 int messageBox(const std::string& caption, const std::string& text, uint32_t style) {
+  // The box waits for the user: the frame drawn before it shows first.
+  presentIfChanged();
   int answer;
   if (isHeadless()) {
     answer = firstButton(style);

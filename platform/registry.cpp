@@ -1,9 +1,11 @@
 #include "platform/registry.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace plat {
@@ -38,6 +41,7 @@ Key gRoots[3];
 std::map<HKey, Handle> gHandles;
 HKey gNextHandle = 0x100;
 std::string gFile;
+std::string gLockFile;
 struct stat gFileStat {};
 bool gHaveStat = false;
 
@@ -157,19 +161,12 @@ void rememberStat() {
 
 bool save() {
   if (gFile.empty()) return true;
-  std::string tmp = gFile + ".tmp";
   std::ostringstream out;
   out << "; registry of the programs (one [key] a block, values as name=type:value)\n\n";
   for (int i = 0; i < 3; i++) writeKey(out, gRoots[i], kRootNames[i]);
   std::string text = out.str();
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return false;
-  bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), gFile.c_str()) != 0) {
-    std::fprintf(stderr, "cannot write the registry file %s\n", gFile.c_str());
-    unlink(tmp.c_str());
+  if (!replaceHostFile(gFile, text.data(), text.size())) {
+    std::fprintf(stderr, "cannot write the registry file %s: %s\n", gFile.c_str(), std::strerror(errno));
     return false;
   }
   rememberStat();
@@ -278,8 +275,9 @@ bool parseFile(const std::string& text, std::string& why) {
 }
 
 // Another program may have changed the file since we read it (the menu writes, a
-// game it started reads and writes): read it again when it changed.
-void refresh() {
+// game it started reads and writes): read it again when it changed, or always when
+// about to change it.
+void refresh(bool always = false) {
   if (gFile.empty()) return;
   struct stat st;
   if (stat(gFile.c_str(), &st) != 0) {
@@ -289,7 +287,7 @@ void refresh() {
     }
     return;
   }
-  if (gHaveStat && st.st_mtim.tv_sec == gFileStat.st_mtim.tv_sec &&
+  if (!always && gHaveStat && st.st_mtim.tv_sec == gFileStat.st_mtim.tv_sec &&
       st.st_mtim.tv_nsec == gFileStat.st_mtim.tv_nsec && st.st_size == gFileStat.st_size &&
       st.st_ino == gFileStat.st_ino)
     return;
@@ -311,6 +309,29 @@ void refresh() {
   gHaveStat = true;
 }
 
+// A change: made under the prefix's registry lock, held from the re-read through the
+// rename of the new file, so that of two programs changing the registry at once the
+// second changes what the first wrote. Never nested (the lock is per open file).
+class Change {
+ public:
+  Change() {
+    if (gFile.empty()) return;
+    fd_ = open(gLockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) std::fprintf(stderr, "cannot lock the registry with %s: %s\n", gLockFile.c_str(), std::strerror(errno));
+    while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    refresh(true);
+  }
+  ~Change() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Change(const Change&) = delete;
+  Change& operator=(const Change&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 bool handlePath(HKey key, int& root, std::vector<std::string>& path) {
   int r = rootIndex(key);
   if (r >= 0) {
@@ -325,8 +346,8 @@ bool handlePath(HKey key, int& root, std::vector<std::string>& path) {
   return true;
 }
 
-Key* keyOf(HKey key) {
-  refresh();
+Key* keyOf(HKey key, bool read = true) {
+  if (read) refresh();
   int root;
   std::vector<std::string> path;
   if (!handlePath(key, root, path)) return nullptr;
@@ -349,6 +370,7 @@ Value* findValue(Key* k, const std::string& name) {
 
 void regInit(const std::string& prefix) {
   gFile = prefix.empty() ? std::string() : prefix + "/registry.txt";
+  gLockFile = prefix.empty() ? std::string() : prefix + "/registry.lock";
   gHandles.clear();
   for (auto& r : gRoots) r = Key{};
   gHaveStat = false;
@@ -368,7 +390,7 @@ void regInit(const std::string& prefix) {
 }
 
 long regCreateKey(HKey parent, const std::string& subkey, HKey* out, uint32_t* disposition) {
-  refresh();
+  Change change;
   int root;
   std::vector<std::string> path;
   if (!handlePath(parent, root, path)) return REG_INVALID_HANDLE;
@@ -431,7 +453,8 @@ long regQueryValue(HKey key, const std::string& name, uint32_t* type, void* data
 }
 
 long regSetValue(HKey key, const std::string& name, uint32_t type, const void* data, uint32_t size) {
-  Key* k = keyOf(key);
+  Change change;
+  Key* k = keyOf(key, false);
   if (!k) return REG_INVALID_HANDLE;
   if (size && !data) return REG_INVALID_PARAMETER;
   Value* v = findValue(k, name);
@@ -445,7 +468,8 @@ long regSetValue(HKey key, const std::string& name, uint32_t type, const void* d
 }
 
 long regDeleteValue(HKey key, const std::string& name) {
-  Key* k = keyOf(key);
+  Change change;
+  Key* k = keyOf(key, false);
   if (!k) return REG_INVALID_HANDLE;
   for (size_t i = 0; i < k->values.size(); i++) {
     if (equalNoCase(k->values[i].name, name)) {
@@ -478,7 +502,7 @@ long regEnumValue(HKey key, uint32_t index, std::string* name, uint32_t* type, s
 }
 
 long regDeleteKey(HKey parent, const std::string& subkey) {
-  refresh();
+  Change change;
   int root;
   std::vector<std::string> path;
   if (!handlePath(parent, root, path)) return REG_INVALID_HANDLE;

@@ -1,8 +1,12 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/testing.h"
 
@@ -146,4 +150,52 @@ TEST(Registry, ANewRegistryHasTheSystemsStandardKeys) {
             REG_OK);
   EXPECT_EQ(getSz(k, "Programs"), std::string("C:\\WINDOWS\\Start Menu\\Programs\0", 31));
   regCloseKey(k);
+}
+
+// Programs started by one another share the prefix: values set by several processes at
+// once all arrive, and the file stays readable.
+TEST(Registry, ProcessesWritingAtOnceLoseNothing) {
+  Sandbox sb;
+  const int kChildren = 3, kWrites = 100;
+  std::vector<pid_t> kids;
+  for (int c = 0; c < kChildren; c++) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      regInit(sb.prefix());
+      int failures = 0;
+      for (uint32_t i = 0; i < kWrites; i++) {
+        HKey k;
+        if (regCreateKey(HKEY_CURRENT_USER, "Software\\Race\\P" + std::to_string(c), &k, nullptr) != REG_OK) {
+          failures++;
+          continue;
+        }
+        if (regSetValue(k, "V" + std::to_string(i), REG_DWORD, &i, 4) != REG_OK) failures++;
+        regCloseKey(k);
+      }
+      _exit(failures ? 1 : 0);
+    }
+    kids.push_back(pid);
+  }
+  for (pid_t pid : kids) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  regInit(sb.prefix());
+  for (int c = 0; c < kChildren; c++) {
+    HKey k;
+    ASSERT_EQ(regOpenKey(HKEY_CURRENT_USER, "Software\\Race\\P" + std::to_string(c), &k), REG_OK);
+    for (uint32_t i = 0; i < kWrites; i++) {
+      uint32_t v = ~0u, size = 4;
+      EXPECT_EQ(regQueryValue(k, "V" + std::to_string(i), nullptr, &v, &size), REG_OK) << c << " " << i;
+      EXPECT_EQ(v, i);
+    }
+    regCloseKey(k);
+  }
+  HKey k;
+  EXPECT_EQ(regOpenKey(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", &k), REG_OK);
+  regCloseKey(k);
+  struct stat st;
+  EXPECT_NE(stat((sb.prefix() + "/registry.txt.corrupt").c_str(), &st), 0);
 }

@@ -1,5 +1,8 @@
 // The software mixer and the MIDI stream device on the headless backend.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -7,6 +10,8 @@
 #include <thread>
 
 #include "platform/audio.h"
+#include "platform/backend.h"
+#include "platform/backend/sdl/sdl_audio.h"
 #include "platform/clock.h"
 #include "platform/midi.h"
 #include "platform/testing.h"
@@ -241,4 +246,88 @@ TEST(MidiDevice, SmpteTimeDivisionCountsTicksPerFrame) {
   for (uint32_t bad : {0u, 0xE700u, 0xE628u, 0x10000u})  // no ticks, 26 fps, more than 16 bits
     EXPECT_EQ(midiStreamTimeDiv(s, bad), uint32_t(MMSYSERR_INVALPARAM)) << std::hex << bad;
   midiStreamClose(s);
+}
+
+TEST(RealSound, TheSoundFontIsTheChosenOneThenTheSystemsGeneralMidiFonts) {
+  const char* kSystem[] = {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+                           "/usr/share/sounds/sf2/TimGM6mb.sf2"};
+  struct Case {
+    const char* env;  // null: unset
+    std::vector<std::string> want;
+  } cases[] = {
+      {nullptr, {kSystem[0], kSystem[1], kSystem[2]}},
+      {"", {kSystem[0], kSystem[1], kSystem[2]}},
+      {"/home/me/My.sf2", {"/home/me/My.sf2", kSystem[0], kSystem[1], kSystem[2]}},
+  };
+  for (const auto& c : cases) {
+    if (c.env)
+      setenv("GP25_SOUNDFONT", c.env, 1);
+    else
+      unsetenv("GP25_SOUNDFONT");
+    EXPECT_EQ(sdl::soundFontCandidates(), c.want) << (c.env ? c.env : "unset");
+  }
+  unsetenv("GP25_SOUNDFONT");
+}
+
+namespace {
+
+// A dense song: a note on or off every half millisecond, queued again as it ends.
+std::vector<uint8_t> gDense;
+MidiHdr gDenseHdr;
+
+void requeue(MidiStream* s, uint32_t msg, uintptr_t, MidiHdr* h) {
+  if (msg == MOM_DONE) midiStreamOut(s, h);
+}
+
+// Plays the dense song on the real backend with SDL's dummy sound output, in a child
+// (the sound libraries keep memory to the end), and shuts the platform down while it
+// plays. The child's exit code: 0 when all went well, 3 no MIDI device, 4 not queued.
+int playUntilShutdown(const std::string& prefix, const char* soundFont) {
+  pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("GP25_BACKEND");
+    if (soundFont)
+      setenv("GP25_SOUNDFONT", soundFont, 1);
+    else
+      unsetenv("GP25_SOUNDFONT");
+    Options o;
+    o.prefix = prefix;
+    if (!init(o, nullptr)) _exit(2);
+    MidiStream* s = nullptr;
+    if (midiStreamOpen(&s, MIDI_MAPPER, requeue, 0) != MMSYSERR_NOERROR) _exit(3);
+    midiStreamTimeDiv(s, 960);
+    for (uint32_t i = 0; i < 2000; i++) {
+      uint32_t ev[3] = {1, 0, i % 2 ? 0x003C80u : 0x7F3C90u};
+      gDense.insert(gDense.end(), reinterpret_cast<uint8_t*>(ev), reinterpret_cast<uint8_t*>(ev) + 12);
+    }
+    gDenseHdr = MidiHdr{gDense.data(), uint32_t(gDense.size()), uint32_t(gDense.size())};
+    midiOutPrepareHeader(s, &gDenseHdr);
+    if (midiStreamOut(s, &gDenseHdr) != MMSYSERR_NOERROR) _exit(4);
+    midiStreamRestart(s);
+    // Let the device's thread and the sound thread run before the shutdown.
+    timespec pause{0, 300 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+    shutdown();
+    _exit(0);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+// The device's thread plays into the synthesizer until the shutdown; the shutdown
+// ends the stream before the synthesizer goes (ThreadSanitizer watches the run).
+TEST(RealSound, ShuttingDownWithMusicPlaying) {
+  Sandbox sb;
+  EXPECT_EQ(playUntilShutdown(sb.prefix(), nullptr), 0) << "2 no start, 3 no MIDI device, 4 not queued";
+}
+
+// A sound font that is not there gives way to the system's.
+TEST(RealSound, AMissingSoundFontFallsBackToTheSystemsFonts) {
+  Sandbox sb;
+  EXPECT_EQ(playUntilShutdown(sb.prefix(), "/nonexistent/Chosen.sf2"), 0) << "3: no MIDI device";
 }

@@ -86,6 +86,7 @@ uint8_t midOutputOn = 0;
 uint32_t midCurIndex = 0xFF;
 uint32_t midCurrent = 0;  // slot number plus one; 0: no current song
 uint32_t midPaused = 0;
+uint8_t midResume = 0;  // MIDdisable stopped the current song: MIDenable plays it again
 std::atomic<uint8_t> midLoop{0};
 uint8_t midInited = 0;
 uint8_t midLevel = 127;
@@ -494,6 +495,7 @@ int MIDinit() {
   midCurrent = 0;
   midCurIndex = 0xFF;
   midPaused = 0;
+  midResume = 0;
   midLevel = 127;
   midOutputOn = 1;
   midInited = 1;
@@ -741,7 +743,8 @@ int MIDdisable() {
   MIDservice();
   if (!MIDcheck(REQ_INIT)) return int(midFailResult);
   if (midOutputOn) {
-    if (MIDcheck(REQ_CURRENT | REQ_OPEN)) stopCurrent();
+    midResume = MIDcheck(REQ_CURRENT | REQ_OPEN);
+    if (midResume) stopCurrent();
     midOutputOn = 0;
   }
   return 1;
@@ -752,8 +755,10 @@ int MIDenable() {
   if (!MIDcheck(REQ_INIT)) return int(midFailResult);
   if (!midOutputOn) {
     midOutputOn = 1;
-    // The song that was current when music went off plays again.
-    if (midCurIndex < midSlotCount && midSongs[midCurIndex].loaded) MIDplay(midCurIndex);
+    // Only the song that switching music off stopped plays again: one the program had
+    // stopped, or that had ended, stays silent.
+    if (midResume && midCurIndex < midSlotCount && midSongs[midCurIndex].loaded) MIDplay(midCurIndex);
+    midResume = 0;
   }
   return 1;
 }

@@ -295,6 +295,32 @@ TEST(Midi, PlayAgainPauseResumeAndAnotherSlot) {
   EXPECT_EQ(midStatus.load(), 0xFFE0u);
 }
 
+TEST(Midi, SwitchingMusicBackOnReplaysOnlyWhatSwitchingItOffStopped) {
+  struct Case {
+    const char* before;  // what became of the song before music went off
+    void (*run)();
+    uint8_t stateAfterEnable;
+  } cases[] = {
+      {"playing", [] {}, 0},
+      {"stopped by the program", [] { MIDstop(); }, 1},
+      {"ended by itself", [] { runFor(2000); }, 1},
+  };
+  for (const auto& c : cases) {
+    Fixture f(MID_GPMENU);
+    f.library({{0, SMFbuild(0, 96, {track({{0, on(60)}, {96, off(60)}})})}});
+    ASSERT_EQ(MIDinit(), 1);
+    ASSERT_EQ(MIDload(0, kLib, 0), 1);
+    ASSERT_EQ(MIDplay(0), 1);
+    c.run();
+    EXPECT_EQ(MIDdisable(), 1);
+    plat::headless::clearMidiEvents();
+    EXPECT_EQ(MIDenable(), 1);
+    EXPECT_EQ(MIDqueryState(), c.stateAfterEnable) << c.before;
+    runFor(100);
+    EXPECT_EQ(notes().empty(), c.stateAfterEnable != 0) << c.before;
+  }
+}
+
 TEST(Midi, TheTwoDGameUnpacksCnxSongs) {
   Fixture f(MID_FERNEL2);
   MidBuild b;

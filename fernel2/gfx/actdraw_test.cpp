@@ -135,7 +135,7 @@ TEST_F(DrawList, DefaultDrawAreasMarksAndScale) {
   DGLfill(20, nullptr, 7);
   DglRect hole{0, 0, 4, 4};
   DGLfill(20, &hole, 10);
-  DglSurfaceInfo grid{DGLINFO_GRID, 0, 16, 16, 0, 0, 0, nullptr, nullptr};
+  DglSurfaceInfo grid{DGLINFO_GRID, 0, 16, 16, 0, 0, 0, nullptr, nullptr, false};
   DGLsetSurfaceInfo(20, &grid);
   DGLbuildChrTable(20);
   ActRecord* a = actor(0, 0, 0);

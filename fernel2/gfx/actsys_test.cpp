@@ -220,7 +220,7 @@ TEST_F(Actors, CharacterAndScreenRectangles) {
   EXPECT_TRUE(plat::debugLogHas("DGLgetChrRect : Surface uncreated"));
   ASSERT_EQ(DGLcreateSurface(3, 64, 64, DGL_SYSTEM | DGL_8BIT, 10), 1);
   std::vector<int32_t> cels = {0, 0, 16, 16, 4, 12, 16, 0, 8, 8, 1, 1, 0, 0, 0, 0, 0, 0};
-  DglSurfaceInfo info{DGLINFO_OWNED | DGLINFO_CELS, 0, 0, 0, 0, 0, 0, cels.data(), nullptr};
+  DglSurfaceInfo info{DGLINFO_OWNED | DGLINFO_CELS, 0, 0, 0, 0, 0, 0, cels.data(), nullptr, false};
   DGLsetSurfaceInfo(3, &info);
   DGLbuildChrTable(3);
   EXPECT_FALSE(GPgetChrRect(3u << 16 | 2, nullptr, &r, nullptr));
@@ -242,7 +242,7 @@ TEST_F(Actors, CharacterAndScreenRectangles) {
   EXPECT_EQ(r.width, 16);
   // A cel file's hotspot far out of range wraps instead of overflowing.
   cels[4] = INT32_MIN;
-  DglSurfaceInfo far{DGLINFO_OWNED | DGLINFO_CELS, 0, 0, 0, 0, 0, 0, cels.data(), nullptr};
+  DglSurfaceInfo far{DGLINFO_OWNED | DGLINFO_CELS, 0, 0, 0, 0, 0, 0, cels.data(), nullptr, false};
   DGLsetSurfaceInfo(3, &far);
   DGLbuildChrTable(3);
   ASSERT_EQ(ACTgetScreenRect(a, &r), 1);

@@ -120,9 +120,11 @@ int32_t builtLength(const CelRecord* t) {
 }
 
 void freeTable(DglSurface& s) {
-  // A record's table is always one the library built (DGLsetSurfaceInfo drops others).
-  delete[] s.info.chrTable;
+  // A record's table is one the library built (DGLsetSurfaceInfo drops others) or the
+  // caller's, which stays the caller's.
+  if (!s.info.callerTable) delete[] s.info.chrTable;
   s.info.chrTable = nullptr;
+  s.info.callerTable = false;
 }
 
 bool makeScreenSurfaces();
@@ -435,7 +437,7 @@ int DGLrestoreSurface() {
       if (!s || s->ddSurface || !s->keptDib) continue;
       DglSurfaceInfo info = s->info;
       CelRecord* table = nullptr;
-      if (info.chrTable) {
+      if (info.chrTable && !info.callerTable) {
         // The count may be below what the table was built for: the copy ends with
         // its own zeroed entry.
         table = new CelRecord[size_t(info.count) + 1]{};
@@ -477,11 +479,14 @@ int DGLsetSurfaceInfo(int n, const DglSurfaceInfo* info) {
   CelRecord* old = s->info.chrTable;
   // The record's own table handed back stays only for as many characters as it holds:
   // lookups and the copy kept across a mode switch read count entries of it.
-  bool same = old && old == info->chrTable && info->count >= 0 && info->count <= builtLength(old);
+  if (info->callerTable && (!info->chrTable || info->count < 0))
+    return fail(DGLERR_PARAM, fn, "Paramater error");
+  bool same = old && !s->info.callerTable && old == info->chrTable && info->count >= 0 &&
+              info->count <= builtLength(old);
   if (!same) freeTable(*s);
   s->info = *info;
-  // Only a table the library built belongs to the record.
-  s->info.chrTable = same ? old : nullptr;
+  // Only a table the library built belongs to the record; the caller's is borrowed.
+  if (!info->callerTable) s->info.chrTable = same ? old : nullptr;
   if (info->kind & DGLINFO_GRID) s->info.columns = s->width / info->cellWidth;
   return ok();
 }
@@ -951,7 +956,6 @@ int DGLbltFast(int src, const DglRect* srcRect, int dst, int x, int y, uint32_t 
   if (!S.ddSurface || !D.ddSurface ||
       !plat::blitFast(*D.ddSurface, d.x, d.y, *S.ddSurface, &ps, (flags & DGLBLT_KEYSRC) ? uint32_t(plat::BLIT_KEYSRC) : 0u))
     return fail(DGLERR_CALL, "DGLbltFast", "IDirectDrawSurface4_Bltfast failed");
-  if (dst == DGL_PRIMARY) plat::presentPrimary();
   return ok();
 }
 
@@ -967,7 +971,6 @@ int DGLbltPrimary() {
   plat::Rect d{160, 120, 480, 360};
   if (!plat::blit(*gPrimaryRec.ddSurface, &d, *gBackRec.ddSurface, &s, 0))
     return fail(DGLERR_CALL, fn, "IDirectDrawSurface2_Blt failed");
-  plat::presentPrimary();
   return ok();
 }
 
@@ -992,7 +995,6 @@ int DGLbltPrimaryFrom(int n, const int32_t* srcPoint, const DglRect* dstRect) {
   plat::Rect s{srcPoint[0], srcPoint[1], srcPoint[0] + w, srcPoint[1] + h};
   if (!gPrimaryRec.ddSurface || !S.ddSurface || !plat::blitFast(*gPrimaryRec.ddSurface, x, y, *S.ddSurface, &s, 0))
     return fail(DGLERR_CALL, fn, "IDirectDrawSurface2_Blt failed");
-  plat::presentPrimary();
   return ok();
 }
 
@@ -1151,6 +1153,8 @@ void DGLmapSurface(int n) {
     g.mapPitch[n] = pitch;
   }
 }
+
+bool DGLcountsAsVideo(int n) { return n >= 0 && n < DGL_SURFACES && g.table[n] && countsAsVideo(*g.table[n]); }
 
 uint8_t* DGLmappedPixels(int n, int32_t* pitchOut) {
   if (n < 0 || n >= DGL_SURFACES) return nullptr;

@@ -61,6 +61,9 @@ struct DglSurfaceInfo {
   int32_t hotspotX, hotspotY;  // the grid's common hotspot
   const int32_t* sourceList;   // the caller's rectangles or CelRecords
   CelRecord* chrTable;         // the built table (count + 1 entries)
+  // chrTable is the caller's and stays valid while the surface uses it (a sprite
+  // set's cel buffer, the map's tile table): kept as given, never freed here.
+  bool callerTable;
 };
 constexpr uint32_t DGLINFO_GRID = 1;
 constexpr uint32_t DGLINFO_OWNED = 2;
@@ -168,6 +171,9 @@ void DGLgetDrawArea(DglRect* out, int n);
 // ---- state ---------------------------------------------------------------------------
 uint32_t DGLgetLastError();
 const DglSurface* DGLsurface(int n);
+// Whether the surface counts as a video surface (its flags have bit 0 or the marker
+// bit), as the mapping for the software blitters reads them; false when it is missing.
+bool DGLcountsAsVideo(int n);
 int DGLscreenMode();
 int DGLscreenWidth();
 int DGLscreenHeight();

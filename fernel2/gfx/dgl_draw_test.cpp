@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fernel2/gfx/dgl.h"
+#include "platform/clock.h"
 #include "platform/debug.h"
 #include "platform/testing.h"
 
@@ -137,6 +138,39 @@ TEST(DglDraw, PrimaryCopiesPresent) {
   EXPECT_EQ(f.pixels[639 + 479 * 640], 33);
   EXPECT_EQ(f.pixels[599], 0);  // a 40-pixel strip
   EXPECT_EQ(f.rgb[600 * 3], DGLlibraryPalette()[33].red);
+}
+
+TEST(DglDraw, AFrameOfScreenCopiesPresentsOnce) {
+  {
+    // Strips copied to the screen one by one show together when the frame ends.
+    Dgl d;
+    DGLfill(DGL_BACK, nullptr, 33);
+    uint32_t before = plat::framesPresented();
+    int32_t src[2] = {0, 0};
+    const DglRect strips[3] = {{0, 0, 640, 8}, {0, 472, 640, 8}, {0, 0, 8, 480}};
+    for (const DglRect& r : strips) ASSERT_EQ(DGLbltPrimaryEx(src, &r), 1);
+    ASSERT_EQ(DGLbltFast(DGL_BACK, nullptr, DGL_PRIMARY, 0, 0, 0), 1);
+    plat::sleepMs(16);
+    plat::sleepMs(16);
+    EXPECT_EQ(plat::framesPresented(), before + 1);
+  }
+  {
+    // With page flipping the flip is the frame's one present.
+    plat::Sandbox sb;
+    DGLsetMainWindow(&sb);
+    ASSERT_EQ(DGLinit(1), 1);
+    ASSERT_EQ(DGLsetScreenMode(nullptr, 2), 1);
+    uint32_t before = plat::framesPresented();
+    DGLfill(DGL_BACK, nullptr, 9);
+    DglRect top{0, 0, 640, 4};
+    DGLfill(DGL_BACK, &top, 10);
+    plat::sleepMs(16);
+    ASSERT_EQ(DGLbltPrimary(), 1);
+    EXPECT_EQ(plat::framesPresented(), before + 1);
+    EXPECT_EQ(plat::lastFrame().pixels[0], 10);
+    EXPECT_EQ(plat::lastFrame().pixels[640 * 479], 9);
+    DGLrelease();
+  }
 }
 
 TEST(DglDraw, PaletteClamps) {

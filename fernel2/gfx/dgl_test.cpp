@@ -144,7 +144,7 @@ TEST(DglSurfaces, VideoClassificationAndDdmode) {
 TEST(DglSurfaces, CharacterTables) {
   Dgl d;
   ASSERT_EQ(DGLcreateSurface(4, 100, 64, DGL_SYSTEM | DGL_8BIT, 10), 1);
-  DglSurfaceInfo grid{DGLINFO_GRID, 0, 32, 16, 0, 5, 6, nullptr, nullptr};
+  DglSurfaceInfo grid{DGLINFO_GRID, 0, 32, 16, 0, 5, 6, nullptr, nullptr, false};
   ASSERT_EQ(DGLsetSurfaceInfo(4, &grid), 1);
   DGLbuildChrTable(4);
   EXPECT_EQ(DGLsurface(4)->info.count, 3 * 4);
@@ -160,7 +160,7 @@ TEST(DglSurfaces, CharacterTables) {
   EXPECT_EQ(hot[0], 5);
   EXPECT_EQ(DGLgetChrRect(4 << 16 | 12, nullptr, &r, nullptr), 0);
   EXPECT_TRUE(plat::debugLogHas("DGLgetChrRect : Character No overflow.(0004000c)"));
-  DglSurfaceInfo zeroCell{DGLINFO_GRID, 0, 0, 16, 0, 0, 0, nullptr, nullptr};
+  DglSurfaceInfo zeroCell{DGLINFO_GRID, 0, 0, 16, 0, 0, 0, nullptr, nullptr, false};
   EXPECT_EQ(DGLsetSurfaceInfo(4, &zeroCell), 0);
 
   // Rectangle lists: at most 1024, a zero width ends the list, hotspots halved.
@@ -172,7 +172,7 @@ TEST(DglSurfaces, CharacterTables) {
       list.insert(list.end(), {i, 1, w, 5});
     }
     list.insert(list.end(), {0, 0, 0, 0});
-    DglSurfaceInfo info{DGLINFO_OWNED, 0, 0, 0, 0, 0, 0, list.data(), nullptr};
+    DglSurfaceInfo info{DGLINFO_OWNED, 0, 0, 0, 0, 0, 0, list.data(), nullptr, false};
     ASSERT_EQ(DGLsetSurfaceInfo(4, &info), 1);
     DGLbuildChrTable(4);
     EXPECT_EQ(DGLsurface(4)->info.count, c.want) << c.n;
@@ -187,7 +187,7 @@ TEST(DglSurfaces, CharacterTables) {
   // A cel file with no records before its end record has no characters.
   Bytes cel = CELwrite({});
   DglSurfaceInfo cinfo{DGLINFO_OWNED | DGLINFO_CELS, 0, 0, 0, 0, 0, 0,
-                       reinterpret_cast<const int32_t*>(cel.data()), nullptr};
+                       reinterpret_cast<const int32_t*>(cel.data()), nullptr, false};
   DGLsetSurfaceInfo(4, &cinfo);
   DGLbuildChrTable(4);
   EXPECT_EQ(DGLgetChrRect(4 << 16, nullptr, &r, nullptr), 0);
@@ -294,7 +294,7 @@ TEST(DglSurfaces, ModeSwitchKeepsSurfacesKeysPaletteAndTables) {
   DGLfill(3, &r, 120);
   DGLsetColorKey(3, 44);
   std::vector<int32_t> list = {0, 0, 4, 4, 4, 0, 8, 8, 0, 0, 0, 0};
-  DglSurfaceInfo info{DGLINFO_OWNED, 0, 0, 0, 0, 0, 0, list.data(), nullptr};
+  DglSurfaceInfo info{DGLINFO_OWNED, 0, 0, 0, 0, 0, 0, list.data(), nullptr, false};
   DGLsetSurfaceInfo(3, &info);
   DGLbuildChrTable(3);
   plat::PaletteEntry pe{1, 2, 3, 0};
@@ -401,7 +401,7 @@ TEST(DglSurfaces, OwnTableHandedBackKeepsToItsCharacters) {
   Dgl d;
   ASSERT_EQ(DGLcreateSurface(5, 64, 64, DGL_SYSTEM | DGL_8BIT, 0), 1);
   std::vector<int32_t> list = {0, 0, 4, 4, 8, 0, 4, 4, 0, 0, 0, 0};
-  DglSurfaceInfo info{DGLINFO_OWNED, 0, 0, 0, 0, 0, 0, list.data(), nullptr};
+  DglSurfaceInfo info{DGLINFO_OWNED, 0, 0, 0, 0, 0, 0, list.data(), nullptr, false};
   ASSERT_EQ(DGLsetSurfaceInfo(5, &info), 1);
   DGLbuildChrTable(5);
   DglRect r;

@@ -1,7 +1,10 @@
 #include "platform/backend/sdl/sdl_audio.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/audio.h"
 
@@ -15,7 +18,13 @@
 namespace plat::sdl {
 
 namespace {
-const char kDefaultSoundFont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+// Debian's General MIDI fonts, in the order its packages rank them: the link the
+// system points at its chosen font, then the fuller font, then the small one.
+const char* const kSystemSoundFonts[] = {
+    "/usr/share/sounds/sf2/default-GM.sf2",
+    "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+    "/usr/share/sounds/sf2/TimGM6mb.sf2",
+};
 const float kSynthGain = 1.0f;  // at full device volume
 
 #ifdef GP25_HAVE_SDL
@@ -27,16 +36,21 @@ void SDLCALL fill(void*, Uint8* stream, int len) {
 #endif
 
 #ifdef GP25_HAVE_FLUIDSYNTH
+// The sound thread renders, the MIDI device's thread and the program send messages,
+// and the program closes: the synthesizer is used only under this lock.
+std::mutex gSynthMu;
 fluid_settings_t* gSettings = nullptr;
 fluid_synth_t* gSynth = nullptr;
 bool gSynthTried = false;
 
 void render(float* lr, uint32_t frames) {
+  std::lock_guard<std::mutex> lk(gSynthMu);
   if (gSynth) fluid_synth_write_float(gSynth, int(frames), lr, 0, 2, lr, 1, 2);
 }
 
 void closeSynth() {
   audioSetSynthSource(nullptr);
+  std::lock_guard<std::mutex> lk(gSynthMu);
   if (gSynth) delete_fluid_synth(gSynth);
   if (gSettings) delete_fluid_settings(gSettings);
   gSynth = nullptr;
@@ -83,19 +97,41 @@ bool audioOpen() { return false; }
 void audioClose() {}
 #endif
 
+std::vector<std::string> soundFontCandidates() {
+  std::vector<std::string> fonts;
+  const char* chosen = std::getenv("GP25_SOUNDFONT");
+  if (chosen && *chosen) fonts.push_back(chosen);
+  for (const char* f : kSystemSoundFonts) fonts.push_back(f);
+  return fonts;
+}
+
 #ifdef GP25_HAVE_FLUIDSYNTH
 bool synthOpen() {
-  if (gSynth) return true;
-  if (gSynthTried || !audioStart()) return false;
+  {
+    std::lock_guard<std::mutex> lk(gSynthMu);
+    if (gSynth) return true;
+    if (gSynthTried) return false;
+  }
+  if (!audioStart()) return false;
+  std::lock_guard<std::mutex> lk(gSynthMu);
   gSynthTried = true;
-  const char* font = std::getenv("GP25_SOUNDFONT");
-  if (!font || !*font) font = kDefaultSoundFont;
   gSettings = new_fluid_settings();
   fluid_settings_setnum(gSettings, "synth.sample-rate", double(kMixRate));
   fluid_settings_setint(gSettings, "synth.reverb.active", 0);
   gSynth = new_fluid_synth(gSettings);
-  if (!gSynth || fluid_synth_sfload(gSynth, font, 1) == FLUID_FAILED) {
-    std::fprintf(stderr, "no MIDI: cannot load the sound font %s\n", font);
+  std::string tried;
+  bool loaded = false;
+  for (const auto& font : soundFontCandidates()) {
+    // FluidSynth reports a missing file loudly; only a file that is there is tried.
+    if (!gSynth || access(font.c_str(), R_OK) != 0 || fluid_synth_sfload(gSynth, font.c_str(), 1) == FLUID_FAILED) {
+      tried += (tried.empty() ? "" : ", ") + font;
+      continue;
+    }
+    loaded = true;
+    break;
+  }
+  if (!loaded) {
+    std::fprintf(stderr, "no MIDI: no sound font could be loaded (tried %s)\n", tried.c_str());
     if (gSynth) delete_fluid_synth(gSynth);
     delete_fluid_settings(gSettings);
     gSynth = nullptr;
@@ -108,6 +144,7 @@ bool synthOpen() {
 }
 
 void synthShortMsg(uint32_t msg) {
+  std::lock_guard<std::mutex> lk(gSynthMu);
   if (!gSynth) return;
   int ch = int(msg & 0x0F), a = int((msg >> 8) & 0x7F), b = int((msg >> 16) & 0x7F);
   switch (msg & 0xF0) {
@@ -128,6 +165,7 @@ void synthShortMsg(uint32_t msg) {
 }
 
 void synthSetVolume(uint32_t volume) {
+  std::lock_guard<std::mutex> lk(gSynthMu);
   if (!gSynth) return;
   float mean = (float(volume & 0xFFFF) + float(volume >> 16)) / 2.0f / 65535.0f;
   fluid_synth_set_gain(gSynth, kSynthGain * mean);

@@ -21,7 +21,7 @@ SDL_Window* gWindow = nullptr;
 SDL_Renderer* gRenderer = nullptr;
 SDL_Texture* gTexture = nullptr;
 int gTexW = 0, gTexH = 0;
-std::vector<uint8_t> gLast;
+bool gLocked = false;
 
 void destroyWindow() {
   if (gTexture) SDL_DestroyTexture(gTexture);
@@ -54,7 +54,7 @@ bool ensureWindow(int width, int height) {
   }
   if (!gTexture || gTexW != width || gTexH != height) {
     if (gTexture) SDL_DestroyTexture(gTexture);
-    gTexture = SDL_CreateTexture(gRenderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, width, height);
+    gTexture = SDL_CreateTexture(gRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!gTexture) return false;
     gTexW = width;
     gTexH = height;
@@ -93,17 +93,37 @@ void setFullScreen(bool on) {
   if (gWindow) SDL_SetWindowFullscreen(gWindow, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
-bool showFrame(const uint8_t* rgb, int width, int height) {
-  if (!gVideo || !ensureWindow(width, height)) return false;
-  SDL_UpdateTexture(gTexture, nullptr, rgb, width * 3);
-  gLast.assign(rgb, rgb + size_t(width) * height * 3);
+uint32_t* beginFrame(int width, int height, int* pitch) {
+  if (!gVideo || gLocked || !ensureWindow(width, height)) return nullptr;
+  void* pixels = nullptr;
+  if (SDL_LockTexture(gTexture, nullptr, &pixels, pitch) != 0) return nullptr;
+  gLocked = true;
+  return static_cast<uint32_t*>(pixels);
+}
+
+void endFrame() {
+  if (!gLocked) return;
+  gLocked = false;
+  SDL_UnlockTexture(gTexture);
   render();
   SDL_RenderPresent(gRenderer);
+}
+
+bool showFrame(const uint8_t* rgb, int width, int height) {
+  int pitch = 0;
+  uint32_t* out = beginFrame(width, height, &pitch);
+  if (!out) return false;
+  for (int y = 0; y < height; y++) {
+    uint32_t* o = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(y) * size_t(pitch));
+    const uint8_t* in = rgb + size_t(y) * size_t(width) * 3;
+    for (int x = 0; x < width; x++, in += 3) o[x] = 0xFF000000u | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+  }
+  endFrame();
   return true;
 }
 
 void redrawWindow() {
-  if (!gRenderer || !gTexture) return;
+  if (!gRenderer || !gTexture || gLocked) return;
   render();
   SDL_RenderPresent(gRenderer);
 }
@@ -125,6 +145,8 @@ bool readWindow(std::vector<uint8_t>& rgb, int& width, int& height) {
 bool videoOpen() { return false; }
 void videoClose() {}
 void setFullScreen(bool) {}
+uint32_t* beginFrame(int, int, int*) { return nullptr; }
+void endFrame() {}
 bool showFrame(const uint8_t*, int, int) { return false; }
 void redrawWindow() {}
 bool readWindow(std::vector<uint8_t>&, int&, int&) { return false; }

@@ -10,7 +10,12 @@ namespace plat::sdl {
 bool videoOpen();
 void videoClose();
 void setFullScreen(bool on);
-// Shows one frame of RGB pixels (3 bytes each); opens the window on first use.
+// The streaming frame to write the next picture into: 32-bit pixels (0xAARRGGBB) at
+// *pitch bytes a row, opening the window on first use; null when there is none.
+// endFrame shows it.
+uint32_t* beginFrame(int width, int height, int* pitch);
+void endFrame();
+// Shows one frame of RGB pixels (3 bytes each) the same way.
 bool showFrame(const uint8_t* rgb, int width, int height);
 // Shows the last frame again (the window was uncovered or resized).
 void redrawWindow();

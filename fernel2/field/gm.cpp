@@ -1,0 +1,5 @@
+#include "fernel2/field/gm.h"
+
+uint32_t gmGaugeType;
+uint32_t gmDebugDisplay;
+uint32_t gmQuitNow;

@@ -1,0 +1,12 @@
+#pragma once
+// Globals of the field game's frame and settings that the 2D runtime reads.
+#include <cstdint>
+
+// HP-gauge drawing type 0/1 ("TYPE1"/"TYPE2" of the options): at 1 the gauge's fills
+// of screen and video surfaces go through work surface 11.
+extern uint32_t gmGaugeType;
+// Switch of the debug prints; nothing in the game turns it on.
+extern uint32_t gmDebugDisplay;
+// The quit request (the quit fade's end, a script's quit instruction): the next drawn
+// field frame ends the program.
+extern uint32_t gmQuitNow;

@@ -1,0 +1,41 @@
+#include "fernel2/gfx/gsqgroups.h"
+
+#include "engine/gsq.h"
+#include "engine/gsqsnd.h"
+#include "engine/spc.h"
+#include "fernel2/gfx/gsqexec.h"
+#include "fernel2/gfx/gsqslot.h"
+
+namespace {
+
+constexpr int kSoundSubOps = 80;
+
+// File names of the sound instructions: texts of the actor's data slot.
+const char* soundLabelText(uint8_t* rec, uint16_t n) {
+  static char text[GSQ_NAME];
+  auto* a = reinterpret_cast<ActRecord*>(rec);
+  uint32_t at = GSQgetLabel(a->slot, n);
+  return at && GSQslotText(a->slot, at, text, sizeof text) ? text : nullptr;
+}
+
+void sqSound(ActRecord* a) {
+  const uint8_t* w = GSQexecInstr(a, 4);
+  if (!w) return;
+  if (w[1] >= kSoundSubOps) {
+    GSQexecFault(a, "no such sound instruction");
+    return;
+  }
+  uint32_t base = 0, size = 0;
+  SPCregion(a->pc, &base, &size);
+  uint32_t n = GSQsnd2D(reinterpret_cast<uint8_t*>(a), w, base + size - a->pc, soundLabelText);
+  if (n == 0) gsq2dYield = 1;
+  else a->pc += n;
+}
+
+}  // namespace
+
+void GSQinstallFernelGroups() {
+  GSQsetBuild(GSQ_BUILD_FERNEL);
+  GSQexecClearGroups();
+  GSQexecSetGroupHandler(GSQ_SND, sqSound);
+}

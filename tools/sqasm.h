@@ -1,0 +1,50 @@
+#pragma once
+// Script and data files of the 2D game for tests and tools: a table of u32 offsets
+// (one entry a label, numbered in the order the labels are defined) followed by the
+// body of instruction words, raw values and texts. Instruction operands that name a
+// label hold its number, so a label may be used before it is defined.
+//
+//   SqAsm a;
+//   a.label("main").op16(0x01, 32, 5).w32(7)      // R[5] = 7
+//     .op16(0x07, 24, 5).w32(10)                   // var[10] = R[5]
+//     .opL(0x10, 17, "main");                      // goto main
+//   std::vector<uint8_t> file = a.bytes();
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class SqAsm {
+ public:
+  // A new label at the current position (the next entry of the table).
+  SqAsm& label(const std::string& name);
+  // One instruction word: group, sub-op (or kind/operator byte), b2, b3.
+  SqAsm& op(uint8_t group, uint8_t sub, uint8_t b2 = 0, uint8_t b3 = 0);
+  // The same with a 16-bit value in bytes 2-3.
+  SqAsm& op16(uint8_t group, uint8_t sub, uint16_t value);
+  // The same with the number of a label in bytes 2-3.
+  SqAsm& opL(uint8_t group, uint8_t sub, const std::string& label);
+  SqAsm& w32(uint32_t value);
+  SqAsm& w16(uint16_t value);
+  SqAsm& b8(uint8_t value);
+  // A 16-bit label number.
+  SqAsm& w16L(const std::string& label);
+  // The bytes of a text, a NUL after them, padded to a word boundary.
+  SqAsm& text(const std::string& bytes);
+  // Zero bytes up to a multiple of four.
+  SqAsm& align();
+
+  // Number and file offset of a label; -1 when it is not defined.
+  int number(const std::string& label) const;
+  uint32_t offsetOf(const std::string& label) const;
+  // The file; throws std::runtime_error for a label used but never defined.
+  std::vector<uint8_t> bytes() const;
+  // Every byte inverted, as scripts are stored.
+  static std::vector<uint8_t> invert(std::vector<uint8_t> file);
+
+ private:
+  std::vector<std::string> order_;
+  std::map<std::string, uint32_t> at_;  // label -> body offset
+  std::vector<uint8_t> body_;
+  std::vector<std::pair<uint32_t, std::string>> refs_;  // body offset of a u16 -> label
+};
