@@ -23,6 +23,11 @@ uint32_t CNXgetSize(const uint8_t* image, size_t imageSize) {
   return headerSize(image);
 }
 
+uint32_t CNXgetBoundedSize(const uint8_t* image, size_t imageSize) {
+  uint32_t size = CNXgetSize(image, imageSize);
+  return size <= 0x7FFFFFFFu && size / 16 <= imageSize ? size : 0;
+}
+
 void CNXcopy(uint8_t* dest, const uint8_t* source, size_t length) {
   for (size_t i = 0; i < length; i++) dest[i] = source[i];
 }

@@ -25,6 +25,9 @@ struct CnxState {
 // The unpacked size of an image, or 0 when it is not CNX version 2 (or too short to
 // hold the header).
 uint32_t CNXgetSize(const uint8_t* image, size_t imageSize);
+// The same, but 0 also when the image is too short to unpack to that size (a group of
+// 9 bytes yields at most 140): what a reader may allocate before it decodes.
+uint32_t CNXgetBoundedSize(const uint8_t* image, size_t imageSize);
 
 // Decompresses the whole image into dest (capacity bytes). 0 when the header is not
 // CNX version 2 (nothing written), when its size is negative or larger than the

@@ -171,3 +171,21 @@ TEST(Cnx, RefusalsOnTwoThreadsAtOnceAreAllReported) {
 }
 
 }  // namespace
+
+TEST(Cnx, BoundedSizeIsOnlyWhatTheImageCanYield) {
+  struct Case {
+    uint32_t size;
+    size_t streamBytes;
+    uint32_t bounded;
+  } cases[] = {
+      {100, 0, 100},                    // 16 header bytes may yield 256
+      {256, 0, 256},       {272, 0, 0},  // more than 16 per image byte
+      {0xFFFFFFFF, 0, 0},  {0xFFFFFFFF, 100, 0},
+  };
+  for (const auto& c : cases) {
+    Bytes img = CNXwrap(Bytes(c.streamBytes), c.size);
+    EXPECT_EQ(CNXgetBoundedSize(img.data(), img.size()), c.bounded) << c.size;
+  }
+  Bytes notCnx(64, 'x');
+  EXPECT_EQ(CNXgetBoundedSize(notCnx.data(), notCnx.size()), 0u);
+}

@@ -355,9 +355,8 @@ uint8_t* FLDloadPacked(const char* path, uint32_t* size) {
     failFatalIn2D();
     return nullptr;
   }
-  uint32_t unpacked = CNXgetSize(image.data(), image.size());
-  // A group of 9 bytes yields at most 140: a larger size cannot be in the image.
-  if (unpacked == 0 || unpacked > 0x7FFFFFFFu || unpacked / 16 > image.size()) {
+  uint32_t unpacked = CNXgetBoundedSize(image.data(), image.size());
+  if (unpacked == 0) {
     plat::debugPrintf("FLDloadPacked : %s is not a CNX image\n", path);
     failFatalIn2D();
     return nullptr;

@@ -70,7 +70,10 @@ void apply(ActTask* t, int space, uint32_t index, int width, int op, uint32_t ri
   if (width == WFLOAT) {
     r = GSQfloatOp(op, left, right);
   } else if (!GSQintOp(op, left, right, &r)) {
-    plat::debugPrintf("GSQrun : division fault at %08X\n", t->ip);
+    // As with a bad word, the task's turn ends here: a loop that faults would
+    // otherwise fault all through the turn's budget, every frame.
+    plat::debugPrintfCounted("GSQrun : division fault at %08X\n", t->ip);
+    gsqYield = 1;
     return;
   }
   writeSpace(t, space, index, width, r, wholeVar);

@@ -7,7 +7,8 @@
 // Operands come from three storages by an 8-bit index: space 1 the variables, space 2
 // the bytes of the running task's record, space 3 the bytes of its extension memory
 // (space 0 is an immediate in the instruction). A fault of the arithmetic (division or
-// modulo by zero, INT_MIN / -1) leaves the destination unchanged and logs a line.
+// modulo by zero, INT_MIN / -1) leaves the destination unchanged, logs a line (counted
+// when it repeats) and ends the task's turn after the instruction.
 #include <cstdint>
 
 #include "engine/act.h"

@@ -58,6 +58,7 @@ struct ExprTest : ::testing::Test {
   uint8_t* ext() { return SPCptr(extAddr, 256); }
   // Runs code (which falls through to "no" or jumps to "yes") for one turn; the result
   // tells which way it went: 1 jumped, 0 fell through.
+  // A code that ends the turn itself (a fault) ends at the start of "no": -1.
   int run(const std::function<void(GsqAsm&)>& code) {
     GsqAsm a;
     a.label("s");
@@ -70,6 +71,7 @@ struct ExprTest : ::testing::Test {
     GSQrun(t);
     uint32_t base = ovlBankTable[1].committed;
     if (t->ip == base + a.offsetOf("yes") + 4) return 1;
+    if (t->ip == base + a.offsetOf("no")) return -1;
     EXPECT_EQ(t->ip, base + a.offsetOf("no") + 4) << "the code did not end where expected";
     return 0;
   }
@@ -115,14 +117,37 @@ TEST_F(ExprTest, OneOperatorPerWidth) {
   for (const Case& c : cases) {
     gsqVars[3] = c.var3;
     plat::clearDebugLog();
-    run([&](GsqAsm& a) {
+    int way = run([&](GsqAsm& a) {
       for (uint32_t x : c.words) a.word(x);
     });
     EXPECT_EQ(gsqVars[3], c.expected) << c.name;
-    if (c.expected == 77 || c.expected == INT32_MIN) {
-      EXPECT_TRUE(plat::debugLogHas("division fault")) << c.name;
-    }
+    bool fault = c.expected == 77 || c.expected == INT32_MIN;
+    EXPECT_EQ(way, fault ? -1 : 0) << c.name;  // a fault ends the turn after the instruction
+    EXPECT_EQ(plat::debugLogHas("division fault"), fault) << c.name;
   }
+}
+
+// A loop that divides by zero costs one instruction a turn, and its diagnostic is
+// one line that counts the turns.
+TEST_F(ExprTest, AFaultingLoopEndsEachTurnAtTheFaultAndLogsOneCountedLine) {
+  GsqAsm a;
+  a.label("loop").op(4, mode(VARS, IMM, 4), 3, 0).word(0).jump(0x10, 17, "loop");
+  std::vector<uint8_t> img = a.image(GsqAsm::FSQ, 0x10, ovlBankTable[1].committed);
+  uint32_t base = ovlBankTable[1].committed;
+  std::memcpy(SPCptr(base, uint32_t(img.size())), img.data(), img.size());
+  t->ip = base + a.offsetOf("loop");
+  gsqVars[3] = 5;
+  plat::clearDebugLog();
+  for (int turn = 0; turn < 3; turn++) {
+    GSQrun(t);
+    EXPECT_EQ(t->ip, base + a.offsetOf("loop") + 8) << turn;  // stopped after the division
+    t->ip = base + a.offsetOf("loop");
+  }
+  EXPECT_EQ(gsqVars[3], 5);
+  ASSERT_EQ(plat::debugLog().size(), 1u);
+  char want[64];
+  std::snprintf(want, sizeof want, "GSQrun : division fault at %08X (3 times)", base + a.offsetOf("loop"));
+  EXPECT_EQ(plat::debugLog()[0], want);
 }
 
 TEST_F(ExprTest, RecordOperandsAreSignExtendedAndStoredByWidth) {

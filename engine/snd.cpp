@@ -200,8 +200,10 @@ uint32_t statusOf(WlkResult r) {
 void fatalExit() { FLDfatalExit(1); }
 
 bool unpackSong(std::vector<uint8_t>& bytes) {
-  uint32_t size = CNXgetSize(bytes.data(), bytes.size());
-  if (size == 0) return true;  // not packed
+  if (CNXgetSize(bytes.data(), bytes.size()) == 0) return true;  // not packed
+  // A size the packed bytes cannot yield is refused before anything is allocated.
+  uint32_t size = CNXgetBoundedSize(bytes.data(), bytes.size());
+  if (size == 0) return false;
   std::vector<uint8_t> out;
   try {
     out.assign(size, 0);

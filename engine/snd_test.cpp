@@ -13,6 +13,8 @@
 #include "platform/testing.h"
 #include "services/reg.h"
 #include "services/sound.h"
+#include "tools/cnxwriter.h"
+#include "tools/mlkwriter.h"
 #include "tools/wlkwriter.h"
 
 namespace {
@@ -333,4 +335,13 @@ TEST(Snd, AVoicePreparedForStreamingIsKeptForItsCaller) {
   EXPECT_EQ(SNDwrite(p & 0xFFFF, 0, "\x90\x90", 2), 2u);
   EXPECT_EQ(SNDstart(p & 0xFFFF), 1);
   EXPECT_EQ(SNDgetEntry(p), 0u);
+}
+
+TEST(Snd, APackedSongClaimingMoreThanItsBytesCanYieldIsRefused) {
+  Fixture f(SND_FERNEL2);
+  std::vector<uint8_t> lib = MLKbuild({{0, CNXwrap({0xFF, 0xFF, 0xFF}, 0xFFFFFFFF)}});
+  plat::writeHostFile(f.sb.driveC() + "/a.mlk", std::string(lib.begin(), lib.end()));
+  ASSERT_EQ(MIDinit(), 1);
+  EXPECT_EQ(MIDload(0, "C:\\a.mlk", 0), 0);
+  MIDterm();
 }

@@ -44,6 +44,21 @@ TEST(MessageBox, AnsweredFromTheQueueAndRecorded) {
   EXPECT_EQ(headless::shownBoxes()[1].style, uint32_t(MB_OKCANCEL | MB_SYSTEMMODAL));
 }
 
+TEST(Debug, ARepeatedDiagnosticIsOneLineWithACount) {
+  Sandbox sb;
+  debugOutCounted("X : fault at 10\n");
+  debugPrintfCounted("X : fault at %d\n", 10);
+  debugOutCounted("X : fault at 10");
+  debugOut("Y : other");
+  debugOutCounted("X : fault at 10");
+  debugOutCounted("X : fault at 11");
+  std::vector<std::string> want = {"X : fault at 10 (3 times)", "Y : other", "X : fault at 10", "X : fault at 11"};
+  EXPECT_EQ(debugLog(), want);
+  clearDebugLog();
+  debugOutCounted("X : fault at 11");
+  EXPECT_EQ(debugLog(), std::vector<std::string>{"X : fault at 11"});
+}
+
 TEST(Debug, LogAndExitHook) {
   Sandbox sb;
   debugOut("INPscan : DirectInput no initialized\n");

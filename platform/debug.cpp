@@ -16,25 +16,71 @@ std::vector<std::string> gLog;
 std::mutex gLogMutex;
 ExitHook gExitHook;
 const size_t kLogLimit = 100000;  // a runaway loop of diagnostics must not eat memory
-}  // namespace
+// The counted line last logged: its text, how often it came, and the log line it is.
+std::string gCountedText, gCountedLine;
+uint32_t gCountedTimes = 0;
 
-void debugOut(const std::string& line) {
+std::string stripped(const std::string& line) {
   std::string l = line;
   while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
-  std::lock_guard<std::mutex> lock(gLogMutex);
-  if (gLog.size() >= kLogLimit) gLog.erase(gLog.begin(), gLog.begin() + kLogLimit / 2);
-  gLog.push_back(l);
+  return l;
+}
+
+void toStderr(const std::string& l) {
   const char* dbg = std::getenv("GP25_DEBUG");
   if (dbg && std::strcmp(dbg, "1") == 0) std::fprintf(stderr, "%s\n", cp932ToUtf8(l).c_str());
 }
 
-void debugPrintf(const char* fmt, ...) {
+// Under gLogMutex.
+void append(const std::string& l) {
+  if (gLog.size() >= kLogLimit) gLog.erase(gLog.begin(), gLog.begin() + kLogLimit / 2);
+  gLog.push_back(l);
+  toStderr(l);
+}
+
+std::string formatted(const char* fmt, va_list ap) {
   char buf[1024];
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  return buf;
+}
+}  // namespace
+
+void debugOut(const std::string& line) {
+  std::string l = stripped(line);
+  std::lock_guard<std::mutex> lock(gLogMutex);
+  append(l);
+}
+
+void debugPrintf(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  std::string l = formatted(fmt, ap);
   va_end(ap);
-  debugOut(buf);
+  debugOut(l);
+}
+
+void debugOutCounted(const std::string& line) {
+  std::string l = stripped(line);
+  std::lock_guard<std::mutex> lock(gLogMutex);
+  if (gCountedTimes && l == gCountedText && !gLog.empty() && gLog.back() == gCountedLine) {
+    gCountedTimes++;
+    gCountedLine = l + " (" + std::to_string(gCountedTimes) + " times)";
+    gLog.back() = gCountedLine;
+    // Standard error cannot take a line back: it hears of the count now and then.
+    if ((gCountedTimes & (gCountedTimes - 1)) == 0) toStderr(gCountedLine);
+    return;
+  }
+  append(l);
+  gCountedText = gCountedLine = l;
+  gCountedTimes = 1;
+}
+
+void debugPrintfCounted(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string l = formatted(fmt, ap);
+  va_end(ap);
+  debugOutCounted(l);
 }
 
 const std::vector<std::string>& debugLog() { return gLog; }

@@ -11,6 +11,11 @@ namespace plat {
 void debugOut(const std::string& line);
 // printf-style form of debugOut.
 void debugPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// The same for a diagnostic that may come again and again (a script faulting every
+// frame): a line the same as the one just logged is not logged again; the logged line
+// counts it instead ("... (5 times)").
+void debugOutCounted(const std::string& line);
+void debugPrintfCounted(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 const std::vector<std::string>& debugLog();
 void clearDebugLog();
 // True when some logged line contains the text.

@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -167,36 +169,32 @@ TEST(Drives, AMapWithoutDriveCIsMalformedAndKept) {
 
 namespace {
 
-// Runs body in a child process with a small tmpfs of its own mounted at dir (in a
-// mount namespace of the child's, so nothing is left mounted); the child's exit code
-// is body's. -1 when the machine allows no such mount.
-int withSmallDisk(const std::string& dir, int (*body)(const std::string& dir)) {
-  if (mkdir(dir.c_str(), 0755) != 0) return -1;
-  pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    uid_t uid = geteuid();
-    gid_t gid = getegid();
-    if (unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWNS | CLONE_NEWUSER) != 0) _exit(100);
-    if (uid != 0) {
-      // Stay who we are inside the new user namespace.
-      std::string um = "0 " + std::to_string(uid) + " 1", gm = "0 " + std::to_string(gid) + " 1";
-      if (!writeHostFile("/proc/self/setgroups", "deny") || !writeHostFile("/proc/self/uid_map", um) ||
-          !writeHostFile("/proc/self/gid_map", gm))
-        _exit(100);
-    }
-    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=256k") != 0)
-      _exit(100);
-    _exit(body(dir));
+// The disk of the child process running the steps: a small tmpfs of its own where the
+// machine allows the mount (in a mount namespace of the child's, so nothing is left
+// mounted), else the file-size limit, under which every write fails as on a full disk.
+bool gMounted = false;
+
+bool mountSmallDisk(const std::string& dir) {
+  uid_t uid = geteuid();
+  gid_t gid = getegid();
+  if (unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWNS | CLONE_NEWUSER) != 0) return false;
+  if (uid != 0) {
+    // Stay who we are inside the new user namespace.
+    std::string um = "0 " + std::to_string(uid) + " 1", gm = "0 " + std::to_string(gid) + " 1";
+    if (!writeHostFile("/proc/self/setgroups", "deny") || !writeHostFile("/proc/self/uid_map", um) ||
+        !writeHostFile("/proc/self/gid_map", gm))
+      return false;
   }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return 99;
-  return WEXITSTATUS(status) == 100 ? -1 : WEXITSTATUS(status);
+  return mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=256k") == 0;
 }
 
-// Fills the file system of dir to the last byte; the filler is dir/fill.
+// Leaves no room on the disk of dir (the filler is dir/fill).
 bool fillDisk(const std::string& dir) {
+  if (!gMounted) {
+    rlimit none{0, RLIM_INFINITY};
+    return setrlimit(RLIMIT_FSIZE, &none) == 0;
+  }
   int fd = open((dir + "/fill").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return false;
   static char block[4096];
@@ -207,6 +205,27 @@ bool fillDisk(const std::string& dir) {
   }
   close(fd);
   return full;
+}
+
+void freeDisk(const std::string& dir) {
+  rlimit all{RLIM_INFINITY, RLIM_INFINITY};
+  setrlimit(RLIMIT_FSIZE, &all);
+  unlink((dir + "/fill").c_str());
+}
+
+// Runs body in a child process on that disk at dir; the child's exit code is body's.
+int withSmallDisk(const std::string& dir, int (*body)(const std::string& dir)) {
+  if (mkdir(dir.c_str(), 0755) != 0) return 98;
+  pid_t pid = fork();
+  if (pid < 0) return 98;
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+    gMounted = mountSmallDisk(dir);
+    _exit(body(dir));
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return 99;
+  return WEXITSTATUS(status);
 }
 
 // The steps checked on the full disk; the exit code names the first that failed.
@@ -227,7 +246,7 @@ int fullDiskSteps(const std::string& prefix) {
   std::string kept;
   if (!readHostFile(prefix + "/drive_c/SAVE.DAT", kept) || kept != "first save") return 8;
   // With room again the next start has its drive C: and writes its map.
-  unlink((prefix + "/fill").c_str());
+  freeDisk(prefix);
   if (!drivesInit(prefix, {}, &err) || !findDrive('C')) return 9;
   if (!readHostFile(prefix + "/drives.txt", kept) || kept.find("C: fixed drive_c") == std::string::npos) return 10;
   return 0;
@@ -237,7 +256,5 @@ int fullDiskSteps(const std::string& prefix) {
 
 TEST(Drives, AFullDiskLosesNeitherTheMapNorASave) {
   Sandbox sb;
-  int step = withSmallDisk(sb.prefix() + "/small", fullDiskSteps);
-  if (step < 0) GTEST_SKIP() << "no small file system can be mounted here";
-  EXPECT_EQ(step, 0) << "the step that failed";
+  EXPECT_EQ(withSmallDisk(sb.prefix() + "/small", fullDiskSteps), 0) << "the step that failed";
 }

@@ -18,6 +18,7 @@
 #include "platform/debug.h"
 #include "platform/ddraw.h"
 #include "platform/display.h"
+#include "platform/gdi.h"
 #include "platform/locale.h"
 #include "platform/msgbox.h"
 
@@ -42,6 +43,7 @@ Sandbox::Sandbox(const std::vector<std::string>& discs) {
   headless::resetClock();
   ddReset();
   headless::resetDisplay();
+  headless::resetGdi();
   headless::resetMidi();
   headless::resetAudio();
   headless::clearShownBoxes();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # every test on the headless backend; then the tests that start threads under
-# ThreadSanitizer.
+# ThreadSanitizer, and every fuzz target for 20 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
@@ -14,3 +14,5 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 300
 # The tests that start threads, once more under ThreadSanitizer.
 ./scripts/tsan.sh
+# Every fuzz target for a short while, several at once (scripts/fuzz.sh runs longer).
+GP25_FUZZ_JOBS=$jobs GP25_FUZZ_BUILD_JOBS=$jobs ./scripts/fuzz.sh all 20

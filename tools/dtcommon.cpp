@@ -2,6 +2,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/files.h"
 #include "tools/disctool.h"
 
 int dtFail(const std::string& message) {
@@ -17,16 +18,8 @@ bool dtReadFile(const std::string& path, std::vector<uint8_t>& out) {
 }
 
 bool dtWriteFile(const std::string& path, const std::vector<uint8_t>& data) {
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    if (!f) {
-      std::remove(tmp.c_str());
-      return false;
-    }
-  }
-  return std::rename(tmp.c_str(), path.c_str()) == 0;
+  // As the programs replace their files: whole or not at all, and kept through a power loss.
+  return plat::replaceHostFile(path, data.data(), data.size());
 }
 
 bool dtWantsHelp(const DtArgs& args) {

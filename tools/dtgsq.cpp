@@ -43,16 +43,7 @@ int dtGsq(const DtArgs& args) {
   if (!dtReadFile(args[1], image)) return dtFail("cannot read " + args[1]);
   if (!CNXgetSize(image.data(), image.size())) image = CNXencode(image.data(), image.size());
 
-  ACTsetBuild(ACT_BUILD_KYR);
-  MTHsetBuild(MTH_BUILD_KYR);
-  GSQsetBuild(GSQ_BUILD_KYR);
-  if (!OVLinit(ovlBankTable)) return dtFail("the overlay banks cannot be committed");
-  ACTinit();
-  GSQinstallEngineGroups();
-  KYRinstallFakes();
-  appSaveFolder[0] = 0;
-  SVDinit(SVD_BUILD_3D, SvdStores{gsqFlags, GSQ_FLAGS, gsqVars, GSQ_VARS, appSaveFolder});
-  GSQclearVars();
+  if (!kyrFakeStartRun()) return dtFail("the overlay banks cannot be committed");
   if (!OVLloadPacked(&ovlBankTable[1], image.data(), uint32_t(image.size()), ovlBankTable[0].committed, 1)) {
     const auto& boxes = plat::headless::shownBoxes();
     std::string why = boxes.empty() ? "" : ": " + plat::cp932ToUtf8(boxes.back().text);
@@ -61,11 +52,7 @@ int dtGsq(const DtArgs& args) {
   }
   ActTask* t = ACTcreate(&GSQrun, 0);
   t->ip = SPCread32(GSQbankEntries(1));
-  for (long f = 0; f < frames; f++) {
-    ACTexecAll();
-    GSQrunEvents();
-    plat::headless::advanceClock(32);
-  }
+  kyrFakeRunFrames(frames);
   for (int i = 0; i < GSQ_VARS; i++)
     if (gsqVars[i]) std::printf("var[%d] = %d\n", i, gsqVars[i]);
   for (int i = 0; i < GSQ_FLAGS; i++)

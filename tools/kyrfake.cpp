@@ -4,8 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/act.h"
 #include "engine/gsq.h"
+#include "engine/mth.h"
+#include "engine/ovl.h"
+#include "engine/svd.h"
 #include "engine/kyrtactics.h"
+#include "platform/clock.h"
 
 using namespace kyr;
 
@@ -146,4 +151,27 @@ bool kyrFakeCalled(const std::string& prefix) {
 
 void kyrFakeSetSurfaceWidth(int slot, int width) {
   if (slot >= 0 && slot < 128) surfaceWidths[slot] = width;
+}
+
+int kyrFakeStartRun() {
+  ACTsetBuild(ACT_BUILD_KYR);
+  MTHsetBuild(MTH_BUILD_KYR);
+  GSQsetBuild(GSQ_BUILD_KYR);
+  if (!OVLinit(ovlBankTable)) return 0;
+  ACTinit();
+  GSQinstallEngineGroups();
+  KYRinstallFakes();
+  kyrFakeClear();
+  kyr::appSaveFolder[0] = 0;
+  SVDinit(SVD_BUILD_3D, SvdStores{gsqFlags, GSQ_FLAGS, gsqVars, GSQ_VARS, kyr::appSaveFolder});
+  GSQclearVars();
+  return 1;
+}
+
+void kyrFakeRunFrames(long frames) {
+  for (long f = 0; f < frames; f++) {
+    ACTexecAll();
+    GSQrunEvents();
+    plat::headless::advanceClock(32);
+  }
 }

@@ -16,3 +16,10 @@ void kyrFakeClear();
 bool kyrFakeCalled(const std::string& prefix);
 // Fake surface widths and texture sizes (default 256).
 void kyrFakeSetSurfaceWidth(int slot, int width);
+
+// A fresh run of the 3D game's scripts over the stand-ins: the builds chosen, the
+// overlay banks committed again, the task lists, instruction groups, save image (no
+// save folder) and variables cleared. 0 when the banks cannot be committed.
+int kyrFakeStartRun();
+// Runs logic frames as the game does: every task, the script events, 32 ms of clock.
+void kyrFakeRunFrames(long frames);

@@ -524,6 +524,15 @@ int DGLbuildChrTable(int n) {
   return 1;
 }
 
+int DGLcelCount(const uint8_t* file, size_t size) {
+  for (size_t i = 0; i + sizeof(CelRecord) <= size; i += sizeof(CelRecord)) {
+    CelRecord c;
+    std::memcpy(&c, file + i, sizeof c);
+    if (c.x == 0 && c.y == 0 && c.width == 0 && c.height == 0) return int(std::min<size_t>(i / sizeof c, INT32_MAX));
+  }
+  return -1;
+}
+
 int DGLlookupChr(ChrNo chr, const DglRect* override, DglRect* rectOut, int32_t* hotspotOut, const char* name) {
   static const char* fn = "DGLgetChrRect";
   int n = int(chr >> 16);

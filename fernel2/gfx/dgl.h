@@ -100,6 +100,9 @@ int DGLstoreSurface();
 int DGLrestoreSurface();
 int DGLsetSurfaceInfo(int n, const DglSurfaceInfo* info);
 int DGLbuildChrTable(int n);
+// The records before the end record of a ".cel" file read whole (size bytes), or -1
+// when no end record lies within the file: its table would be read past its end.
+int DGLcelCount(const uint8_t* file, size_t size);
 // override: null or (x offset, y offset, width, height); hotspotOut: null or 2 words.
 int DGLgetChrRect(ChrNo chr, const DglRect* override, DglRect* rectOut, int32_t* hotspotOut);
 // The shared lookup behind DGLgetChrRect and the draw path's GPgetChrRect: the

@@ -201,6 +201,23 @@ TEST(DglSurfaces, CharacterTables) {
   EXPECT_EQ(hot[1], 9);
 }
 
+TEST(DglSurfaces, CelFileMustHoldItsEndRecord) {
+  Bytes three = CELwrite({{0, 0, 8, 8, 4, 4}, {8, 0, 8, 16, -1, 9}, {2, 3, 4, 5, 0, 0}});
+  Bytes noEnd = CELwrite({{1, 2, 3, 4, 5, 6}});
+  noEnd.resize(24);
+  Bytes cut = three;
+  cut.resize(cut.size() - 1);  // the end record one byte short
+  struct Case {
+    const char* what;
+    Bytes file;
+    int count;
+  } cases[] = {
+      {"three records", three, 3}, {"only the end record", CELwrite({}), 0}, {"no end record", noEnd, -1},
+      {"end record cut short", cut, -1}, {"empty file", {}, -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DGLcelCount(c.file.data(), c.file.size()), c.count) << c.what;
+}
+
 TEST(DglImages, LoadersWithPaletteBase) {
   Dgl d;
   IndexedImage img = picture(5, 3, 256);

@@ -1,0 +1,226 @@
+// Writes the seed corpora of the fuzz targets: one small valid file of each kind and
+// the edge cases the readers' tests build, made by the writers in tools/, one folder
+// a target.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/ovl.h"
+#include "engine/svd.h"
+#include "platform/registry.h"
+#include "platform/testing.h"
+#include "tools/cnxwriter.h"
+#include "tools/fldwriter.h"
+#include "tools/gcswriter.h"
+#include "tools/gsqasm.h"
+#include "tools/imgwriter.h"
+#include "tools/mlkwriter.h"
+#include "tools/wlkwriter.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string gOut;
+bool gOk = true;
+
+void put(const std::string& target, const std::string& name, const Bytes& bytes) {
+  gOk = plat::writeHostFile(gOut + "/" + target + "/" + name, std::string(bytes.begin(), bytes.end())) && gOk;
+}
+void putText(const std::string& target, const std::string& name, const std::string& text) {
+  put(target, name, Bytes(text.begin(), text.end()));
+}
+Bytes with(uint8_t first, const Bytes& rest) {
+  Bytes b{first};
+  b.insert(b.end(), rest.begin(), rest.end());
+  return b;
+}
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes ramp(size_t n, int step = 1) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; i++) b[i] = uint8_t(i * step / 3);
+  return b;
+}
+
+IndexedImage picture(int w, int h, int colours) {
+  IndexedImage img;
+  img.width = w;
+  img.height = h;
+  for (int i = 0; i < w * h; i++) img.pixels.push_back(uint8_t((i * 7) % colours));
+  for (int c = 0; c < colours; c++) img.paletteRgb.insert(img.paletteRgb.end(), {uint8_t(c), uint8_t(255 - c), 9});
+  return img;
+}
+
+void codecs() {
+  Bytes words = text("The menu's pages, titles and texts repeat: page page page title title text.");
+  put("gcs", "text", GCSencode(words.data(), words.size()));
+  put("gcs", "ramp", GCSencode(ramp(600).data(), 600));
+  put("gcs", "empty", GCSencode(nullptr, 0));
+  put("cnx", "text", CNXencode(words.data(), words.size()));
+  Bytes r = ramp(3000);
+  put("cnx", "segments", CNXencode(r.data(), r.size(), 512));
+  put("cnx", "zeros", CNXencode(Bytes(5000).data(), 5000));
+  put("cnx", "empty", CNXwrap({}, 0));
+}
+
+void archives() {
+  Bytes song = text("plain member");
+  Bytes packed = CNXencode(ramp(300).data(), 300);
+  Bytes inner;
+  FLDpack("sub", {{"in.txt", text("inside")}, {"b.cnx", packed}}, inner);
+  Bytes outer;
+  FLDpack("dat", {{"a.txt", song}, {"b.cfs", packed}, {"empty.bin", {}}, {"sub.fld", inner}}, outer);
+  put("fld", "nested", outer);
+  Bytes flat;
+  FLDpack("", {{"one.dat", ramp(40)}}, flat);
+  put("fld", "flat", flat);
+  Bytes none;
+  FLDpack("x", {}, none);
+  put("fld", "none", none);
+}
+
+void images() {
+  put("image", "bmp8", with(0x00, BMPwrite(picture(9, 5, 256), 8)));
+  put("image", "bmp4", with(0x18, BMPwrite(picture(7, 3, 16), 4)));
+  put("image", "gmp8", with(0x01, GMPwrite(picture(10, 4, 256), 8)));
+  put("image", "gmp4", with(0x21, GMPwrite(picture(5, 6, 16), 4, 12)));
+  Bytes gmp = GMPwrite(picture(16, 16, 256), 8);
+  put("image", "cnx", with(0x02, CNXencode(gmp.data(), gmp.size())));
+  put("cel", "three", CELwrite({{0, 0, 8, 8, 4, 4}, {8, 0, 8, 16, -1, 9}, {2, 3, 4, 5, 0, 0}}));
+  put("cel", "empty", CELwrite({}));
+  Bytes noEnd = CELwrite({{1, 2, 3, 4, 5, 6}});
+  noEnd.resize(24);
+  put("cel", "noend", noEnd);
+}
+
+void sound() {
+  WlkEntry a;
+  a.data = ramp(64);
+  WlkEntry b;
+  b.flags = 0xE1;
+  b.rate = 11025;
+  b.volume = -300;
+  b.pan = 200;
+  b.data = ramp(128, 5);
+  WlkEntry empty;
+  empty.rate = 0;
+  put("wlk", "v0200", with(0xFF, WLKbuild(WlkLayout::V0200, {a, b, empty})));
+  put("wlk", "flags", with(0x01, WLKbuild(WlkLayout::V0200, {a, b}, 3)));
+  put("wlk", "old", with(0xFF, WLKbuild(WlkLayout::Old, {b, a})));
+  Bytes notes;
+  for (uint8_t k : {60, 64, 67}) {
+    notes.insert(notes.end(), {0x00, 0x90, k, 0x40});
+    notes.insert(notes.end(), {0x30, 0x80, k, 0x00});
+  }
+  Bytes track2 = {0x00, 0xC0, 0x05, 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x10, 0xB0, 0x07, 0x64};
+  for (Bytes* t : {&notes, &track2}) t->insert(t->end(), {0x00, 0xFF, 0x2F, 0x00});
+  Bytes smf0 = SMFbuild(0, 96, {notes});
+  Bytes smf1 = SMFbuild(1, 480, {track2, notes});
+  put("mlk", "songs", with(0x01, MLKbuild({{0, smf0}, {1, smf1}})));
+  put("mlk", "packed", with(0x80, MLKbuild({{1, CNXencode(smf1.data(), smf1.size())}})));
+  put("mlk", "none", with(0x00, MLKbuild({})));
+}
+
+// Slot files and the registry file as our own programs write them.
+void written() {
+  plat::Sandbox sb;
+  static uint32_t flags[64];
+  static int32_t vars[4096];
+  static char folder[260] = "C:\\SAVE";
+  mkdir((sb.driveC() + "/SAVE").c_str(), 0755);
+  for (SvdBuildKind kind : {SVD_BUILD_3D, SVD_BUILD_2D}) {
+    for (int i = 0; i < 64; i++) flags[i] = 0x9249249u * uint32_t(i);
+    for (int i = 0; i < 4096; i++) vars[i] = i * 37 - 900;
+    SVDinit(kind, SvdStores{flags, kind == SVD_BUILD_3D ? 256u : 2048u, vars, kind == SVD_BUILD_3D ? 256u : 4096u,
+                            folder});
+    SVDbegin(1);
+    SVDputFlags(0, 255);
+    SVDputVars(0, 255);
+    Bytes block = ramp(100);
+    SVDputBytes(block.data(), uint32_t(block.size()));
+    SVDwrite();
+    std::string path = SVDslotPath(1), bytes;
+    plat::readHostFile(sb.driveC() + "/SAVE/" + path.substr(path.rfind('\\') + 1), bytes);
+    uint8_t first = kind == SVD_BUILD_2D ? 0x81 : 0x01;
+    put("save", kind == SVD_BUILD_2D ? "fernel2" : "kyr4_1", with(first, Bytes(bytes.begin(), bytes.end())));
+  }
+  put("save", "short", with(0x02, {8, 0, 0, 0}));
+
+  using namespace plat;
+  HKey k = 0;
+  regCreateKey(HKEY_CURRENT_USER, "Software\\Talvero\\SystemInfo", &k, nullptr);
+  uint8_t lang = 0x11;
+  regSetValue(k, "Language", REG_BINARY, &lang, 1);
+  uint32_t dw = 80;
+  regSetValue(k, "WavVolume", REG_DWORD, &dw, 4);
+  static const char path[] = "C:\\Talvero\\Kyr4_1";
+  regSetValue(k, "Path", REG_SZ, path, sizeof path);
+  regCloseKey(k);
+  regCreateKey(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\GP25", &k, nullptr);
+  static const char name[] = "Gramport";
+  regSetValue(k, "DisplayName", REG_SZ, name, sizeof name);
+  regCloseKey(k);
+  std::string reg;
+  readHostFile(sb.prefix() + "/registry.txt", reg);
+  put("registry", "written", Bytes(reg.begin(), reg.end()));
+}
+
+void textFiles() {
+  putText("drives", "default", "C: fixed drive_c\n");
+  putText("drives", "kinds",
+          "C: fixed drive_c\nD: cdrom disc\nA: removable size=1440 nomedia\nE: removable size=100 media\n"
+          "N: network net\nR: ramdisk ram\n# a comment\n");
+  putText("input", "keys", "0 +RIGHT\n30 -RIGHT +Z\n31 -Z\n");
+  putText("input", "all",
+          "0 +LMB move=3,-2 at=100,200 joy0.x=0 joy0.pov=9000 +joy0.b3 joy1.name=Pad joy1.ff=1\n"
+          "2 -LMB +RMB +MMB 0x2C +NUMPAD4 lost focus=0 # comment\n"
+          "3 focus=1 lost=joy0 lost=mouse joys=1 +F5 +LSHIFT joy0.rz=65535 joy0.s1=1\n");
+}
+
+void scripts() {
+  // var1 = 5; if var1 == 5 goto ok (a relocated address); var2 = 1; ok: var3 = 7
+  GsqAsm a;
+  a.entry("start");
+  a.label("start").op(2, 0x40, 1, 5).op(6, 0x41, 1, 5).addr("ok").op(2, 0x40, 2, 1);
+  a.label("ok").op(2, 0x40, 3, 7).op(0x10, 11).jump(0x10, 17, "ok");
+  for (int bank : {1, 3, 8}) {
+    uint16_t id = ovlBankTable[bank].id;
+    uint8_t sel = uint8_t(bank - 1);
+    put("ovl", "rsq" + std::to_string(bank), with(sel, a.image(GsqAsm::RSQ, id)));
+    put("ovl", "staged" + std::to_string(bank), with(sel | 0xC0, a.image(GsqAsm::RSQ, id)));
+    Bytes fsq = a.image(GsqAsm::FSQ, id, 0x41000000);
+    put("ovl", "fsq" + std::to_string(bank), with(sel, CNXencode(fsq.data(), fsq.size())));
+  }
+  put("gsq", "loop", a.image(GsqAsm::RSQ, 0x10));
+  // A call, a return, a counted loop and a switch through a table.
+  GsqAsm b;
+  b.entry("main");
+  b.label("main").jump(0x10, 18, "sub").op16(0x10, 22, 3).addr("main").op(0x10, 25, 1).addr("t0").addr("t1");
+  b.label("t0").op(0x02, 0x41, 1, 1).op(0x10, 11).jump(0x10, 17, "main");
+  b.label("t1").op(0x10, 12, 0, 2).jump(0x10, 17, "t0");
+  b.label("sub").op(0x02, 0x41, 2, 3).op(0x10, 21);
+  Bytes img = b.image(GsqAsm::RSQ, 0x10);
+  put("gsq", "calls", CNXencode(img.data(), img.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: gp25_fuzz_seeds OUTDIR\n");
+    return 1;
+  }
+  gOut = argv[1];
+  codecs();
+  archives();
+  images();
+  sound();
+  written();
+  textFiles();
+  scripts();
+  if (!gOk) std::fprintf(stderr, "gp25_fuzz_seeds: cannot write into %s\n", argv[1]);
+  return gOk ? 0 : 1;
+}

@@ -1,0 +1,104 @@
+#pragma once
+// GDI as the menu draws with it: device contexts (memory DCs and the DC of a window),
+// DIB sections of 8 (with a colour table), 16 (5-5-5), 24 and 32 bits selected into
+// memory DCs, BitBlt between DCs, solid pens and brushes with move-to and line-to,
+// and logical palettes selected into a DC and realised. A window's DC draws into the
+// window's image: 32-bit colours the size of its client area, shown on the real
+// backend and kept headless for tests.
+#include <cstdint>
+#include <vector>
+
+#include "platform/display.h"
+
+namespace plat {
+
+// A window as GDI knows it: any value that names one window of the program.
+using GdiWindow = uintptr_t;
+
+struct RgbQuad {
+  uint8_t blue, green, red, reserved;
+};
+static_assert(sizeof(RgbQuad) == 4);
+
+// COLORREF: red in the low byte, then green, then blue.
+constexpr uint32_t rgbColor(uint8_t r, uint8_t g, uint8_t b) {
+  return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16;
+}
+
+struct GdiBitmap;   // a DIB section
+struct GdiPen;
+struct GdiBrush;
+struct GdiPalette;
+struct GdiDc;
+
+// The DC of a window (its client area; created on first use at 640x480) and its
+// release. The same window always gives a DC over the same image.
+GdiDc* getWindowDc(GdiWindow window);
+void releaseWindowDc(GdiDc* dc);
+// A memory DC compatible with a DC (or with the screen when null): it holds a 1x1
+// placeholder bitmap until a DIB section is selected into it.
+GdiDc* createCompatibleDc(GdiDc* dc);
+void deleteDc(GdiDc* dc);
+// GetDeviceCaps BITSPIXEL: a window DC (and a memory DC made from one or from the
+// screen) has the window system's depth: 32 on the real backend, headless what
+// headless::setScreenDepth set (32 by default).
+int dcBitsPerPixel(const GdiDc* dc);
+
+// A DIB section of the header's width, height (positive: bottom-up) and depth (8,
+// 16, 24 or 32), rows `stride` bytes apart (at least a row's bytes), zeroed; colors
+// (may be null) gives the first 2^depth entries of an 8-bit table. *bits gets the
+// first byte of the pixel array. Null for other depths or sizes outside 1-8192.
+GdiBitmap* createDibSection(const BitmapInfoHeader& header, int stride, const RgbQuad* colors, uint8_t** bits);
+void deleteBitmap(GdiBitmap* bitmap);
+// Selects a bitmap into a memory DC; returns the one it replaced (null on a window DC).
+GdiBitmap* selectBitmap(GdiDc* dc, GdiBitmap* bitmap);
+// SetDIBColorTable on the 8-bit DIB section selected into the DC; the entries set.
+int setDibColorTable(GdiDc* dc, int start, int count, const RgbQuad* colors);
+
+// BitBlt with SRCCOPY from a memory DC: the rectangle is clipped to both sides;
+// depths are converted by colour (an 8-bit target takes the nearest entry of its
+// table). False when the source DC holds no DIB section or is a window DC.
+bool bitBlt(GdiDc* dst, int x, int y, int width, int height, GdiDc* src, int sx, int sy);
+
+// Solid pens (width 0 or 1 draws one pixel wide) and brushes.
+GdiPen* createPen(int width, uint32_t color);
+GdiBrush* createSolidBrush(uint32_t color);
+void deletePen(GdiPen* pen);
+void deleteBrush(GdiBrush* brush);
+// Select into a DC; return the object replaced (the DC's stock black pen or white
+// brush the first time).
+GdiPen* selectPen(GdiDc* dc, GdiPen* pen);
+GdiBrush* selectBrush(GdiDc* dc, GdiBrush* brush);
+// Current position and lines with the selected pen: from the current position to
+// the end point, the end point itself not drawn, which becomes the new position.
+void moveTo(GdiDc* dc, int x, int y);
+void lineTo(GdiDc* dc, int x, int y);
+
+// Logical palettes of up to 256 entries.
+GdiPalette* createPalette(const PaletteEntry* entries, int count);
+void deletePalette(GdiPalette* palette);
+int setPaletteEntries(GdiPalette* palette, int start, int count, const PaletteEntry* entries);
+// Selects a palette into a DC with the force-background flag; returns the one it
+// replaced (the DC's default palette the first time).
+GdiPalette* selectPalette(GdiDc* dc, GdiPalette* palette, bool forceBackground);
+// Realises the DC's palette; the number of entries realised.
+int realizePalette(GdiDc* dc);
+
+// The pixel of a window's image at (x, y) as 0x00RRGGBB, 0 outside it.
+uint32_t windowPixel(GdiWindow window, int x, int y);
+// The window images are shown on the real backend when one of them changed.
+void showChangedWindows();
+
+namespace headless {
+void setScreenDepth(int bitsPerPixel);
+struct RealizedPalette {
+  std::vector<PaletteEntry> entries;
+  bool forceBackground;
+};
+// Every realisation so far, in order.
+const std::vector<RealizedPalette>& realizedPalettes();
+// Forgets the window images, realisations and the depth (a new test).
+void resetGdi();
+}  // namespace headless
+
+}  // namespace plat

@@ -1,0 +1,119 @@
+#include "platform/gdi.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/testing.h"
+
+namespace {
+
+struct Dib {
+  plat::GdiDc* dc;
+  plat::GdiBitmap* bitmap;
+  uint8_t* bits;
+  int stride;
+};
+
+Dib makeDib(int width, int height, int depth, int stride, const plat::RgbQuad* colors = nullptr) {
+  Dib d{plat::createCompatibleDc(nullptr), nullptr, nullptr, stride};
+  plat::BitmapInfoHeader h{40, width, height, 1, uint16_t(depth), plat::BI_RGB, 0, 0, 0, 0, 0};
+  d.bitmap = plat::createDibSection(h, stride, colors, &d.bits);
+  plat::selectBitmap(d.dc, d.bitmap);
+  return d;
+}
+
+void drop(Dib& d) {
+  plat::deleteDc(d.dc);
+  plat::deleteBitmap(d.bitmap);
+}
+
+}  // namespace
+
+TEST(Gdi, BitBltConvertsEveryDepthIntoTheWindowImage) {
+  plat::Sandbox sb;
+  plat::RgbQuad table[256] = {};
+  table[5] = {0x30, 0x20, 0x10, 0};
+  struct Case {
+    int depth;
+    std::vector<uint8_t> pixel;
+    uint32_t rgb;
+  } cases[] = {{8, {5}, 0x102030},
+               {16, {0x1F, 0x7C}, 0xF800F8},  // 5:5:5 red 31, blue 31
+               {24, {0x01, 0x02, 0x03}, 0x030201},
+               {32, {0x01, 0x02, 0x03, 0xFF}, 0x030201}};
+  for (const Case& c : cases) {
+    // Two rows, bottom-up: the first stored row is the image's lower one.
+    Dib d = makeDib(2, 2, c.depth, 8, table);
+    std::copy(c.pixel.begin(), c.pixel.end(), d.bits + 8 + (c.depth / 8));
+    plat::GdiDc* w = plat::getWindowDc(7);
+    EXPECT_TRUE(plat::bitBlt(w, 10, 20, 2, 2, d.dc, 0, 0));
+    EXPECT_EQ(plat::windowPixel(7, 11, 20), c.rgb) << c.depth;
+    EXPECT_EQ(plat::windowPixel(7, 10, 20), 0u);
+    // Clipped at the window's edge; a window DC is no source.
+    EXPECT_TRUE(plat::bitBlt(w, 639, 479, 2, 2, d.dc, 0, 0));
+    EXPECT_FALSE(plat::bitBlt(d.dc, 0, 0, 1, 1, w, 0, 0));
+    plat::releaseWindowDc(w);
+    drop(d);
+  }
+  plat::GdiDc* mem = plat::createCompatibleDc(nullptr);
+  EXPECT_EQ(plat::dcBitsPerPixel(mem), 32);
+  plat::deleteDc(mem);
+  plat::headless::setScreenDepth(8);
+  plat::GdiDc* w = plat::getWindowDc(7);
+  EXPECT_EQ(plat::dcBitsPerPixel(w), 8);
+  plat::releaseWindowDc(w);
+}
+
+TEST(Gdi, LinesLeaveOutTheirEndPointOnEveryDepth) {
+  plat::Sandbox sb;
+  plat::RgbQuad table[256] = {};
+  table[3] = {0, 0, 250, 0};  // nearest to red
+  for (int depth : {8, 16, 24, 32}) {
+    Dib d = makeDib(4, 4, depth, 16, table);
+    plat::GdiPen* pen = plat::createPen(0, plat::rgbColor(255, 0, 0));
+    plat::GdiPen* old = plat::selectPen(d.dc, pen);
+    plat::moveTo(d.dc, 0, 1);
+    plat::lineTo(d.dc, 3, 1);
+    plat::lineTo(d.dc, 3, 3);
+    // Image row 1 is stored row 2 (bottom-up, 4 rows).
+    const uint8_t* row1 = d.bits + 2 * 16;
+    const uint8_t* row2 = d.bits + 1 * 16;
+    int b = depth / 8;
+    auto isRed = [&](const uint8_t* p) {
+      switch (depth) {
+        case 8: return p[0] == 3;
+        case 16: return (p[0] | p[1] << 8) == 0x7C00;
+        default: return p[2] == 255 && p[0] == 0;
+      }
+    };
+    for (int x = 0; x < 4; x++) EXPECT_EQ(isRed(row1 + x * b), x < 4) << depth << " x " << x;
+    EXPECT_TRUE(isRed(row2 + 3 * b)) << depth;
+    EXPECT_FALSE(isRed(d.bits + 3 * b)) << depth;  // (3, 3): the end point
+    EXPECT_EQ(plat::selectPen(d.dc, old), pen);
+    plat::deletePen(pen);
+    drop(d);
+  }
+}
+
+TEST(Gdi, PalettesAreRecordedAsRealised) {
+  plat::Sandbox sb;
+  plat::PaletteEntry e[256] = {};
+  e[1] = {1, 2, 3, 0};
+  plat::GdiPalette* p = plat::createPalette(e, 256);
+  plat::GdiDc* w = plat::getWindowDc(1);
+  plat::GdiPalette* old = plat::selectPalette(w, p, true);
+  EXPECT_NE(old, nullptr);
+  EXPECT_EQ(plat::realizePalette(w), 256);
+  plat::PaletteEntry two = {9, 9, 9, 0};
+  EXPECT_EQ(plat::setPaletteEntries(p, 255, 4, &two), 1);
+  plat::selectPalette(w, p, false);
+  plat::realizePalette(w);
+  const auto& r = plat::headless::realizedPalettes();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_TRUE(r[0].forceBackground);
+  EXPECT_EQ(r[0].entries[1].green, 2);
+  EXPECT_FALSE(r[1].forceBackground);
+  EXPECT_EQ(r[1].entries[255].red, 9);
+  plat::selectPalette(w, old, false);
+  plat::deletePalette(p);
+  plat::releaseWindowDc(w);
+}
