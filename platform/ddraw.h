@@ -30,18 +30,16 @@ constexpr PixelFormat kArgb1555{16, 0x7C00, 0x03E0, 0x001F, 0x8000, false};
 constexpr PixelFormat kIndexed8{8, 0, 0, 0, 0, true};
 
 // Surface caps, kept as flags only (placement does not change where pixels live).
-enum : uint32_t {
-  SCAPS_BACKBUFFER = 0x4,
-  SCAPS_COMPLEX = 0x8,
-  SCAPS_FLIP = 0x10,
-  SCAPS_OFFSCREEN = 0x40,
-  SCAPS_PRIMARY = 0x200,
-  SCAPS_SYSTEMMEMORY = 0x800,
-  SCAPS_TEXTURE = 0x1000,
-  SCAPS_3DDEVICE = 0x2000,
-  SCAPS_VIDEOMEMORY = 0x4000,
-  SCAPS_ZBUFFER = 0x20000,
-};
+constexpr uint32_t SCAPS_BACKBUFFER = 0x4;
+constexpr uint32_t SCAPS_COMPLEX = 0x8;
+constexpr uint32_t SCAPS_FLIP = 0x10;
+constexpr uint32_t SCAPS_OFFSCREEN = 0x40;
+constexpr uint32_t SCAPS_PRIMARY = 0x200;
+constexpr uint32_t SCAPS_SYSTEMMEMORY = 0x800;
+constexpr uint32_t SCAPS_TEXTURE = 0x1000;
+constexpr uint32_t SCAPS_3DDEVICE = 0x2000;
+constexpr uint32_t SCAPS_VIDEOMEMORY = 0x4000;
+constexpr uint32_t SCAPS_ZBUFFER = 0x20000;
 
 constexpr int kDDMaxSide = 4096;
 

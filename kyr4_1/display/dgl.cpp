@@ -54,7 +54,7 @@ void enumModes() {
 plat::DDSurface* primary() { return dglSlots[0].surface.get(); }
 plat::DDSurface* back() { return dglSlots[1].surface.get(); }
 bool flipChain() { return (dglLayer.flags & DGL_FLIPCHAIN) != 0; }
-uint32_t caps3D() { return (dglLayer.flags & DGL_3DDEVICE) ? uint32_t(plat::SCAPS_3DDEVICE) : 0u; }
+uint32_t caps3D() { return (dglLayer.flags & DGL_3DDEVICE) ? plat::SCAPS_3DDEVICE : 0u; }
 
 // One copy of a back-buffer rectangle onto the primary, or a fill with colour 0.
 void copyRect(int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t w, int32_t h) {
@@ -247,9 +247,7 @@ int DGLcreateSurface(int slot, int width, int height, uint32_t flags) {
   }
   SurfaceSlot& s = dglSlots[slot];
   clearSlot(s);
-  uint32_t caps = (flags & DGL_SURF_VIDEO)    ? uint32_t(plat::SCAPS_VIDEOMEMORY)
-                  : (flags & DGL_SURF_SYSTEM) ? uint32_t(plat::SCAPS_SYSTEMMEMORY)
-                                              : 0u;
+  uint32_t caps = (flags & DGL_SURF_VIDEO) ? plat::SCAPS_VIDEOMEMORY : (flags & DGL_SURF_SYSTEM) ? plat::SCAPS_SYSTEMMEMORY : 0u;
   bool indexed = (flags & DGL_SURF_PALETTIZED) != 0;
   plat::DDSurfaceRef surf = plat::ddCreateSurface(width, height, caps, indexed ? &plat::kIndexed8 : nullptr);
   if (!surf) return 0;

@@ -16,19 +16,15 @@
 namespace kyr::dgl {
 
 // Display flags.
-enum : uint32_t {
-  DGL_FULLSCREEN = 0x4,
-  DGL_FLIPCHAIN = 0x8,
-  DGL_3DDEVICE = 0x20,
-  DGL_SECONDARY = 0x200,
-};
+constexpr uint32_t DGL_FULLSCREEN = 0x4;
+constexpr uint32_t DGL_FLIPCHAIN = 0x8;
+constexpr uint32_t DGL_3DDEVICE = 0x20;
+constexpr uint32_t DGL_SECONDARY = 0x200;
 
 // DGLcreateSurface flags.
-enum : uint32_t {
-  DGL_SURF_PALETTIZED = 0x100,
-  DGL_SURF_SYSTEM = 0x800,
-  DGL_SURF_VIDEO = 0x4000,
-};
+constexpr uint32_t DGL_SURF_PALETTIZED = 0x100;
+constexpr uint32_t DGL_SURF_SYSTEM = 0x800;
+constexpr uint32_t DGL_SURF_VIDEO = 0x4000;
 
 constexpr int kSlots = 128;
 constexpr int kWaveLines = 480;
