@@ -61,7 +61,7 @@ uint8_t ddChannel8(uint32_t pixel, uint32_t mask) {
   while (!((mask >> shift) & 1)) shift++;
   uint32_t m = mask >> shift;
   int bits = 0;
-  while ((m >> bits) & 1) bits++;
+  while (bits < 32 && ((m >> bits) & 1)) bits++;
   uint32_t v = (pixel >> shift) & m;
   if (bits >= 8) return uint8_t(v >> (bits - 8));
   // Repeat the channel's bits from the top down until 8 bits are filled.

@@ -8,7 +8,9 @@
 #include "engine/mth.h"
 #include "engine/spc.h"
 #include "kyr4_1/display/dgltesting.h"
+#include "platform/backend.h"
 #include "platform/msgbox.h"
+#include "platform/png.h"
 
 using namespace kyr::dgl;
 
@@ -78,6 +80,28 @@ TEST(DglDisplayStart, FailedBackBufferFallsBackToAFlipChain) {
   EXPECT_EQ(pixel(p, 0, 0), mark(0, 0));
   EXPECT_EQ(pixel(p, 639, 479), mark(639, 479));
   EXPECT_EQ(plat::lastFrame().pixels16[0], mark(0, 0));
+  DGLrelease();
+}
+
+TEST(DglDisplayStart, FramesOutWritesThe16BitFrameAsPng) {
+  plat::Sandbox box;
+  plat::Options o;
+  o.headless = true;
+  o.prefix = box.prefix();
+  o.framesOut = box.scratch() + "/frames";
+  ASSERT_TRUE(plat::init(o, nullptr));
+  plat::ddSetDisplayFormat(plat::kRgb555);
+  ASSERT_EQ(DGLinit(DGL_FULLSCREEN), 1);
+  ASSERT_EQ(DGLsetScreenMode(640, 480), 1);
+  ASSERT_EQ(DGLcreatePrimary(640, 480), 1);
+  plat::Rect r{10, 20, 11, 21};
+  plat::ddFill(*dglSlots[1].surface, &r, 0x03E0);
+  ASSERT_EQ(DGLbltPrimary(0, 0, 0), 1);
+  plat::PngImage png;
+  ASSERT_TRUE(plat::readPng(o.framesOut + "/frame000001.png", png, nullptr));
+  EXPECT_EQ(png.rgb[(20 * 640 + 10) * 3 + 1], 255);
+  EXPECT_EQ(png.rgb[(20 * 640 + 10) * 3], 0);
+  EXPECT_EQ(png.rgb[1], 0);
   DGLrelease();
 }
 

@@ -173,6 +173,10 @@ TEST_P(DglDisplay, BadImagesAreRefusedBeforeAnythingIsMade) {
   Bytes big = BMPwrite(picture(4097, 1, 2), 1);
   EXPECT_EQ(DGLloadBitmap(51, big.data(), uint32_t(big.size()), 0), 0);
   EXPECT_EQ(DGLloadBitmap(128, good.data(), uint32_t(good.size()), 0), 0);
+  // Masks as no editor writes them (all bits, gaps, none) still load.
+  const uint32_t odd[3] = {0xFFFFFFFF, 0xFAFAFAFA, 0};
+  Bytes m = BMPwrite16(3, 2, std::vector<uint16_t>(6, 0xFFFF), odd);
+  EXPECT_EQ(DGLloadBitmap(51, m.data(), uint32_t(m.size()), 0), 1);
 }
 
 TEST_P(DglDisplay, DrawKindsCutTheirCels) {
