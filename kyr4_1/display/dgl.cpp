@@ -139,11 +139,9 @@ int DGLinit(uint32_t flags) {
     dglSlots[i] = SurfaceSlot{};
     dglSlots[i].number = i;
   }
-  // A secondary 3D board would be taken here; the primary display is skipped and
-  // the device list holds nothing else.
-  if ((flags & DGL_3DDEVICE) && (flags & DGL_SECONDARY) && !dglLayer.noSecondDisplay)
-    for (const plat::DDDevice& d : plat::ddDevices())
-      if (!d.primaryDisplay) break;
+  // With DGL_3DDEVICE and DGL_SECONDARY (and the launcher allowing it) a secondary 3D
+  // board would be looked for, skipping the primary display; the device list holds
+  // the primary display alone, so the device is always opened on it.
   if (!plat::ddOpen()) {
     setDeferred("Direct Drawを使用できませんでした。");
     return 0;
