@@ -10,3 +10,10 @@ extern uint32_t gmDebugDisplay;
 // The quit request (the quit fade's end, a script's quit instruction): the next drawn
 // field frame ends the program.
 extern uint32_t gmQuitNow;
+// 1 while the current frame only runs logic (drawing skipped by the frame pacing).
+extern uint32_t gmLogicOnly;
+// Music and sound-effect switches and volumes 0-127 (the options change them).
+extern uint32_t gmBgmOn;
+extern uint32_t gmSeOn;
+extern int32_t gmBgmVolume;
+extern int32_t gmSeVolume;
