@@ -15,8 +15,7 @@ size_t rowBytes(int width, int bits) {
   return (r + 3) & ~size_t(3);
 }
 // Colour table (blue, green, red, 0) of n entries, then the rows bottom-up.
-void putBody(std::vector<uint8_t>& v, size_t tableAt, size_t pixelsAt, const IndexedImage& img, int bits,
-             size_t n) {
+void putBody(std::vector<uint8_t>& v, size_t tableAt, size_t pixelsAt, const IndexedImage& img, int bits, size_t n) {
   for (size_t i = 0; i < n && i * 3 + 2 < img.paletteRgb.size(); i++) {
     v[tableAt + i * 4] = img.paletteRgb[i * 3 + 2];
     v[tableAt + i * 4 + 1] = img.paletteRgb[i * 3 + 1];
@@ -27,9 +26,12 @@ void putBody(std::vector<uint8_t>& v, size_t tableAt, size_t pixelsAt, const Ind
     uint8_t* out = &v[pixelsAt + row * size_t(img.height - 1 - y)];
     const uint8_t* in = &img.pixels[size_t(y) * size_t(img.width)];
     for (int x = 0; x < img.width; x++) {
-      if (bits == 8) out[x] = in[x];
-      else if (bits == 4) out[x / 2] |= uint8_t((in[x] & 15) << (x % 2 ? 0 : 4));
-      else out[x / 8] |= uint8_t((in[x] & 1) << (7 - x % 8));
+      if (bits == 8)
+        out[x] = in[x];
+      else if (bits == 4)
+        out[x / 2] |= uint8_t((in[x] & 15) << (x % 2 ? 0 : 4));
+      else
+        out[x / 8] |= uint8_t((in[x] & 1) << (7 - x % 8));
     }
   }
 }
@@ -81,7 +83,8 @@ std::vector<uint8_t> BMPwrite16(int width, int height, const std::vector<uint16_
   put32(v, 30, 3);
   for (int i = 0; i < 3; i++) put32(v, 54 + 4 * size_t(i), masks[i]);
   for (int y = 0; y < height; y++)
-    for (int x = 0; x < width; x++) put16(v, off + row * size_t(height - 1 - y) + size_t(x) * 2, pixels[size_t(y) * width + x]);
+    for (int x = 0; x < width; x++)
+      put16(v, off + row * size_t(height - 1 - y) + size_t(x) * 2, pixels[size_t(y) * width + x]);
   return v;
 }
 

@@ -214,11 +214,8 @@ int DGLcreateBackBuffer(int width, int height) {
 }
 
 int DGLrelease() {
-  // In a flip chain the back buffer goes with the primary.
-  if (!flipChain()) clearSlot(dglSlots[1]);
-  else dglSlots[1].surface.reset();
-  clearSlot(dglSlots[0]);
-  for (int i = 2; i < kSlots; i++) clearSlot(dglSlots[i]);
+  // Every slot lets go of its surface; a flip chain's back buffer goes with the primary.
+  for (int i = 0; i < kSlots; i++) clearSlot(dglSlots[i]);
   plat::ddReleasePrimary();
   if (dglLayer.open) plat::ddClose();
   dglLayer.open = false;
@@ -245,7 +242,9 @@ int DGLcreateSurface(int slot, int width, int height, uint32_t flags) {
   }
   SurfaceSlot& s = dglSlots[slot];
   clearSlot(s);
-  uint32_t caps = (flags & DGL_SURF_VIDEO) ? plat::SCAPS_VIDEOMEMORY : (flags & DGL_SURF_SYSTEM) ? plat::SCAPS_SYSTEMMEMORY : 0u;
+  uint32_t caps = (flags & DGL_SURF_VIDEO)    ? plat::SCAPS_VIDEOMEMORY
+                  : (flags & DGL_SURF_SYSTEM) ? plat::SCAPS_SYSTEMMEMORY
+                                              : 0u;
   bool indexed = (flags & DGL_SURF_PALETTIZED) != 0;
   plat::DDSurfaceRef surf = plat::ddCreateSurface(width, height, caps, indexed ? &plat::kIndexed8 : nullptr);
   if (!surf) return 0;
@@ -320,16 +319,22 @@ int DGLbltPrimary(int32_t x, int32_t y, uint32_t flags) {
     // positive offset, at the right or bottom for a negative one.
     int32_t stripX = x > 0 ? 0 : w - ax, stripY = y > 0 ? 0 : h - ay;
     if (x != 0) {
-      if (wrapX) copyRect(w - x, sy, 0, py, x, ch);
-      else if (clear) clearRect(stripX, py, ax, ch);
+      if (wrapX)
+        copyRect(w - x, sy, 0, py, x, ch);
+      else if (clear)
+        clearRect(stripX, py, ax, ch);
     }
     if (y != 0) {
-      if (wrapY) copyRect(sx, h - y, px, 0, cw, y);
-      else if (clear) clearRect(px, stripY, cw, ay);
+      if (wrapY)
+        copyRect(sx, h - y, px, 0, cw, y);
+      else if (clear)
+        clearRect(px, stripY, cw, ay);
     }
     if (x != 0 && y != 0) {
-      if (wrapX && wrapY) copyRect(w - x, h - y, 0, 0, x, y);
-      else if (clear) clearRect(stripX, stripY, ax, ay);
+      if (wrapX && wrapY)
+        copyRect(w - x, h - y, 0, 0, x, y);
+      else if (clear)
+        clearRect(stripX, stripY, ax, ay);
     }
   }
   plat::ddPresent();

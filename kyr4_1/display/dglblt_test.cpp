@@ -21,8 +21,10 @@ plat::DDSurface& surfaceIn(int slot, int w, int h, const plat::PixelFormat& fmt,
   s.width = int16_t(w), s.height = int16_t(h);
   for (int y = 0; y < h; y++)
     for (int x = 0; x < w; x++) {
-      if (fmt.bits == 8) s.surface->row(y)[x] = uint8_t(f(x, y));
-      else setPixel(*s.surface, x, y, uint16_t(f(x, y)));
+      if (fmt.bits == 8)
+        s.surface->row(y)[x] = uint8_t(f(x, y));
+      else
+        setPixel(*s.surface, x, y, uint16_t(f(x, y)));
     }
   return *s.surface;
 }
@@ -30,7 +32,8 @@ plat::DDSurface& surfaceIn(int slot, int w, int h, const plat::PixelFormat& fmt,
 
 TEST_P(DglDisplay, TintCopiesOrDarkensAndKeepsAlpha) {
   const plat::PixelFormat& f = GetParam();
-  plat::DDSurface& src = surfaceIn(40, 8, 4, plat::kArgb1555, [](int x, int y) { return x == 0 ? 0 : 0x8000 | (x * 811 + y * 97); });
+  plat::DDSurface& src =
+      surfaceIn(40, 8, 4, plat::kArgb1555, [](int x, int y) { return x == 0 ? 0 : 0x8000 | (x * 811 + y * 97); });
   plat::DDSurface& dst = surfaceIn(41, 8, 4, plat::kArgb1555, [](int, int) { return 0x1111; });
   int32_t d[4] = {0, 0, 8, 4}, s[4] = {0, 0, 8, 4};
   ASSERT_EQ(DGLbltTint(41, d, 40, s, 255, 255, 255), 1);
@@ -55,12 +58,12 @@ TEST_P(DglDisplay, TintConvertMovesChannelsBetweenLayouts) {
     plat::PixelFormat from, to;
     uint16_t in, out;
   } cases[] = {
-      {plat::kRgb565, plat::kRgb555, 0xF800, 0x7C00},   // red from bits 11-15 to 10-14
-      {plat::kRgb565, plat::kRgb555, 0x07E0, 0x03E0},   // green keeps its top 5 bits
-      {plat::kRgb565, plat::kRgb555, 0x0020, 0x0000},   // green's lowest bit drops
+      {plat::kRgb565, plat::kRgb555, 0xF800, 0x7C00},  // red from bits 11-15 to 10-14
+      {plat::kRgb565, plat::kRgb555, 0x07E0, 0x03E0},  // green keeps its top 5 bits
+      {plat::kRgb565, plat::kRgb555, 0x0020, 0x0000},  // green's lowest bit drops
       {plat::kRgb555, plat::kRgb565, 0x03E0, 0x07C0},
-      {plat::kRgb565, plat::kBgr555, 0xF81F, 0x7C1F},   // red and blue change places
-      {plat::kRgb565, plat::kArgb1555, 0xFFFF, 0x7FFF}, // no alpha in the source: 0
+      {plat::kRgb565, plat::kBgr555, 0xF81F, 0x7C1F},    // red and blue change places
+      {plat::kRgb565, plat::kArgb1555, 0xFFFF, 0x7FFF},  // no alpha in the source: 0
       {plat::kArgb1555, plat::kArgb1555, 0x8001, 0x8001},
       {plat::kArgb1555, plat::kRgb565, 0x8000, 0x0000},
   };

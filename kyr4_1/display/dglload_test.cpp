@@ -24,7 +24,8 @@ IndexedImage picture(int w, int h, int colors) {
   img.height = h;
   for (int y = 0; y < h; y++)
     for (int x = 0; x < w; x++) img.pixels.push_back(uint8_t((x + 3 * y) % colors));
-  for (int i = 0; i < colors; i++) img.paletteRgb.insert(img.paletteRgb.end(), {uint8_t(i * 8), uint8_t(255 - i), uint8_t(i * 4)});
+  for (int i = 0; i < colors; i++)
+    img.paletteRgb.insert(img.paletteRgb.end(), {uint8_t(i * 8), uint8_t(255 - i), uint8_t(i * 4)});
   return img;
 }
 
@@ -106,7 +107,8 @@ TEST_P(DglDisplay, ImagesConvertIntoTheSurfacesLayout) {
   std::vector<uint16_t> px16;
   for (int i = 0; i < 7 * 3; i++) {
     int x = i % 7, y = i / 7;
-    uint8_t c[3] = {uint8_t(((x + 3 * y) % 256) * 8), uint8_t(255 - (x + 3 * y) % 256), uint8_t(((x + 3 * y) % 256) * 4)};
+    uint8_t c[3] = {uint8_t(((x + 3 * y) % 256) * 8), uint8_t(255 - (x + 3 * y) % 256),
+                    uint8_t(((x + 3 * y) % 256) * 4)};
     rgb24.insert(rgb24.end(), c, c + 3);
     px16.push_back(uint16_t((c[0] >> 3) << 11 | (c[1] >> 2) << 5 | c[2] >> 3));
   }
@@ -195,8 +197,8 @@ TEST_P(DglDisplay, DrawKindsCutTheirCels) {
     const char* name;
     std::function<int()> set;
     uint16_t cel;
-    int count;          // pixels drawn (column 0 of the source is black: keyed)
-    int x, y, sx, sy;   // one destination pixel and the source pixel it shows
+    int count;         // pixels drawn (column 0 of the source is black: keyed)
+    int x, y, sx, sy;  // one destination pixel and the source pixel it shows
   } cases[] = {
       {"grid", [] { return DGLsetGridCells(kSrc, 8, 4, 8); }, 9, 8 * 4, 105, 101, 13, 5},
       {"grid col 0 keyed", [] { return DGLsetGridCells(kSrc, 8, 4, 8); }, 0, 7 * 4, 101, 100, 1, 0},
@@ -294,8 +296,8 @@ TEST_P(DglDisplay, SurfaceInfoNeedsASurfaceAndFillsStayInside) {
 
 TEST_P(DglDisplay, PathsRotateColoursAlongClosedStrokes) {
   // Path 0: a closed square of four pixels; path 1: a stroke leaving the right edge.
-  Bytes blk = SPRwrite(4, 4, {{{0, 0, {{1, 0}, {0, 1}, {-1, 0}, {0, -1}}}},
-                              {{2, 0, {{1, 0}, {1, 0}}}, {0, 2, {{1, 0}}}}});
+  Bytes blk =
+      SPRwrite(4, 4, {{{0, 0, {{1, 0}, {0, 1}, {-1, 0}, {0, -1}}}}, {{2, 0, {{1, 0}, {1, 0}}}, {0, 2, {{1, 0}}}}});
   uint32_t a = toScript(blk);
   ASSERT_EQ(DGLloadSurface(70, a), 1);
   EXPECT_EQ(dglSlots[70].width, 4);
