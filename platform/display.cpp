@@ -14,6 +14,7 @@
 #include "platform/backend.h"
 #include "platform/gdi.h"
 #include "platform/backend/sdl/sdl_display.h"
+#include "platform/ddraw.h"
 #include "platform/png.h"
 
 namespace plat {
@@ -43,6 +44,10 @@ using Converter = void (*)(uint32_t* out, int outPitch, const uint8_t* in, int i
 std::vector<uint8_t> gKept;
 int gKeptBytesPer = 1;
 Converter gKeptConvert = nullptr;
+// The table the kept frame's converter takes: the shown palette's colours, or the
+// red, green, blue and alpha masks of a 16-bit primary of the 3D game's display.
+const uint32_t* gKeptTable = gShownTable;
+uint32_t gKeptMasks[4] = {0xF800, 0x07E0, 0x001F, 0};
 Frame gFrame;
 bool gFrameBuilt = true;
 
@@ -281,20 +286,42 @@ void convert565(uint32_t* out, int outPitch, const uint8_t* in, int inPitch, int
 
 Converter converterFor(const Surface& s) { return s.bitsPerPixel == 8 ? convertIndexed : convert565; }
 
-void keepFrame(const Surface& p) {
-  size_t rowBytes = size_t(p.width) * size_t(bytesPer(p));
-  gKept.resize(rowBytes * size_t(p.height));
-  const uint8_t* in = p.pixels->bytes.data();
-  if (size_t(p.pitch) == rowBytes) {
+// 16-bit pixels under the masks in table (red, green, blue), each channel widened to
+// 8 bits by repeating its top bits.
+void convertMasked16(uint32_t* out, int outPitch, const uint8_t* in, int inPitch, int width, int height,
+                     const uint32_t* masks) {
+  for (int y = 0; y < height; y++) {
+    const uint8_t* row = in + size_t(y) * size_t(inPitch);
+    uint32_t* o = outRow(out, outPitch, y);
+    for (int x = 0; x < width; x++) {
+      uint32_t v = uint32_t(row[x * 2] | (row[x * 2 + 1] << 8));
+      o[x] = 0xFF000000u | uint32_t(ddChannel8(v, masks[0])) << 16 | uint32_t(ddChannel8(v, masks[1])) << 8 |
+             ddChannel8(v, masks[2]);
+    }
+  }
+}
+
+void keepRows(const uint8_t* in, int width, int height, int pitch, int bytes, Converter convert,
+              const uint32_t* table) {
+  size_t rowBytes = size_t(width) * size_t(bytes);
+  gKept.resize(rowBytes * size_t(height));
+  if (size_t(pitch) == rowBytes) {
     std::memcpy(gKept.data(), in, gKept.size());
   } else {
-    for (int y = 0; y < p.height; y++) std::memcpy(&gKept[rowBytes * size_t(y)], in + size_t(y) * p.pitch, rowBytes);
+    for (int y = 0; y < height; y++) std::memcpy(&gKept[rowBytes * size_t(y)], in + size_t(y) * pitch, rowBytes);
   }
-  gKeptBytesPer = bytesPer(p);
-  gKeptConvert = converterFor(p);
-  gFrame.width = p.width;
-  gFrame.height = p.height;
+  gKeptBytesPer = bytes;
+  gKeptConvert = convert;
+  gKeptTable = table;
+  gFrame.width = width;
+  gFrame.height = height;
   gFrameBuilt = false;
+}
+
+void keepFrame(const Surface& p) {
+  const uint32_t rgb565[4] = {0xF800, 0x07E0, 0x001F, 0};
+  std::memcpy(gKeptMasks, rgb565, sizeof gKeptMasks);
+  keepRows(p.pixels->bytes.data(), p.width, p.height, p.pitch, bytesPer(p), converterFor(p), gShownTable);
 }
 
 // The kept frame as indexes and RGB bytes.
@@ -306,10 +333,18 @@ void buildFrame() {
     gFrame.pixels = gKept;
   else
     gFrame.pixels.clear();
+  gFrame.pixels16.clear();
+  if (gKeptBytesPer == 2) {
+    gFrame.pixels16.resize(gKept.size() / 2);
+    std::memcpy(gFrame.pixels16.data(), gKept.data(), gKept.size());
+    std::memcpy(gFrame.masks, gKeptMasks, sizeof gFrame.masks);
+  } else {
+    std::memset(gFrame.masks, 0, sizeof gFrame.masks);
+  }
   size_t n = size_t(gFrame.width) * size_t(gFrame.height);
   std::vector<uint32_t> argb(n);
   gKeptConvert(argb.data(), gFrame.width * 4, gKept.data(), gFrame.width * gKeptBytesPer, gFrame.width, gFrame.height,
-               gShownTable);
+               gKeptTable);
   gFrame.rgb.resize(n * 3);
   for (size_t i = 0; i < n; i++) {
     gFrame.rgb[i * 3] = uint8_t(argb[i] >> 16);
@@ -321,6 +356,18 @@ void buildFrame() {
 const Palette& primaryPalette() { return gPrimary->palette ? *gPrimary->palette : kBlack; }
 
 bool onDisplayThread() { return pthread_equal(pthread_self(), gDisplayThread) != 0; }
+
+// Writes the kept frame into the --frames-out folder, when one is named.
+void writeFramePng() {
+  const std::string& dir = options().framesOut;
+  if (dir.empty()) return;
+  buildFrame();
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame%06u.png", gFrameCount);
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  writePngRgb(dir + name, gFrame.width, gFrame.height, gFrame.rgb.data());
+}
 }  // namespace
 
 bool displayOpen() {
@@ -626,15 +673,22 @@ void presentPrimary() {
       sdl::endFrame();
     }
   }
-  const std::string& dir = options().framesOut;
-  if (!dir.empty()) {
-    buildFrame();
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame%06u.png", gFrameCount);
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    writePngRgb(dir + name, gFrame.width, gFrame.height, gFrame.rgb.data());
+  writeFramePng();
+}
+
+void presentPixels16(const uint8_t* pixels, int width, int height, int pitch, const uint32_t masks[4]) {
+  if (!onDisplayThread()) return;
+  gFrameCount++;
+  std::memcpy(gKeptMasks, masks, sizeof gKeptMasks);
+  keepRows(pixels, width, height, pitch, 2, convertMasked16, gKeptMasks);
+  if (!isHeadless()) {
+    int outPitch = 0;
+    if (uint32_t* out = sdl::beginFrame(width, height, &outPitch)) {
+      convertMasked16(out, outPitch, pixels, pitch, width, height, gKeptMasks);
+      sdl::endFrame();
+    }
   }
+  writeFramePng();
 }
 
 const Frame& lastFrame() {

@@ -208,6 +208,23 @@ TEST(Disctool, ImagesToAndFromPngAndCelTables) {
   plat::PngImage p565;
   ASSERT_TRUE(plat::readPng(s + "/565.png", p565, nullptr));
   EXPECT_EQ(p565.rgb, (std::vector<uint8_t>{255, 0, 0, 0, 255, 0}));
+  EXPECT_EQ(disctool(sb, "img info '" + s + "/565.bmp'").out,
+            "format: BMP\nsize: 2x1\nbits: 16\npalette: 0\nbmp16 2x1 masks F800 07E0 001F\n");
+  // A capture-like 5-5-5 image with a longer header, and 24 bits both ways.
+  const uint32_t m555[3] = {0x7C00, 0x03E0, 0x001F};
+  std::vector<uint8_t> b555 = BMPwrite16(3, 2, {0x7C00, 0x03E0, 0x001F, 0x4210, 0, 0x7FFF}, m555, 124);
+  plat::writeHostFile(s + "/555.bmp", std::string(b555.begin(), b555.end()));
+  EXPECT_EQ(disctool(sb, "img info '" + s + "/555.bmp'").out.substr(42), "bmp16 3x2 masks 7C00 03E0 001F\n");
+  ASSERT_EQ(disctool(sb, "img topng '" + s + "/555.bmp' '" + s + "/555.png'").code, 0);
+  plat::PngImage p555;
+  ASSERT_TRUE(plat::readPng(s + "/555.png", p555, nullptr));
+  EXPECT_EQ(p555.rgb, (std::vector<uint8_t>{255, 0, 0, 0, 255, 0, 0, 0, 255, 132, 132, 132, 0, 0, 0, 255, 255, 255}));
+  ASSERT_EQ(disctool(sb, "img frompng '" + s + "/555.png' '" + s + "/24.bmp' --format bmp24").code, 0);
+  EXPECT_EQ(disctool(sb, "img info '" + s + "/24.bmp'").out, "format: BMP\nsize: 3x2\nbits: 24\npalette: 0\n");
+  ASSERT_EQ(disctool(sb, "img topng '" + s + "/24.bmp' '" + s + "/24.png'").code, 0);
+  plat::PngImage p24;
+  ASSERT_TRUE(plat::readPng(s + "/24.png", p24, nullptr));
+  EXPECT_EQ(p24.rgb, p555.rgb);
 
   std::vector<uint8_t> cel = CELwrite({{0, 0, 16, 24, 8, 23}, {16, 0, 16, 24, -2, 5}});
   plat::writeHostFile(s + "/a.cel", std::string(cel.begin(), cel.end()));
