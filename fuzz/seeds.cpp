@@ -3,6 +3,7 @@
 // a target.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,8 +35,9 @@ void putText(const std::string& target, const std::string& name, const std::stri
   put(target, name, Bytes(text.begin(), text.end()));
 }
 Bytes with(uint8_t first, const Bytes& rest) {
-  Bytes b{first};
-  b.insert(b.end(), rest.begin(), rest.end());
+  Bytes b(rest.size() + 1);
+  b[0] = first;
+  std::copy(rest.begin(), rest.end(), b.begin() + 1);
   return b;
 }
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
