@@ -175,26 +175,7 @@ int imgFromPng(const std::string& in, const std::string& out, const std::string&
   std::string why;
   if (!plat::readPng(in, png, &why)) return dtFail(why);
   IndexedImage img;
-  img.width = png.width;
-  img.height = png.height;
-  if (png.indexed) {
-    img.pixels = png.indexes;
-    img.paletteRgb = png.palette;
-  } else {
-    // The image's own colours, in order of first appearance.
-    std::map<uint32_t, uint8_t> seen;
-    img.pixels.resize(size_t(png.width) * png.height);
-    for (size_t i = 0; i < img.pixels.size(); i++) {
-      uint32_t c = uint32_t(png.rgb[i * 3]) << 16 | uint32_t(png.rgb[i * 3 + 1]) << 8 | png.rgb[i * 3 + 2];
-      auto it = seen.find(c);
-      if (it == seen.end()) {
-        if (seen.size() == 256) return dtFail(in + " has more than 256 colours");
-        it = seen.emplace(c, uint8_t(seen.size())).first;
-        img.paletteRgb.insert(img.paletteRgb.end(), {png.rgb[i * 3], png.rgb[i * 3 + 1], png.rgb[i * 3 + 2]});
-      }
-      img.pixels[i] = it->second;
-    }
-  }
+  if (!dtIndexedFromPng(png, img, why)) return dtFail(in + why);
   int colors = int(img.paletteRgb.size() / 3);
   int used = 0;
   for (uint8_t v : img.pixels)
@@ -208,6 +189,33 @@ int imgFromPng(const std::string& in, const std::string& out, const std::string&
 
 }  // namespace
 
+bool dtIndexedFromPng(const plat::PngImage& png, IndexedImage& img, std::string& why) {
+  img.width = png.width;
+  img.height = png.height;
+  if (png.indexed) {
+    img.pixels = png.indexes;
+    img.paletteRgb = png.palette;
+    return true;
+  }
+  // The image's own colours, in order of first appearance.
+  std::map<uint32_t, uint8_t> seen;
+  img.pixels.resize(size_t(png.width) * png.height);
+  for (size_t i = 0; i < img.pixels.size(); i++) {
+    uint32_t c = uint32_t(png.rgb[i * 3]) << 16 | uint32_t(png.rgb[i * 3 + 1]) << 8 | png.rgb[i * 3 + 2];
+    auto it = seen.find(c);
+    if (it == seen.end()) {
+      if (seen.size() == 256) {
+        why = " has more than 256 colours";
+        return false;
+      }
+      it = seen.emplace(c, uint8_t(seen.size())).first;
+      img.paletteRgb.insert(img.paletteRgb.end(), {png.rgb[i * 3], png.rgb[i * 3 + 1], png.rgb[i * 3 + 2]});
+    }
+    img.pixels[i] = it->second;
+  }
+  return true;
+}
+
 int dtImg(const DtArgs& args) {
   if (dtWantsHelp(args)) {
     std::printf(
@@ -217,9 +225,18 @@ int dtImg(const DtArgs& args) {
         "                                       a PNG to a 24-bit BMP, or of at most 256 (16)\n"
         "                                       colours to an image\n"
         "Images: BMP (4, 8, 24 bits and 16 or 32 with bit fields), GMP-200, CNX-packed GMP-200\n"
-        "and .gcs files. A 16-bit BMP's info adds a line 'bmp16 WxH masks R G B' in hex.\n");
+        "and .gcs files. A 16-bit BMP's info adds a line 'bmp16 WxH masks R G B' in hex.\n"
+        "With --menu the menu's own reader and writer:\n"
+        "disctool img info FILE --menu          gmp|bmp WxH BITSbit rows ROWBYTES, as the menu reads it\n"
+        "disctool img topng IN OUT.png --menu   read by the menu, blitted into a 24-bit surface\n"
+        "disctool img frompng IN.png OUT --menu --format gmp8|gmp16|gmp24|gcs8|gcs16|gcs24\n"
+        "                                       a GMP-200 file with even rows (gcs: packed)\n");
     return 0;
   }
+  DtArgs rest;
+  for (const auto& a : args)
+    if (a != "--menu") rest.push_back(a);
+  if (rest.size() != args.size()) return dtImgMenu(rest);
   if (args.size() == 2 && args[0] == "info") return imgInfo(args[1]);
   if (args.size() == 3 && args[0] == "topng") return imgToPng(args[1], args[2]);
   if (args.size() == 5 && args[0] == "frompng" && args[3] == "--format") return imgFromPng(args[1], args[2], args[4]);
