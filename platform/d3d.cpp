@@ -207,12 +207,12 @@ bool shade(const D3DDevice& d, float u, float v, const float* dif, const float* 
   return true;
 }
 
-float factor(uint32_t f, float a, float other) {
+float factor(uint32_t f, float a) {
   switch (f) {
     case D3DBLEND_ZERO: return 0;
     case D3DBLEND_SRCALPHA: return a / 255.0f;
     case D3DBLEND_INVSRCALPHA: return 1.0f - a / 255.0f;
-    default: (void)other; return 1;
+    default: return 1;
   }
 }
 
@@ -245,7 +245,7 @@ void pixel(D3DDevice& d, int x, int y, float z, float u, float v, const float* d
   }
   if (blend) {
     uint32_t old = uint32_t(p[0]) | uint32_t(p[1]) << 8;
-    float fs = factor(st(d, D3DState::SrcBlend), c[3], 0), fd = factor(st(d, D3DState::DestBlend), c[3], 0);
+    float fs = factor(st(d, D3DState::SrcBlend), c[3]), fd = factor(st(d, D3DState::DestBlend), c[3]);
     for (int i = 0; i < 3; i++) c[i] = std::min(255.0f, c[i] * fs + widen(old, d.out[i]) * fd);
   }
   uint32_t px = pack(c[0], d.out[0]) | pack(c[1], d.out[1]) | pack(c[2], d.out[2]);

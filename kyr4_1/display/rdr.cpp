@@ -156,7 +156,7 @@ int RDRcreateDevice(int width, int height) {
   return 1;
 }
 
-int RDRinitDisplay(int width, int height, uint32_t displayFlags) {
+int RDRinitDisplay(plat::Hwnd, int width, int height, uint32_t displayFlags) {
   using namespace dgl;
   rdrState.ready = 0;
   rdrState.fov = 0.5f;

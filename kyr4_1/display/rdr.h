@@ -8,6 +8,7 @@
 
 #include "kyr4_1/display/mtx.h"
 #include "platform/d3d.h"
+#include "platform/window.h"
 
 namespace kyr::rdr {
 
@@ -53,7 +54,8 @@ struct DeviceState {
 extern DeviceState rdrState;
 extern RenderDevice rdrDevices[kMaxDevices + 1];  // numbers 1..4; 0 unused
 
-int RDRinitDisplay(int width, int height, uint32_t displayFlags);
+// window: the game's main window (the device draws into the back buffer, not into it).
+int RDRinitDisplay(plat::Hwnd window, int width, int height, uint32_t displayFlags);
 int RDRreleaseDevice();
 int RDRcreateDevice(int width, int height);
 int RDRinitViewport(float left, float top, float width, float height, float farZ);

@@ -44,7 +44,7 @@ class Rdr : public testing::Test {
     plat::d3dResetDevices();
     RDRreset();
   }
-  int start() { return RDRinitDisplay(640, 480, kyr::dgl::DGL_FULLSCREEN | kyr::dgl::DGL_3DDEVICE); }
+  int start() { return RDRinitDisplay(plat::Hwnd::None, 640, 480, kyr::dgl::DGL_FULLSCREEN | kyr::dgl::DGL_3DDEVICE); }
 };
 
 }  // namespace

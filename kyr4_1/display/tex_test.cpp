@@ -69,7 +69,7 @@ class Tex : public testing::Test {
     d.hardware = hardware;
     d.textureFormats = formatsOf(classes);
     plat::d3dSetDevices({d});
-    ASSERT_EQ(kyr::rdr::RDRinitDisplay(640, 480, kyr::dgl::DGL_FULLSCREEN | kyr::dgl::DGL_3DDEVICE), 1);
+    ASSERT_EQ(kyr::rdr::RDRinitDisplay(plat::Hwnd::None, 640, 480, kyr::dgl::DGL_FULLSCREEN | kyr::dgl::DGL_3DDEVICE), 1);
   }
   void file(const std::string& name, const std::vector<uint8_t>& data) {
     std::string path = box.driveC() + "/" + name;
