@@ -109,6 +109,20 @@ uint8_t nearest(const plat::DDPalette& pal, const uint8_t* rgb) {
   return uint8_t(best);
 }
 
+uint32_t imageColours(const Image& img, plat::PaletteEntry* e) {
+  uint32_t n = 1;
+  e[0] = {0, 0, 0, 0};
+  for (int y = 0; y < img.height && n < 256; y++)
+    for (int x = 0; x < img.width && n < 256; x++) {
+      uint8_t rgb[3];
+      rgbAt(img, x, y, rgb);
+      bool known = false;
+      for (uint32_t i = 0; i < n && !known; i++) known = e[i].red == rgb[0] && e[i].green == rgb[1] && e[i].blue == rgb[2];
+      if (!known) e[n++] = {rgb[0], rgb[1], rgb[2], 0};
+    }
+  return n;
+}
+
 int convertPixels(TextureObject* obj, int cls, const Image& img) {
   plat::DDLock lk;
   if (!lockSource(*obj->source, &lk)) return 0;
@@ -242,10 +256,13 @@ int TEXloadImage(TextureObject* obj, plat::D3DDevice* device, const uint8_t* fil
   if (obj->format.bits <= 8) {
     // The palette shows the image's own colours (red from the table's red), so the
     // image looks the same in every class.
-    obj->palette = plat::ddCreatePalette(img.colors <= 16 ? 16 : 256);
     plat::PaletteEntry e[256]{};
     uint32_t n = img.colors < 256 ? img.colors : 256;
     for (uint32_t i = 0; i < n; i++) e[i] = {img.table[4 * i + 2], img.table[4 * i + 1], img.table[4 * i], 0};
+    // A true-colour image has no table to match against: its own first 256 colours
+    // (black first, the colour key) make the palette instead of an all-black one.
+    if (img.bits == 24) n = imageColours(img, e);
+    obj->palette = plat::ddCreatePalette(n <= 16 ? 16 : 256);
     plat::ddSetPaletteEntries(*obj->palette, 0, obj->palette->count, e);
     obj->source->palette = obj->palette;
     obj->texture->palette = obj->palette;

@@ -258,3 +258,35 @@ TEST_F(Tex, EngineAndBlittersReachTheSlots) {
   EXPECT_EQ(v->width, 0);
   EXPECT_FALSE(kyr::dgl::DGLdestSurface(0x8000 + 11, &dummy));
 }
+
+// The same image looks the same in every class when the device draws it.
+TEST_F(Tex, EveryClassShowsTheImagesColours) {
+  file("a8.bmp", BMPwrite(image8(), 8));
+  file("a24.bmp", image24());
+  for (int cls : {1, 2, 5, 7}) {
+    for (const char* name : {"a8.bmp", "a24.bmp"}) {
+      kyr::rdr::RDRreleaseDevice();
+      kyr::rdr::RDRreset();
+      plat::ddSetDisplayFormat(plat::kRgb565);
+      start({cls});
+      ASSERT_EQ(TEXloadPath(3, name, 0), 1) << cls << name;
+      EXPECT_EQ(texSlots[3].object.cls, cls);
+      plat::D3DDevice& dev = *kyr::rdr::rdrState.device;
+      plat::DDSurface& back = *kyr::dgl::dglSlots[1].surface;
+      plat::ddFill(back, nullptr, 0x07E0);
+      plat::d3dClearZ(dev, {0, 0, 640, 480});
+      plat::d3dSetTexture(dev, texSlots[3].current);
+      plat::d3dSetState(dev, plat::D3DState::ColorKey, 1);
+      plat::D3DTLVertex v[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0},
+                                {128, 0, 0.5f, 1, 0xFFFFFFFF, 0, 1, 0},
+                                {0, 64, 0.5f, 1, 0xFFFFFFFF, 0, 0, 1},
+                                {128, 64, 0.5f, 1, 0xFFFFFFFF, 0, 1, 1}};
+      uint16_t idx[6] = {0, 1, 2, 3, 2, 1};
+      ASSERT_TRUE(plat::d3dDrawTL(dev, plat::D3DPrimitive::TriangleList, v, 4, idx, 6));
+      auto px = [&](int x, int y) { return uint16_t(back.row(y)[2 * x] | back.row(y)[2 * x + 1] << 8); };
+      EXPECT_EQ(px(1, 0), 0xF800) << cls << name;  // red
+      EXPECT_EQ(px(5, 5), 0x001F) << cls << name;  // blue
+      EXPECT_EQ(px(0, 0), 0x07E0) << cls << name;  // black is the colour key
+    }
+  }
+}
