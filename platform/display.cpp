@@ -319,7 +319,12 @@ const Palette& primaryPalette() { return gPrimary->palette ? *gPrimary->palette 
 bool onDisplayThread() { return pthread_equal(pthread_self(), gDisplayThread) != 0; }
 }  // namespace
 
+namespace {
+bool gDisplayFails;
+}
+
 bool displayOpen() {
+  if (isHeadless() && gDisplayFails) return false;
   if (!isHeadless() && !sdl::videoOpen()) return false;
   gOpen = true;
   gDisplayThread = pthread_self();
@@ -638,7 +643,10 @@ uint32_t framesPresented() {
 }
 
 namespace headless {
+void setDisplayFails(bool fails) { gDisplayFails = fails; }
+
 void resetDisplay() {
+  gDisplayFails = false;
   gFrame = Frame{};
   gFrameBuilt = true;
   gKept.clear();

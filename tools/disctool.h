@@ -20,6 +20,7 @@ int dtImg(const DtArgs& args);
 int dtCel(const DtArgs& args);
 int dtGsq(const DtArgs& args);
 int dtSq(const DtArgs& args);
+int dtFrn2(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);
