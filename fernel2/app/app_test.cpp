@@ -161,15 +161,13 @@ TEST_F(Game, FieldFramePassesWithTwoIntAndFastForwardAndLogicOnlyFrames) {
     gmTwoInt = c.twoInt;
     gmFastForward = c.fastForward;
     uint32_t before = actFrameCount;
-    uint32_t shown = plat::framesPresented();
     plat::frameBoundary();
-    shown = plat::framesPresented();
+    uint32_t shown = plat::framesPresented();
     EXPECT_EQ(GMframe(c.logicOnly), 0);
     plat::frameBoundary();
     EXPECT_EQ(actFrameCount - before, c.passes);
     EXPECT_EQ(gmLogicOnly, uint32_t(c.logicOnly));
-    // A drawn frame presents (the screen differs from the last one shown at least
-    // by nothing at all: only the count of a present is looked at).
+    // A logic-only frame shows nothing new.
     if (c.logicOnly) EXPECT_EQ(plat::framesPresented(), shown);
   }
   gmTwoInt = gmFastForward = 0;
