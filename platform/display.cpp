@@ -382,7 +382,12 @@ void writeFramePng() {
 }
 }  // namespace
 
+namespace {
+bool gDisplayFails;
+}
+
 bool displayOpen() {
+  if (isHeadless() && gDisplayFails) return false;
   if (!isHeadless() && !sdl::videoOpen()) return false;
   gOpen = true;
   gDisplayThread = pthread_self();
@@ -715,7 +720,10 @@ uint32_t framesPresented() {
 }
 
 namespace headless {
+void setDisplayFails(bool fails) { gDisplayFails = fails; }
+
 void resetDisplay() {
+  gDisplayFails = false;
   gFrame = Frame{};
   gFrameBuilt = true;
   gKept.clear();
