@@ -12,4 +12,4 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 300
 # Every fuzz target for a short while, several at once (scripts/fuzz.sh runs longer).
-GP25_FUZZ_JOBS=$jobs GP25_FUZZ_BUILD_JOBS=$jobs ./scripts/fuzz.sh all 20
+GP25_FUZZ_JOBS=${GP25_FUZZ_JOBS:-$jobs} GP25_FUZZ_BUILD_JOBS=$jobs ./scripts/fuzz.sh all 20
