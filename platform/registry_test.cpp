@@ -112,6 +112,21 @@ TEST(Registry, SeesChangesOfAnotherProgram) {
   regCloseKey(k);
 }
 
+TEST(Registry, AnEmptyValueInTheFileReadsAsNoBytes) {
+  Sandbox sb;
+  ASSERT_TRUE(writeHostFile(sb.prefix() + "/registry.txt", "[HKEY_CURRENT_USER\\A]\n\"V\"=hex(3):\n"));
+  regInit(sb.prefix());
+  HKey k;
+  ASSERT_EQ(regOpenKey(HKEY_CURRENT_USER, "A", &k), REG_OK);
+  uint8_t buf[4] = {7, 7, 7, 7};
+  uint32_t type = 0, size = sizeof buf;
+  EXPECT_EQ(regQueryValue(k, "V", &type, buf, &size), REG_OK);
+  EXPECT_EQ(type, REG_BINARY);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(buf[0], 7);
+  regCloseKey(k);
+}
+
 TEST(Registry, CorruptFileIsKeptAside) {
   Sandbox sb;
   ASSERT_TRUE(writeHostFile(sb.prefix() + "/registry.txt", "[HKEY_CURRENT_USER\\X]\nthis is not a value\n"));
