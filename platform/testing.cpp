@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/debug.h"
 #include "platform/display.h"
+#include "platform/font.h"
 #include "platform/gdi.h"
 #include "platform/locale.h"
 #include "platform/msgbox.h"
@@ -45,6 +46,7 @@ Sandbox::Sandbox(const std::vector<std::string>& discs) {
   headless::clearAnswers();
   clearDebugLog();
   setUserDefaultLangId(0x0411);
+  setFakeFonts(false);
   setThrowingExitHook();
 }
 
