@@ -10,3 +10,6 @@ extern uint32_t gmDebugDisplay;
 // The quit request (the quit fade's end, a script's quit instruction): the next drawn
 // field frame ends the program.
 extern uint32_t gmQuitNow;
+// Draw-skip limit: the most logic-only frames in a row the frame loop may run to
+// keep up (5 at set-up; a script sets it).
+extern uint32_t gmSkipLimit;

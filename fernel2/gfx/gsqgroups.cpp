@@ -4,6 +4,7 @@
 #include "engine/gsqsnd.h"
 #include "engine/spc.h"
 #include "fernel2/gfx/gsqexec.h"
+#include "fernel2/gfx/gsqgfx.h"
 #include "fernel2/gfx/gsqslot.h"
 
 namespace {
@@ -38,4 +39,5 @@ void GSQinstallFernelGroups() {
   GSQsetBuild(GSQ_BUILD_FERNEL);
   GSQexecClearGroups();
   GSQexecSetGroupHandler(GSQ_SND, sqSound);
+  GSQinstallGraphics();
 }
