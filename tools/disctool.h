@@ -17,6 +17,7 @@ int dtFld(const DtArgs& args);
 int dtImg(const DtArgs& args);
 int dtCel(const DtArgs& args);
 int dtGsq(const DtArgs& args);
+int dtText(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);

@@ -274,8 +274,7 @@ bool UTLdrawTextRun(int surface, int32_t x, int32_t y, int font, uint32_t color,
   return DGLreleaseDC(surface, dc) == 1;
 }
 
-bool UTLdrawText(int n, int32_t x, int32_t y, int font, uint32_t color, const char* text) {
-  if (!text) return false;
+size_t UTLtextBytes(const char* text) {
   // A lead byte whose trail would be the terminating zero ends the text.
   size_t len = 0;
   while (text[len]) {
@@ -285,7 +284,11 @@ bool UTLdrawText(int n, int32_t x, int32_t y, int font, uint32_t color, const ch
     }
     len++;
   }
-  return UTLdrawTextRun(n, x, y, font, color, text, len, nullptr);
+  return len;
+}
+
+bool UTLdrawText(int n, int32_t x, int32_t y, int font, uint32_t color, const char* text) {
+  return text && UTLdrawTextRun(n, x, y, font, color, text, UTLtextBytes(text), nullptr);
 }
 
 void UTLactorRect(const ActRecord* a, DglRect* out) {

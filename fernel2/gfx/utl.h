@@ -50,6 +50,8 @@ int UTLfill(int n, const DglRect* rect, uint32_t index);
 // font slot `font` and a COLORREF on the surface's device context, each character
 // advancing by its own width; false when the context or the font is missing.
 bool UTLdrawText(int n, int32_t x, int32_t y, int font, uint32_t color, const char* text);
+// The bytes of the text UTLdrawText draws.
+size_t UTLtextBytes(const char* text);
 // The same for n bytes, with the x after the last character in *xOut (may be null).
 bool UTLdrawTextRun(int surface, int32_t x, int32_t y, int font, uint32_t color, const char* text, size_t n,
                     int32_t* xOut);
