@@ -1,6 +1,9 @@
 #include "engine/cnx.h"
 
+#include <cstring>
+
 #include "platform/debug.h"
+#include "services/lzcopy.h"
 
 namespace {
 
@@ -29,55 +32,99 @@ uint32_t CNXgetBoundedSize(const uint8_t* image, size_t imageSize) {
 }
 
 void CNXcopy(uint8_t* dest, const uint8_t* source, size_t length) {
+  if (source < dest) {
+    SYScopyBack(dest, size_t(dest - source), length);
+    return;
+  }
   for (size_t i = 0; i < length; i++) dest[i] = source[i];
 }
 
 int CNXdecodeBlocks(CnxState& st) {
+  // The positions live in locals while the segment runs: stores to the output could
+  // otherwise alias the record and reload it after every byte.
+  const uint8_t* in = st.in;
+  uint8_t* out = st.dest;
+  const size_t inSize = st.inSize, capacity = st.capacity;
+  size_t pos = st.inPos, count = st.count;
   auto fail = [&](const char* why) {
-    plat::debugPrintf("CNXdecodeBlocks : %s at input %zu, output %zu\n", why, st.inPos, st.count);
+    st.inPos = pos;
+    st.count = count;
+    plat::debugPrintf("CNXdecodeBlocks : %s at input %zu, output %zu\n", why, pos, count);
     return 0;
   };
-  auto have = [&](size_t n) { return n <= st.inSize - st.inPos; };
+  auto have = [&](size_t n) { return n <= inSize - pos; };
   if (!have(1)) return fail("stream ends before the unpacked size");
-  uint8_t control = st.in[st.inPos++];
+  uint8_t control = in[pos++];
   // The first control byte of a segment is used even when it is 0.
   while (true) {
+    // With room for the largest group (four runs of 255 after their counts, and what
+    // they write), none of its codes can run short: only distances need a check.
+    if (inSize - pos > 4 * 256 && capacity - count >= 4 * 255) {
+      bool skipped = false;
+      for (int code = 0; code < 4 && !skipped; code++) {
+        int c = (control >> (code * 2)) & 3;
+        if (c == 2) {
+          unsigned v = unsigned(in[pos]) << 8 | in[pos + 1];
+          pos += 2;
+          size_t back = (v >> 5) + 1;
+          if (back > count) return fail("reference before the start of the output");
+          SYScopyBack(out + count, back, (v & 31) + 4);
+          count += (v & 31) + 4;
+        } else if (c == 3) {
+          size_t len = in[pos++];
+          SYScopyLiterals(out + count, in + pos, len);
+          pos += len;
+          count += len;
+        } else if (c == 1) {
+          out[count++] = in[pos++];
+        } else {
+          pos += 1 + size_t(in[pos]);
+          skipped = true;
+        }
+      }
+      control = in[pos++];
+      if (control == 0) break;
+      continue;
+    }
     for (int code = 0; code < 4; code++) {
       int c = (control >> (code * 2)) & 3;
       if (c == 1) {
         if (!have(1)) return fail("literal cut short");
-        if (st.count >= st.capacity) return fail("output past its capacity");
-        st.dest[st.count++] = st.in[st.inPos++];
+        if (count >= capacity) return fail("output past its capacity");
+        out[count++] = in[pos++];
       } else if (c == 3) {
         if (!have(1)) return fail("literal run cut short");
-        size_t len = st.in[st.inPos++];
+        size_t len = in[pos++];
         if (!have(len)) return fail("literal run cut short");
-        if (len > st.capacity - st.count) return fail("output past its capacity");
-        CNXcopy(st.dest + st.count, st.in + st.inPos, len);
-        st.inPos += len;
-        st.count += len;
+        if (len > capacity - count) return fail("output past its capacity");
+        SYScopyLiterals(out + count, in + pos, len);
+        pos += len;
+        count += len;
       } else if (c == 2) {
         if (!have(2)) return fail("reference cut short");
-        unsigned v = unsigned(st.in[st.inPos]) << 8 | st.in[st.inPos + 1];
-        st.inPos += 2;
+        unsigned v = unsigned(in[pos]) << 8 | in[pos + 1];
+        pos += 2;
         size_t back = (v >> 5) + 1;
         size_t len = (v & 31) + 4;
-        if (back > st.count) return fail("reference before the start of the output");
-        if (len > st.capacity - st.count) return fail("output past its capacity");
-        CNXcopy(st.dest + st.count, st.dest + st.count - back, len);
-        st.count += len;
+        if (back > count) return fail("reference before the start of the output");
+        if (len > capacity - count) return fail("output past its capacity");
+        SYScopyBack(out + count, back, len);
+        count += len;
       } else {
         if (!have(1)) return fail("skip cut short");
-        size_t skip = st.in[st.inPos++];
+        size_t skip = in[pos++];
         if (!have(skip)) return fail("skip cut short");
-        st.inPos += skip;
+        pos += skip;
         break;  // the other codes of this control byte are ignored
       }
     }
     if (!have(1)) return fail("segment without its end");
-    control = st.in[st.inPos++];
-    if (control == 0) return 1;
+    control = in[pos++];
+    if (control == 0) break;
   }
+  st.inPos = pos;
+  st.count = count;
+  return 1;
 }
 
 int CNXdecode(uint8_t* dest, size_t capacity, const uint8_t* image, size_t imageSize) {

@@ -8,7 +8,9 @@
 
 #include "platform/debug.h"
 #include "platform/testing.h"
+#include "services/gcs.h"
 #include "tools/cnxwriter.h"
+#include "tools/gcswriter.h"
 
 namespace {
 
@@ -188,4 +190,56 @@ TEST(Cnx, BoundedSizeIsOnlyWhatTheImageCanYield) {
   }
   Bytes notCnx(64, 'x');
   EXPECT_EQ(CNXgetBoundedSize(notCnx.data(), notCnx.size()), 0u);
+}
+
+// Data with repeats of every period up to 20 (overlapping references of each short
+// distance, long ones of eight bytes at a time) and noise between them comes back
+// whole through both packers and decoders, the games' and the menu's.
+TEST(Cnx, BothDecodersRoundTripEveryPeriod) {
+  plat::Sandbox sb;
+  uint32_t seed = 7;
+  auto rnd = [&](uint32_t n) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 40; round++) {
+    Bytes data;
+    while (data.size() < 3000) {
+      size_t period = 1 + rnd(20), count = rnd(300);
+      size_t start = data.size();
+      for (size_t i = 0; i < period; i++) data.push_back(uint8_t(rnd(round % 2 ? 4 : 256)));
+      for (size_t i = 0; i < count; i++) data.push_back(data[start + i % period]);
+    }
+    Decoded d = decode(CNXencode(data.data(), data.size(), round % 3 ? 0 : 1000), data.size());
+    ASSERT_EQ(d.ok, 1) << round;
+    ASSERT_EQ(d.out, data) << round;
+    Bytes packed = GCSencode(data.data(), data.size());
+    Bytes out(data.size());
+    ASSERT_EQ(SYSdecodeGcs(out.data(), out.size(), packed.data(), packed.size()), long(data.size())) << round;
+    ASSERT_EQ(out, data) << round;
+  }
+}
+
+// Far from both ends a group's codes are decoded without their per-code checks; a
+// distance before the start is still refused there, with the same report.
+TEST(Cnx, LongStreamsRefuseAsShortOnes) {
+  plat::Sandbox sb;
+  Bytes stream = {0x0B, 10};  // a run of 10, then a reference 100 back
+  for (int i = 0; i < 10; i++) stream.push_back(uint8_t('a' + i));
+  stream.push_back(uint8_t(99 >> 3));
+  stream.push_back(uint8_t((99 & 7) << 5));
+  Bytes padded = stream;
+  padded.resize(stream.size() + 3000, 0x55);
+  std::vector<std::string> reports;
+  for (const Bytes* s : {&stream, &padded}) {
+    plat::clearDebugLog();
+    Decoded d = decode(CNXwrap(*s, 4000), 4000);
+    EXPECT_EQ(d.ok, 0);
+    EXPECT_EQ(d.out.size(), 10u);
+    ASSERT_FALSE(plat::debugLog().empty());
+    reports.push_back(plat::debugLog().back());
+  }
+  EXPECT_EQ(reports[0], reports[1]);
+  EXPECT_EQ(reports[0].rfind("CNXdecodeBlocks : reference before the start of the output at input 30, output 10", 0), 0u)
+      << reports[0];
 }

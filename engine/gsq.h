@@ -16,7 +16,8 @@
 // over and the task's turn ends (GSQfault).
 //
 // Registering groups: GSQsetGroup (a table indexed by sub-op) or GSQsetGroupHandler
-// (one handler for every sub-op). GSQinstallEngineGroups installs the groups of this
+// (one handler for every sub-op). GSQinstallEngineGroups (gsqgroups.cpp, above this
+// core) installs the groups of this
 // library that stand here (expressions 0x00-0x0F, system and flow 0x10, files 0x17,
 // task groups 0x18, far calls 0x19); the sound module (0x12) and the 3D game's own
 // code (0x16, 0x1B-0x1F) register theirs the same way.

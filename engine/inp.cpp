@@ -317,7 +317,7 @@ void INPenumDevices() {
   }
 }
 
-int INPinit(void* /*instance*/, void* window, uint32_t deviceMask, int fullScreen) {
+int INPinit(void* /*instance*/, plat::Hwnd window, uint32_t deviceMask, int fullScreen) {
   INPloadSettings();
   if (!plat::inputStart()) return 0;
   inpCreated = true;
@@ -330,7 +330,7 @@ int INPinit(void* /*instance*/, void* window, uint32_t deviceMask, int fullScree
   return 1;
 }
 
-void INPsetHwnd(void* /*window*/, int fullScreen) {
+void INPsetHwnd(plat::Hwnd /*window*/, int fullScreen) {
   if (!inpCreated) {
     diag("INPsetHwnd : DirectInput no initialized\n");
     return;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/input.h"
+#include "platform/window.h"
 
 // The program the module is built into; set once before INPinit or INPloadSettings.
 enum InpBuild { INP_FERNEL2 = 0, INP_KYR4_1 = 1, INP_MENU = 2 };
@@ -88,10 +89,10 @@ static_assert(sizeof(InpJoyState) == 36);
 // Device mask of INPinit.
 enum : uint32_t { INP_DEV_MOUSE = 1, INP_DEV_KEYBOARD = 2, INP_DEV_JOYSTICK = 4, INP_DEV_FORCEFEEDBACK = 8 };
 
-int INPinit(void* instance, void* window, uint32_t deviceMask, int fullScreen);
+int INPinit(void* instance, plat::Hwnd window, uint32_t deviceMask, int fullScreen);
 void INPloadSettings();
 void INPenumDevices();
-void INPsetHwnd(void* window, int fullScreen);
+void INPsetHwnd(plat::Hwnd window, int fullScreen);
 void INPterm();
 void INPactiveKeyboard(int on);
 void INPactiveMouse(int on);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/debug.h"
@@ -30,7 +32,7 @@ struct Game {
     inpMouse = InpMouse{0, 0, 0, 0, {0, 0, 640, 480}, 1, 0};
     inpLastInputKeys = 0;
     INPsetBuild(setup.build);
-    EXPECT_EQ(INPinit(nullptr, nullptr, setup.mask, setup.fullScreen), 1);
+    EXPECT_EQ(INPinit(nullptr, plat::Hwnd::None, setup.mask, setup.fullScreen), 1);
     INPactiveKeyboard(1);
     INPactiveMouse(1);
     INPactiveJoystick(1);
@@ -235,6 +237,47 @@ TEST(InpKeyboard, WindowSystemFallbackByTheTranslationTable) {
   EXPECT_EQ(inpKeys[0x2C], 0);
 }
 
+TEST(InpKeyboard, WindowSystemVirtualKeysMeetTheTranslationTable) {
+  // Each key alone: the fallback finds its virtual key again, as the same key or as
+  // a key of the same virtual key (the two Enter keys, the side-less modifiers), or
+  // nothing where the table has no pair for it. The table pairs the two bracket keys
+  // of the 106-key layout by their characters, the layout by their positions.
+  std::string track;
+  std::vector<int> codes;
+  for (int c = 1; c < 256; c++)
+    if (plat::virtualKeyOf(c)) codes.push_back(c);
+  for (size_t i = 0; i < codes.size(); i++) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%zu +0x%02X\n%zu -0x%02X\n", 2 * i, codes[i], 2 * i + 1, codes[i]);
+    track += line;
+  }
+  GameSetup fallback;
+  fallback.settings = {{"DI_KEYBOARD", 0}};
+  Game g(track, fallback);
+  int same = 0;
+  for (int c : codes) {
+    g.scan();
+    int vk = plat::virtualKeyOf(c);
+    int found = 0;
+    for (int k = 1; k < 256; k++)
+      if (inpKeys[k] & 0x80) found = found ? -1 : k;
+    int sideless = vk >= 0xA0 && vk <= 0xA5 ? 0x10 + (vk - 0xA0) / 2 : vk;
+    if (c == 0x1B || c == 0x2B) {
+      EXPECT_EQ(found, c == 0x1B ? 0x1A : 0x1B) << std::hex << c;
+    } else if (found > 0) {
+      int back = plat::virtualKeyOf(found);
+      EXPECT_TRUE(back == vk || (back >= 0xA0 && back <= 0xA5 && 0x10 + (back - 0xA0) / 2 == sideless))
+          << std::hex << c << " came back as " << found;
+      same += found == c;
+    } else if (found < 0) {
+      // The side-less modifier pairs with the left key beside the key itself.
+      EXPECT_NE(sideless, vk) << std::hex << c;
+    }
+    g.scan();
+  }
+  EXPECT_GT(same, 100);
+}
+
 TEST(InpKeyboard, LostInputIsAcquiredAgain) {
   Game g("0 +Z\n1 lost\n2 focus=0\n3 focus=1 -Z\n");
   g.scan(2);
@@ -356,7 +399,7 @@ TEST(InpDiagnostics, UninitializedAndDevices) {
   plat::Sandbox sb;
   INPterm();
   INPscan();
-  INPsetHwnd(nullptr, 0);
+  INPsetHwnd(plat::Hwnd::None, 0);
   EXPECT_TRUE(plat::debugLogHas("INPscan : DirectInput no initialized"));
   EXPECT_TRUE(plat::debugLogHas("INPsetHwnd : DirectInput no initialized"));
   EXPECT_EQ(plat::debugLog().back(), "INPsetHwnd : DirectInput no initialized");
@@ -371,6 +414,6 @@ TEST(InpDiagnostics, ForceFeedbackAndAJoystickGoneBeforeItsDevice) {
   EXPECT_EQ(inpJoysticks[1].forceFeedback, 0);
   g.scan(2);
   EXPECT_TRUE(plat::debugLogHas("INPscan : DirectInputDevice_GetDeviceState error(JOYSTICK)"));
-  INPsetHwnd(nullptr, 0);
+  INPsetHwnd(plat::Hwnd::None, 0);
   EXPECT_TRUE(plat::debugLogHas("INPsetHwnd : DirectInput_CreateDevice error(Joystick)"));
 }

@@ -2,6 +2,7 @@
 // Start-up of the platform layer: which backend runs (headless for tests and
 // scripted runs, SDL2 for people), the prefix folder that holds the registry and the
 // drive map, and the options every program and tool takes.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,14 @@ struct Options {
   std::vector<std::string> discs;   // --disc DIR (repeatable): mounted as CD-ROM letters
   std::string inputFile;            // --input FILE: the headless input track
   std::string framesOut;            // --frames-out DIR: every presented frame as a PNG
+  // The programs' own options (platform/program.h); tools leave them in args.
+  int64_t frames = -1;              // --frames N: the run ends after N presented frames
+  std::vector<int> answers;         // --answer WORD (repeatable): the next boxes' answers
+  bool windowed = false;            // --windowed: never full screen
+  std::string exe;                  // --exe WINPATH: the program's own Windows path
+  bool hasCmdline = false;          // --cmdline TEXT: the argument text, else the operands
+  std::string cmdline;
+  bool help = false;                // --help
   std::vector<std::string> args;    // what is left of the command line, in order
 };
 

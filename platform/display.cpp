@@ -2,6 +2,11 @@
 
 #include <pthread.h>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define GP25_WIDE_VECTORS 1
+#endif
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -27,12 +32,16 @@ bool gShownAny = false;
 Palette gShownPalette{};
 uint32_t gShownTable[256];
 
-// The last present kept as the primary's bytes, rows packed, and the row converter of
-// its pixel format; the Frame that tests read is made from them when asked for.
-using RowConverter = void (*)(uint32_t* out, const uint8_t* in, int width, const uint32_t* table);
+// Pixels of one format as 32-bit colours (0xAARRGGBB): rows of width pixels at
+// inPitch bytes into rows at outPitch bytes, palette indexes through the table.
+using Converter = void (*)(uint32_t* out, int outPitch, const uint8_t* in, int inPitch, int width, int height,
+                           const uint32_t* table);
+
+// The last present kept as the primary's bytes, rows packed, and the converter of its
+// pixel format; the Frame that tests read is made from them when asked for.
 std::vector<uint8_t> gKept;
 int gKeptBytesPer = 1;
-RowConverter gKeptConvert = nullptr;
+Converter gKeptConvert = nullptr;
 Frame gFrame;
 bool gFrameBuilt = true;
 
@@ -55,6 +64,11 @@ SurfaceRef makeSurface(int width, int height, int bpp, Memory memory) {
 bool inside(const Surface& s, const Rect& r) {
   return r.left >= 0 && r.top >= 0 && r.right <= s.width && r.bottom <= s.height && r.left < r.right &&
          r.top < r.bottom;
+}
+
+// A write to these pixels changes what the screen shows at the next frame boundary.
+void touched(const Surface& s) {
+  if (gPrimary && s.pixels == gPrimary->pixels) gChanged = true;
 }
 
 void writePixel(uint8_t* p, int bpp, uint32_t v) {
@@ -109,6 +123,45 @@ void keyedRow(uint8_t* out, const uint8_t* in, int n, Px key) {
 typedef uint8_t Lanes8 __attribute__((vector_size(16)));
 typedef uint16_t Lanes16 __attribute__((vector_size(16)));
 
+#ifdef GP25_WIDE_VECTORS
+// Processors with 64-byte registers, byte masks and byte permutes take the wide loops.
+bool haveWideVectors() {
+  static const bool have = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+  return have;
+}
+
+// The keyed row 64 bytes at a time: a masked store writes all but the key's lanes.
+__attribute__((target("avx512f,avx512bw"))) void keyedRowWide(uint8_t* out, const uint8_t* in, int n, int bpp,
+                                                             uint32_t key) {
+  int bytes = n * bpp, x = 0;
+  if (bpp == 1) {
+    const __m512i k = _mm512_set1_epi8(char(key));
+    for (; x + 64 <= bytes; x += 64) {
+      __m512i w = _mm512_loadu_si512(in + x);
+      _mm512_mask_storeu_epi8(out + x, _mm512_cmpneq_epi8_mask(w, k), w);
+    }
+    keyedRow<uint8_t, Lanes8>(out + x, in + x, bytes - x, uint8_t(key));
+  } else {
+    const __m512i k = _mm512_set1_epi16(short(key));
+    for (; x + 64 <= bytes; x += 64) {
+      __m512i w = _mm512_loadu_si512(in + x);
+      _mm512_mask_storeu_epi16(out + x, _mm512_cmpneq_epi16_mask(w, k), w);
+    }
+    keyedRow<uint16_t, Lanes16>(out + x, in + x, (bytes - x) / 2, uint16_t(key));
+  }
+}
+#endif
+
+void keyedCopy(uint8_t* out, const uint8_t* in, int n, int bpp, uint32_t key) {
+#ifdef GP25_WIDE_VECTORS
+  if (haveWideVectors()) return keyedRowWide(out, in, n, bpp, key);
+#endif
+  if (bpp == 1)
+    keyedRow<uint8_t, Lanes8>(out, in, n, uint8_t(key));
+  else
+    keyedRow<uint16_t, Lanes16>(out, in, n, uint16_t(key));
+}
+
 // Rows of a stretched or mirrored copy: output pixel j of a row takes source column
 // cols[j].
 template <typename Px>
@@ -129,14 +182,12 @@ void mappedRows(Surface& dst, const Rect& d, const SourceView& v, const uint16_t
   }
 }
 
-// A write to these pixels changes what the screen shows at the next frame boundary.
-void touched(const Surface& s) {
-  if (gPrimary && s.pixels == gPrimary->pixels) gChanged = true;
+uint32_t* outRow(uint32_t* out, int outPitch, int y) {
+  return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(y) * size_t(outPitch));
 }
 
 // Palette indexes, a word of eight at a time.
-void convertIndexed(uint32_t* out, const uint8_t* in, int width, const uint32_t* table) {
-  int x = 0;
+void indexedRow(uint32_t* out, const uint8_t* in, int x, int width, const uint32_t* table) {
   for (; x + 8 <= width; x += 8) {
     uint64_t w;
     std::memcpy(&w, in + x, 8);
@@ -152,16 +203,79 @@ void convertIndexed(uint32_t* out, const uint8_t* in, int width, const uint32_t*
   for (; x < width; x++) out[x] = table[in[x]];
 }
 
-// 5-6-5 pixels, each channel scaled to 0-255.
-void convert565(uint32_t* out, const uint8_t* in, int width, const uint32_t*) {
-  for (int x = 0; x < width; x++) {
-    uint32_t v = uint32_t(in[x * 2] | (in[x * 2 + 1] << 8));
-    uint32_t r = ((v >> 11) & 31) * 255 / 31, g = ((v >> 5) & 63) * 255 / 63, b = (v & 31) * 255 / 31;
-    out[x] = 0xFF000000u | r << 16 | g << 8 | b;
+#ifdef GP25_WIDE_VECTORS
+// Sixty-four indexes at a time where the processor permutes bytes across registers:
+// the table split into its four byte planes, each plane looked up by two-register
+// permutes, and the planes interleaved back into pixels.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void convertIndexedWide(uint32_t* out, int outPitch,
+                                                                               const uint8_t* in, int inPitch,
+                                                                               int width, int height,
+                                                                               const uint32_t* table) {
+  alignas(64) uint8_t planes[4][256];
+  for (int i = 0; i < 256; i++)
+    for (int c = 0; c < 4; c++) planes[c][i] = uint8_t(table[i] >> (8 * c));
+  // For the k-th sixteen pixels: bytes 0 and 1 of each from the first two planes,
+  // bytes 2 and 3 from the last two (a second source's bytes count from 64).
+  alignas(64) uint8_t spread[2][4][64];
+  for (int k = 0; k < 4; k++)
+    for (int j = 0; j < 16; j++) {
+      uint8_t at = uint8_t(16 * k + j);
+      const uint8_t low[4] = {at, uint8_t(at + 64), 0, 0}, high[4] = {0, 0, at, uint8_t(at + 64)};
+      std::memcpy(&spread[0][k][4 * j], low, 4);
+      std::memcpy(&spread[1][k][4 * j], high, 4);
+    }
+  __m512i q[4][4], sp[2][4];
+  for (int c = 0; c < 4; c++)
+    for (int k = 0; k < 4; k++) q[c][k] = _mm512_load_si512(&planes[c][64 * k]);
+  for (int h = 0; h < 2; h++)
+    for (int k = 0; k < 4; k++) sp[h][k] = _mm512_load_si512(spread[h][k]);
+  const __mmask64 upperBytes = 0xCCCCCCCCCCCCCCCCull;
+  for (int y = 0; y < height; y++) {
+    const uint8_t* row = in + size_t(y) * size_t(inPitch);
+    uint32_t* o = outRow(out, outPitch, y);
+    int x = 0;
+    for (; x + 64 <= width; x += 64) {
+      __m512i idx = _mm512_loadu_si512(row + x);
+      __mmask64 upperHalf = _mm512_movepi8_mask(idx);
+      __m512i p[4];
+#pragma GCC unroll 4
+      for (int c = 0; c < 4; c++)
+        p[c] = _mm512_mask_blend_epi8(upperHalf, _mm512_permutex2var_epi8(q[c][0], idx, q[c][1]),
+                                      _mm512_permutex2var_epi8(q[c][2], idx, q[c][3]));
+#pragma GCC unroll 4
+      for (int k = 0; k < 4; k++)
+        _mm512_storeu_si512(o + x + 16 * k,
+                            _mm512_mask_blend_epi8(upperBytes, _mm512_permutex2var_epi8(p[0], sp[0][k], p[1]),
+                                                   _mm512_permutex2var_epi8(p[2], sp[1][k], p[3])));
+    }
+    indexedRow(o, row, x, width, table);
   }
 }
 
-RowConverter converterFor(const Surface& s) { return s.bitsPerPixel == 8 ? convertIndexed : convert565; }
+#endif
+
+void convertIndexed(uint32_t* out, int outPitch, const uint8_t* in, int inPitch, int width, int height,
+                    const uint32_t* table) {
+#ifdef GP25_WIDE_VECTORS
+  if (haveWideVectors()) return convertIndexedWide(out, outPitch, in, inPitch, width, height, table);
+#endif
+  for (int y = 0; y < height; y++) indexedRow(outRow(out, outPitch, y), in + size_t(y) * size_t(inPitch), 0, width, table);
+}
+
+// 5-6-5 pixels, each channel scaled to 0-255.
+void convert565(uint32_t* out, int outPitch, const uint8_t* in, int inPitch, int width, int height, const uint32_t*) {
+  for (int y = 0; y < height; y++) {
+    const uint8_t* row = in + size_t(y) * size_t(inPitch);
+    uint32_t* o = outRow(out, outPitch, y);
+    for (int x = 0; x < width; x++) {
+      uint32_t v = uint32_t(row[x * 2] | (row[x * 2 + 1] << 8));
+      uint32_t r = ((v >> 11) & 31) * 255 / 31, g = ((v >> 5) & 63) * 255 / 63, b = (v & 31) * 255 / 31;
+      o[x] = 0xFF000000u | r << 16 | g << 8 | b;
+    }
+  }
+}
+
+Converter converterFor(const Surface& s) { return s.bitsPerPixel == 8 ? convertIndexed : convert565; }
 
 void keepFrame(const Surface& p) {
   size_t rowBytes = size_t(p.width) * size_t(bytesPer(p));
@@ -189,16 +303,14 @@ void buildFrame() {
   else
     gFrame.pixels.clear();
   size_t n = size_t(gFrame.width) * size_t(gFrame.height);
+  std::vector<uint32_t> argb(n);
+  gKeptConvert(argb.data(), gFrame.width * 4, gKept.data(), gFrame.width * gKeptBytesPer, gFrame.width, gFrame.height,
+               gShownTable);
   gFrame.rgb.resize(n * 3);
-  std::vector<uint32_t> line(size_t(gFrame.width));
-  for (int y = 0; y < gFrame.height; y++) {
-    gKeptConvert(line.data(), &gKept[size_t(y) * gFrame.width * gKeptBytesPer], gFrame.width, gShownTable);
-    uint8_t* o = &gFrame.rgb[size_t(y) * gFrame.width * 3];
-    for (int x = 0; x < gFrame.width; x++, o += 3) {
-      o[0] = uint8_t(line[size_t(x)] >> 16);
-      o[1] = uint8_t(line[size_t(x)] >> 8);
-      o[2] = uint8_t(line[size_t(x)]);
-    }
+  for (size_t i = 0; i < n; i++) {
+    gFrame.rgb[i * 3] = uint8_t(argb[i] >> 16);
+    gFrame.rgb[i * 3 + 1] = uint8_t(argb[i] >> 8);
+    gFrame.rgb[i * 3 + 2] = uint8_t(argb[i]);
   }
 }
 
@@ -327,12 +439,10 @@ bool blit(Surface& dst, const Rect* dstRect, Surface& src, const Rect* srcRect, 
     for (int i = 0; i < dh; i++) {
       uint8_t* out = dst.row(d.top + i) + size_t(d.left) * bpp;
       const uint8_t* in = v.base + size_t(i) * v.pitch;
-      if (!key)
-        std::memcpy(out, in, size_t(dw) * bpp);
-      else if (bpp == 1)
-        keyedRow<uint8_t, Lanes8>(out, in, dw, uint8_t(src.colorKey));
+      if (key)
+        keyedCopy(out, in, dw, bpp, src.colorKey);
       else
-        keyedRow<uint16_t, Lanes16>(out, in, dw, uint16_t(src.colorKey));
+        std::memcpy(out, in, size_t(dw) * bpp);
     }
     return true;
   }
@@ -475,15 +585,11 @@ void paletteTable(const Palette& pal, uint32_t table[256]) {
 }
 
 void convertToArgb(const Surface& s, const uint32_t table[256], uint32_t* out, int outPitch) {
-  RowConverter convert = converterFor(s);
-  const uint8_t* in = s.pixels->bytes.data();
-  for (int y = 0; y < s.height; y++)
-    convert(reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(y) * size_t(outPitch)),
-            in + size_t(y) * size_t(s.pitch), s.width, table);
+  converterFor(s)(out, outPitch, s.pixels->bytes.data(), s.pitch, s.width, s.height, table);
 }
 
 void presentIfChanged() {
-  if (!gPrimary || !onDisplayThread()) return;
+  if (!onDisplayThread() || !gPrimary) return;
   // The palette counts as changed only once a frame was shown with another one.
   if (!gChanged && (!gShownAny || std::memcmp(&primaryPalette(), &gShownPalette, sizeof gShownPalette) == 0))
     return;

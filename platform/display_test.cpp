@@ -280,64 +280,19 @@ TEST(Display, ArgbConversionOfBothDepths) {
   EXPECT_EQ(out[2], 0xFFFF00FFu);
 }
 
-namespace {
-// A virtual X server of the test's own on a free display number.
-struct Xvfb {
-  pid_t pid = -1;
-  int readFd = -1;
-  std::string display;
-  bool start() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-             (char*)nullptr);
-      _exit(127);
-    }
-    close(fds[1]);
-    // The server writes the number and then a line feed; the pipe stays open
-    // while it runs, since a closed one would end it.
-    readFd = fds[0];
-    std::string num;
-    char c;
-    while (read(readFd, &c, 1) == 1 && c != '\n') num += c;
-    if (num.empty()) return false;
-    display = ":" + num;
-    return true;
-  }
-  ~Xvfb() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    if (readFd >= 0) close(readFd);
-  }
-};
-
-bool haveXvfb() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
-}  // namespace
-
 TEST(Display, RealWindowShowsThePresentedFrame) {
-  Xvfb server;
-  const char* disp = std::getenv("DISPLAY");
-  std::string display = disp && *disp ? disp : "";
-  if (display.empty()) {
-    if (!haveXvfb()) GTEST_SKIP() << "no DISPLAY and no Xvfb";
-    ASSERT_TRUE(server.start()) << "Xvfb did not start";
-    display = server.display;
+  Sandbox sb;
+  XDisplay x;
+  bool missing = false;
+  if (!x.start(&missing)) {
+    if (missing) GTEST_SKIP() << "no DISPLAY and no Xvfb";
+    FAIL() << "Xvfb did not start";
   }
-  // The window system's libraries keep memory to the end, so the window runs in a
-  // child that leaves without the exit-time checks.
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    setenv("DISPLAY", display.c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    if (!sdl::videoOpen()) _exit(3);
+  // The body runs in a child without captures: the prefix goes through a static.
+  static std::string prefix;
+  prefix = sb.prefix();
+  int rc = runWithDisplay(x.name(), [] {
+    if (!sdl::videoOpen()) return 3;
     std::vector<uint8_t> frame(640 * 480 * 3);
     for (int y = 0; y < 480; y++)
       for (int x = 0; x < 640; x++) {
@@ -346,14 +301,29 @@ TEST(Display, RealWindowShowsThePresentedFrame) {
         p[1] = uint8_t(y);
         p[2] = (x / 32 + y / 32) % 2 ? 200 : 40;
       }
-    if (!sdl::showFrame(frame.data(), 640, 480)) _exit(4);
+    if (!sdl::showFrame(frame.data(), 640, 480)) return 4;
     std::vector<uint8_t> back;
     int w = 0, h = 0;
-    if (!sdl::readWindow(back, w, h) || w != 640 || h != 480) _exit(5);
-    _exit(back == frame ? 0 : 6);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "3 no video, 4 no window, 5 no read-back, 6 other pixels";
+    if (!sdl::readWindow(back, w, h) || w != 640 || h != 480) return 5;
+    if (back != frame) return 6;
+    // The primary at the frame boundary: its indexes through the palette's colours.
+    Options o;
+    o.prefix = prefix;
+    if (!init(o, nullptr) || !displayOpen()) return 7;
+    auto p = createPrimary(false);
+    PaletteEntry pe[256];
+    for (int i = 0; i < 256; i++) pe[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 3), 0};
+    p->palette = createPalette(pe);
+    for (int y = 0; y < 480; y++)
+      for (int x = 0; x < 640; x++) {
+        uint8_t v = uint8_t(x + y * 3);
+        p->row(y)[x] = v;
+        std::memcpy(&frame[(y * 640 + x) * 3], &pe[v], 3);
+      }
+    releaseDC(getDC(p));
+    sleepMs(1);
+    if (!sdl::readWindow(back, w, h) || back != frame) return 8;
+    return 0;
+  });
+  EXPECT_EQ(rc, 0) << "3 no video, 4 no window, 5 no read-back, 6 other pixels, 7 no real display, 8 other primary pixels";
 }

@@ -237,6 +237,7 @@ bool drivesInit(const std::string& prefix, const std::vector<std::string>& discs
 }
 
 std::string moduleFileName() { return gModule; }
+void setModuleFileName(const std::string& winPath) { gModule = winPath; }
 
 std::vector<Drive> drives() {
   std::vector<Drive> v;

@@ -35,6 +35,8 @@ char mountDisc(const std::string& hostDir);
 // The Windows path of the running program when another program of ours started
 // it (empty otherwise: the program then knows its own folder by other means).
 std::string moduleFileName();
+// Sets it for a program started by a person (platform/program.h).
+void setModuleFileName(const std::string& winPath);
 
 // The Windows folder ("C:\WINDOWS").
 std::string windowsDir();

@@ -109,7 +109,39 @@ constexpr KeyName kKeyNames[] = {
 }  // namespace
 
 namespace live {
+namespace {
+EventListener gListener = nullptr;
+}
+
 Input& input() { return gLive; }
+
+void setEventListener(EventListener listener) { gListener = listener; }
+void notify(const Event& e) {
+  if (gListener) gListener(e);
+}
+
+void keyEvent(int code, bool down, bool repeat) {
+  if (code <= 0 || code > 255) return;
+  bool was = (gLive.keys[code] & 0x80) != 0;
+  gLive.keys[code] = down ? 0x80 : 0;
+  if (was == down && !repeat) return;
+  Event e{EventKind::Key};
+  e.code = code;
+  e.down = down;
+  e.repeat = repeat && was && down;
+  notify(e);
+}
+
+void buttonEvent(int button, bool down) {
+  if (button < 0 || button > 2) return;
+  bool was = (gLive.buttons[button] & 0x80) != 0;
+  gLive.buttons[button] = down ? 0x80 : 0;
+  if (was == down) return;
+  Event e{EventKind::Button};
+  e.code = button;
+  e.down = down;
+  notify(e);
+}
 
 void reset() {
   gLive = Input{};
@@ -125,7 +157,13 @@ void loseInput(InputDevice d, int index) {
 }
 
 void setForeground(bool on) {
+  bool was = gLive.foreground;
   gLive.foreground = on;
+  if (was != on) {
+    Event e{EventKind::Focus};
+    e.down = on;
+    notify(e);
+  }
   if (on) return;
   loseInput(InputDevice::Keyboard, 0);
   loseInput(InputDevice::Mouse, 0);
@@ -232,6 +270,12 @@ void virtualKeyState(uint8_t vk[256]) {
   vk[0x01] = gLive.buttons[0] & 0x80;
   vk[0x02] = gLive.buttons[1] & 0x80;
   vk[0x04] = gLive.buttons[2] & 0x80;
+}
+
+int virtualKeyOf(int keyCode) {
+  for (const KeyPair& p : kLayout106)
+    if (p.code == keyCode) return p.vk;
+  return 0;
 }
 
 void cursorPos(int32_t& x, int32_t& y) {

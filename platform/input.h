@@ -71,6 +71,8 @@ JoystickState centredJoystick();
 // Virtual-key state (256 entries, 0x80 while down), as the keyboard layout of a
 // Japanese 106-key keyboard gives it, with the mouse buttons at 1, 2 and 4.
 void virtualKeyState(uint8_t vk[256]);
+// The virtual key of a DirectInput key code in that layout (0 when it has none).
+int virtualKeyOf(int keyCode);
 // Cursor in client coordinates (may lie outside 0-639, 0-479).
 void cursorPos(int32_t& x, int32_t& y);
 void setCursorPos(int32_t x, int32_t y);

@@ -14,6 +14,7 @@ namespace plat {
 namespace {
 std::vector<ShownBox> gShown;
 std::deque<int> gAnswers;
+bool gProgramRun = false;
 int gRepeats = 0;  // boxes in a row that were the same and answered by default
 const int kRepeatLimit = 100;
 const size_t kShownLimit = 10000;
@@ -47,6 +48,8 @@ int messageBox(const std::string& caption, const std::string& text, uint32_t sty
       answer = gAnswers.front();
       gAnswers.pop_front();
       gRepeats = 0;
+    } else if (gProgramRun) {
+      answer = cancelButton(style);
     } else {
       // A scripted run with nobody to answer must not retry the same box forever.
       bool same = !gShown.empty() && gShown.back().caption == caption && gShown.back().text == text &&
@@ -62,6 +65,11 @@ int messageBox(const std::string& caption, const std::string& text, uint32_t sty
     answer = sdl::messageBox(cp932ToUtf8(caption), cp932ToUtf8(text), style);
   }
   gShown.push_back({caption, text, style, answer});
+  if (isHeadless() && gProgramRun) {
+    static const char* const kNames[] = {"", "ok", "cancel", "", "retry", "", "yes", "no"};
+    std::fprintf(stderr, "box [%s] %s -> %s\n", cp932ToUtf8(caption).c_str(), cp932ToUtf8(text).c_str(),
+                 answer >= 0 && answer < 8 ? kNames[answer] : "?");
+  }
   debugOut("messageBox : " + caption + " : " + text);
   return answer;
 }
@@ -74,6 +82,7 @@ void clearShownBoxes() {
 }
 void queueAnswer(int id) { gAnswers.push_back(id); }
 void clearAnswers() { gAnswers.clear(); }
+void setProgramRun(bool on) { gProgramRun = on; }
 }  // namespace headless
 
 }  // namespace plat

@@ -43,6 +43,9 @@ const std::vector<ShownBox>& shownBoxes();
 void clearShownBoxes();
 void queueAnswer(int id);
 void clearAnswers();
+// A program run (platform/program.h): past the queued answers every box takes its
+// cancelling button at once, and each box is logged on standard error.
+void setProgramRun(bool on);
 }  // namespace headless
 
 // The first button of a style (the default answer) and its cancelling one.

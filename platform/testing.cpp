@@ -1,6 +1,9 @@
 #include "platform/testing.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include "platform/gdi.h"
 #include "platform/locale.h"
 #include "platform/msgbox.h"
+#include "platform/window.h"
 
 namespace plat {
 
@@ -44,6 +48,8 @@ Sandbox::Sandbox(const std::vector<std::string>& discs) {
   headless::resetAudio();
   headless::clearShownBoxes();
   headless::clearAnswers();
+  headless::setProgramRun(false);
+  headless::resetWindows();
   clearDebugLog();
   setUserDefaultLangId(0x0411);
   setFakeFonts(false);
@@ -51,11 +57,67 @@ Sandbox::Sandbox(const std::vector<std::string>& discs) {
 }
 
 Sandbox::~Sandbox() {
+  headless::resetWindows();
   shutdown();
   setExitHook(nullptr);
   setUserDefaultLangId(0);
   std::error_code ec;
   std::filesystem::remove_all(prefix_, ec);
+}
+
+XDisplay::~XDisplay() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (readFd_ >= 0) close(readFd_);
+}
+
+bool XDisplay::start(bool* missing) {
+  if (missing) *missing = false;
+  const char* disp = std::getenv("DISPLAY");
+  if (disp && *disp) {
+    display_ = disp;
+    return true;
+  }
+  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) {
+    if (missing) *missing = true;
+    return false;
+  }
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(fds[0]);
+    std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+           (char*)nullptr);
+    _exit(127);
+  }
+  close(fds[1]);
+  // The server writes the number and then a line feed; the pipe stays open while it
+  // runs, since a closed one would end it.
+  readFd_ = fds[0];
+  std::string num;
+  char c;
+  while (read(readFd_, &c, 1) == 1 && c != '\n') num += c;
+  if (num.empty()) return false;
+  display_ = ":" + num;
+  return true;
+}
+
+int runWithDisplay(const std::string& display, int (*body)()) {
+  pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool writeHostFile(const std::string& path, const std::string& bytes) {

@@ -24,6 +24,29 @@ class Sandbox {
   std::string prefix_;
 };
 
+// A display for tests of the real backend: the one in DISPLAY, else a virtual X
+// server of the test's own on a free display number, ended with the object.
+class XDisplay {
+ public:
+  XDisplay() = default;
+  ~XDisplay();
+  XDisplay(const XDisplay&) = delete;
+  XDisplay& operator=(const XDisplay&) = delete;
+  // False when there is no display and Xvfb is not installed (*missing set) or did not start.
+  bool start(bool* missing);
+  const std::string& name() const { return display_; }
+
+ private:
+  int pid_ = -1;
+  int readFd_ = -1;
+  std::string display_;
+};
+
+// Runs body in a child process pointed at the display (SDL on X11), since the window
+// system's libraries keep memory to the end and the child leaves without the
+// exit-time checks; returns the child's exit code (-1 when it did not end normally).
+int runWithDisplay(const std::string& display, int (*body)());
+
 // Writes a whole file on the host (creating its folders); false on failure.
 bool writeHostFile(const std::string& path, const std::string& bytes);
 // Reads a whole host file; false when it cannot be read.

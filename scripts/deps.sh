@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when they are missing.
+# Installs the Debian packages the build and the tests need, when they are missing
+# (zlib only for the benchmarks' anchor).
 set -euo pipefail
 pkgs=(cmake ninja-build g++ libtsan2 pkg-config libgtest-dev libgmock-dev libbenchmark-dev
       libsdl2-dev libpng-dev libfreetype-dev libfluidsynth-dev timgm6mb-soundfont
-      xvfb xauth fonts-ipafont-gothic clang libclang-rt-dev python3)
+      xvfb xauth fonts-ipafont-gothic clang libclang-rt-dev python3 zlib1g-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,6 +1,9 @@
 #include "services/gcs.h"
 
+#include <cstring>
+
 #include "platform/debug.h"
+#include "services/lzcopy.h"
 
 long SYSdecodeGcs(uint8_t* output, size_t capacity, const uint8_t* input, size_t inputSize) {
   size_t in = 0, out = 0;
@@ -11,14 +14,16 @@ long SYSdecodeGcs(uint8_t* output, size_t capacity, const uint8_t* input, size_t
   auto copyBack = [&](size_t len, size_t dist) {
     if (dist == 0 || dist > out) return false;
     if (len > capacity - out) return false;
-    // Byte by byte: a distance smaller than the length repeats the last bytes.
-    for (size_t i = 0; i < len; i++, out++) output[out] = output[out - dist];
+    SYScopyBack(output + out, dist, len);
+    out += len;
     return true;
   };
   auto literals = [&](size_t len) {
     if (len > inputSize - in) return false;
     if (len > capacity - out) return false;
-    for (size_t i = 0; i < len; i++) output[out++] = input[in++];
+    SYScopyLiterals(output + out, input + in, len);
+    out += len;
+    in += len;
     return true;
   };
   while (true) {

@@ -2,6 +2,8 @@
 // The subcommands of disctool. Each takes the words after its name, prints its
 // result on standard output and returns the exit code (0 success, 1 failure with a
 // one-line message on standard error).
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@ int dtImg(const DtArgs& args);
 int dtCel(const DtArgs& args);
 int dtGsq(const DtArgs& args);
 int dtText(const DtArgs& args);
+int dtSq(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);
@@ -25,3 +28,8 @@ bool dtReadFile(const std::string& path, std::vector<uint8_t>& out);
 // Writes through a temporary file and a rename.
 bool dtWriteFile(const std::string& path, const std::vector<uint8_t>& data);
 bool dtWantsHelp(const DtArgs& args);
+// "--frames N" (a count) from args[from] on, the only option the script runs take.
+bool dtFramesOption(const DtArgs& args, size_t from, long* frames, std::string* error);
+// The script runs' result: every non-zero variable as "var[N] = V", then every flag
+// set (as the running build's GSQtestFlag reads them) as "flag[N]".
+void dtPrintScriptState(const int32_t* vars, int varCount, int flagCount);

@@ -27,9 +27,9 @@ struct ToolRun {
 
 // Runs disctool with the sandbox's prefix; the arguments are passed through the
 // shell quoted, as a person would type them.
-ToolRun disctool(const plat::Sandbox& sb, const std::string& args) {
+ToolRun disctool(const plat::Sandbox& sb, const std::string& args, const std::string& cwd = "") {
   std::string outFile = sb.scratch() + "/out.txt", errFile = sb.scratch() + "/err.txt";
-  std::string cmd = "'" + plat::programsDir() + "/disctool' --prefix '" + sb.prefix() + "' " + args + " >'" +
+  std::string cmd = (cwd.empty() ? "" : "cd '" + cwd + "' && ") + "'" + plat::programsDir() + "/disctool' --prefix '" + sb.prefix() + "' " + args + " >'" +
                     outFile + "' 2>'" + errFile + "'";
   int st = std::system(cmd.c_str());
   ToolRun r{WIFEXITED(st) ? WEXITSTATUS(st) : -1, "", ""};
@@ -323,4 +323,67 @@ TEST(Disctool, TextDrawnWithAMessageFont) {
   EXPECT_EQ(other, 0);
   EXPECT_NE(disctool(sb, "text draw 8 A '" + png + "'").code, 0);
   EXPECT_NE(disctool(sb, "text draw 1 A '" + png + "' --color red").code, 0);
+}
+
+TEST(Disctool, SqAssemblesAndRunsA2DScript) {
+  plat::Sandbox sb;
+  // The main file loads seq\lib.sq into slot 5 and calls into it; the run starts in the
+  // Windows folder C:\GAME, where the names resolve.
+  const std::string lib = "label entry\n  setvar 100 1\n  return\n";
+  const std::string src =
+      "label main\n"
+      "  loadfile 5 name\n"
+      "  extcall 5 0\n"
+      "  get r1 imm 7\n"
+      "  put r1 var 3\n"
+      "  pads\n"
+      "  padjump 0 left 1\n"
+      "  wait 3\n"
+      "label left\n"
+      "  setflag 9\n"
+      "  calc r2 r1 mul 6\n"
+      "  put r2 var 4\n"
+      "  end\n"
+      "label name\n"
+      "  .text \"lib.sq\"\n"
+      "label caption\n"
+      "  .text \"" + plat::u8str(u8"テスト") + "\"\n";
+  std::string dir = sb.driveC() + "/GAME";
+  plat::writeHostFile(dir + "/lib.src", lib);
+  plat::writeHostFile(dir + "/main.src", src);
+  plat::writeHostFile(dir + "/seq/.keep", "");
+  ASSERT_EQ(disctool(sb, "sq asm lib.src seq/lib.sq", dir).code, 0);
+  ToolRun as = disctool(sb, "sq asm main.src main.sq", dir);
+  ASSERT_EQ(as.code, 0) << as.err;
+  ASSERT_EQ(disctool(sb, "sq asm main.src main.cnx --invert", dir).code, 0);
+  std::string bytes;
+  ASSERT_TRUE(plat::readHostFile(dir + "/main.sq", bytes));
+  EXPECT_NE(bytes.find(plat::utf8ToCp932(plat::u8str(u8"テスト"))), std::string::npos);
+  std::string packed;
+  ASSERT_TRUE(plat::readHostFile(dir + "/main.cnx", packed));
+  EXPECT_EQ(packed.substr(0, 3), "CNX");
+
+  for (const char* f : {"main.sq", "main.cnx"}) {
+    ToolRun r = disctool(sb, std::string("sq run ") + f + " --frames 5", dir);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "var[3] = 7\nvar[4] = 42\nvar[100] = 1\nflag[9]\n") << f;
+  }
+  // Two frames are not enough for the wait; with left held the pad branch skips it.
+  EXPECT_EQ(disctool(sb, "sq run main.sq --frames 2", dir).out, "var[3] = 7\nvar[100] = 1\n");
+  plat::writeHostFile(dir + "/left.txt", "0 +LEFT\n");
+  EXPECT_EQ(disctool(sb, "sq run main.sq --frames 1 --input left.txt", dir).out,
+            "var[3] = 7\nvar[4] = 42\nvar[100] = 1\nflag[9]\n");
+
+  // A fatal script error: its text and exit code 1.
+  plat::writeHostFile(dir + "/bad.src", "label main\n  get r1 19 0\n");
+  ASSERT_EQ(disctool(sb, "sq asm bad.src bad.sq", dir).code, 0);
+  ToolRun bad = disctool(sb, "sq run bad.sq", dir);
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_EQ(bad.err, "Calculation error\n");
+  plat::writeHostFile(dir + "/wrong.src", "label main\n  frob 1\n");
+  ToolRun wrong = disctool(sb, "sq asm wrong.src wrong.sq", dir);
+  EXPECT_EQ(wrong.code, 1);
+  EXPECT_NE(wrong.err.find("line 2: unknown item frob"), std::string::npos) << wrong.err;
+  EXPECT_EQ(disctool(sb, "sq run /nonexistent").code, 1);
+  EXPECT_EQ(disctool(sb, "sq --help").code, 0);
 }

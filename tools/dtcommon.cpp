@@ -1,8 +1,10 @@
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "platform/files.h"
+#include "engine/gsq.h"
 #include "tools/disctool.h"
 
 int dtFail(const std::string& message) {
@@ -26,4 +28,28 @@ bool dtWantsHelp(const DtArgs& args) {
   for (const auto& a : args)
     if (a == "--help" || a == "-h") return true;
   return false;
+}
+
+bool dtFramesOption(const DtArgs& args, size_t from, long* frames, std::string* error) {
+  for (size_t i = from; i < args.size(); i++) {
+    if (args[i] == "--frames" && i + 1 < args.size()) {
+      char* end = nullptr;
+      *frames = std::strtol(args[++i].c_str(), &end, 10);
+      if (!*args[i].c_str() || *end || *frames < 0) {
+        *error = "--frames takes a count";
+        return false;
+      }
+    } else {
+      *error = "unknown argument " + args[i];
+      return false;
+    }
+  }
+  return true;
+}
+
+void dtPrintScriptState(const int32_t* vars, int varCount, int flagCount) {
+  for (int i = 0; i < varCount; i++)
+    if (vars[i]) std::printf("var[%d] = %d\n", i, vars[i]);
+  for (int i = 0; i < flagCount; i++)
+    if (GSQtestFlag(uint32_t(i))) std::printf("flag[%d]\n", i);
 }

@@ -30,15 +30,8 @@ int dtGsq(const DtArgs& args) {
   }
   if (args.size() < 2 || args[0] != "run") return dtFail("usage: disctool gsq run IMAGE [--frames N]");
   long frames = 100;
-  for (size_t i = 2; i < args.size(); i++) {
-    if (args[i] == "--frames" && i + 1 < args.size()) {
-      char* end = nullptr;
-      frames = std::strtol(args[++i].c_str(), &end, 10);
-      if (!*args[i].c_str() || *end || frames < 0) return dtFail("--frames takes a count");
-    } else {
-      return dtFail("unknown argument " + args[i]);
-    }
-  }
+  std::string err;
+  if (!dtFramesOption(args, 2, &frames, &err)) return dtFail(err);
   std::vector<uint8_t> image;
   if (!dtReadFile(args[1], image)) return dtFail("cannot read " + args[1]);
   if (!CNXgetSize(image.data(), image.size())) image = CNXencode(image.data(), image.size());
@@ -53,10 +46,7 @@ int dtGsq(const DtArgs& args) {
   ActTask* t = ACTcreate(&GSQrun, 0);
   t->ip = SPCread32(GSQbankEntries(1));
   kyrFakeRunFrames(frames);
-  for (int i = 0; i < GSQ_VARS; i++)
-    if (gsqVars[i]) std::printf("var[%d] = %d\n", i, gsqVars[i]);
-  for (int i = 0; i < GSQ_FLAGS; i++)
-    if (GSQtestFlag(uint32_t(i))) std::printf("flag[%d]\n", i);
+  dtPrintScriptState(gsqVars, GSQ_VARS, GSQ_FLAGS);
   GSQfreeBanks();
   return 0;
 }

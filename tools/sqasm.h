@@ -14,6 +14,18 @@
 #include <string>
 #include <vector>
 
+// The text form (disctool sq asm): one item a line, ';' starting a comment.
+//   label NAME             the next label (a numeric NAME must be its own number)
+//   .w32 V... / .w16 V... / .b8 V...   raw values (a label name stands for its number)
+//   .text "..."            UTF-8 text stored as code page 932, NUL-ended, padded to 4
+//   .align
+//   op G S [B2 [B3]] / op16 G S V      a raw instruction word
+//   mnemonics of every group (SQmnemonicHelp lists them)
+class SqAsm;
+bool SQassemble(const std::string& source, SqAsm& out, std::string* error);
+// One line a mnemonic with its operands.
+std::string SQmnemonicHelp();
+
 class SqAsm {
  public:
   // A new label at the current position (the next entry of the table).
@@ -34,6 +46,8 @@ class SqAsm {
   // Zero bytes up to a multiple of four.
   SqAsm& align();
 
+  // Labels defined so far.
+  size_t count() const { return order_.size(); }
   // Number and file offset of a label; -1 when it is not defined.
   int number(const std::string& label) const;
   uint32_t offsetOf(const std::string& label) const;

@@ -4,3 +4,8 @@ uint32_t gmGaugeType;
 uint32_t gmDebugDisplay;
 uint32_t gmQuitNow;
 uint32_t gmSkipLimit;
+uint32_t gmLogicOnly;
+uint32_t gmBgmOn = 1;
+uint32_t gmSeOn = 1;
+int32_t gmBgmVolume = 127;
+int32_t gmSeVolume = 127;

@@ -13,3 +13,10 @@ extern uint32_t gmQuitNow;
 // Draw-skip limit: the most logic-only frames in a row the frame loop may run to
 // keep up (5 at set-up; a script sets it).
 extern uint32_t gmSkipLimit;
+// 1 while the current frame only runs logic (drawing skipped by the frame pacing).
+extern uint32_t gmLogicOnly;
+// Music and sound-effect switches and volumes 0-127 (the options change them).
+extern uint32_t gmBgmOn;
+extern uint32_t gmSeOn;
+extern int32_t gmBgmVolume;
+extern int32_t gmSeVolume;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/spc.h"
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/scr.h"
+#include "fernel2/gfx/gfxtesting.h"
 #include "platform/testing.h"
 
 namespace {
@@ -24,26 +26,19 @@ uint32_t record(ActRecord* a) {
 
 struct DrawList : ::testing::Test {
   plat::Sandbox sb;
+  GfxScreen screen;
   DglRect areas[16];
   DrawList() {
-    SPCreset();
-    ACTsetBuild(ACT_BUILD_FERNEL);
-    ACTinit();
-    DGLsetMainWindow(this);
-    EXPECT_EQ(DGLinit(0), 1);
-    EXPECT_EQ(DGLsetScreenMode(nullptr, 2), 1);
     for (auto& a : areas) a = {0, 0, 640, 480};
     areas[3] = {96, 128, 480, 320};
     DGLinitDrawArea(areas);
-    BGclearMarks();
+    BGinitView();
+    std::memset(bgGrid, 0, sizeof bgGrid);
     scrFlags = 0;
     order.clear();
   }
   ~DrawList() override {
     DGLinitDrawArea(nullptr);
-    DGLrelease();
-    ACTsetBuild(ACT_BUILD_KYR);
-    SPCreset();
   }
   ActRecord* actor(int list, uint32_t tag, Fixed16 depth, uint32_t flags = ACT_DRAWN) {
     ActRecord* a = ACTcreate(idle, list);
@@ -149,13 +144,16 @@ TEST_F(DrawList, DefaultDrawAreasMarksAndScale) {
   EXPECT_EQ(back.row(200)[100], 7);
   EXPECT_EQ(back.row(215)[115], 7);
   EXPECT_EQ(back.row(216)[100], 0);
-  EXPECT_EQ(BGmarkCount(), 1u);
+  // Its cells (columns 6-7, rows 12-13) are marked as drawn over.
+  EXPECT_EQ(bgGrid[0][12][6], BG_SPRITE);
+  EXPECT_EQ(bgGrid[0][13][7], BG_SPRITE);
+  EXPECT_EQ(bgGrid[0][14][6], 0u);
   // Outside its draw area (3: x 96-575, y 128-447): not drawn, nothing marked.
   a->attr |= 0x3000;
   a->scrY = 100 << 16;
   EXPECT_EQ(ACTdraw(a), 0u);
   EXPECT_EQ(back.row(100)[100], 0);
-  EXPECT_EQ(BGmarkCount(), 1u);
+  EXPECT_EQ(bgGrid[0][6][6], 0u);
   // No marks with ATTR_NODIRTY or the screen layer's flag.
   a->attr = ATTR_KEY | ATTR_NODIRTY;
   a->scrY = 300 << 16;
@@ -163,7 +161,7 @@ TEST_F(DrawList, DefaultDrawAreasMarksAndScale) {
   scrFlags = SCR_NODIRTY;
   a->attr = ATTR_KEY;
   EXPECT_EQ(ACTdraw(a), 1u);
-  EXPECT_EQ(BGmarkCount(), 1u);
+  EXPECT_EQ(bgGrid[0][18][6], 0u);
   scrFlags = 0;
   // Scaled twice: 32x32, clipped at the left edge.
   a->chr = 20u << 16;

@@ -34,8 +34,6 @@ constexpr uint32_t kTurnBudget = 1u << 20;
 // A handler may leave pc unmoved without yielding to run its word again at once (the
 // counted loop does so once); more often than this it is stuck.
 constexpr int kSameLimit = 4;
-// Words of a record: the last one scripts reach, and the list links they may not write.
-constexpr int32_t kLastWord = 180;
 
 GsqExecHandler lookup(uint8_t group, uint8_t sub) {
   const Group& g = sqGroups[group];
@@ -56,7 +54,7 @@ ActRecord* wordOwner(ActRecord* a, uint32_t kind, int32_t n, const char* fn) {
     plat::debugPrintf("%s : no linked actor\n", fn);
     return nullptr;
   }
-  if (n < 0 || n > kLastWord) {
+  if (n < 0 || n > GSQ_LAST_WORD) {
     plat::debugPrintf("%s : no actor word %d\n", fn, n);
     return nullptr;
   }
@@ -219,8 +217,7 @@ void GSQsetOperand(ActRecord* a, uint32_t kind, int32_t index, int32_t value) {
     case 18:
     case 22: {
       ActRecord* r = wordOwner(a, kind, index, "GSQsetOperand");
-      // The list links belong to the pool: a script value there would break the lists.
-      if (r && index >= 1 && index <= 3) {
+      if (r && !GSQwordWritable(index)) {
         plat::debugPrintf("GSQsetOperand : actor word %d is a list link\n", index);
         return;
       }

@@ -46,6 +46,11 @@ ActRecord* GSQcreateTask(int slot, uint32_t label, int list);
 // The start every script actor gets (GSQcreateTask and the spawn instruction).
 void GSQinitScriptActor(ActRecord* a, int slot, uint32_t label);
 
+// Words 0-180 of a record are the scripts'; they may write all but the list links 1-3,
+// which belong to the pool (a script value there would break the lists).
+constexpr int32_t GSQ_LAST_WORD = 180;
+inline bool GSQwordWritable(int32_t n) { return n >= 0 && n <= GSQ_LAST_WORD && (n < 1 || n > 3); }
+
 int32_t GSQgetOperand(ActRecord* a, uint32_t kind, int32_t value);
 void GSQsetOperand(ActRecord* a, uint32_t kind, int32_t index, int32_t value);
 int32_t GSQgetInput(uint32_t kind);

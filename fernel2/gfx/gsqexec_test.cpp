@@ -1,77 +1,12 @@
 // The 2D game's data slots, dispatcher, operand kinds and two-thread step.
 #include "fernel2/gfx/gsqexec.h"
 
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
-
-#include "engine/act.h"
-#include "engine/fld.h"
-#include "engine/gsq.h"
-#include "engine/mth.h"
-#include "engine/spc.h"
-#include "fernel2/gfx/gsqgroups.h"
-#include "fernel2/gfx/gsqslot.h"
-#include "platform/debug.h"
+#include "fernel2/gfx/gsqtesting.h"
 #include "platform/msgbox.h"
-#include "platform/testing.h"
 #include "tools/cnxwriter.h"
-#include "tools/sqasm.h"
 
-namespace {
-
+using namespace sqtest;
 using Bytes = std::vector<uint8_t>;
-
-// Group 0x40, the test's own: 0 counts var[b2] up, 1 yields, 2 jumps to label u16,
-// 3 ends the actor.
-void tCount(ActRecord* a) {
-  const uint8_t* w = GSQexecInstr(a, 4);
-  GSQsetVar(w[2], GSQgetVar(w[2]) + 1);
-  a->pc += 4;
-}
-void tYield(ActRecord* a) {
-  a->pc += 4;
-  gsq2dYield = 1;
-}
-void tGoto(ActRecord* a) {
-  const uint8_t* w = GSQexecInstr(a, 4);
-  a->pc = GSQlabel(a, a->slot, GSQu16(w + 2));
-}
-void tEnd(ActRecord* a) {
-  ACTdelete(a);
-  gsq2dYield = 1;
-}
-const GsqExecHandler kTest[] = {tCount, tYield, tGoto, tEnd};
-
-struct Scripts : ::testing::Test {
-  plat::Sandbox sb;
-  Scripts() {
-    SPCreset();
-    FLDsetBuild(FLD_BUILD_2D);
-    MTHsetBuild(MTH_BUILD_FERNEL);
-    ACTsetBuild(ACT_BUILD_FERNEL);
-    ACTinit();
-    GSQinstallFernelGroups();
-    GSQexecSetGroup(0x40, kTest, 4);
-    GSQexecReset();
-    GSQclearVars();
-    plat::clearDebugLog();
-  }
-  ~Scripts() override {
-    GSQfreeSlots();
-    GSQexecClearGroups();
-    GSQsetBuild(GSQ_BUILD_KYR);
-    ACTsetBuild(ACT_BUILD_KYR);
-    FLDsetBuild(FLD_BUILD_3D);
-    MTHsetBuild(MTH_BUILD_KYR);
-    SPCreset();
-  }
-  void put(const std::string& name, const Bytes& b) {
-    plat::writeHostFile(sb.driveC() + "/" + name, std::string(b.begin(), b.end()));
-  }
-  int32_t var(int n) { return GSQgetVar(uint32_t(n)); }
-};
 
 TEST_F(Scripts, ScriptFilesPlainInvertedAndPacked) {
   SqAsm a;
@@ -297,4 +232,3 @@ TEST_F(Scripts, InputKinds) {
   EXPECT_EQ(gsqGame.words[1], 0x30u);  // the words between the variables and the flags
 }
 
-}  // namespace

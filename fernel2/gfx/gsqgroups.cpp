@@ -3,13 +3,25 @@
 #include "engine/gsq.h"
 #include "engine/gsqsnd.h"
 #include "engine/spc.h"
+#include "fernel2/gfx/gsqcalc.h"
+#include "fernel2/gfx/gsqctl.h"
 #include "fernel2/gfx/gsqexec.h"
 #include "fernel2/gfx/gsqgfx.h"
 #include "fernel2/gfx/gsqslot.h"
+#include "fernel2/gfx/pad.h"
 
 namespace {
 
 constexpr int kSoundSubOps = 80;
+
+// Every control sub-op goes to the one handler; the table's length bounds them.
+struct ControlTable {
+  GsqExecHandler h[GSQ_CTL_SUBOPS];
+  ControlTable() {
+    for (auto& e : h) e = GSQ_control;
+  }
+};
+const ControlTable kControl;
 
 // File names of the sound instructions: texts of the actor's data slot.
 const char* soundLabelText(uint8_t* rec, uint16_t n) {
@@ -38,6 +50,10 @@ void sqSound(ActRecord* a) {
 void GSQinstallFernelGroups() {
   GSQsetBuild(GSQ_BUILD_FERNEL);
   GSQexecClearGroups();
+  for (int g = 0; g < 16; g++) GSQexecSetGroupHandler(g, GSQ_calc);
+  GSQexecSetGroup(0x10, kControl.h, GSQ_CTL_SUBOPS);
   GSQexecSetGroupHandler(GSQ_SND, sqSound);
   GSQinstallGraphics();
+  // The pad pass and the pad instruction write the same script words.
+  PADsetScriptWords(&scrPadPressed, &scrPadHeld);
 }

@@ -50,39 +50,43 @@ int GSQloadSlot(const char* path, uint32_t* data, int slot) {
     plat::debugPrintf("GSQloadSlot : no data slot %d\n", slot);
     return 0;
   }
-  DataSlot& s = gsqSlots[slot];
-  emptySlot(s, slot);
+  emptySlot(gsqSlots[slot], slot);
   if (std::strlen(path) >= GSQ_NAME) {
     plat::debugPrintf("GSQloadSlot : path too long\n");
     refuseFile(path, true);
   }
-  std::memcpy(s.name, path, std::strlen(path) + 1);
   uint32_t size = 0;
   bool packed = plat::asciiLower(FLDextension(path)) == "cnx";
   uint8_t* block = packed ? FLDloadPacked(path, &size) : FLDloadFile(path, &size);
-  if (!block) {
-    s = DataSlot{};
-    return 0;
-  }
+  if (!block) return 0;
   if (size > GSQ_SLOT_SPAN) {
     std::free(block);
-    s = DataSlot{};
     plat::debugPrintf("GSQloadSlot : %s is larger than a data slot\n", path);
     refuseFile(path, false);
   }
+  int ok = GSQsetSlotData(slot, path, block, size);
+  std::free(block);
+  if (ok && data) *data = gsqSlots[slot].data;
+  return ok;
+}
+
+int GSQsetSlotData(int slot, const char* name, const uint8_t* bytes, uint32_t size) {
+  if (!validSlot(slot) || size > GSQ_SLOT_SPAN || std::strlen(name) >= GSQ_NAME) {
+    plat::debugPrintf("GSQsetSlotData : refused for data slot %d\n", slot);
+    return 0;
+  }
+  DataSlot& s = gsqSlots[slot];
+  emptySlot(s, slot);
   uint32_t base = GSQslotBase(slot);
   uint8_t* mem = SPCmap(base, size ? size : 1, "data slot");
   if (!mem) {
-    std::free(block);
-    s = DataSlot{};
-    plat::debugPrintf("GSQloadSlot : no room for %s\n", path);
+    plat::debugPrintf("GSQsetSlotData : no room for %s\n", name);
     return 0;
   }
-  std::memcpy(mem, block, size);
-  std::free(block);
+  if (size) std::memcpy(mem, bytes, size);
+  std::memcpy(s.name, name, std::strlen(name) + 1);
   s.data = base;
   s.size = size;
-  if (data) *data = base;
   return 1;
 }
 
@@ -105,14 +109,25 @@ int GSQloadScript(const char* name, int slot) {
     refuseFile(path.c_str(), true);
   }
   if (!GSQloadSlot(path.c_str(), nullptr, slot)) return 0;
-  const DataSlot& s = gsqSlots[slot];
-  uint8_t* mem = s.size >= 4 ? SPCpeek(s.data, s.size) : nullptr;
-  if (!mem || !(mem[3])) return 1;
   uint32_t stored = 0;
-  if (plat::File* f = FLDopen(path.c_str(), &stored)) plat::fileClose(f);
-  uint32_t n = stored < s.size ? stored : s.size;
-  for (uint32_t k = 0; k < n; k++) mem[k] = uint8_t(~mem[k]);
+  if (GSQisInverted(slot)) {
+    if (plat::File* f = FLDopen(path.c_str(), &stored)) plat::fileClose(f);
+    GSQinvertSlot(slot, stored);
+  }
   return 1;
+}
+
+bool GSQisInverted(int slot) {
+  const uint8_t* p = inSlot(slot, GSQslotBase(slot), 4);
+  return p && p[3] != 0;
+}
+
+void GSQinvertSlot(int slot, uint32_t limit) {
+  if (!validSlot(slot) || !gsqSlots[slot].data) return;
+  const DataSlot& s = gsqSlots[slot];
+  uint32_t n = limit < s.size ? limit : s.size;
+  uint8_t* mem = SPCpeek(s.data, s.size ? s.size : 1);
+  for (uint32_t k = 0; k < n; k++) mem[k] = uint8_t(~mem[k]);
 }
 
 bool GSQslotRead16(int slot, uint32_t addr, uint16_t* out) {

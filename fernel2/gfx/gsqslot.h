@@ -38,6 +38,14 @@ uint32_t GSQgetLabel(int slot, uint32_t i);
 // eight bits set) is turned back, at most over the bytes loaded.
 int GSQloadScript(const char* name, int slot);
 
+// The contents of a slot from memory (copied), as GSQloadSlot stores a file; 0 when
+// the slot, the size or the name does not fit.
+int GSQsetSlotData(int slot, const char* name, const uint8_t* bytes, uint32_t size);
+// Whether the slot's file is stored inverted (its first word has any of its top eight
+// bits set), and the inversion of its first `limit` bytes (at most those it holds).
+bool GSQisInverted(int slot);
+void GSQinvertSlot(int slot, uint32_t limit);
+
 // Reads inside one slot's file only: false (nothing read) when the bytes at addr do
 // not lie wholly inside it.
 bool GSQslotRead16(int slot, uint32_t addr, uint16_t* out);

@@ -29,7 +29,7 @@ TEST(PadUpdate, PressedOnlyInTheFirstPassAndCopiedForScripts) {
   std::string err;
   ASSERT_TRUE(plat::headless::loadInputTrack("0 +Z\n1 +LEFT\n3 -Z -LEFT\n4 +Z\n", &err)) << err;
   INPsetBuild(INP_FERNEL2);
-  ASSERT_EQ(INPinit(nullptr, nullptr, 7, 0), 1);
+  ASSERT_EQ(INPinit(nullptr, plat::Hwnd::None, 7, 0), 1);
   INPactiveKeyboard(1);
   uint32_t scriptPressed = 0, scriptHeld = 0;
   PADsetScriptWords(&scriptPressed, &scriptHeld);

@@ -34,4 +34,24 @@ void loseInput(InputDevice d, int index);
 // In the background every acquired device loses its input and none can be acquired.
 void setForeground(bool on);
 
+// What the window system makes messages of (platform/window.cpp listens): keys by
+// DirectInput code, mouse buttons 0-2, motion of the cursor, focus, minimising, a
+// closing request and dropped files (host paths).
+enum class EventKind { Key, Button, Motion, Focus, Minimise, Close, Drop };
+struct Event {
+  explicit Event(EventKind k) : kind(k) {}
+  EventKind kind;
+  int code = 0;        // key code, button number
+  bool down = false;   // key or button down, focus gained, minimised
+  bool repeat = false; // the system's key repeat
+  std::string path;    // a dropped file
+};
+using EventListener = void (*)(const Event& e);
+void setEventListener(EventListener listener);
+// Passes an event to the listener (the live state is updated first by the callers below).
+void notify(const Event& e);
+// A key or button of the input goes down or up: the state, then the listener.
+void keyEvent(int code, bool down, bool repeat);
+void buttonEvent(int button, bool down);
+
 }  // namespace plat::live

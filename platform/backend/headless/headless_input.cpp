@@ -125,17 +125,19 @@ void apply(const Change& c) {
   live::Input& in = live::input();
   uint8_t bit = c.v ? 0x80 : 0;
   switch (c.op) {
-    case Op::Key: in.keys[c.a] = bit; break;
-    case Op::Button: in.buttons[c.a] = bit; break;
+    case Op::Key: live::keyEvent(int(c.a), bit != 0, false); break;
+    case Op::Button: live::buttonEvent(int(c.a), bit != 0); break;
     case Op::Move:
       in.dx += int32_t(c.v);
       in.dy += int32_t(c.w);
       in.cursorX += int32_t(c.v);
       in.cursorY += int32_t(c.w);
+      live::notify(live::Event{live::EventKind::Motion});
       break;
     case Op::At:
       in.cursorX = int32_t(c.v);
       in.cursorY = int32_t(c.w);
+      live::notify(live::Event{live::EventKind::Motion});
       break;
     case Op::JoyAxis: {
       JoystickState& s = attach(c.a).state;

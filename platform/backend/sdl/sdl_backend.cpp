@@ -1,12 +1,14 @@
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/backend/sdl/sdl_display.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <string>
 
+#include "platform/backend/input_live.h"
 #include "platform/backend/sdl/sdl_input.h"
 #include "platform/msgbox.h"
 
@@ -68,15 +70,42 @@ void stop() {
   gStarted = false;
 }
 
+namespace {
+void handle(const SDL_Event& e) {
+  if (e.type == SDL_QUIT) {
+    gQuit = true;
+    // A quit request from the system (a signal, the session ending) closes the window.
+    live::notify(live::Event{live::EventKind::Close});
+  }
+  if (e.type == SDL_WINDOWEVENT) redrawWindow();
+  inputEvent(e);
+}
+}  // namespace
+
 bool pumpEvents() {
   if (!gStarted) return !gQuit;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    if (e.type == SDL_QUIT) gQuit = true;
-    if (e.type == SDL_WINDOWEVENT) redrawWindow();
-    inputEvent(e);
-  }
+  while (SDL_PollEvent(&e)) handle(e);
   return !gQuit;
+}
+
+bool waitEvent(int timeoutMs) {
+  if (!gStarted) {
+    timespec ts{time_t(timeoutMs / 1000), long(timeoutMs % 1000) * 1000000L};
+    nanosleep(&ts, nullptr);
+    return false;
+  }
+  SDL_Event e;
+  if (!SDL_WaitEventTimeout(&e, timeoutMs)) return false;
+  handle(e);
+  return true;
+}
+
+void wake() {
+  if (!gStarted) return;
+  SDL_Event e{};
+  e.type = SDL_USEREVENT;
+  SDL_PushEvent(&e);
 }
 
 int messageBox(const std::string& caption, const std::string& text, uint32_t style) {
@@ -119,6 +148,12 @@ bool available() { return false; }
 bool start() { return false; }
 void stop() {}
 bool pumpEvents() { return !gQuit; }
+bool waitEvent(int timeoutMs) {
+  timespec ts{time_t(timeoutMs / 1000), long(timeoutMs % 1000) * 1000000L};
+  nanosleep(&ts, nullptr);
+  return false;
+}
+void wake() {}
 int messageBox(const std::string& caption, const std::string& text, uint32_t style) {
   return terminalBox(caption, text, style);
 }

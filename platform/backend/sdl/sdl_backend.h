@@ -10,6 +10,10 @@ bool available();
 bool start();
 void stop();
 bool pumpEvents();
+// Waits up to timeoutMs for an event (handling it as the pump does); false on timeout.
+bool waitEvent(int timeoutMs);
+// Wakes a waitEvent from another thread.
+void wake();
 // Caption and text in UTF-8; returns the id of the button pressed.
 int messageBox(const std::string& caption, const std::string& text, uint32_t style);
 

@@ -33,12 +33,14 @@ void destroyWindow() {
   gTexW = gTexH = 0;
 }
 
-bool ensureWindow(int width, int height) {
+// The window opens with the program's window (hidden until shown), or else with
+// the first frame under the executable's name.
+bool ensureWindow(int width, int height, const char* title = nullptr, uint32_t flags = 0) {
   if (!gWindow) {
     std::string self = selfExecutable();
-    std::string title = self.substr(self.rfind('/') + 1);
-    gWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               SDL_WINDOW_RESIZABLE | (gFull ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+    std::string name = title ? std::string(title) : self.substr(self.rfind('/') + 1);
+    gWindow = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_RESIZABLE | flags | (gFull ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!gWindow) {
       std::fprintf(stderr, "SDL window: %s\n", SDL_GetError());
       return false;
@@ -73,6 +75,8 @@ void render() {
 
 bool videoOpen() {
   if (gVideo) return true;
+  // The desktop's screen saver keeps running while the programs show their window.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
     return false;
@@ -89,8 +93,9 @@ void videoClose() {
 }
 
 void setFullScreen(bool on) {
-  gFull = on;
-  if (gWindow) SDL_SetWindowFullscreen(gWindow, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  // --windowed keeps the window on the desktop whatever mode the program sets.
+  gFull = on && !options().windowed;
+  if (gWindow) SDL_SetWindowFullscreen(gWindow, gFull ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 uint32_t* beginFrame(int width, int height, int* pitch) {
@@ -128,6 +133,43 @@ void redrawWindow() {
   SDL_RenderPresent(gRenderer);
 }
 
+bool openWindow(const std::string& title) {
+  if (!videoOpen()) return false;
+  if (gWindow) {
+    SDL_SetWindowTitle(gWindow, title.c_str());
+    return true;
+  }
+  // No input method composes text over the game.
+  SDL_StopTextInput();
+  return ensureWindow(640, 480, title.c_str(), SDL_WINDOW_HIDDEN);
+}
+
+void closeWindow() { destroyWindow(); }
+
+void showWindow(bool shown) {
+  if (!gWindow) return;
+  if (shown) {
+    SDL_ShowWindow(gWindow);
+    SDL_RaiseWindow(gWindow);
+    redrawWindow();
+  } else {
+    SDL_HideWindow(gWindow);
+  }
+}
+
+void minimiseWindow() {
+  if (gWindow) SDL_MinimizeWindow(gWindow);
+}
+
+void setCursorShown(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
+
+void desktopSize(int& width, int& height) {
+  SDL_DisplayMode mode;
+  if (!videoOpen() || SDL_GetDesktopDisplayMode(0, &mode) != 0) return;
+  width = mode.w;
+  height = mode.h;
+}
+
 bool readWindow(std::vector<uint8_t>& rgb, int& width, int& height) {
   if (!gRenderer || !gTexture) return false;
   render();
@@ -149,6 +191,12 @@ uint32_t* beginFrame(int, int, int*) { return nullptr; }
 void endFrame() {}
 bool showFrame(const uint8_t*, int, int) { return false; }
 void redrawWindow() {}
+bool openWindow(const std::string&) { return false; }
+void closeWindow() {}
+void showWindow(bool) {}
+void minimiseWindow() {}
+void setCursorShown(bool) {}
+void desktopSize(int&, int&) {}
 bool readWindow(std::vector<uint8_t>&, int&, int&) { return false; }
 
 #endif

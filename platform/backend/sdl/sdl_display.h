@@ -2,6 +2,7 @@
 // The SDL2 window that shows the display: 640x480 frames scaled to the window (or
 // the screen in full screen) with the aspect kept.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace plat::sdl {
@@ -19,6 +20,16 @@ void endFrame();
 bool showFrame(const uint8_t* rgb, int width, int height);
 // Shows the last frame again (the window was uncovered or resized).
 void redrawWindow();
+// The program's main window (platform/window.h): opened hidden at 640x480 before
+// the first frame, shown or hidden, minimised, closed. The cursor is shown over it
+// or hidden. Titles in UTF-8.
+bool openWindow(const std::string& title);
+void closeWindow();
+void showWindow(bool shown);
+void minimiseWindow();
+void setCursorShown(bool shown);
+// The desktop's size; leaves the values alone when there is no window system.
+void desktopSize(int& width, int& height);
 // Reads back what the window shows now, at the frame's size (for tests).
 bool readWindow(std::vector<uint8_t>& rgb, int& width, int& height);
 

@@ -154,21 +154,37 @@ void inputEvent(const SDL_Event& e) {
       in.dy += e.motion.yrel;
       in.cursorX = e.motion.x;
       in.cursorY = e.motion.y;
+      live::notify(live::Event{live::EventKind::Motion});
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
             : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
-      if (b >= 0) in.buttons[b] = e.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
+      if (b >= 0) live::buttonEvent(b, e.type == SDL_MOUSEBUTTONDOWN);
       break;
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      if (int code = keyCodeOfScancode(e.key.keysym.scancode)) in.keys[code] = e.type == SDL_KEYDOWN ? 0x80 : 0;
+      if (int code = keyCodeOfScancode(e.key.keysym.scancode))
+        live::keyEvent(code, e.type == SDL_KEYDOWN, e.key.repeat != 0);
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) live::setForeground(true);
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) live::setForeground(false);
+      if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_RESTORED) {
+        live::Event m{live::EventKind::Minimise};
+        m.down = e.window.event == SDL_WINDOWEVENT_MINIMIZED;
+        live::notify(m);
+      }
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) live::notify(live::Event{live::EventKind::Close});
+      break;
+    case SDL_DROPFILE:
+      if (e.drop.file) {
+        live::Event d{live::EventKind::Drop};
+        d.path = e.drop.file;
+        SDL_free(e.drop.file);
+        live::notify(d);
+      }
       break;
     case SDL_JOYDEVICEADDED:
       if (gStarted) open(e.jdevice.which);

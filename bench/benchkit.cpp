@@ -1,0 +1,132 @@
+#include "bench/benchkit.h"
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace benchkit {
+
+namespace {
+// Keeps each benchmark's real time per iteration while the console shows the runs.
+class Recorder : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> seconds;
+  Recorder() : ConsoleReporter(OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    // The fastest repetition: the machine is shared, and others only ever slow a run.
+    for (const Run& r : runs) {
+      if (r.error_occurred || r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
+      double t = r.real_accumulated_time / double(r.iterations);
+      auto it = seconds.find(r.benchmark_name());
+      if (it == seconds.end() || t < it->second) seconds[r.benchmark_name()] = t;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+uint32_t next(uint32_t& x) {
+  x = x * 1103515245 + 12345;
+  return x >> 8;
+}
+}  // namespace
+
+int runWithRatios(int argc, char** argv, const Ratio* ratios, size_t count) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Recorder rec;
+  benchmark::RunSpecifiedBenchmarks(&rec);
+  benchmark::Shutdown();
+  for (size_t i = 0; i < count; i++) {
+    const Ratio& r = ratios[i];
+    auto m = rec.seconds.find(r.measured), a = rec.seconds.find(r.anchor);
+    if (m == rec.seconds.end() || a == rec.seconds.end() || m->second <= 0) continue;
+    bool speed = r.want == Want::AtLeastSpeed;
+    double value = speed ? a->second / m->second : m->second / a->second;
+    bool ok = r.limit == 0 || (speed ? value >= r.limit : value <= r.limit);
+    std::printf("ratio %s %s %.2f %s %.2f %s\n", r.measured, r.anchor, value, speed ? "speed>=" : "time<=", r.limit,
+                r.limit == 0 ? "-" : ok ? "ok" : "MISSED");
+  }
+  return 0;
+}
+
+std::vector<uint8_t> picture() {
+  std::vector<uint8_t> image(640 * 480);
+  uint32_t x = 1;
+  for (size_t i = 0; i < image.size(); i++) {
+    uint32_t r = next(x);
+    image[i] = (i % 640 < 320) ? uint8_t(i / 640) : uint8_t(r >> 20);
+  }
+  return image;
+}
+
+std::vector<uint8_t> scriptImage() {
+  std::vector<uint8_t> out;
+  uint32_t x = 5;
+  auto word = [&](uint32_t v) {
+    for (int k = 0; k < 4; k++) out.push_back(uint8_t(v >> (8 * k)));
+  };
+  // A few dozen texts of the kind the scripts show, in Shift-JIS.
+  static const char* const texts[] = {"\x82\xa0\x82\xe8\x82\xaa\x82\xc6\x82\xa4", "\x8f\x8a\x8e\x9d\x8b\xe0",
+                                      "\x83\x51\x81\x5b\x83\x80\x83\x49\x81\x5b\x83\x6f\x81\x5b",
+                                      "\x95\x90\x8a\xed\x82\xf0\x91\x95\x94\xf5\x82\xb5\x82\xbd",
+                                      "\x82\xe6\x82\xa4\x82\xb1\x82\xbb\x81\x49"};
+  // A routine works on a handful of variables and nearby addresses, and calls a few
+  // others; the next routine has its own.
+  uint32_t address = 0x10000;
+  uint32_t vars[8], targets[4];
+  int left = 0;
+  while (out.size() < (1u << 20)) {
+    if (left-- <= 0) {
+      left = 20 + int(next(x) % 60);
+      for (auto& v : vars) v = 0x80000000u | next(x) % 2048;
+      for (auto& t : targets) t = 0x10000 + (next(x) % 65536) * 4;
+    }
+    uint32_t pick = next(x) % 100;
+    if (pick < 8 && out.size() > 256) {
+      // An idiom seen before, its operands a little changed.
+      size_t len = 16 + next(x) % 96, from = out.size() - 64 - next(x) % std::min<size_t>(out.size() - 64, 60000);
+      from &= ~size_t(3);
+      len = std::min(len, out.size() - from);
+      for (size_t k = 0; k < len; k++) out.push_back(out[from + k]);
+      if (next(x) % 2) out[out.size() - 4] = uint8_t(next(x));
+    } else if (pick < 12) {
+      const char* t = texts[next(x) % 5];
+      word(0x0030 | (uint32_t(std::strlen(t)) << 16));
+      out.insert(out.end(), t, t + std::strlen(t));
+      while (out.size() % 4) out.push_back(0);
+    } else {
+      uint32_t op = next(x) % 40;
+      word(op | (next(x) % 4) << 8);
+      int operands = int(op % 4);
+      for (int k = 0; k < operands; k++) {
+        uint32_t kind = next(x) % 3;
+        if (kind == 0) word(next(x) % 16);
+        else if (kind == 1) word(targets[next(x) % 4]);
+        else word(vars[next(x) % 8]);
+      }
+      address += 4 * (1 + operands);
+    }
+  }
+  out.resize(1u << 20);
+  return out;
+}
+
+std::vector<uint8_t> deflate6(const std::vector<uint8_t>& data) {
+  uLongf n = compressBound(uLong(data.size()));
+  std::vector<uint8_t> out(n);
+  compress2(out.data(), &n, data.data(), uLong(data.size()), 6);
+  out.resize(n);
+  return out;
+}
+
+bool inflateInto(std::vector<uint8_t>& out, const std::vector<uint8_t>& packed) {
+  uLongf n = uLongf(out.size());
+  return uncompress(out.data(), &n, packed.data(), uLong(packed.size())) == Z_OK && n == out.size();
+}
+
+}  // namespace benchkit

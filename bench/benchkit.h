@@ -1,0 +1,36 @@
+#pragma once
+// What the benchmark programs share: each measures against an anchor of its own in
+// the same run (a memcpy of the same bytes, zlib's inflate of the same data) and
+// ends with the ratios and whether they meet their targets; the test data they use.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace benchkit {
+
+enum class Want {
+  AtMostTimes,   // time at most limit times the anchor's (0: no target)
+  AtLeastSpeed,  // throughput at least limit times the anchor's
+};
+struct Ratio {
+  const char* measured;
+  const char* anchor;
+  Want want;
+  double limit;
+};
+
+// Runs the benchmarks of the command line, then prints one line per ratio:
+//   ratio <measured> <anchor> <value> <want> <limit> ok|MISSED
+int runWithRatios(int argc, char** argv, const Ratio* ratios, size_t count);
+
+// A 640x480 picture of 8-bit pixels: gradient rows on the left half, noise on the right.
+std::vector<uint8_t> picture();
+// About a megabyte shaped like a script image: instruction words with operands,
+// addresses and Shift-JIS texts, idioms repeated with small changes.
+std::vector<uint8_t> scriptImage();
+
+// zlib at level 6, and an inflate of the result into out (the anchor of the decoders).
+std::vector<uint8_t> deflate6(const std::vector<uint8_t>& data);
+bool inflateInto(std::vector<uint8_t>& out, const std::vector<uint8_t>& packed);
+
+}  // namespace benchkit

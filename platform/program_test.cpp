@@ -1,0 +1,105 @@
+// The start of a program: its own path, its argument text, and headless runs that
+// answer their boxes and end by themselves.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/drives.h"
+#include "platform/msgbox.h"
+#include "platform/program.h"
+#include "platform/testing.h"
+#include "platform/window.h"
+
+using namespace plat;
+
+namespace {
+const ProgramName kFernel{"Fernel2", "Fernel2.exe"};
+
+int begin(Sandbox& sb, std::vector<std::string> args, ProgramStart& out) {
+  args.insert(args.begin(), {"Fernel2", "--headless", "--prefix", sb.prefix()});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return beginProgram(int(argv.size() - 1), argv.data(), kFernel, out);
+}
+}  // namespace
+
+TEST(Program, OwnPathAndArgumentText) {
+  struct Case {
+    std::vector<std::string> args;  // "DISC" stands for the test's disc folder
+    int code;
+    const char* exe;
+    const char* cmdLine;
+  } cases[] = {
+      {{"--disc", "DISC"}, -1, "D:\\Fernel2\\Fernel2.exe", ""},
+      {{"--exe", "c:/games/f2/Fernel2.exe", "C:\\Save Data", "x"}, -1, "C:\\games\\f2\\Fernel2.exe", "C:\\Save Data x"},
+      {{"--disc", "DISC", "--cmdline", "  C:\\A B  ", "ignored"}, -1, "D:\\Fernel2\\Fernel2.exe", "  C:\\A B  "},
+      {{"--cmdline", ""}, 0, "", ""},  // no path: a message and exit 0
+      {{"--exe", "relative\\Fernel2.exe"}, 0, "", ""},
+      {{"--help"}, 0, "", ""},
+      {{"--disc", "DISC", "--answer", "maybe"}, 2, "", ""},
+      {{"--disc", "DISC", "--frames", "-1"}, 2, "", ""},
+      {{"--disc", "DISC", "--frames"}, 2, "", ""},
+  };
+  for (const Case& c : cases) {
+    Sandbox sb;
+    std::vector<std::string> args = c.args;
+    for (std::string& a : args)
+      if (a == "DISC") a = sb.scratch();
+    ProgramStart out;
+    testing::internal::CaptureStderr();
+    int code = begin(sb, args, out);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, c.code) << args[0] << " " << err;
+    if (code != -1) {
+      EXPECT_FALSE(err.empty());
+      continue;
+    }
+    EXPECT_EQ(out.exePath, c.exe);
+    EXPECT_EQ(moduleFileName(), c.exe);
+    EXPECT_EQ(out.cmdLine, c.cmdLine);
+  }
+}
+
+TEST(Program, StartedByAnotherOfOursKeepsItsPathAndText) {
+  Sandbox sb;
+  setenv("GP25_MODULE_PATH", "C:\\GAMES\\FERNEL2\\FERNEL2.EXE", 1);
+  ProgramStart out;
+  // The text another program gives is code page 932 already and stays as it is.
+  EXPECT_EQ(begin(sb, {"--exe", "C:\\Other.exe", "C:\\\x83\x5A\x81\x5B\x83\x75"}, out), -1);
+  EXPECT_EQ(out.exePath, "C:\\GAMES\\FERNEL2\\FERNEL2.EXE");
+  EXPECT_EQ(out.cmdLine, "C:\\\x83\x5A\x81\x5B\x83\x75");
+}
+
+TEST(Program, HeadlessBoxesTakeTheAnswersThenTheirCancellingButtons) {
+  Sandbox sb;
+  ProgramStart out;
+  ASSERT_EQ(begin(sb, {"--disc", sb.scratch(), "--answer", "retry", "--answer", "YES"}, out), -1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(messageBox("C", "one", MB_RETRYCANCEL), IDRETRY);
+  EXPECT_EQ(messageBox("C", "two", MB_YESNO), IDYES);
+  EXPECT_EQ(messageBox("C", "three", MB_YESNO), IDNO);
+  EXPECT_EQ(messageBox("C", "four", MB_OKCANCEL), IDCANCEL);
+  EXPECT_EQ(messageBox("C", "five", MB_OK), IDOK);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("box [C] one -> retry\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("box [C] four -> cancel\n"), std::string::npos) << err;
+}
+
+TEST(Program, FramesEndTheRunThroughTheMainWindow) {
+  Sandbox sb;
+  ProgramStart out;
+  ASSERT_EQ(begin(sb, {"--disc", sb.scratch(), "--frames", "0"}, out), -1);
+  WindowClass c;
+  c.name = "RUN";
+  c.proc = defWindowProc;
+  ASSERT_TRUE(registerClass(c));
+  Hwnd w = createWindow(0, "RUN", "", WS_POPUP, 0, 0, 640, 480, Hwnd::None);
+  Msg m;
+  ASSERT_TRUE(peekMessage(m, Hwnd::None, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_CLOSE);
+  EXPECT_EQ(m.window, w);
+}

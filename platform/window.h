@@ -1,0 +1,210 @@
+#pragma once
+// Windows of a named class and the program's message queue: create, show, destroy,
+// peek, get, dispatch, post, send and quit, the messages the programs use, waiting
+// for a message or a time, and the single-instance rule (a window's class is seen by
+// every program on the same prefix while the window exists).
+//
+// Everything runs on the program's main thread; only postMessage may be called from
+// another thread. On the real backend the first top-level window is the SDL window
+// the display presents into; other windows exist only as queue targets.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// A window handle: 0 is none. Handles are never reused within a run, so a stale one
+// just names no window.
+enum class Hwnd : uint32_t { None = 0 };
+using WParam = uintptr_t;
+using LParam = intptr_t;
+using LResult = intptr_t;
+using WndProc = LResult (*)(Hwnd window, uint32_t message, WParam wParam, LParam lParam);
+
+// Messages, with the numbers the programs were written for.
+enum : uint32_t {
+  WM_NULL = 0x0000,
+  WM_CREATE = 0x0001,
+  WM_DESTROY = 0x0002,
+  WM_SIZE = 0x0005,
+  WM_ACTIVATE = 0x0006,
+  WM_SETFOCUS = 0x0007,
+  WM_KILLFOCUS = 0x0008,
+  WM_PAINT = 0x000F,
+  WM_CLOSE = 0x0010,
+  WM_QUIT = 0x0012,
+  WM_ERASEBKGND = 0x0014,
+  WM_ACTIVATEAPP = 0x001C,
+  WM_SETCURSOR = 0x0020,
+  WM_KEYDOWN = 0x0100,
+  WM_KEYUP = 0x0101,
+  WM_CHAR = 0x0102,
+  WM_SYSKEYDOWN = 0x0104,
+  WM_SYSKEYUP = 0x0105,
+  WM_SYSCOMMAND = 0x0112,
+  WM_TIMER = 0x0113,
+  WM_MOUSEMOVE = 0x0200,
+  WM_LBUTTONDOWN = 0x0201,
+  WM_LBUTTONUP = 0x0202,
+  WM_RBUTTONDOWN = 0x0204,
+  WM_RBUTTONUP = 0x0205,
+  WM_MBUTTONDOWN = 0x0207,
+  WM_MBUTTONUP = 0x0208,
+  WM_ENTERMENULOOP = 0x0211,
+  WM_EXITMENULOOP = 0x0212,
+  WM_ENTERSIZEMOVE = 0x0231,
+  WM_EXITSIZEMOVE = 0x0232,
+  WM_DROPFILES = 0x0233,
+  WM_IME_SETCONTEXT = 0x0281,
+  WM_QUERYNEWPALETTE = 0x030F,
+  WM_PALETTECHANGED = 0x0311,
+  WM_USER = 0x0400,
+};
+
+// WM_ACTIVATE's low word; its high word is 1 while the window is minimised.
+enum : uint32_t { WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2 };
+// WM_SYSCOMMAND's commands (low four bits are the system's own).
+enum : uint32_t { SC_MINIMIZE = 0xF020, SC_RESTORE = 0xF120, SC_CLOSE = 0xF060, SC_SCREENSAVE = 0xF140 };
+// WM_SETCURSOR's hit-test code (low word of lParam).
+enum : uint32_t { HTCLIENT = 1 };
+// Mouse message key flags (wParam).
+enum : uint32_t { MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8, MK_MBUTTON = 0x10 };
+
+// Window styles the programs use.
+enum : uint32_t {
+  WS_OVERLAPPED = 0x00000000,
+  WS_POPUP = 0x80000000,
+  WS_VISIBLE = 0x10000000,
+  WS_MINIMIZE = 0x20000000,
+  WS_CAPTION = 0x00C00000,
+  WS_SYSMENU = 0x00080000,
+  WS_MINIMIZEBOX = 0x00020000,
+  CS_VREDRAW = 0x0001,
+  CS_HREDRAW = 0x0002,
+};
+// Show commands.
+enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOW = 5, SW_MINIMIZE = 6, SW_RESTORE = 9 };
+
+struct Msg {
+  Hwnd window = Hwnd::None;
+  uint32_t message = 0;
+  WParam wParam = 0;
+  LParam lParam = 0;
+  uint32_t time = 0;  // clockMs() when it was queued
+};
+
+struct WindowClass {
+  std::string name;     // compared without regard to ASCII case
+  uint32_t style = 0;   // CS_...
+  WndProc proc = nullptr;
+  int iconId = 0;       // resource id of the icon (kept, not shown)
+  bool hasCursor = false;  // a class cursor; without one the window shows none
+};
+
+// Registers a class for this program; false when the name is empty, taken, or there
+// is no procedure.
+bool registerClass(const WindowClass& c);
+bool unregisterClass(const std::string& name);
+
+// Creates a window of a registered class (title in code page 932); sends WM_CREATE,
+// and a result of -1 from it fails the creation. None when the class is unknown.
+// A window without a parent is top-level: it takes its class's single-instance lock,
+// and the first one becomes the main window, which the fatal exits close.
+Hwnd createWindow(uint32_t exStyle, const std::string& className, const std::string& title, uint32_t style,
+                  int32_t x, int32_t y, int32_t width, int32_t height, Hwnd parent);
+// Sends WM_DESTROY at once, then removes the window, its timers and its queued
+// messages. False for a handle that names no window.
+bool destroyWindow(Hwnd w);
+bool isWindow(Hwnd w);
+// Returns whether the window was visible before.
+bool showWindow(Hwnd w, int command);
+bool isWindowVisible(Hwnd w);
+bool isIconic(Hwnd w);
+// Sends WM_PAINT at once when the window has something to paint.
+void updateWindow(Hwnd w);
+// Marks the window for painting: a WM_PAINT comes when nothing else waits.
+void invalidateWindow(Hwnd w);
+// What a WM_PAINT handler does once it painted (default handling does it too).
+void validateWindow(Hwnd w);
+Hwnd mainWindow();
+Hwnd activeWindow();
+Hwnd focusWindow();
+// Gives a window of this program the keyboard focus; returns the previous one.
+Hwnd setFocus(Hwnd w);
+std::string windowTitle(Hwnd w);
+uint32_t windowStyle(Hwnd w);
+std::string windowClassName(Hwnd w);
+// Replaces a live window's procedure or style, returning the old one.
+WndProc setWindowProc(Hwnd w, WndProc proc);
+uint32_t setWindowStyle(Hwnd w, uint32_t style);
+
+// Finds a top-level window by class (empty: any) and title (empty: any): first this
+// program's own, then the windows of every other program on the same prefix. A
+// window of another program gets a handle that names it for isWindow and finding;
+// messages to it go nowhere.
+Hwnd findWindow(const std::string& className, const std::string& title);
+
+// The queue. Filters: window None takes every message of the program, else that
+// window's only; min and max 0 take every message, else that range. WM_QUIT comes
+// when nothing else matches, to an unfiltered window only.
+enum : uint32_t { PM_NOREMOVE = 0, PM_REMOVE = 1 };
+bool peekMessage(Msg& out, Hwnd window, uint32_t min, uint32_t max, uint32_t remove);
+// Waits for a matching message; returns false on WM_QUIT (out holds it), true else.
+// A quit ends the wait whatever the filter. Headless, a wait that nothing could ever
+// end (no timer, no message) closes the main window, and then quits with code 0.
+bool getMessage(Msg& out, Hwnd window, uint32_t min, uint32_t max);
+// Calls the procedure of the message's window; 0 when it names none.
+LResult dispatchMessage(const Msg& m);
+// Key messages need no translation here (no character messages are made).
+void translateMessage(const Msg& m);
+// Queues a message (None: a message to the program); false when the window is gone
+// or belongs to another program.
+bool postMessage(Hwnd w, uint32_t message, WParam wParam, LParam lParam);
+// Calls the window's procedure at once; 0 when the window is not one of ours.
+LResult sendMessage(Hwnd w, uint32_t message, WParam wParam, LParam lParam);
+void postQuitMessage(int code);
+LResult defWindowProc(Hwnd w, uint32_t message, WParam wParam, LParam lParam);
+
+// Waiting. Both run due timer callbacks and the event pump while they wait.
+// Until a message is waiting.
+void waitMessage();
+// Until a message is waiting or clockMs() reaches the time (compared across the
+// clock's wrap); true when a message is waiting.
+bool waitMessageUntil(uint32_t timeMs);
+
+// Where the program's frame ends for the platform: called from every peek and
+// wait. Presents a changed screen and ends a --frames run.
+void frameBoundary();
+
+// Files dropped on a window: allowed per window; WM_DROPFILES's wParam is a drop
+// handle that the queries take.
+void dragAcceptFiles(Hwnd w, bool accept);
+uint32_t dragFileCount(WParam drop);
+std::string dragQueryFile(WParam drop, uint32_t index);
+void dragFinish(WParam drop);
+
+// The screen's size in pixels (the desktop's on the real backend; headless 640x480
+// unless a test sets another).
+int screenWidth();
+int screenHeight();
+
+// Whether the window system's cursor is hidden over the window (WM_SETCURSOR
+// answered without a class cursor hides it).
+bool cursorHidden();
+
+// Ends a --frames N run: after N presented frames WM_CLOSE goes to the main window.
+void setFrameLimit(uint32_t frames);
+
+namespace headless {
+// A test's window system events: focus and minimising (WM_ACTIVATE), a closing
+// request (WM_CLOSE), files dropped (Windows paths).
+void setWindowFocus(bool on);
+void setMinimised(bool on);
+void requestClose();
+void dropFiles(Hwnd w, const std::vector<std::string>& paths);
+void setScreenSize(int width, int height);
+// Forgets every window, class, queued message, timer and hook (a new test).
+void resetWindows();
+}  // namespace headless
+
+}  // namespace plat

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark, then prints the table of ratios: each benchmark
+# is measured against its anchor in the same run (memcpy of the same bytes, zlib's
+# inflate of the same data), the fastest of five repetitions of each. The full
+# output goes to build/bench.log. Arguments are handed to every benchmark program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "${JOBS:-$(nproc)}" >/dev/null
+export GP25_BACKEND=headless
+log=build/bench.log
+: > "$log"
+ratios=$(for prog in build/bin/bench_*; do
+  echo "== $prog" >> "$log"
+  "$prog" --benchmark_repetitions=5 "$@" 2>&1 | tee -a "$log" | grep '^ratio ' || true
+done)
+printf '%-26s %-14s %12s  %-16s %s\n' benchmark anchor ratio target result
+echo "$ratios" | while read -r _ measured anchor value want limit result; do
+  [ -n "$measured" ] || continue
+  case "$want" in
+    speed*) shown="${value}x speed" target="speed >= $limit" ;;
+    *) shown="${value}x time" target="time <= $limit" ;;
+  esac
+  [ "$result" = "-" ] && target="(none)" result=""
+  printf '%-26s %-14s %12s  %-16s %s\n' "$measured" "$anchor" "$shown" "$target" "$result"
+done
