@@ -13,6 +13,7 @@
 #include "tools/imgwriter.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/font.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
 #include "platform/text.h"
@@ -386,4 +387,38 @@ TEST(Disctool, SqAssemblesAndRunsA2DScript) {
   EXPECT_NE(wrong.err.find("line 2: unknown item frob"), std::string::npos) << wrong.err;
   EXPECT_EQ(disctool(sb, "sq run /nonexistent").code, 1);
   EXPECT_EQ(disctool(sb, "sq --help").code, 0);
+}
+
+TEST(Disctool, SqRunFramesShowAMessageWindowsText) {
+  plat::Sandbox sb;
+  if (plat::fontFaces().empty()) GTEST_SKIP() << "no Japanese font installed";
+  // A message actor in list 3: cell 0, white, the window moved to (100, 50), "Hi", then a
+  // wait for a key.
+  const std::string src =
+      "label main\n"
+      "  message 0 3 0 text\n"
+      "  wait 100\n"
+      "label text\n"
+      "  .b8 64 11 0 0 64 9 1 0 64 8 100 0 50 0 0 0\n"
+      "  .text \"Hi\"\n"
+      "  .b8 64 4 0 0\n";
+  std::string dir = sb.driveC() + "/GAME";
+  plat::writeHostFile(dir + "/m.src", src);
+  ASSERT_EQ(disctool(sb, "sq asm m.src m.sq", dir).code, 0);
+  std::string frames = sb.scratch() + "/frames";
+  ToolRun r = disctool(sb, "--frames-out '" + frames + "' sq run m.sq --frames 2", dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  plat::PngImage img;
+  ASSERT_TRUE(plat::readPng(frames + "/frame000002.png", img, nullptr));
+  ASSERT_EQ(img.width, 640);
+  int inText = 0, elsewhere = 0;
+  for (int y = 0; y < 480; y++)
+    for (int x = 0; x < 640; x++) {
+      const uint8_t* p = &img.rgb[(size_t(y) * 640 + size_t(x)) * 3];
+      if (p[0] < 128 && p[1] < 128 && p[2] < 128) continue;
+      if (x >= 100 && x < 100 + 2 * 13 + 8 && y >= 50 && y < 50 + 26) inText++;
+      else elsewhere++;
+    }
+  EXPECT_GT(inText, 30);
+  EXPECT_EQ(elsewhere, 0);
 }

@@ -10,11 +10,16 @@
 #include "engine/inp.h"
 #include "engine/mth.h"
 #include "engine/svd.h"
+#include "fernel2/gfx/actdraw.h"
 #include "fernel2/gfx/actsys.h"
+#include "fernel2/gfx/dgl.h"
 #include "fernel2/gfx/gsqexec.h"
 #include "fernel2/gfx/gsqgroups.h"
 #include "fernel2/gfx/gsqslot.h"
+#include "fernel2/gfx/msq.h"
 #include "fernel2/gfx/pad.h"
+#include "fernel2/gfx/scr.h"
+#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
 #include "platform/msgbox.h"
@@ -75,6 +80,35 @@ bool loadSlot0(const std::string& path, std::string* why) {
   return true;
 }
 
+// With --frames-out the run draws its frames as the game does: the screen layer and
+// the message text surface with its fonts, then each frame the draw list over the
+// still screen, presented.
+DglRect dtDrawAreas[16];
+
+bool startDrawing(std::string* why) {
+  static int window;
+  DGLsetMainWindow(&window);
+  for (auto& a : dtDrawAreas) a = DglRect{0, 0, 640, 480};
+  DGLinitDrawArea(dtDrawAreas);
+  if (!DGLinit(0) || !DGLsetScreenMode(nullptr, 2) || !SCRinit(4) || !MSQinitGame()) {
+    *why = "the graphics library does not start";
+    return false;
+  }
+  DGLsetPalette(0, 256, DGLdefaultPalette());
+  SCRresetFade();
+  return true;
+}
+
+void drawFrame() {
+  ACTcalcScreenPos();
+  SCRdrawBack();
+  ACTbuildDrawList();
+  ACTsortDrawList();
+  ACTdrawList(actDrawList);
+  SCRpresent();
+  plat::presentIfChanged();
+}
+
 int runCommand(const DtArgs& args) {
   if (args.size() < 2) return dtFail("usage: disctool sq run FILE [--frames N]");
   long frames = 100;
@@ -95,6 +129,8 @@ int runCommand(const DtArgs& args) {
   INPactiveJoystick(1);
   std::string why;
   if (!loadSlot0(args[1], &why)) return dtFail(why);
+  bool drawing = !plat::options().framesOut.empty();
+  if (drawing && !startDrawing(&why)) return dtFail(why);
   // The game's fatal script and file errors end with their box: its text, exit 1.
   plat::setThrowingExitHook();
   int rc = 0;
@@ -104,6 +140,7 @@ int runCommand(const DtArgs& args) {
       INPscan();
       PADupdate();
       ACTexecLists(0, ACT_LISTS);
+      if (drawing) drawFrame();
       plat::headless::advanceClock(16);
     }
   } catch (const plat::ExitCalled& e) {
@@ -114,6 +151,10 @@ int runCommand(const DtArgs& args) {
   if (rc == 0) dtPrintScriptState(gsqGame.vars, 4096, 2048);
   INPterm();
   GSQfreeSlots();
+  if (drawing) {
+    MSQreleaseFonts();
+    DGLrelease();
+  }
   return rc;
 }
 
@@ -133,7 +174,8 @@ int dtSq(const DtArgs& args) {
         "  (default 100: input scan, pad words, the run lists) and prints every non-zero game\n"
         "  variable as 'var[N] = V' and every set flag as 'flag[N]'. Names in scripts, such as\n"
         "  seq\\NAME, resolve from the current folder. A fatal script error prints its text and\n"
-        "  exits 1.\n",
+        "  exits 1. With disctool's --frames-out DIR each frame is drawn (the actors of the run\n"
+        "  lists over the still screen, message windows with their text) and written there.\n",
         SQmnemonicHelp().c_str());
     return 0;
   }

@@ -22,38 +22,23 @@
 #include "platform/testing.h"
 #include "services/lang.h"
 #include "tools/imgwriter.h"
+#include "fernel2/gfx/gsqtesting.h"
 #include "tools/sqasm.h"
 
 namespace {
 
 constexpr uint8_t G = 0x11;
 
-struct Gfx : ::testing::Test {
-  plat::Sandbox sb;
+struct Gfx : sqtest::Scripts {
   Gfx() {
-    SPCreset();
-    FLDsetBuild(FLD_BUILD_2D);
-    MTHsetBuild(MTH_BUILD_FERNEL);
-    ACTsetBuild(ACT_BUILD_FERNEL);
-    ACTinit();
-    GSQinstallFernelGroups();
-    GSQexecReset();
     GSQgfxReset();
     DGLsetMainWindow(this);
     EXPECT_EQ(DGLinit(0), 1);
     EXPECT_EQ(DGLsetScreenMode(nullptr, 2), 1);
-    plat::clearDebugLog();
   }
   ~Gfx() override {
-    GSQfreeSlots();
-    GSQexecClearGroups();
     GSQgfxReset();
     DGLrelease();
-    GSQsetBuild(GSQ_BUILD_KYR);
-    ACTsetBuild(ACT_BUILD_KYR);
-    FLDsetBuild(FLD_BUILD_3D);
-    MTHsetBuild(MTH_BUILD_KYR);
-    SPCreset();
   }
   void putImage(const std::string& path, int w, int h) {
     IndexedImage img;
@@ -61,13 +46,11 @@ struct Gfx : ::testing::Test {
     img.height = h;
     img.pixels.assign(size_t(w) * h, 1);
     img.paletteRgb.assign(6, 0x40);
-    std::vector<uint8_t> b = BMPwrite(img, 8);
-    plat::writeHostFile(sb.driveC() + "/" + path, std::string(b.begin(), b.end()));
+    put(path, BMPwrite(img, 8));
   }
   // The script into data slot 1, an actor in run list 1 at its label 0 (not run yet).
   ActRecord* actor(SqAsm& s) {
-    std::vector<uint8_t> f = s.bytes();
-    plat::writeHostFile(sb.driveC() + "/seq/gfx.sq", std::string(f.begin(), f.end()));
+    put("seq/gfx.sq", s.bytes());
     EXPECT_EQ(GSQloadScript("gfx.sq", 1), 1);
     return GSQcreateTask(1, 0, 1);
   }

@@ -19,31 +19,18 @@
 #include "fernel2/gfx/utl.h"
 #include "platform/debug.h"
 #include "platform/testing.h"
+#include "fernel2/gfx/gsqtesting.h"
 #include "tools/sqasm.h"
 
 namespace {
 
-// Group 0x40, the test's own script words: 0 counts var[b2] up, 1 yields, 2 ends the
-// actor, 3 gives the actor its script back as exec and yields.
-void tCount(ActRecord* a) {
-  const uint8_t* w = GSQexecInstr(a, 4);
-  GSQsetVar(w[2], GSQgetVar(w[2]) + 1);
-  a->pc += 4;
-}
-void tYield(ActRecord* a) {
-  a->pc += 4;
-  gsq2dYield = 1;
-}
-void tEnd(ActRecord* a) {
-  ACTdelete(a);
-  gsq2dYield = 1;
-}
+// Group 0x41 of this test: gives the actor its script back as exec and yields.
 void tScript(ActRecord* a) {
   a->exec = SPCfuncId(GSQexec);
   a->pc += 4;
   gsq2dYield = 1;
 }
-const GsqExecHandler kTest[] = {tCount, tYield, tEnd, tScript};
+const GsqExecHandler kOwn[] = {tScript};
 
 // A control code of four bytes (u16 argument) and of eight (two u16 arguments).
 std::string c4(uint8_t code, uint16_t v = 0) { return std::string{'@', char(code), char(v), char(v >> 8)}; }
@@ -51,21 +38,12 @@ std::string c8(uint8_t code, uint16_t a, uint16_t b) {
   return c4(code, a) + std::string{char(b), char(b >> 8), 0, 0};
 }
 // Opens cell 2 (origin 0, 112) with font 1 (fake: 8 pixels a half-width character), white.
-std::string start() { return c4(11, 2) + c4(1, 1) + c4(9, 1); }
+std::string opening() { return c4(11, 2) + c4(1, 1) + c4(9, 1); }
 
-struct Msq : ::testing::Test {
-  plat::Sandbox sb;
+struct Msq : sqtest::Scripts {
   Msq() {
     plat::setFakeFonts(true);
-    SPCreset();
-    FLDsetBuild(FLD_BUILD_2D);
-    MTHsetBuild(MTH_BUILD_FERNEL);
-    ACTsetBuild(ACT_BUILD_FERNEL);
-    ACTinit();
-    GSQinstallFernelGroups();
-    GSQexecSetGroup(0x40, kTest, 4);
-    GSQexecReset();
-    GSQclearVars();
+    GSQexecSetGroup(0x41, kOwn, 1);
     DGLsetMainWindow(this);
     EXPECT_EQ(DGLinit(0), 1);
     EXPECT_EQ(DGLsetScreenMode(nullptr, 2), 1);
@@ -75,20 +53,12 @@ struct Msq : ::testing::Test {
     plat::clearDebugLog();
   }
   ~Msq() override {
-    GSQfreeSlots();
-    GSQexecClearGroups();
     MSQreleaseFonts();
     DGLrelease();
-    GSQsetBuild(GSQ_BUILD_KYR);
-    ACTsetBuild(ACT_BUILD_KYR);
-    FLDsetBuild(FLD_BUILD_3D);
-    MTHsetBuild(MTH_BUILD_KYR);
-    SPCreset();
   }
   // The file into data slot 3; a runner at its label 0.
   ActRecord* runner(SqAsm& a, int list = 2) {
-    std::vector<uint8_t> f = a.bytes();
-    plat::writeHostFile(sb.driveC() + "/seq/text.sq", std::string(f.begin(), f.end()));
+    put("seq/text.sq", a.bytes());
     EXPECT_EQ(GSQloadScript("text.sq", 3), 1);
     return MSQcreate(list, 3, 0);
   }
@@ -190,7 +160,7 @@ TEST_F(Msq, DrawTextAdvancesByEachCharacterAndStopsAtALoneLeadByte) {
 }
 
 TEST_F(Msq, SlowPrintingAndTheHurryingKey) {
-  ActRecord* a = runner(start() + c4(2, 2) + "ABCDEF" + c4(2, 0) + c4(3, 0x8064) + "G" + c4(4));
+  ActRecord* a = runner(opening() + c4(2, 2) + "ABCDEF" + c4(2, 0) + c4(3, 0x8064) + "G" + c4(4));
   std::vector<int32_t> xs;
   for (int i = 0; i < 7; i++) {
     ASSERT_TRUE(step(a));
@@ -222,7 +192,7 @@ TEST_F(Msq, SlowPrintingAndTheHurryingKey) {
 
 TEST_F(Msq, TimedWaits) {
   // u16 0x8000 without a key: this step ends, the next goes on.
-  ActRecord* a = runner(start() + c4(3, 0x8000) + "A" + c4(2, 3) + c4(3, 5) + "BC" + c4(4));
+  ActRecord* a = runner(opening() + c4(3, 0x8000) + "A" + c4(2, 3) + c4(3, 5) + "BC" + c4(4));
   ASSERT_TRUE(step(a));
   EXPECT_EQ(x(a), 0);
   ASSERT_TRUE(step(a));
@@ -235,7 +205,7 @@ TEST_F(Msq, TimedWaits) {
   EXPECT_EQ(x(a), 24);  // after the wait the delay is 0: "BC" at once
   EXPECT_EQ(a->msg[MSQ_DELAY], 0u);
   // An unskippable wait from a delay field of 0 takes u16 frames.
-  a = runner(start() + c4(3, 3) + "A" + c4(4));
+  a = runner(opening() + c4(3, 3) + "A" + c4(4));
   int steps = 0;
   while (x(a) == 0 && steps < 10) {
     ASSERT_TRUE(step(a));
@@ -277,7 +247,7 @@ TEST_F(Msq, NumbersInAField) {
       {1234, 6, "  1234"}, {-12, 4, " -12"}, {123456, 3, "456"}, {7, 0, ""}};
   for (const auto& c : cases) {
     DGLfill(MSQ_TEXT_SURFACE, nullptr, 0);
-    ActRecord* a = runner(start() + std::string{'@', 14, 0, char(c.field)} + c4(4));
+    ActRecord* a = runner(opening() + std::string{'@', 14, 0, char(c.field)} + c4(4));
     a->result = c.value;
     ASSERT_TRUE(step(a));
     EXPECT_EQ(x(a), 8 * c.field) << c.value;
@@ -288,13 +258,13 @@ TEST_F(Msq, NumbersInAField) {
 }
 
 TEST_F(Msq, DoubledAtSignAndTheEndOfTheFile) {
-  ActRecord* a = runner(start() + "ab@@c" + c4(4));
+  ActRecord* a = runner(opening() + "ab@@c" + c4(4));
   ASSERT_TRUE(step(a));
   EXPECT_EQ(x(a), 32);  // a, b, one at sign, c
   // A text without its zero: the run ends with the file, and so does the text.
   SqAsm f;
   f.label("t");
-  for (char ch : start() + "xyz") f.b8(uint8_t(ch));
+  for (char ch : opening() + "xyz") f.b8(uint8_t(ch));
   DGLfill(MSQ_TEXT_SURFACE, nullptr, 0);
   a = runner(f);
   EXPECT_FALSE(step(a));
@@ -305,7 +275,7 @@ TEST_F(Msq, DoubledAtSignAndTheEndOfTheFile) {
 
 TEST_F(Msq, JumpsCallsAndTheirBounds) {
   SqAsm f;
-  f.label("t").text(start() + c4(17, 2));
+  f.label("t").text(opening() + c4(17, 2));
   f.label("dead").text("Z" + c4(4));
   f.label("main").text(c4(19, 1) + c4(20, 3) + c4(21, 4) + c4(18, 4));
   f.label("sub").text("A" + c4(22));
@@ -327,7 +297,7 @@ TEST_F(Msq, JumpsCallsAndTheirBounds) {
   ASSERT_TRUE(step(a));
   EXPECT_EQ(x(a), 8);  // "Z"
   SqAsm g;
-  g.label("t").text(start() + c4(18, 1) + "A" + c4(4));
+  g.label("t").text(opening() + c4(18, 1) + "A" + c4(4));
   g.label("tbl").w16(0).w16(0);
   a = runner(g);
   a->result = 1000;
@@ -338,7 +308,7 @@ TEST_F(Msq, JumpsCallsAndTheirBounds) {
   EXPECT_EQ(x(a), 8);
   // A text calling itself: eight calls are kept, the ninth is refused.
   SqAsm h;
-  h.label("t").text(start());
+  h.label("t").text(opening());
   h.label("again").text("A" + c4(20, 1));
   a = runner(h);
   ASSERT_TRUE(step(a));
@@ -348,23 +318,23 @@ TEST_F(Msq, JumpsCallsAndTheirBounds) {
 }
 
 TEST_F(Msq, ScriptCodeRunsWithinTheStep) {
-  struct Case { uint8_t sub; bool lives; int32_t shown; } cases[] = {
-      {1, true, 8},   // counts and yields: the text goes on in the same step
-      {2, false, 0},  // ends the actor
-      {3, true, 0},   // gives the actor its script back
+  struct Case { uint8_t group, sub; bool lives; int32_t shown; } cases[] = {
+      {0x40, 1, true, 8},   // counts and yields: the text goes on in the same step
+      {0x40, 3, false, 0},  // ends the actor
+      {0x41, 0, true, 0},   // gives the actor its script back
   };
   for (const auto& c : cases) {
     GSQclearVars();
     SqAsm f;
-    f.label("t").text(start() + c4(16, 1) + "A" + c4(4));
-    f.label("code").op(0x40, 0, 5).op(0x40, c.sub);
+    f.label("t").text(opening() + c4(16, 1) + "A" + c4(4));
+    f.label("code").op(0x40, 0, 5).op(c.group, c.sub);
     ActRecord* a = runner(f);
     a->pc = 0x1234;
     ASSERT_EQ(step(a), c.lives) << int(c.sub);
     EXPECT_EQ(GSQgetVar(5), 1) << int(c.sub);
     if (!c.lives) continue;
     EXPECT_EQ(x(a), c.shown) << int(c.sub);
-    if (c.sub == 1) EXPECT_EQ(a->pc, 0x1234u);
+    if (c.group == 0x40) EXPECT_EQ(a->pc, 0x1234u);
     else EXPECT_EQ(a->exec, SPCfuncId(GSQexec));
     ACTdelete(a);
   }
@@ -372,7 +342,7 @@ TEST_F(Msq, ScriptCodeRunsWithinTheStep) {
 
 TEST_F(Msq, ResultWordsAndTheirBounds) {
   ActRecord* other = ACTcreate(+[](ActRecord*) {}, 3);
-  ActRecord* a = runner(start() + c8(23, 4, 77) + c8(24, 0, 10) + c8(24, 1, 3) + c8(24, 2, 35) + c8(23, 4, 5) +
+  ActRecord* a = runner(opening() + c8(23, 4, 77) + c8(24, 0, 10) + c8(24, 1, 3) + c8(24, 2, 35) + c8(23, 4, 5) +
                         c8(24, 3, 35) + c8(24, 2, 181) + c8(23, 0, 10) + c8(24, 2, 36) + c8(23, 1, 3) +
                         c8(24, 3, 36) + c8(23, 9, 0) + c8(23, 2, 181) + c4(4));
   a->linked = ACTaddr(other);
@@ -387,7 +357,7 @@ TEST_F(Msq, ResultWordsAndTheirBounds) {
 }
 
 TEST_F(Msq, ArgumentsOutsideTheirTablesAreIgnored) {
-  ActRecord* a = runner(start() + c4(1, 8) + c4(9, 14) + c4(11, 7) + c4(99) + c4(40) + "A" + c4(4));
+  ActRecord* a = runner(opening() + c4(1, 8) + c4(9, 14) + c4(11, 7) + c4(99) + c4(40) + "A" + c4(4));
   ASSERT_TRUE(step(a));
   EXPECT_EQ(x(a), 8);
   EXPECT_EQ(a->msg[MSQ_FONT], 1u);
@@ -463,6 +433,21 @@ TEST_F(Msq, WindowsFramesAndTheArrow) {
   padPressed = 0x100;
   ACTexecLists(0, 7);
   EXPECT_NE(ACTserial(arrow), serial);
+}
+
+TEST_F(Msq, TheTextSurfaceAndAFailedStart) {
+  const DglSurface* s = DGLsurface(MSQ_TEXT_SURFACE);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->width, 640);
+  EXPECT_EQ(s->info.count, MSQ_CELLS);
+  DglRect r;
+  ASSERT_EQ(DGLgetChrRect(6, nullptr, &r, nullptr), 1);
+  EXPECT_EQ(r.y, 256);
+  EXPECT_EQ(r.height, 176);
+  DGLrelease();
+  plat::clearDebugLog();
+  EXPECT_EQ(MSQinit(640, 480, msqGameCells, msqGameColors), 0);
+  EXPECT_TRUE(plat::debugLogHas("MSQinit : DDawSurface create Failed."));
 }
 
 }  // namespace
