@@ -218,7 +218,6 @@ void sqRelease(ActRecord* a) {
   if (!fetch(a, 4, &w)) return;
   int s = w.u16();
   DGLreleaseSurface(s);
-  DGLmapSurface(s);  // a released surface has no mapped pixels
   if (s < 128) gfxLists[s].clear();
   a->pc += 4;
 }
