@@ -55,8 +55,11 @@ constexpr uint32_t kKeyDelay = 15;
 constexpr int kWindowList = 5;
 constexpr uint32_t kWindowAttr = 0x4010002;
 constexpr int kFrameSurface = 49;
-// A text that jumps in a circle without waiting would keep its step going for ever.
+// A text that jumps in a circle without waiting would keep its step going for ever;
+// one that keeps running script code (each run up to a whole script turn) too.
 constexpr int kStepBudget = 1 << 16;
+constexpr int kScriptRunsPerStep = 64;
+int msqScriptRuns;
 
 int32_t msqCells[MSQ_CELLS * 4 + 4];  // with the end record of a rectangle list
 uint32_t msqColors[MSQ_COLORS];
@@ -314,6 +317,12 @@ void cNothing(ActRecord* a) { moveOn(a, 4); }
 void cScript(ActRecord* a) {
   uint32_t target = GSQgetLabel(int(a->msg[MSQ_SLOT]), arg16(a, 2));
   if (!target) return refuse(a, "no script label");
+  if (++msqScriptRuns > kScriptRunsPerStep) {
+    // The code runs again at the next step.
+    plat::debugPrintf("MSQexec : step ended after %d script runs at %08X\n", kScriptRunsPerStep, a->msg[MSQ_TEXT]);
+    msqStop = 1;
+    return;
+  }
   uint32_t text = a->msg[MSQ_TEXT], pc = a->pc, exec = a->exec, serial = ACTserial(a);
   a->pc = target;
   GSQexec(a);
@@ -574,6 +583,7 @@ ActRecord* MSQcreate(int list, int slot, uint32_t label) {
 void MSQexec(ActRecord* a) {
   msqStop = 0;
   msqInstant = 0;
+  msqScriptRuns = 0;
   uint32_t serial = ACTserial(a), exec = a->exec;
   for (int pieces = 0; !msqStop; pieces++) {
     if (pieces == kStepBudget) {

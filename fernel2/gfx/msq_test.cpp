@@ -338,6 +338,18 @@ TEST_F(Msq, ScriptCodeRunsWithinTheStep) {
     else EXPECT_EQ(a->exec, SPCfuncId(GSQexec));
     ACTdelete(a);
   }
+  // A text that runs script code in a circle: the step ends after 64 runs.
+  GSQclearVars();
+  SqAsm f;
+  f.label("t").text(opening());
+  f.label("loop").text(c4(16, 2) + c4(17, 1));
+  f.label("code").op(0x40, 0, 5).op(0x40, 1);
+  ActRecord* a = runner(f);
+  ASSERT_TRUE(step(a));
+  EXPECT_EQ(GSQgetVar(5), 64);
+  EXPECT_TRUE(plat::debugLogHas("MSQexec : step ended after 64 script runs"));
+  ASSERT_TRUE(step(a));
+  EXPECT_EQ(GSQgetVar(5), 128);
 }
 
 TEST_F(Msq, ResultWordsAndTheirBounds) {
