@@ -306,6 +306,15 @@ bool joyGetPosEx(int id, JoyInfoEx& out) {
   return true;
 }
 
+uint32_t joyGetNumDevs() { return kMaxJoysticks; }
+
+bool joyGetDevCaps(int id, JoyCaps& out) {
+  if (!attached(InputDevice::Joystick, id)) return false;
+  const live::Joystick& j = gLive.joys[id];
+  out = JoyCaps{0, 65535, 0, 65535, 0, 65535, uint32_t(j.buttons), uint32_t(j.axes)};
+  return true;
+}
+
 int keyCodeByName(const std::string& name) {
   if (name.size() > 2 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
     char* end = nullptr;

@@ -16,6 +16,7 @@
 #include "platform/midi.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
+#include "platform/ddraw.h"
 #include "platform/display.h"
 #include "platform/font.h"
 #include "platform/gdi.h"
@@ -42,6 +43,7 @@ Sandbox::Sandbox(const std::vector<std::string>& discs) {
   if (!init(o, &err)) throw std::runtime_error("platform start-up failed: " + err);
   prefix_ = prefixDir();
   headless::resetClock();
+  ddReset();
   headless::resetDisplay();
   headless::resetGdi();
   headless::resetMidi();

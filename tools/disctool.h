@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+namespace plat {
+struct PngImage;
+}
+struct IndexedImage;
+
 using DtArgs = std::vector<std::string>;
 
 int dtReg(const DtArgs& args);
@@ -20,6 +25,8 @@ int dtImg(const DtArgs& args);
 int dtCel(const DtArgs& args);
 int dtGsq(const DtArgs& args);
 int dtText(const DtArgs& args);
+// disctool img with --menu (taken out of args): the menu's own image reader and writer.
+int dtImgMenu(const DtArgs& args);
 int dtSq(const DtArgs& args);
 
 // Shared by the subcommands.
@@ -28,6 +35,12 @@ bool dtReadFile(const std::string& path, std::vector<uint8_t>& out);
 // Writes through a temporary file and a rename.
 bool dtWriteFile(const std::string& path, const std::vector<uint8_t>& data);
 bool dtWantsHelp(const DtArgs& args);
+// A PNG as palette indexes: a palette PNG as it is, else its own colours in order of
+// first appearance; false (why: the rest of a sentence after the file name) beyond 256.
+bool dtIndexedFromPng(const plat::PngImage& png, IndexedImage& img, std::string& why);
+// Makes a host file reachable by Windows path: its folder becomes a spare drive letter
+// for the run. The file's Windows path, or empty when it does not exist.
+std::string dtMountHostFile(const std::string& hostPath);
 // "--frames N" (a count) from args[from] on, the only option the script runs take.
 bool dtFramesOption(const DtArgs& args, size_t from, long* frames, std::string* error);
 // The script runs' result: every non-zero variable as "var[N] = V", then every flag

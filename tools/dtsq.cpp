@@ -12,6 +12,7 @@
 #include "engine/svd.h"
 #include "fernel2/gfx/actdraw.h"
 #include "fernel2/gfx/actsys.h"
+#include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/dgl.h"
 #include "fernel2/gfx/gsqexec.h"
 #include "fernel2/gfx/gsqgroups.h"
@@ -19,7 +20,8 @@
 #include "fernel2/gfx/msq.h"
 #include "fernel2/gfx/pad.h"
 #include "fernel2/gfx/scr.h"
-#include "platform/backend.h"
+#include "fernel2/gfx/sfx.h"
+#include "platform/display.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
 #include "platform/msgbox.h"
@@ -80,28 +82,11 @@ bool loadSlot0(const std::string& path, std::string* why) {
   return true;
 }
 
-// With --frames-out the run draws its frames as the game does: the screen layer and
-// the message text surface with its fonts, then each frame the draw list over the
-// still screen, presented.
-DglRect dtDrawAreas[16];
-
-bool startDrawing(std::string* why) {
-  static int window;
-  DGLsetMainWindow(&window);
-  for (auto& a : dtDrawAreas) a = DglRect{0, 0, 640, 480};
-  DGLinitDrawArea(dtDrawAreas);
-  if (!DGLinit(0) || !DGLsetScreenMode(nullptr, 2) || !SCRinit(4) || !MSQinitGame()) {
-    *why = "the graphics library does not start";
-    return false;
-  }
-  DGLsetPalette(0, 256, DGLdefaultPalette());
-  SCRresetFade();
-  return true;
-}
-
+// A drawn frame as the 2D game's field frame draws it; the frame boundary presents
+// it (and writes it to the --frames-out folder).
 void drawFrame() {
-  ACTcalcScreenPos();
   SCRdrawBack();
+  ACTcalcScreenPos();
   ACTbuildDrawList();
   ACTsortDrawList();
   ACTdrawList(actDrawList);
@@ -127,20 +112,32 @@ int runCommand(const DtArgs& args) {
   INPactiveKeyboard(1);
   INPactiveMouse(1);
   INPactiveJoystick(1);
+  // The still screen's settings: the composite copied where marked, the back buffer
+  // shown whole, the palette as set.
+  static const char kWindow = 0;
+  DGLsetMainWindow(&kWindow);
+  if (!DGLinit(0) || !DGLsetScreenMode(&kWindow, 2) || !SCRinit(4) || !MSQinitGame())
+    return dtFail("the screen cannot be started");
+  BGinitView();
+  SCRresetFade();
   std::string why;
-  if (!loadSlot0(args[1], &why)) return dtFail(why);
-  bool drawing = !plat::options().framesOut.empty();
-  if (drawing && !startDrawing(&why)) return dtFail(why);
+  if (!loadSlot0(args[1], &why)) {
+    DGLrelease();
+    return dtFail(why);
+  }
   // The game's fatal script and file errors end with their box: its text, exit 1.
   plat::setThrowingExitHook();
   int rc = 0;
   try {
     GSQcreateTask(0, 0, 0);
     for (long f = 0; f < frames; f++) {
+      // The field frame's logic pass with the frame's effect guards and tile animation.
+      SFXtickSE();
       INPscan();
       PADupdate();
       ACTexecLists(0, ACT_LISTS);
-      if (drawing) drawFrame();
+      bgAnimCounter++;
+      drawFrame();
       plat::headless::advanceClock(16);
     }
   } catch (const plat::ExitCalled& e) {
@@ -151,10 +148,8 @@ int runCommand(const DtArgs& args) {
   if (rc == 0) dtPrintScriptState(gsqGame.vars, 4096, 2048);
   INPterm();
   GSQfreeSlots();
-  if (drawing) {
-    MSQreleaseFonts();
-    DGLrelease();
-  }
+  MSQreleaseFonts();
+  DGLrelease();
   return rc;
 }
 
@@ -168,14 +163,15 @@ int dtSq(const DtArgs& args) {
         "  assembles a 2D script or data file from a text source, one item a line (';' starts\n"
         "  a comment); OUT ending in .cnx is CNX-packed, --invert stores every byte inverted:\n"
         "%s"
-        "disctool sq run FILE [--frames N] [--input TRACK]\n"
+        "disctool sq run FILE [--frames N] [--input TRACK] [--frames-out DIR]\n"
         "  loads FILE into data slot 0 (unpacked when it ends in .cnx, turned back when stored\n"
         "  inverted), starts its label 0 as a script actor in run list 0, runs N logic frames\n"
-        "  (default 100: input scan, pad words, the run lists) and prints every non-zero game\n"
+        "  (default 100: input scan, pad words, the run lists, each followed by a drawn frame of\n"
+        "  the still screen: background, actors, present) and prints every non-zero game\n"
         "  variable as 'var[N] = V' and every set flag as 'flag[N]'. Names in scripts, such as\n"
         "  seq\\NAME, resolve from the current folder. A fatal script error prints its text and\n"
-        "  exits 1. With disctool's --frames-out DIR each frame is drawn (the actors of the run\n"
-        "  lists over the still screen, message windows with their text) and written there.\n",
+        "  exits 1. --frames-out DIR writes every presented frame there as a PNG (message\n"
+        "  windows show their text in the game's message fonts).\n",
         SQmnemonicHelp().c_str());
     return 0;
   }
