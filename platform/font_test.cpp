@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/testing.h"
+#include "platform/text.h"
 
 using namespace plat;
 
@@ -145,4 +146,30 @@ TEST(Font, FakeFontsDrawBoxesOfFixedSizes) {
   ASSERT_TRUE(textExtent(*dc, text, std::strlen(text), &w, &h));
   EXPECT_EQ(w, 5 + 5 + 9);  // one emboldening pixel a character
   releaseDC(dc);
+}
+
+// The fixed code page 932 test of lead bytes (never the host's locale), and advances of
+// mixed text: ASCII and half-width katakana are one byte and half wide, a double-byte
+// character twice that, with the fake and the installed fonts alike.
+TEST(Font, LeadBytesConversionAndMixedAdvances) {
+  Sandbox sb;
+  struct Lead { unsigned char b; bool lead; } leads[] = {{0x40, false}, {0x80, false}, {0x81, true}, {0x9F, true},
+                                                         {0xA0, false}, {0xB1, false}, {0xDF, false}, {0xE0, true},
+                                                         {0xFC, true},  {0xFD, false}};
+  for (const auto& l : leads) EXPECT_EQ(isLeadByte(l.b), l.lead) << int(l.b);
+  std::string mixed = utf8ToCp932(u8str(u8"Aｱあ@"));
+  EXPECT_EQ(mixed, std::string("A\xB1\x82\xA0@"));
+  EXPECT_EQ(cp932ToUtf8(mixed), u8str(u8"Aｱあ@"));
+  ASSERT_TRUE(displayOpen());
+  auto s = createSurface(64, 32, 8, Memory::System);
+  for (bool fake : {true, false}) {
+    setFakeFonts(fake);
+    if (fontFaces().empty()) GTEST_SKIP() << "no Japanese font installed";
+    DeviceContext* dc = getDC(s);
+    dcSelectFont(*dc, gothic(16, 8));
+    int w = 0;
+    ASSERT_TRUE(textExtent(*dc, mixed.data(), mixed.size(), &w, nullptr));
+    EXPECT_EQ(w, 8 + 8 + 16 + 8) << fake;
+    releaseDC(dc);
+  }
 }
