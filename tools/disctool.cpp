@@ -28,6 +28,7 @@ const Command kCommands[] = {
     {"cel", dtCel, "list the records of a .cel table", false},
     {"gsq", dtGsq, "run a script image of the 3D game headless", false},
     {"sq", dtSq, "assemble 2D script files and run them headless", false},
+    {"menu", dtMenu, "the menu's title table and install state", false},
 };
 
 void usage(FILE* f) {
