@@ -329,8 +329,7 @@ plat::LResult MNUwndProc(plat::Hwnd w, uint32_t message, plat::WParam wParam, pl
         if (front && !g.paletteRefresh) return plat::defWindowProc(w, message, wParam, lParam);
         if (front) {
           g.paletteRefresh = 0;
-          GRPrealizePalette(0);
-          if (g.moviePlaying) GRPrealizePalette(1);
+          GRPrealizePalette(g.moviePlaying ? 1 : 0);
         } else {
           GRPrealizePalette(0);
         }

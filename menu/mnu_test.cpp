@@ -233,6 +233,23 @@ TEST_F(Mnu, DisplayChangeCentresTheWindowAgain) {
   EXPECT_TRUE(plat::isWindowVisible(w));
 }
 
+TEST_F(Mnu, ActivationRealisesThePaletteOnceAndRepaints) {
+  plat::headless::setScreenDepth(8);  // palettes matter on 8-bit displays only
+  start();
+  plat::Hwnd w = MNUstate().window;
+  size_t before = plat::headless::realizedPalettes().size();
+  plat::sendMessage(w, plat::WM_ACTIVATEAPP, 1, 0);
+  ASSERT_EQ(plat::headless::realizedPalettes().size(), before + 1);
+  EXPECT_FALSE(plat::headless::realizedPalettes().back().forceBackground);
+  EXPECT_EQ(MNUstate().paletteRefresh, 0);
+  // With no request pending the foreground window leaves it to the default.
+  plat::sendMessage(w, plat::WM_QUERYNEWPALETTE, 0, 0);
+  EXPECT_EQ(plat::headless::realizedPalettes().size(), before + 1);
+  plat::sendMessage(w, plat::WM_USER, 0, 0);  // a movie starts: 0, then 1
+  ASSERT_EQ(plat::headless::realizedPalettes().size(), before + 3);
+  EXPECT_TRUE(plat::headless::realizedPalettes().back().forceBackground);
+}
+
 TEST(MnuMachine, DetectedFromTheMachineDescription) {
   struct Case {
     const char* bus, *bios, *computer, *machine, *setup;
