@@ -186,6 +186,7 @@ int MNUstart() {
 
 void MNUshutdown() {
   g.shutdowns++;
+  plat::debugOut("MNUshutdown");
   WAVclose();
   MIDstop();
   MSDterm();

@@ -328,14 +328,17 @@ namespace {
 struct ProgramRun {
   int code;
   std::string err;
+  int shutdowns;
 };
 ProgramRun gpmenu(const plat::Sandbox& sb, const std::string& args) {
   std::string errFile = sb.scratch() + "/err.txt";
-  std::string cmd = "'" + plat::programsDir() + "/GPmenu' --headless --prefix '" + sb.prefix() + "' " + args +
+  std::string cmd = "GP25_DEBUG=1 '" + plat::programsDir() + "/GPmenu' --headless --prefix '" + sb.prefix() + "' " + args +
                     " >/dev/null 2>'" + errFile + "'";
   int st = std::system(cmd.c_str());
-  ProgramRun r{WIFEXITED(st) ? WEXITSTATUS(st) : -1, ""};
+  ProgramRun r{WIFEXITED(st) ? WEXITSTATUS(st) : -1, "", 0};
   plat::readHostFile(errFile, r.err);
+  for (size_t at = r.err.find("MNUshutdown"); at != std::string::npos; at = r.err.find("MNUshutdown", at + 1))
+    r.shutdowns++;
   return r;
 }
 }  // namespace
@@ -345,11 +348,26 @@ TEST(GPmenu, HeadlessRunsOfTheProgram) {
   plat::Sandbox sb;
   ProgramRun r = gpmenu(sb, "--disc '" + disc.path + "' --frames 5 --frames-out '" + sb.scratch() + "/frames'");
   EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(r.shutdowns, 1) << r.err;
   EXPECT_EQ(r.err.find("box"), std::string::npos) << r.err;
   // Esc in the track: one shutdown, the same ending.
   ASSERT_TRUE(plat::writeHostFile(sb.scratch() + "/esc.txt", "3 +ESCAPE\n"));
   r = gpmenu(sb, "--disc '" + disc.path + "' --input '" + sb.scratch() + "/esc.txt'");
   EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(r.shutdowns, 1) << r.err;
+  // Another program's window of either class: it ends at once, silently.
+  for (const char* cls : {"TALVERO_GAME", "TALVERO_MENU"}) {
+    plat::WindowClass c;
+    c.name = cls;
+    c.proc = plat::defWindowProc;
+    plat::registerClass(c);
+    plat::Hwnd other = plat::createWindow(0, cls, "", 0, 0, 0, 640, 480, plat::Hwnd::None);
+    r = gpmenu(sb, "--disc '" + disc.path + "' --frames 5");
+    EXPECT_EQ(r.code, 0) << cls << r.err;
+    EXPECT_EQ(r.shutdowns, 0) << cls;
+    EXPECT_EQ(r.err.find("box"), std::string::npos) << r.err;
+    plat::destroyWindow(other);
+  }
   // From the hard disk: the CD box, Cancel, exit code 0.
   ASSERT_TRUE(plat::writeHostFile(sb.driveC() + "/gpmenu/GPmenu.wlk", "x"));
   r = gpmenu(sb, "--exe 'C:\\gpmenu\\GPmenu.exe' --answer cancel");
