@@ -29,6 +29,7 @@ int dtText(const DtArgs& args);
 int dtImgMenu(const DtArgs& args);
 int dtSq(const DtArgs& args);
 int dtFrn2(const DtArgs& args);
+int dtMenu(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);
