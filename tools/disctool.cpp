@@ -28,6 +28,7 @@ const Command kCommands[] = {
     {"cel", dtCel, "list the records of a .cel table", false},
     {"gsq", dtGsq, "run a script image of the 3D game headless", false},
     {"sq", dtSq, "assemble 2D script files and run them headless", false},
+    {"blend", dtBlend, "build the 2D game's colour-cube cache of a palette image", false},
 };
 
 void usage(FILE* f) {

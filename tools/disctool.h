@@ -4,8 +4,12 @@
 // one-line message on standard error).
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/display.h"
 
 using DtArgs = std::vector<std::string>;
 
@@ -20,6 +24,7 @@ int dtImg(const DtArgs& args);
 int dtCel(const DtArgs& args);
 int dtGsq(const DtArgs& args);
 int dtSq(const DtArgs& args);
+int dtBlend(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);
@@ -27,6 +32,16 @@ bool dtReadFile(const std::string& path, std::vector<uint8_t>& out);
 // Writes through a temporary file and a rename.
 bool dtWriteFile(const std::string& path, const std::vector<uint8_t>& data);
 bool dtWantsHelp(const DtArgs& args);
+// An image file as disctool img reads it (BMP, GMP-200, CNX-packed, .gcs by its name),
+// as a packed DIB; false with the reason when it is none of them or does not fit.
+struct DtImage {
+  std::string format;
+  std::unique_ptr<uint8_t, decltype(&std::free)> dib{nullptr, &std::free};
+  const uint8_t* bits = nullptr;
+  plat::BitmapInfoHeader h{};
+  int colors = 0;  // entries of the colour table that count
+};
+bool dtDecodeImage(const std::string& path, DtImage& out, std::string& why);
 // "--frames N" (a count) from args[from] on, the only option the script runs take.
 bool dtFramesOption(const DtArgs& args, size_t from, long* frames, std::string* error);
 // The script runs' result: every non-zero variable as "var[N] = V", then every flag
