@@ -70,7 +70,9 @@ void run(const Case& k, const char* how) {
   EXPECT_EQ(Blend::back(100, 50), want) << k.what << " " << how;
   EXPECT_EQ(Blend::back(103, 53), k.keyPixel < 0 ? kBlue : k.keyPixel) << k.what << " " << how;
   EXPECT_EQ(Blend::back(99, 50), kBlue) << k.what << " " << how;
-  if (k.cube < 0 && k.value < 0) EXPECT_EQ(r, 1u) << k.what << " " << how;
+  if (k.cube < 0 && k.value < 0) {
+    EXPECT_EQ(r, 1u) << k.what << " " << how;
+  }
 }
 
 }  // namespace
