@@ -1,11 +1,12 @@
 // One drawn frame of a full pool must leave most of a 16 ms frame to the game: the
-// world-to-screen pass, building and sorting the draw list of 4000 actors, and a
-// blend table build (the copy of the back buffer to the screen: bench_present).
+// world-to-screen pass, building and sorting the draw list of 4000 actors, and the
+// full-screen copies of the back buffer and a blend table build.
 #include <benchmark/benchmark.h>
 
 #include "engine/act.h"
 #include "engine/spc.h"
 #include "fernel2/gfx/actdraw.h"
+#include "platform/display.h"
 #include "platform/testing.h"
 
 namespace {
@@ -35,6 +36,22 @@ static void BM_DrawListOfAFullPool(benchmark::State& state) {
   SPCreset();
 }
 BENCHMARK(BM_DrawListOfAFullPool);
+
+static void BM_BackBufferToScreen(benchmark::State& state) {
+  plat::Sandbox sb;
+  DGLsetMainWindow(&sb);
+  DGLinit(0);
+  DGLsetScreenMode(nullptr, 2);
+  int32_t src[2] = {0, 0};
+  DglRect all{0, 0, 640, 480};
+  // The copy and the frame's end, where the screen is presented.
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DGLbltPrimaryEx(src, &all));
+    plat::presentIfChanged();
+  }
+  DGLrelease();
+}
+BENCHMARK(BM_BackBufferToScreen);
 
 static void BM_AlphaTable(benchmark::State& state) {
   plat::Sandbox sb;

@@ -12,16 +12,17 @@
 namespace benchkit {
 
 namespace {
-// Keeps each benchmark's real time per iteration while the console shows the runs.
+// Keeps each benchmark's time per iteration while the console shows the runs.
 class Recorder : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> seconds;
   Recorder() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
-    // The fastest repetition: the machine is shared, and others only ever slow a run.
+    // The fastest repetition in processor time: the machine is shared, and others
+    // only ever slow a run.
     for (const Run& r : runs) {
       if (r.error_occurred || r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
-      double t = r.real_accumulated_time / double(r.iterations);
+      double t = r.cpu_accumulated_time / double(r.iterations);
       auto it = seconds.find(r.benchmark_name());
       if (it == seconds.end() || t < it->second) seconds[r.benchmark_name()] = t;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // What the benchmark programs share: each measures against an anchor of its own in
 // the same run (a memcpy of the same bytes, zlib's inflate of the same data) and
-// ends with the ratios and whether they meet their targets; the test data they use.
+// ends with the ratios and whether they meet their targets (each from its fastest
+// repetition); the test data they use.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

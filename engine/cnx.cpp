@@ -60,8 +60,8 @@ int CNXdecodeBlocks(CnxState& st) {
     // With room for the largest group (four runs of 255 after their counts, and what
     // they write), none of its codes can run short: only distances need a check.
     if (inSize - pos > 4 * 256 && capacity - count >= 4 * 255) {
-      bool skipped = false;
-      for (int code = 0; code < 4 && !skipped; code++) {
+#pragma GCC unroll 4
+      for (int code = 0; code < 4; code++) {
         int c = (control >> (code * 2)) & 3;
         if (c == 2) {
           unsigned v = unsigned(in[pos]) << 8 | in[pos + 1];
@@ -79,7 +79,7 @@ int CNXdecodeBlocks(CnxState& st) {
           out[count++] = in[pos++];
         } else {
           pos += 1 + size_t(in[pos]);
-          skipped = true;
+          break;  // the other codes of this control byte are ignored
         }
       }
       control = in[pos++];

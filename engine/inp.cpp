@@ -165,11 +165,7 @@ void scanKeyboard() {
   if (!inpSettings.diKeyboard) {
     uint8_t vk[256];
     plat::virtualKeyState(vk);
-    uint8_t code[256] = {};  // a virtual key without a pair goes to entry 0
-    for (const auto& p : kVkPairs) code[p[0]] = p[1];
-    std::memset(inpKeys, 0, 256);
-    for (int v = 0; v < 256; v++) inpKeys[code[v]] |= vk[v] & 0x80;
-    inpKeys[0] = 0;
+    INPkeysFromVirtualKeys(vk, inpKeys);
     return;
   }
   if (!inpKeyboard.created || !inpKeyboard.acquired) return;
@@ -501,4 +497,12 @@ void INPgetJoystick(int number, InpJoyState* out) {
     out->pov = s.pov[0] > 0x7FFF ? 0 : int32_t(s.pov[0] / 4500 + 1);
     return;
   }
+}
+
+void INPkeysFromVirtualKeys(const uint8_t vk[256], uint8_t keys[256]) {
+  uint8_t code[256] = {};  // a virtual key without a pair goes to entry 0
+  for (const auto& p : kVkPairs) code[p[0]] = p[1];
+  std::memset(keys, 0, 256);
+  for (int v = 0; v < 256; v++) keys[code[v]] |= vk[v] & 0x80;
+  keys[0] = 0;
 }

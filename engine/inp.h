@@ -110,3 +110,6 @@ void INPsetMouseArea(const InpRect* area, int clip);
 void INPgetJoystick(int number, InpJoyState* out);
 // The number at the end of a joystick's instance name ("Joystick 12" gives 12).
 int INPjoystickNumber(const char* instance);
+// The keyboard fallback's translation: a virtual-key state (256 entries, 0x80 while
+// down) to the 256 key-state entries by DirectInput key code; entry 0 stays 0.
+void INPkeysFromVirtualKeys(const uint8_t vk[256], uint8_t keys[256]);

@@ -18,6 +18,7 @@ void missing(const char* name) { plat::debugPrintf("%s : no display code\n", nam
 }  // namespace
 
 void KYRsetDisplay(const KyrDisplay& functions) { kyrD = functions; }
+const KyrDisplay& KYRgetDisplay() { return kyrD; }
 
 // Each call forwards to the registered function, or logs and fails.
 #define KYR_CALL(field, name, fail, ...) \

@@ -29,7 +29,8 @@ struct KyrDisplay {
   int (*msqRun)(ActTask* task);
   // Surfaces.
   int (*dglLoadBitmap)(int slot, const uint8_t* block, uint32_t size, uint32_t flags);
-  int (*dglLoadSurface)(int slot, uint32_t block);  // a script-space block the surface keeps
+  // A script-space block that the surface keeps (and frees, also when it refuses it).
+  int (*dglLoadSurface)(int slot, uint32_t block);
   int (*dglSetSurfaceInfo)(int slot, int kind, const uint32_t* args, int count);
   void (*dglSetColorKey)(int slot);
   void (*dglReleaseSurface)(int slot);
@@ -46,6 +47,8 @@ struct KyrDisplay {
   void (*anmFree)(int slot);
 };
 void KYRsetDisplay(const KyrDisplay& functions);
+// What is registered now (to replace some of the functions only).
+const KyrDisplay& KYRgetDisplay();
 
 // The calls of the engine, by the names of the display code.
 ActTask* MSQstart(uint32_t text, int list);

@@ -15,7 +15,7 @@ constexpr int kMaxSide = 4096;
 constexpr size_t kMaxName = 259;
 
 struct Engine {
-  plat::GdiWindow window = 0;
+  plat::GdiWindow window = plat::Hwnd::None;
   int screenDepth = 0;
   bool started = false;
   int error = 0;
@@ -45,7 +45,7 @@ bool equalsNoCase(const char* a, const char* b) {
   return *a == *b;
 }
 
-bool isBmpName(const char* file) { return equalsNoCase(GRPgetExtension(file), "BMP"); }
+bool isBmpName(const char* file) { return GRPhasExtension(file, "BMP"); }
 
 int64_t absHeight(int32_t h) { return h < 0 ? -int64_t(h) : int64_t(h); }
 
@@ -181,6 +181,8 @@ const char* GRPgetExtension(const char* name) {
   const char* dot = std::strrchr(name, '.');
   return dot ? dot + 1 : name + std::strlen(name);
 }
+
+bool GRPhasExtension(const char* name, const char* ext) { return equalsNoCase(GRPgetExtension(name), ext); }
 
 DibSurface* GRPsurface(int slot) {
   if (slot < 0 || slot >= kGrpSlots || !gSlots[slot].bits) return nullptr;
@@ -362,12 +364,11 @@ uint8_t* GRPparseGmp(const uint8_t* data, size_t size, uint8_t** bits, uint32_t*
 
 uint8_t* GRPreadGmp(const char* file, uint8_t** bits, uint32_t* size) {
   if (!file || std::strlen(file) > kMaxName) return nullptr;
-  const char* ext = GRPgetExtension(file);
   char* data = nullptr;
   size_t n = 0;
-  if (equalsNoCase(ext, "GMP")) {
+  if (GRPhasExtension(file, "GMP")) {
     data = SYSreadFile(file, &n);
-  } else if (equalsNoCase(ext, "GCS")) {
+  } else if (GRPhasExtension(file, "GCS")) {
     data = SYSreadGcs(file, &n);
   } else {
     box(file, "不正なファイル名です");

@@ -63,6 +63,8 @@ uint32_t GRPmemoryTotal();
 
 // The text after the last dot, or the end of the string.
 const char* GRPgetExtension(const char* name);
+// Whether the name's extension is ext, in any case of ASCII letters.
+bool GRPhasExtension(const char* name, const char* ext);
 
 // The slot's record while it is in use, else null (also for numbers outside 0-99).
 DibSurface* GRPsurface(int slot);

@@ -18,7 +18,7 @@ namespace {
 
 class Grp : public ::testing::Test {
  protected:
-  void SetUp() override { GRPinitSurfaces(1); }
+  void SetUp() override { GRPinitSurfaces(plat::Hwnd(1)); }
   void TearDown() override { GRPtermSurfaces(); }
   void put(const std::string& name, const std::vector<uint8_t>& bytes) {
     ASSERT_TRUE(plat::writeHostFile(sb.driveC() + "/" + name, std::string(bytes.begin(), bytes.end())));
@@ -109,7 +109,7 @@ TEST_F(Grp, ErrorCodesAndTheirOrder) {
   EXPECT_EQ(GRPgetError(), GRPERR_NOT_STARTED);
   EXPECT_FALSE(GRPblt(0, 0, 0, 1, 0, 0, 1, 1, 0));
   EXPECT_EQ(GRPgetError(), GRPERR_NOT_STARTED);
-  GRPinitSurfaces(1);
+  GRPinitSurfaces(plat::Hwnd(1));
   for (int slot : {-2, 100}) {
     n = slot;
     EXPECT_FALSE(GRPloadSurface("C:\\a.gmp", &n, {}));

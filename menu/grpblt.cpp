@@ -62,55 +62,79 @@ bool clip(BltRequest& r) {
   return r.w > 0 && r.h > 0 && r.tx + r.w > 0 && r.ty + r.h > 0 && r.tx < r.dstW && r.ty < r.dstH;
 }
 
+// The depths are template arguments, so each loop's pixel reads and writes are
+// straight-line code.
+template <int Bytes>
 void plainLoop(BltRequest r) {
   if (!clip(r)) return;
-  int bytes = r.srcDepth / 8;
   // A key of -1 matches no pixel of 8, 16 or 24 bits, and the 32-bit value 0xFFFFFFFF.
   uint32_t key = uint32_t(r.key);
-  bool keyed = bytes == 4 || r.key >= 0;
+  bool keyed = Bytes == 4 || r.key >= 0;
   for (int j = 0; j < r.h; j++) {
-    const uint8_t* in = r.src + (r.sy + j) * r.srcStep + int64_t(r.sx) * bytes;
-    uint8_t* out = r.dst + (r.ty + j) * r.dstStep + int64_t(r.tx) * bytes;
+    const uint8_t* in = r.src + (r.sy + j) * r.srcStep + int64_t(r.sx) * Bytes;
+    uint8_t* out = r.dst + (r.ty + j) * r.dstStep + int64_t(r.tx) * Bytes;
     if (!keyed) {
-      std::memmove(out, in, size_t(r.w) * size_t(bytes));
+      std::memmove(out, in, size_t(r.w) * Bytes);
       continue;
     }
-    for (int i = 0; i < r.w; i++, in += bytes, out += bytes) {
-      uint32_t v = read(in, bytes);
-      if (v != key) write(out, bytes, v);
+    for (int i = 0; i < r.w; i++, in += Bytes, out += Bytes) {
+      uint32_t v = read(in, Bytes);
+      if (v != key) write(out, Bytes, v);
     }
   }
 }
 
-void convertLoop(BltRequest r) {
-  if (!clip(r)) return;
-  int inBytes = r.srcDepth / 8, outBytes = r.dstDepth / 8;
+uint32_t toTarget(uint32_t c, int outBytes) {
+  return outBytes == 2 ? (c >> 19 & 0x1F) << 10 | (c >> 11 & 0x1F) << 5 | (c >> 3 & 0x1F) : c;
+}
+
+// An 8-bit source: its table in the target's format once per blit, then a lookup a pixel.
+template <int OutBytes>
+void convertIndexed(const BltRequest& r) {
+  uint32_t out[256];
+  for (int i = 0; i < 256; i++) {
+    const plat::RgbQuad& q = r.table[i];
+    out[i] = toTarget(uint32_t(q.blue) | uint32_t(q.green) << 8 | uint32_t(q.red) << 16, OutBytes);
+  }
   uint32_t key = uint32_t(r.key);
   for (int j = 0; j < r.h; j++) {
-    const uint8_t* in = r.src + (r.sy + j) * r.srcStep + int64_t(r.sx) * inBytes;
-    uint8_t* out = r.dst + (r.ty + j) * r.dstStep + int64_t(r.tx) * outBytes;
-    for (int i = 0; i < r.w; i++, in += inBytes, out += outBytes) {
+    const uint8_t* in = r.src + (r.sy + j) * r.srcStep + r.sx;
+    uint8_t* o = r.dst + (r.ty + j) * r.dstStep + int64_t(r.tx) * OutBytes;
+    for (int i = 0; i < r.w; i++, o += OutBytes)
+      if (in[i] != key) write(o, OutBytes, out[in[i]]);
+  }
+}
+
+template <int InBytes, int OutBytes>
+void convertLoop(BltRequest r) {
+  if (!clip(r)) return;
+  if (InBytes == 1) return convertIndexed<OutBytes>(r);
+  uint32_t key = uint32_t(r.key);
+  for (int j = 0; j < r.h; j++) {
+    const uint8_t* in = r.src + (r.sy + j) * r.srcStep + int64_t(r.sx) * InBytes;
+    uint8_t* out = r.dst + (r.ty + j) * r.dstStep + int64_t(r.tx) * OutBytes;
+    for (int i = 0; i < r.w; i++, in += InBytes, out += OutBytes) {
       uint32_t c;  // blue | green << 8 | red << 16
-      if (inBytes == 1) {
-        if (*in == key) continue;
-        const plat::RgbQuad& q = r.table[*in];
-        c = uint32_t(q.blue) | uint32_t(q.green) << 8 | uint32_t(q.red) << 16;
-      } else if (inBytes == 2) {
+      if (InBytes == 2) {
         uint32_t v = read(in, 2);
         if (v == key) continue;
         c = (v & 0x1F) << 3 | ((v >> 5) & 0x1F) << 11 | ((v >> 10) & 0x1F) << 19;
         if (c == key) continue;
       } else {
-        c = read(in, inBytes) & 0xFFFFFF;
+        c = read(in, InBytes) & 0xFFFFFF;
         if (c == key) continue;
       }
-      if (outBytes == 2)
-        write(out, 2, (c >> 19 & 0x1F) << 10 | (c >> 11 & 0x1F) << 5 | (c >> 3 & 0x1F));
-      else
-        write(out, outBytes, c);
+      write(out, OutBytes, toTarget(c, OutBytes));
     }
   }
 }
+
+using Loop = void (*)(BltRequest);
+// By bytes per pixel of the source and of the target (index 0 unused: no loop).
+template <int In>
+constexpr Loop kConvert[5] = {nullptr, nullptr, convertLoop<In, 2>, convertLoop<In, 3>, convertLoop<In, 4>};
+constexpr Loop kPlain[5] = {nullptr, plainLoop<1>, plainLoop<2>, plainLoop<3>, plainLoop<4>};
+constexpr const Loop* kConverts[5] = {nullptr, kConvert<1>, kConvert<2>, kConvert<3>, kConvert<4>};
 
 bool trueColour(int depth) { return depth == 16 || depth == 24 || depth == 32; }
 
@@ -148,10 +172,8 @@ int GRPblt(int target, int x, int y, int source, int sx, int sy, int width, int 
   r.tx = x;
   r.ty = y;
   r.key = (options & GRPBLT_KEY) ? s->colorKey : -1;
-  if (plain)
-    plainLoop(r);
-  else
-    convertLoop(r);
+  int in = r.srcDepth / 8, out = r.dstDepth / 8;
+  (plain ? kPlain[in] : kConverts[in][out])(r);
   GRPsetError(GRPERR_OK);
   return 1;
 }

@@ -12,7 +12,7 @@ namespace {
 
 class GrpBlt : public ::testing::Test {
  protected:
-  void SetUp() override { GRPinitSurfaces(1); }
+  void SetUp() override { GRPinitSurfaces(plat::Hwnd(1)); }
   void TearDown() override { GRPtermSurfaces(); }
   plat::Sandbox sb;
 };
@@ -174,9 +174,9 @@ TEST_F(GrpBlt, ConvertingLoop) {
 TEST_F(GrpBlt, BltToDcCopiesIntoTheWindow) {
   int s = make(4, 4, 24);
   set(s, 1, 2, 0x0A0B0C);
-  plat::GdiDc* w = plat::getWindowDc(1);
+  plat::GdiDc* w = plat::getWindowDc(plat::Hwnd(1));
   EXPECT_EQ(GRPbltToDc(w, 100, 50, s, 0, 0, 4, 4), 1);
-  EXPECT_EQ(plat::windowPixel(1, 101, 52), 0x0A0B0Cu);
+  EXPECT_EQ(plat::windowPixel(plat::Hwnd(1), 101, 52), 0x0A0B0Cu);
   EXPECT_EQ(GRPbltToDc(w, 0, 0, 55, 0, 0, 4, 4), 0);
   EXPECT_EQ(GRPgetError(), GRPERR_NO_SOURCE);
   GRPtermSurfaces();

@@ -9,7 +9,7 @@ namespace {
 
 class GrpDraw : public ::testing::Test {
  protected:
-  void SetUp() override { GRPinitSurfaces(1); }
+  void SetUp() override { GRPinitSurfaces(plat::Hwnd(1)); }
   void TearDown() override {
     GRPendDraw();
     GRPreleasePalette();
@@ -66,7 +66,7 @@ TEST_F(GrpDraw, MergesSkipBlackWhiteAndWhatIsPresentAndStopWhenFull) {
   EXPECT_EQ(GRPgetError(), GRPERR_NOT_STARTED);
   EXPECT_FALSE(GRPmergeColors(0, 0, 256));
   EXPECT_EQ(GRPgetError(), GRPERR_NOT_STARTED);
-  plat::GdiDc* w = plat::getWindowDc(1);
+  plat::GdiDc* w = plat::getWindowDc(plat::Hwnd(1));
   GRPsetPaletteDc(w);
   ASSERT_TRUE(GRPresetPalette());
   int bw = make8();
@@ -99,7 +99,7 @@ TEST_F(GrpDraw, MergesSkipBlackWhiteAndWhatIsPresentAndStopWhenFull) {
 }
 
 TEST_F(GrpDraw, RealisingAtEachDepth) {
-  plat::GdiDc* w = plat::getWindowDc(1);
+  plat::GdiDc* w = plat::getWindowDc(plat::Hwnd(1));
   GRPsetPaletteDc(w);
   GRPreleasePalette();
   plat::headless::setScreenDepth(8);

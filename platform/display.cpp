@@ -12,7 +12,9 @@
 #include <filesystem>
 
 #include "platform/backend.h"
+#include "platform/gdi.h"
 #include "platform/backend/sdl/sdl_display.h"
+#include "platform/ddraw.h"
 #include "platform/png.h"
 
 namespace plat {
@@ -42,6 +44,10 @@ using Converter = void (*)(uint32_t* out, int outPitch, const uint8_t* in, int i
 std::vector<uint8_t> gKept;
 int gKeptBytesPer = 1;
 Converter gKeptConvert = nullptr;
+// The table the kept frame's converter takes: the shown palette's colours, or the
+// red, green, blue and alpha masks of a 16-bit primary of the 3D game's display.
+const uint32_t* gKeptTable = gShownTable;
+uint32_t gKeptMasks[4] = {0xF800, 0x07E0, 0x001F, 0};
 Frame gFrame;
 bool gFrameBuilt = true;
 
@@ -204,32 +210,34 @@ void indexedRow(uint32_t* out, const uint8_t* in, int x, int width, const uint32
 }
 
 #ifdef GP25_WIDE_VECTORS
-// Sixty-four indexes at a time where the processor permutes bytes across registers:
-// the table split into its four byte planes, each plane looked up by two-register
-// permutes, and the planes interleaved back into pixels.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void convertIndexedWide(uint32_t* out, int outPitch,
-                                                                               const uint8_t* in, int inPitch,
-                                                                               int width, int height,
-                                                                               const uint32_t* table) {
-  alignas(64) uint8_t planes[4][256];
+// Sixty-four indexes at a time where the processor permutes bytes across registers,
+// for opaque colours: the table split into its blue, green and red byte planes, each
+// plane looked up by two-register permutes, and the planes interleaved back into
+// pixels with the alpha byte set.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void convertOpaqueWide(uint32_t* out, int outPitch,
+                                                                              const uint8_t* in, int inPitch,
+                                                                              int width, int height,
+                                                                              const uint32_t* table) {
+  alignas(64) uint8_t planes[3][256];
   for (int i = 0; i < 256; i++)
-    for (int c = 0; c < 4; c++) planes[c][i] = uint8_t(table[i] >> (8 * c));
-  // For the k-th sixteen pixels: bytes 0 and 1 of each from the first two planes,
-  // bytes 2 and 3 from the last two (a second source's bytes count from 64).
+    for (int c = 0; c < 3; c++) planes[c][i] = uint8_t(table[i] >> (8 * c));
+  // For the k-th sixteen pixels: bytes 0 and 1 of each from the blue and green planes
+  // (the second source's bytes count from 64), byte 2 from the red one.
   alignas(64) uint8_t spread[2][4][64];
   for (int k = 0; k < 4; k++)
     for (int j = 0; j < 16; j++) {
       uint8_t at = uint8_t(16 * k + j);
-      const uint8_t low[4] = {at, uint8_t(at + 64), 0, 0}, high[4] = {0, 0, at, uint8_t(at + 64)};
-      std::memcpy(&spread[0][k][4 * j], low, 4);
-      std::memcpy(&spread[1][k][4 * j], high, 4);
+      const uint8_t blueGreen[4] = {at, uint8_t(at + 64), 0, 0}, red[4] = {0, 0, at, 0};
+      std::memcpy(&spread[0][k][4 * j], blueGreen, 4);
+      std::memcpy(&spread[1][k][4 * j], red, 4);
     }
-  __m512i q[4][4], sp[2][4];
-  for (int c = 0; c < 4; c++)
+  __m512i q[3][4], sp[2][4];
+  for (int c = 0; c < 3; c++)
     for (int k = 0; k < 4; k++) q[c][k] = _mm512_load_si512(&planes[c][64 * k]);
   for (int h = 0; h < 2; h++)
     for (int k = 0; k < 4; k++) sp[h][k] = _mm512_load_si512(spread[h][k]);
-  const __mmask64 upperBytes = 0xCCCCCCCCCCCCCCCCull;
+  const __mmask64 redBytes = 0x4444444444444444ull;
+  const __m512i alpha = _mm512_set1_epi32(int(0xFF000000u));
   for (int y = 0; y < height; y++) {
     const uint8_t* row = in + size_t(y) * size_t(inPitch);
     uint32_t* o = outRow(out, outPitch, y);
@@ -237,27 +245,28 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void convertIndexedWide(u
     for (; x + 64 <= width; x += 64) {
       __m512i idx = _mm512_loadu_si512(row + x);
       __mmask64 upperHalf = _mm512_movepi8_mask(idx);
-      __m512i p[4];
-#pragma GCC unroll 4
-      for (int c = 0; c < 4; c++)
+      __m512i p[3];
+#pragma GCC unroll 3
+      for (int c = 0; c < 3; c++)
         p[c] = _mm512_mask_blend_epi8(upperHalf, _mm512_permutex2var_epi8(q[c][0], idx, q[c][1]),
                                       _mm512_permutex2var_epi8(q[c][2], idx, q[c][3]));
 #pragma GCC unroll 4
-      for (int k = 0; k < 4; k++)
-        _mm512_storeu_si512(o + x + 16 * k,
-                            _mm512_mask_blend_epi8(upperBytes, _mm512_permutex2var_epi8(p[0], sp[0][k], p[1]),
-                                                   _mm512_permutex2var_epi8(p[2], sp[1][k], p[3])));
+      for (int k = 0; k < 4; k++) {
+        __m512i blueGreen = _mm512_or_si512(_mm512_permutex2var_epi8(p[0], sp[0][k], p[1]), alpha);
+        _mm512_storeu_si512(o + x + 16 * k, _mm512_mask_permutexvar_epi8(blueGreen, redBytes, sp[1][k], p[2]));
+      }
     }
     indexedRow(o, row, x, width, table);
   }
 }
-
 #endif
 
 void convertIndexed(uint32_t* out, int outPitch, const uint8_t* in, int inPitch, int width, int height,
                     const uint32_t* table) {
 #ifdef GP25_WIDE_VECTORS
-  if (haveWideVectors()) return convertIndexedWide(out, outPitch, in, inPitch, width, height, table);
+  bool opaque = true;
+  for (int i = 0; i < 256; i++) opaque &= (table[i] >> 24) == 0xFF;
+  if (opaque && haveWideVectors()) return convertOpaqueWide(out, outPitch, in, inPitch, width, height, table);
 #endif
   for (int y = 0; y < height; y++) indexedRow(outRow(out, outPitch, y), in + size_t(y) * size_t(inPitch), 0, width, table);
 }
@@ -277,20 +286,54 @@ void convert565(uint32_t* out, int outPitch, const uint8_t* in, int inPitch, int
 
 Converter converterFor(const Surface& s) { return s.bitsPerPixel == 8 ? convertIndexed : convert565; }
 
-void keepFrame(const Surface& p) {
-  size_t rowBytes = size_t(p.width) * size_t(bytesPer(p));
-  gKept.resize(rowBytes * size_t(p.height));
-  const uint8_t* in = p.pixels->bytes.data();
-  if (size_t(p.pitch) == rowBytes) {
+// The colours of all 65536 pixel values under one set of masks, made again only when
+// the masks change (a frame's worth of pixels is four times as many).
+const uint32_t* maskedColours(const uint32_t* masks) {
+  static std::vector<uint32_t> table;
+  static uint32_t madeFor[3];
+  if (table.empty() || std::memcmp(madeFor, masks, sizeof madeFor) != 0) {
+    table.resize(65536);
+    for (uint32_t v = 0; v < 65536; v++)
+      table[v] = 0xFF000000u | uint32_t(ddChannel8(v, masks[0])) << 16 | uint32_t(ddChannel8(v, masks[1])) << 8 |
+                 ddChannel8(v, masks[2]);
+    std::memcpy(madeFor, masks, sizeof madeFor);
+  }
+  return table.data();
+}
+
+// 16-bit pixels under the masks in table (red, green, blue), each channel widened to
+// 8 bits by repeating its top bits.
+void convertMasked16(uint32_t* out, int outPitch, const uint8_t* in, int inPitch, int width, int height,
+                     const uint32_t* masks) {
+  const uint32_t* colours = maskedColours(masks);
+  for (int y = 0; y < height; y++) {
+    const uint8_t* row = in + size_t(y) * size_t(inPitch);
+    uint32_t* o = outRow(out, outPitch, y);
+    for (int x = 0; x < width; x++) o[x] = colours[row[x * 2] | (row[x * 2 + 1] << 8)];
+  }
+}
+
+void keepRows(const uint8_t* in, int width, int height, int pitch, int bytes, Converter convert,
+              const uint32_t* table) {
+  size_t rowBytes = size_t(width) * size_t(bytes);
+  gKept.resize(rowBytes * size_t(height));
+  if (size_t(pitch) == rowBytes) {
     std::memcpy(gKept.data(), in, gKept.size());
   } else {
-    for (int y = 0; y < p.height; y++) std::memcpy(&gKept[rowBytes * size_t(y)], in + size_t(y) * p.pitch, rowBytes);
+    for (int y = 0; y < height; y++) std::memcpy(&gKept[rowBytes * size_t(y)], in + size_t(y) * pitch, rowBytes);
   }
-  gKeptBytesPer = bytesPer(p);
-  gKeptConvert = converterFor(p);
-  gFrame.width = p.width;
-  gFrame.height = p.height;
+  gKeptBytesPer = bytes;
+  gKeptConvert = convert;
+  gKeptTable = table;
+  gFrame.width = width;
+  gFrame.height = height;
   gFrameBuilt = false;
+}
+
+void keepFrame(const Surface& p) {
+  const uint32_t rgb565[4] = {0xF800, 0x07E0, 0x001F, 0};
+  std::memcpy(gKeptMasks, rgb565, sizeof gKeptMasks);
+  keepRows(p.pixels->bytes.data(), p.width, p.height, p.pitch, bytesPer(p), converterFor(p), gShownTable);
 }
 
 // The kept frame as indexes and RGB bytes.
@@ -302,10 +345,18 @@ void buildFrame() {
     gFrame.pixels = gKept;
   else
     gFrame.pixels.clear();
+  gFrame.pixels16.clear();
+  if (gKeptBytesPer == 2) {
+    gFrame.pixels16.resize(gKept.size() / 2);
+    std::memcpy(gFrame.pixels16.data(), gKept.data(), gKept.size());
+    std::memcpy(gFrame.masks, gKeptMasks, sizeof gFrame.masks);
+  } else {
+    std::memset(gFrame.masks, 0, sizeof gFrame.masks);
+  }
   size_t n = size_t(gFrame.width) * size_t(gFrame.height);
   std::vector<uint32_t> argb(n);
   gKeptConvert(argb.data(), gFrame.width * 4, gKept.data(), gFrame.width * gKeptBytesPer, gFrame.width, gFrame.height,
-               gShownTable);
+               gKeptTable);
   gFrame.rgb.resize(n * 3);
   for (size_t i = 0; i < n; i++) {
     gFrame.rgb[i * 3] = uint8_t(argb[i] >> 16);
@@ -317,9 +368,26 @@ void buildFrame() {
 const Palette& primaryPalette() { return gPrimary->palette ? *gPrimary->palette : kBlack; }
 
 bool onDisplayThread() { return pthread_equal(pthread_self(), gDisplayThread) != 0; }
+
+// Writes the kept frame into the --frames-out folder, when one is named.
+void writeFramePng() {
+  const std::string& dir = options().framesOut;
+  if (dir.empty()) return;
+  buildFrame();
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame%06u.png", gFrameCount);
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  writePngRgb(dir + name, gFrame.width, gFrame.height, gFrame.rgb.data());
+}
 }  // namespace
 
+namespace {
+bool gDisplayFails;
+}
+
 bool displayOpen() {
+  if (isHeadless() && gDisplayFails) return false;
   if (!isHeadless() && !sdl::videoOpen()) return false;
   gOpen = true;
   gDisplayThread = pthread_self();
@@ -449,13 +517,19 @@ bool blit(Surface& dst, const Rect* dstRect, Surface& src, const Rect* srcRect, 
   // A key beyond the depth's values matches no pixel.
   bool key = (flags & BLIT_KEYSRC) && src.hasColorKey && src.colorKey < (1u << src.bitsPerPixel);
   if (sw == dw && sh == dh && !(flags & (BLIT_MIRROR_LR | BLIT_MIRROR_UD))) {
+    // Whole rows on both sides at the same pitch lie in one block: one copy.
+    size_t rowBytes = size_t(dw) * bpp;
+    if (!key && rowBytes == size_t(dst.pitch) && v.pitch == dst.pitch) {
+      std::memcpy(dst.row(d.top), v.base, rowBytes * size_t(dh));
+      return true;
+    }
     for (int i = 0; i < dh; i++) {
       uint8_t* out = dst.row(d.top + i) + size_t(d.left) * bpp;
       const uint8_t* in = v.base + size_t(i) * v.pitch;
       if (key)
         keyedCopy(out, in, dw, bpp, src.colorKey);
       else
-        std::memcpy(out, in, size_t(dw) * bpp);
+        std::memcpy(out, in, rowBytes);
     }
     return true;
   }
@@ -602,6 +676,7 @@ void convertToArgb(const Surface& s, const uint32_t table[256], uint32_t* out, i
 }
 
 void presentIfChanged() {
+  showChangedWindows();
   if (!onDisplayThread() || !gPrimary) return;
   // The palette counts as changed only once a frame was shown with another one.
   if (!gChanged && (!gShownAny || std::memcmp(&primaryPalette(), &gShownPalette, sizeof gShownPalette) == 0))
@@ -628,15 +703,22 @@ void presentPrimary() {
       sdl::endFrame();
     }
   }
-  const std::string& dir = options().framesOut;
-  if (!dir.empty()) {
-    buildFrame();
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame%06u.png", gFrameCount);
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    writePngRgb(dir + name, gFrame.width, gFrame.height, gFrame.rgb.data());
+  writeFramePng();
+}
+
+void presentPixels16(const uint8_t* pixels, int width, int height, int pitch, const uint32_t masks[4]) {
+  if (!onDisplayThread()) return;
+  gFrameCount++;
+  std::memcpy(gKeptMasks, masks, sizeof gKeptMasks);
+  keepRows(pixels, width, height, pitch, 2, convertMasked16, gKeptMasks);
+  if (!isHeadless()) {
+    int outPitch = 0;
+    if (uint32_t* out = sdl::beginFrame(width, height, &outPitch)) {
+      convertMasked16(out, outPitch, pixels, pitch, width, height, gKeptMasks);
+      sdl::endFrame();
+    }
   }
+  writeFramePng();
 }
 
 const Frame& lastFrame() {
@@ -651,7 +733,10 @@ uint32_t framesPresented() {
 }
 
 namespace headless {
+void setDisplayFails(bool fails) { gDisplayFails = fails; }
+
 void resetDisplay() {
+  gDisplayFails = false;
   gFrame = Frame{};
   gFrameBuilt = true;
   gKept.clear();

@@ -158,6 +158,9 @@ void presentIfChanged();
 // its palette onto the window, kept as the last frame, and written to the
 // --frames-out folder.
 void presentPrimary();
+// The same for a 16-bit primary of the 3D game's display (platform/ddraw.h): pixels
+// rows apart by pitch, masks red, green, blue and alpha; the frame keeps both.
+void presentPixels16(const uint8_t* pixels, int width, int height, int pitch, const uint32_t masks[4]);
 
 // The 32-bit colours (0xAARRGGBB, alpha 255) the present shows a palette's entries as.
 void paletteTable(const Palette& pal, uint32_t table[256]);
@@ -171,6 +174,8 @@ struct Frame {
   int width = 0, height = 0;
   std::vector<uint8_t> pixels;  // palette indexes (8-bit) or empty
   std::vector<uint8_t> rgb;     // width x height x 3
+  std::vector<uint16_t> pixels16;  // a 16-bit primary's pixels, else empty
+  uint32_t masks[4] = {};          // and its red, green, blue, alpha masks
   Palette palette{};
 };
 const Frame& lastFrame();
@@ -183,6 +188,8 @@ void resetDisplay();
 // that succeed. For the failure paths of the software blitters.
 void failLock(int skip = 0);
 void failUnlock(int skip = 0);
+// A display that cannot be opened (a machine without one), until reset.
+void setDisplayFails(bool fails);
 }  // namespace headless
 
 }  // namespace plat

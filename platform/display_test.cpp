@@ -94,9 +94,11 @@ TEST(Display, BlitsMatchAPixelByPixelReference) {
   };
   for (int round = 0; round < 400; round++) {
     int depth = round % 2 ? 16 : 8, bpp = depth / 8;
-    auto src = createSurface(1 + rnd(70), 1 + rnd(40), depth, Memory::System);
+    bool bands = round % 5 == 1;  // whole rows of surfaces of one pitch: one block
+    int width = bands ? 4 * (1 + rnd(16)) : 1 + rnd(70);
+    auto src = createSurface(width, 1 + rnd(40), depth, Memory::System);
     bool same = round % 7 == 0;  // copies within one surface read the source as it was
-    auto dst = same ? src : createSurface(1 + rnd(70), 1 + rnd(40), depth, Memory::System);
+    auto dst = same ? src : createSurface(bands ? width : 1 + rnd(70), 1 + rnd(40), depth, Memory::System);
     for (auto& b : src->pixels->bytes) b = uint8_t(rnd(4));  // few values: many keyed pixels
     if (!same)
       for (auto& b : dst->pixels->bytes) b = uint8_t(rnd(256));
@@ -109,7 +111,11 @@ TEST(Display, BlitsMatchAPixelByPixelReference) {
     Rect sr = rect(*src);
     Rect dr = rect(*dst);
     uint32_t flags = uint32_t(rnd(8));
-    if (rnd(2)) {  // unscaled, where the fast paths are
+    if (bands) {
+      sr.left = dr.left = 0;
+      sr.right = dr.right = width;
+    }
+    if (bands || rnd(2)) {  // unscaled, where the fast paths are
       int w = std::min(sr.right - sr.left, dst->width - dr.left), h = std::min(sr.bottom - sr.top, dst->height - dr.top);
       sr.right = sr.left + w;
       sr.bottom = sr.top + h;
@@ -293,6 +299,18 @@ TEST(Display, ArgbConversionOfBothDepths) {
   EXPECT_EQ(out[12 + 10], 0xFFFA8009u);
   EXPECT_EQ(out[0], 0xFF000000u);
   EXPECT_EQ(out[11], 1u);  // beyond the width: untouched
+  // Rows wide enough for every path, every pixel the table's entry, whatever alpha the
+  // table holds.
+  auto wide = createSurface(200, 3, 8, Memory::System);
+  for (size_t i = 0; i < wide->pixels->bytes.size(); i++) wide->pixels->bytes[i] = uint8_t(i * 97 + i / 7);
+  for (uint32_t alpha : {0xFF000000u, 0x80000000u}) {
+    uint32_t t[256];
+    for (int i = 0; i < 256; i++) t[i] = (i == 77 ? alpha : 0xFF000000u) | uint32_t(i * 0x030507);
+    std::vector<uint32_t> argb(200 * 3);
+    convertToArgb(*wide, t, argb.data(), 200 * 4);
+    for (int y = 0; y < 3; y++)
+      for (int x = 0; x < 200; x++) ASSERT_EQ(argb[size_t(y) * 200 + x], t[wide->row(y)[x]]) << x << "," << y;
+  }
   auto s16 = createSurface(3, 1, 16, Memory::System);
   ASSERT_TRUE(fillRect(*s16, nullptr, 0xF81F));  // red and blue full, green 0
   convertToArgb(*s16, table, out.data(), 12 * 4);

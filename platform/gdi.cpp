@@ -32,7 +32,7 @@ struct GdiPalette {
 
 struct GdiDc {
   bool window = false;
-  GdiWindow win = 0;
+  GdiWindow win = Hwnd::None;
   GdiBitmap* bitmap = nullptr;
   std::unique_ptr<GdiBitmap> placeholder;
   GdiPen* pen = nullptr;
@@ -149,7 +149,6 @@ GdiDc* getWindowDc(GdiWindow window) {
   dc->brush = &gStockBrush;
   dc->palette = &gDefaultPalette;
   imageOf(window);
-  if (!isHeadless()) addPumpHook(showChangedWindows);
   return dc;
 }
 
@@ -360,13 +359,14 @@ void showChangedWindows() {
   for (auto& [w, img] : gWindows) {
     if (!img.changed) continue;
     img.changed = false;
-    std::vector<uint8_t> rgb(img.pixels.size() * 3);
-    for (size_t i = 0; i < img.pixels.size(); i++) {
-      rgb[i * 3] = uint8_t(img.pixels[i] >> 16);
-      rgb[i * 3 + 1] = uint8_t(img.pixels[i] >> 8);
-      rgb[i * 3 + 2] = uint8_t(img.pixels[i]);
+    int pitch = 0;
+    uint32_t* out = sdl::videoOpen() ? sdl::beginFrame(img.width, img.height, &pitch) : nullptr;
+    if (!out) continue;
+    for (int y = 0; y < img.height; y++) {
+      auto* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(y) * size_t(pitch));
+      for (int x = 0; x < img.width; x++) row[x] = 0xFF000000u | img.pixels[size_t(y) * img.width + x];
     }
-    sdl::showFrame(rgb.data(), img.width, img.height);
+    sdl::endFrame();
   }
 }
 

@@ -4,16 +4,17 @@
 // memory DCs, BitBlt between DCs, solid pens and brushes with move-to and line-to,
 // and logical palettes selected into a DC and realised. A window's DC draws into the
 // window's image: 32-bit colours the size of its client area, shown on the real
-// backend and kept headless for tests.
+// backend at the frame boundary and kept headless for tests.
 #include <cstdint>
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/window.h"
 
 namespace plat {
 
-// A window as GDI knows it: any value that names one window of the program.
-using GdiWindow = uintptr_t;
+// A window as GDI knows it.
+using GdiWindow = Hwnd;
 
 struct RgbQuad {
   uint8_t blue, green, red, reserved;
@@ -86,7 +87,8 @@ int realizePalette(GdiDc* dc);
 
 // The pixel of a window's image at (x, y) as 0x00RRGGBB, 0 outside it.
 uint32_t windowPixel(GdiWindow window, int x, int y);
-// The window images are shown on the real backend when one of them changed.
+// Shows the window images that changed on the real backend; the display's frame
+// boundary (presentIfChanged) calls it.
 void showChangedWindows();
 
 namespace headless {

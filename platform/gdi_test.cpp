@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/backend.h"
+#include "platform/backend/sdl/sdl_display.h"
 #include "platform/testing.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -44,10 +47,10 @@ TEST(Gdi, BitBltConvertsEveryDepthIntoTheWindowImage) {
     // Two rows, bottom-up: the first stored row is the image's lower one.
     Dib d = makeDib(2, 2, c.depth, 8, table);
     std::copy(c.pixel.begin(), c.pixel.end(), d.bits + 8 + (c.depth / 8));
-    plat::GdiDc* w = plat::getWindowDc(7);
+    plat::GdiDc* w = plat::getWindowDc(plat::Hwnd(7));
     EXPECT_TRUE(plat::bitBlt(w, 10, 20, 2, 2, d.dc, 0, 0));
-    EXPECT_EQ(plat::windowPixel(7, 11, 20), c.rgb) << c.depth;
-    EXPECT_EQ(plat::windowPixel(7, 10, 20), 0u);
+    EXPECT_EQ(plat::windowPixel(plat::Hwnd(7), 11, 20), c.rgb) << c.depth;
+    EXPECT_EQ(plat::windowPixel(plat::Hwnd(7), 10, 20), 0u);
     // Clipped at the window's edge; a window DC is no source.
     EXPECT_TRUE(plat::bitBlt(w, 639, 479, 2, 2, d.dc, 0, 0));
     EXPECT_FALSE(plat::bitBlt(d.dc, 0, 0, 1, 1, w, 0, 0));
@@ -58,7 +61,7 @@ TEST(Gdi, BitBltConvertsEveryDepthIntoTheWindowImage) {
   EXPECT_EQ(plat::dcBitsPerPixel(mem), 32);
   plat::deleteDc(mem);
   plat::headless::setScreenDepth(8);
-  plat::GdiDc* w = plat::getWindowDc(7);
+  plat::GdiDc* w = plat::getWindowDc(plat::Hwnd(7));
   EXPECT_EQ(plat::dcBitsPerPixel(w), 8);
   plat::releaseWindowDc(w);
 }
@@ -99,7 +102,7 @@ TEST(Gdi, PalettesAreRecordedAsRealised) {
   plat::PaletteEntry e[256] = {};
   e[1] = {1, 2, 3, 0};
   plat::GdiPalette* p = plat::createPalette(e, 256);
-  plat::GdiDc* w = plat::getWindowDc(1);
+  plat::GdiDc* w = plat::getWindowDc(plat::Hwnd(1));
   plat::GdiPalette* old = plat::selectPalette(w, p, true);
   EXPECT_NE(old, nullptr);
   EXPECT_EQ(plat::realizePalette(w), 256);
@@ -116,4 +119,45 @@ TEST(Gdi, PalettesAreRecordedAsRealised) {
   plat::selectPalette(w, old, false);
   plat::deletePalette(p);
   plat::releaseWindowDc(w);
+}
+
+TEST(Gdi, RealWindowShowsItsImageAtTheFrameBoundary) {
+  plat::XDisplay x;
+  bool missing = false;
+  if (!x.start(&missing)) {
+    if (missing) GTEST_SKIP() << "no DISPLAY and no Xvfb";
+    FAIL() << "Xvfb did not start";
+  }
+  static std::string sPrefix;
+  {
+    plat::Sandbox sb;
+    sPrefix = sb.prefix() + "-real";
+  }
+  int rc = plat::runWithDisplay(x.name(), [] {
+    plat::Options o;
+    o.prefix = sPrefix;
+    o.windowed = true;
+    if (!plat::init(o, nullptr) || plat::isHeadless()) return 2;
+    plat::WindowClass c;
+    c.name = "GDI_REAL";
+    c.proc = plat::defWindowProc;
+    plat::registerClass(c);
+    plat::Hwnd w = plat::createWindow(0, "GDI_REAL", "", plat::WS_POPUP, 0, 0, 640, 480, plat::Hwnd::None);
+    plat::showWindow(w, plat::SW_SHOW);
+    plat::GdiDc* dc = plat::getWindowDc(w);
+    if (plat::dcBitsPerPixel(dc) != 32) return 3;
+    plat::RgbQuad none[256] = {};
+    Dib d = makeDib(4, 4, 24, 12, none);
+    for (int i = 0; i < 16; i++) d.bits[i * 3 + 2] = 200;  // red
+    plat::bitBlt(dc, 100, 100, 4, 4, d.dc, 0, 0);
+    plat::Msg m;
+    plat::peekMessage(m, plat::Hwnd::None, 0, 0, plat::PM_NOREMOVE);
+    std::vector<uint8_t> rgb;
+    int width = 0, height = 0;
+    if (!plat::sdl::readWindow(rgb, width, height) || width != 640) return 4;
+    const uint8_t* p = &rgb[(size_t(101) * 640 + 101) * 3];
+    if (p[0] != 200 || p[1] != 0 || rgb[0] != 0) return 5;
+    return 0;
+  });
+  EXPECT_EQ(rc, 0);
 }

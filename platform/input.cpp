@@ -149,6 +149,7 @@ void reset() {
   for (Acquisition& a : gJoys) a = Acquisition{};
   gMouseExclusive = false;
   headless::clearInputTrack();
+  headless::setInputFails(false);
 }
 
 void loseInput(InputDevice d, int index) {
@@ -171,8 +172,16 @@ void setForeground(bool on) {
 }
 }  // namespace live
 
+namespace {
+bool gInputFails;
+}
+
+namespace headless {
+void setInputFails(bool fails) { gInputFails = fails; }
+}  // namespace headless
+
 bool inputStart() {
-  if (isHeadless()) return true;
+  if (isHeadless()) return !gInputFails;
   return sdl::inputStart();
 }
 
@@ -303,6 +312,15 @@ bool joyGetPosEx(int id, JoyInfoEx& out) {
   for (int b = 0; b < 32; b++)
     if (s.buttons[b] & 0x80) out.buttons |= 1u << b;
   out.pov = s.pov[0] > 35999 ? 0xFFFF : s.pov[0];
+  return true;
+}
+
+uint32_t joyGetNumDevs() { return kMaxJoysticks; }
+
+bool joyGetDevCaps(int id, JoyCaps& out) {
+  if (!attached(InputDevice::Joystick, id)) return false;
+  const live::Joystick& j = gLive.joys[id];
+  out = JoyCaps{0, 65535, 0, 65535, 0, 65535, uint32_t(j.buttons), uint32_t(j.axes)};
   return true;
 }
 

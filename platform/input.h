@@ -85,6 +85,15 @@ struct JoyInfoEx {
 };
 // False when joystick id 0-15 does not answer.
 bool joyGetPosEx(int id, JoyInfoEx& out);
+// The joysticks the driver supports (16), and a joystick's caps: its axis ranges,
+// number of buttons and of axes. False when the joystick is not attached.
+uint32_t joyGetNumDevs();
+struct JoyCaps {
+  uint32_t xMin, xMax, yMin, yMax, zMin, zMax;
+  uint32_t numButtons;
+  uint32_t numAxes;
+};
+bool joyGetDevCaps(int id, JoyCaps& out);
 
 // DirectInput key code by name (Z, RETURN, LEFT, NUMPAD4, F1, ... or 0x2C); -1 when unknown.
 int keyCodeByName(const std::string& name);
@@ -93,6 +102,8 @@ namespace headless {
 // Loads an input track from its text; frame 0 is the next logic frame. False with a
 // message naming the line when the text is malformed (the old track stays).
 bool loadInputTrack(const std::string& text, std::string* error);
+// Input that cannot be started (no input system), until the input is reset.
+void setInputFails(bool fails);
 }  // namespace headless
 
 }  // namespace plat

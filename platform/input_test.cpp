@@ -260,3 +260,21 @@ TEST(InputSdl, GameControllerInTheLayoutOfItsDirectInputDriver) {
   EXPECT_EQ(s.pov[0], 13500u);
 }
 #endif
+
+TEST(Input, JoystickCapsFromTheTrack) {
+  plat::Sandbox sb;
+  ASSERT_TRUE(plat::headless::loadInputTrack("0 joy1.axes=1 joy1.buttons=4\n", nullptr));
+  EXPECT_EQ(plat::joyGetNumDevs(), 16u);
+  plat::JoyCaps caps{};
+  ASSERT_TRUE(plat::joyGetDevCaps(0, caps));
+  EXPECT_EQ(caps.numAxes, 6u);
+  EXPECT_EQ(caps.numButtons, 32u);
+  ASSERT_TRUE(plat::joyGetDevCaps(1, caps));
+  EXPECT_EQ(caps.numAxes, 1u);
+  EXPECT_EQ(caps.numButtons, 4u);
+  EXPECT_EQ(caps.xMax, 65535u);
+  EXPECT_EQ(caps.yMin, 0u);
+  EXPECT_FALSE(plat::joyGetDevCaps(2, caps));
+  std::string err;
+  EXPECT_FALSE(plat::headless::loadInputTrack("0 joy0.axes=9\n", &err));
+}

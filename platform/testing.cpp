@@ -16,6 +16,7 @@
 #include "platform/midi.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
+#include "platform/ddraw.h"
 #include "platform/display.h"
 #include "platform/gdi.h"
 #include "platform/locale.h"
@@ -41,6 +42,7 @@ Sandbox::Sandbox(const std::vector<std::string>& discs) {
   if (!init(o, &err)) throw std::runtime_error("platform start-up failed: " + err);
   prefix_ = prefixDir();
   headless::resetClock();
+  ddReset();
   headless::resetDisplay();
   headless::resetGdi();
   headless::resetMidi();

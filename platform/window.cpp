@@ -19,8 +19,10 @@
 #include "platform/debug.h"
 #include "platform/display.h"
 #include "platform/drives.h"
+#include "platform/gdi.h"
 #include "platform/input.h"
 #include "platform/keyboard.h"
+#include "platform/mouse.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/timer.h"
@@ -617,6 +619,8 @@ bool getMessage(Msg& out, Hwnd window, uint32_t min, uint32_t max) {
 LResult dispatchMessage(const Msg& m) {
   WindowRec* r = find(m.window);
   if (!r) return 0;
+  // The mouse hook sees a mouse message before the window procedure and may swallow it.
+  if (mouse::hookSwallows(m)) return 0;
   return r->proc(m.window, m.message, m.wParam, m.lParam);
 }
 
@@ -755,6 +759,7 @@ void setScreenSize(int width, int height) {
 }
 
 void resetWindows() {
+  mouse::reset();
   for (const ClassLock& l : gLocks)
     if (l.fd >= 0) close(l.fd);
   gLocks.clear();

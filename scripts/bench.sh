@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark, then prints the table of ratios: each benchmark
 # is measured against its anchor in the same run (memcpy of the same bytes, zlib's
-# inflate of the same data), the fastest of five repetitions of each. The full
-# output goes to build/bench.log. Arguments are handed to every benchmark program.
+# inflate of the same data), the fastest of twelve short repetitions of each, taken
+# in random order so that a busy machine slows both alike. The full output goes to
+# build/bench.log. Arguments are handed to every benchmark program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
@@ -11,11 +12,12 @@ cmake --build build -j "${JOBS:-$(nproc)}" >/dev/null
 export GP25_BACKEND=headless
 log=build/bench.log
 : > "$log"
-ratios=$(for prog in build/bin/bench_*; do
+ratios=$(for src in bench/bench_*.cpp; do
+  prog=build/bin/$(basename "$src" .cpp)
   echo "== $prog" >> "$log"
-  "$prog" --benchmark_repetitions=5 "$@" 2>&1 | tee -a "$log" | grep '^ratio ' || true
+  "$prog" --benchmark_repetitions=12 --benchmark_min_time=0.05 --benchmark_enable_random_interleaving=true "$@" 2>&1 | tee -a "$log" | grep '^ratio ' || true
 done)
-printf '%-26s %-14s %12s  %-16s %s\n' benchmark anchor ratio target result
+printf '%-26s %-18s %12s  %-16s %s\n' benchmark anchor ratio target result
 echo "$ratios" | while read -r _ measured anchor value want limit result; do
   [ -n "$measured" ] || continue
   case "$want" in
@@ -23,5 +25,5 @@ echo "$ratios" | while read -r _ measured anchor value want limit result; do
     *) shown="${value}x time" target="time <= $limit" ;;
   esac
   [ "$result" = "-" ] && target="(none)" result=""
-  printf '%-26s %-14s %12s  %-16s %s\n' "$measured" "$anchor" "$shown" "$target" "$result"
+  printf '%-26s %-18s %12s  %-16s %s\n' "$measured" "$anchor" "$shown" "$target" "$result"
 done

@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "platform/display.h"
+namespace plat {
+struct PngImage;
+}
+struct IndexedImage;
 
 using DtArgs = std::vector<std::string>;
 
@@ -23,8 +27,11 @@ int dtFld(const DtArgs& args);
 int dtImg(const DtArgs& args);
 int dtCel(const DtArgs& args);
 int dtGsq(const DtArgs& args);
+// disctool img with --menu (taken out of args): the menu's own image reader and writer.
+int dtImgMenu(const DtArgs& args);
 int dtSq(const DtArgs& args);
 int dtBlend(const DtArgs& args);
+int dtFrn2(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);
@@ -42,6 +49,12 @@ struct DtImage {
   int colors = 0;  // entries of the colour table that count
 };
 bool dtDecodeImage(const std::string& path, DtImage& out, std::string& why);
+// A PNG as palette indexes: a palette PNG as it is, else its own colours in order of
+// first appearance; false (why: the rest of a sentence after the file name) beyond 256.
+bool dtIndexedFromPng(const plat::PngImage& png, IndexedImage& img, std::string& why);
+// Makes a host file reachable by Windows path: its folder becomes a spare drive letter
+// for the run. The file's Windows path, or empty when it does not exist.
+std::string dtMountHostFile(const std::string& hostPath);
 // "--frames N" (a count) from args[from] on, the only option the script runs take.
 bool dtFramesOption(const DtArgs& args, size_t from, long* frames, std::string* error);
 // The script runs' result: every non-zero variable as "var[N] = V", then every flag

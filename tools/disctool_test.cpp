@@ -9,6 +9,7 @@
 #include "engine/svd.h"
 #include "fernel2/gfx/bltcube.h"
 #include "fernel2/gfx/dgl.h"
+#include "menu/grp.h"
 #include "platform/png.h"
 #include "tools/cnxwriter.h"
 #include "tools/gcswriter.h"
@@ -210,6 +211,23 @@ TEST(Disctool, ImagesToAndFromPngAndCelTables) {
   plat::PngImage p565;
   ASSERT_TRUE(plat::readPng(s + "/565.png", p565, nullptr));
   EXPECT_EQ(p565.rgb, (std::vector<uint8_t>{255, 0, 0, 0, 255, 0}));
+  EXPECT_EQ(disctool(sb, "img info '" + s + "/565.bmp'").out,
+            "format: BMP\nsize: 2x1\nbits: 16\npalette: 0\nbmp16 2x1 masks F800 07E0 001F\n");
+  // A capture-like 5-5-5 image with a longer header, and 24 bits both ways.
+  const uint32_t m555[3] = {0x7C00, 0x03E0, 0x001F};
+  std::vector<uint8_t> b555 = BMPwrite16(3, 2, {0x7C00, 0x03E0, 0x001F, 0x4210, 0, 0x7FFF}, m555, 124);
+  plat::writeHostFile(s + "/555.bmp", std::string(b555.begin(), b555.end()));
+  EXPECT_EQ(disctool(sb, "img info '" + s + "/555.bmp'").out.substr(42), "bmp16 3x2 masks 7C00 03E0 001F\n");
+  ASSERT_EQ(disctool(sb, "img topng '" + s + "/555.bmp' '" + s + "/555.png'").code, 0);
+  plat::PngImage p555;
+  ASSERT_TRUE(plat::readPng(s + "/555.png", p555, nullptr));
+  EXPECT_EQ(p555.rgb, (std::vector<uint8_t>{255, 0, 0, 0, 255, 0, 0, 0, 255, 132, 132, 132, 0, 0, 0, 255, 255, 255}));
+  ASSERT_EQ(disctool(sb, "img frompng '" + s + "/555.png' '" + s + "/24.bmp' --format bmp24").code, 0);
+  EXPECT_EQ(disctool(sb, "img info '" + s + "/24.bmp'").out, "format: BMP\nsize: 3x2\nbits: 24\npalette: 0\n");
+  ASSERT_EQ(disctool(sb, "img topng '" + s + "/24.bmp' '" + s + "/24.png'").code, 0);
+  plat::PngImage p24;
+  ASSERT_TRUE(plat::readPng(s + "/24.png", p24, nullptr));
+  EXPECT_EQ(p24.rgb, p555.rgb);
 
   std::vector<uint8_t> cel = CELwrite({{0, 0, 16, 24, 8, 23}, {16, 0, 16, 24, -2, 5}});
   plat::writeHostFile(s + "/a.cel", std::string(cel.begin(), cel.end()));
@@ -302,6 +320,48 @@ TEST(Disctool, GsqRunsAScriptImageAndPrintsVariablesAndFlags) {
   EXPECT_EQ(disctool(sb, "gsq --help").code, 0);
 }
 
+TEST(Disctool, ImagesAsTheMenuReadsAndWritesThem) {
+  plat::Sandbox sb;
+  std::string s = sb.scratch();
+  std::vector<uint8_t> rgb;
+  for (int i = 0; i < 5 * 3; i++) rgb.insert(rgb.end(), {uint8_t(i * 16), uint8_t(200 - i * 8), uint8_t(i % 3 * 100)});
+  ASSERT_TRUE(plat::writePngRgb(s + "/a.png", 5, 3, rgb.data()));
+  struct Case {
+    const char* format;
+    const char* info;
+    int mask;  // the bits of each channel that survive
+  } cases[] = {{"gmp8", "gmp 5x3 8bit rows 6\n", 0xFF},   {"gmp16", "gmp 5x3 16bit rows 10\n", 0xF8},
+               {"gmp24", "gmp 5x3 24bit rows 16\n", 0xFF}, {"gcs8", "gmp 5x3 8bit rows 6\n", 0xFF},
+               {"gcs16", "gmp 5x3 16bit rows 10\n", 0xF8}, {"gcs24", "gmp 5x3 24bit rows 16\n", 0xFF}};
+  for (const Case& c : cases) {
+    std::string file = s + "/a_" + c.format + "." + std::string(c.format, 3);
+    ASSERT_EQ(disctool(sb, "img frompng '" + s + "/a.png' '" + file + "' --menu --format " + c.format).code, 0);
+    EXPECT_EQ(disctool(sb, "img info '" + file + "' --menu").out, c.info);
+    ASSERT_EQ(disctool(sb, "img topng '" + file + "' '" + s + "/back.png' --menu").code, 0) << c.format;
+    plat::PngImage back;
+    ASSERT_TRUE(plat::readPng(s + "/back.png", back, nullptr));
+    ASSERT_EQ(back.rgb.size(), rgb.size());
+    for (size_t i = 0; i < rgb.size(); i++) ASSERT_EQ(back.rgb[i], rgb[i] & c.mask) << c.format << " byte " << i;
+  }
+  // A BMP keeps its 4-byte rows; without --menu gmp8 keeps its old meaning.
+  ASSERT_EQ(disctool(sb, "img frompng '" + s + "/a.png' '" + s + "/c.bmp' --format bmp8").code, 0);
+  EXPECT_EQ(disctool(sb, "img info '" + s + "/c.bmp' --menu").out, "bmp 5x3 8bit rows 8\n");
+  // Failures: the box's text, or the engine's error.
+  plat::writeHostFile(s + "/bad.gmp", "GMP-201");
+  ToolRun bad = disctool(sb, "img info '" + s + "/bad.gmp' --menu");
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_EQ(bad.err, plat::u8str(u8"disctool: 不正なファイルです\n"));
+  plat::writeHostFile(s + "/bad.bmp", "BM");
+  EXPECT_EQ(disctool(sb, "img info '" + s + "/bad.bmp' --menu").err, "disctool: error 1\n");
+  std::vector<uint8_t> px(4, 0);
+  std::vector<plat::RgbQuad> table(256);
+  std::vector<uint8_t> four = GRPwriteGmp(2, 2, 4, table.data(), px.data());
+  plat::writeHostFile(s + "/four.gmp", std::string(four.begin(), four.end()));
+  EXPECT_EQ(disctool(sb, "img info '" + s + "/four.gmp' --menu").out, "gmp 2x2 4bit rows 2\n");
+  EXPECT_EQ(disctool(sb, "img topng '" + s + "/four.gmp' '" + s + "/f.png' --menu").err, "disctool: error 4\n");
+  EXPECT_EQ(disctool(sb, "img frompng '" + s + "/a.png' '" + s + "/x' --menu --format gmp4").code, 1);
+}
+
 TEST(Disctool, SqAssemblesAndRunsA2DScript) {
   plat::Sandbox sb;
   // The main file loads seq\lib.sq into slot 5 and calls into it; the run starts in the
@@ -363,6 +423,31 @@ TEST(Disctool, SqAssemblesAndRunsA2DScript) {
   EXPECT_NE(wrong.err.find("line 2: unknown item frob"), std::string::npos) << wrong.err;
   EXPECT_EQ(disctool(sb, "sq run /nonexistent").code, 1);
   EXPECT_EQ(disctool(sb, "sq --help").code, 0);
+}
+
+TEST(Disctool, SqRunDrawsAndWritesAFrameAfterEveryLogicFrame) {
+  plat::Sandbox sb;
+  std::string dir = sb.driveC() + "/GAME";
+  plat::writeHostFile(dir + "/main.src", "label main\n  wait 2\n  setvar 5 1\n  end\n");
+  ASSERT_EQ(disctool(sb, "sq asm main.src main.sq", dir).code, 0);
+  std::string frames = sb.scratch() + "/frames";
+  ToolRun r = disctool(sb, "sq run main.sq --frames 4 --frames-out '" + frames + "'", dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "var[5] = 1\n");
+  for (int n = 1; n <= 4; n++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame%06d.png", n);
+    plat::PngImage png;
+    ASSERT_TRUE(plat::readPng(frames + name, png, nullptr)) << n;
+    ASSERT_EQ(png.width, 640);
+    ASSERT_EQ(png.height, 480);
+    // No instruction of the script draws: the still screen stays black.
+    size_t lit = 0;
+    for (uint8_t v : png.rgb) lit += v != 0;
+    EXPECT_EQ(lit, 0u) << n;
+  }
+  plat::PngImage none;
+  EXPECT_FALSE(plat::readPng(frames + "/frame000005.png", none, nullptr));
 }
 
 TEST(Disctool, BlendCubeOfAPaletteImage) {

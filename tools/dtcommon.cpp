@@ -3,8 +3,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/files.h"
 #include "engine/gsq.h"
+#include "platform/drives.h"
+#include "platform/files.h"
+#include "platform/text.h"
 #include "tools/disctool.h"
 
 int dtFail(const std::string& message) {
@@ -28,6 +30,21 @@ bool dtWantsHelp(const DtArgs& args) {
   for (const auto& a : args)
     if (a == "--help" || a == "-h") return true;
   return false;
+}
+
+std::string dtMountHostFile(const std::string& hostPath) {
+  char* real = realpath(hostPath.c_str(), nullptr);
+  if (!real) return {};
+  std::string full = real;
+  std::free(real);
+  char letter = 0;
+  for (char l = 'Z'; l >= 'D' && !letter; l--)
+    if (!plat::findDrive(l)) letter = l;
+  if (!letter) return {};
+  size_t slash = full.rfind('/');
+  std::string dir = full.substr(0, slash);
+  plat::setDrive({letter, plat::DriveType::Fixed, dir.empty() ? "/" : dir, true, 0}, false);
+  return std::string(1, letter) + ":\\" + plat::utf8ToCp932(full.substr(slash + 1));
 }
 
 bool dtFramesOption(const DtArgs& args, size_t from, long* frames, std::string* error) {

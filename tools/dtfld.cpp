@@ -19,18 +19,9 @@ std::string baseName(const std::string& path) {
 // Opens a host archive through the engine's own reader: its folder becomes a spare
 // drive letter for the run. The Windows prefix of that drive is returned in root.
 bool openHostArchive(const std::string& hostPath, std::string& root, int& slots) {
-  char* real = realpath(hostPath.c_str(), nullptr);
-  if (!real) return false;
-  std::string full = real;
-  std::free(real);
-  char letter = 0;
-  for (char l = 'Z'; l >= 'D' && !letter; l--)
-    if (!plat::findDrive(l)) letter = l;
-  if (!letter) return false;
-  std::string dir = full.substr(0, full.rfind('/'));
-  plat::setDrive({letter, plat::DriveType::Fixed, dir.empty() ? "/" : dir, true, 0}, false);
-  root = std::string(1, letter) + ":\\";
-  std::string win = root + plat::utf8ToCp932(baseName(full));
+  std::string win = dtMountHostFile(hostPath);
+  if (win.empty()) return false;
+  root = win.substr(0, 3);
   FLDsetBuild(FLD_BUILD_3D);
   slots = FLDopenArchive(win.c_str(), 0);
   return slots > 0;

@@ -8,6 +8,7 @@
 
 #include "engine/cnx.h"
 #include "fernel2/gfx/dgl.h"
+#include "platform/ddraw.h"
 #include "platform/png.h"
 #include "services/gcs.h"
 #include "tools/disctool.h"
@@ -74,15 +75,6 @@ bool dtDecodeImage(const std::string& path, DtImage& out, std::string& why) {
 
 namespace {
 
-// One channel of a true-colour pixel under its mask, scaled to 0-255.
-uint8_t channel(uint32_t v, uint32_t mask) {
-  if (!mask) return 0;
-  int shift = 0;
-  while (!((mask >> shift) & 1)) shift++;
-  uint64_t m = mask >> shift;
-  return uint8_t(((v >> shift) & m) * 255 / m);
-}
-
 // Palette indexes (top row first) or RGB of a decoded image.
 void pixelsOf(const DtImage& d, std::vector<uint8_t>& idx, std::vector<uint8_t>& rgb) {
   int w = d.h.biWidth, h = d.h.biHeight, bpp = d.h.biBitCount;
@@ -117,7 +109,7 @@ void pixelsOf(const DtImage& d, std::vector<uint8_t>& idx, std::vector<uint8_t>&
         const uint8_t* p = row + size_t(x) * size_t(bpp / 8);
         uint32_t v = bpp == 16 ? uint32_t(p[0] | p[1] << 8)
                                : uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24;
-        for (int c = 0; c < 3; c++) o[c] = channel(v, masks[c]);
+        for (int c = 0; c < 3; c++) o[c] = plat::ddChannel8(v, masks[c]);
       }
     }
   }
@@ -129,6 +121,12 @@ int imgInfo(const std::string& path) {
   if (!dtDecodeImage(path, d, why)) return dtFail(why);
   std::printf("format: %s\nsize: %dx%d\nbits: %d\npalette: %d\n", d.format.c_str(), d.h.biWidth, d.h.biHeight,
               d.h.biBitCount, d.colors);
+  // The 3D game's captures: 16 bits with the masks of the captured surface.
+  if (d.h.biBitCount == 16 && d.h.biCompression == plat::BI_BITFIELDS) {
+    uint32_t m[3];
+    std::memcpy(m, d.dib.get() + 40, 12);
+    std::printf("bmp16 %dx%d masks %04X %04X %04X\n", d.h.biWidth, d.h.biHeight, m[0], m[1], m[2]);
+  }
   return 0;
 }
 
@@ -155,33 +153,24 @@ int imgToPng(const std::string& in, const std::string& out) {
   return ok ? 0 : dtFail("cannot write " + out);
 }
 
+// A PNG as a 24-bit BMP: its colours as they are.
+int imgFromPng24(const std::string& in, const std::string& out) {
+  plat::PngImage png;
+  std::string why;
+  if (!plat::readPng(in, png, &why)) return dtFail(why);
+  std::vector<uint8_t> file = BMPwrite24(png.width, png.height, png.rgb);
+  return dtWriteFile(out, file) ? 0 : dtFail("cannot write " + out);
+}
+
 int imgFromPng(const std::string& in, const std::string& out, const std::string& format) {
+  if (format == "bmp24") return imgFromPng24(in, out);
   int bits = format == "bmp8" || format == "gmp8" ? 8 : format == "bmp4" || format == "gmp4" ? 4 : 0;
-  if (!bits) return dtFail("unknown format '" + format + "' (bmp8, bmp4, gmp8 or gmp4)");
+  if (!bits) return dtFail("unknown format '" + format + "' (bmp24, bmp8, bmp4, gmp8 or gmp4)");
   plat::PngImage png;
   std::string why;
   if (!plat::readPng(in, png, &why)) return dtFail(why);
   IndexedImage img;
-  img.width = png.width;
-  img.height = png.height;
-  if (png.indexed) {
-    img.pixels = png.indexes;
-    img.paletteRgb = png.palette;
-  } else {
-    // The image's own colours, in order of first appearance.
-    std::map<uint32_t, uint8_t> seen;
-    img.pixels.resize(size_t(png.width) * png.height);
-    for (size_t i = 0; i < img.pixels.size(); i++) {
-      uint32_t c = uint32_t(png.rgb[i * 3]) << 16 | uint32_t(png.rgb[i * 3 + 1]) << 8 | png.rgb[i * 3 + 2];
-      auto it = seen.find(c);
-      if (it == seen.end()) {
-        if (seen.size() == 256) return dtFail(in + " has more than 256 colours");
-        it = seen.emplace(c, uint8_t(seen.size())).first;
-        img.paletteRgb.insert(img.paletteRgb.end(), {png.rgb[i * 3], png.rgb[i * 3 + 1], png.rgb[i * 3 + 2]});
-      }
-      img.pixels[i] = it->second;
-    }
-  }
+  if (!dtIndexedFromPng(png, img, why)) return dtFail(in + why);
   int colors = int(img.paletteRgb.size() / 3);
   int used = 0;
   for (uint8_t v : img.pixels)
@@ -195,16 +184,54 @@ int imgFromPng(const std::string& in, const std::string& out, const std::string&
 
 }  // namespace
 
+bool dtIndexedFromPng(const plat::PngImage& png, IndexedImage& img, std::string& why) {
+  img.width = png.width;
+  img.height = png.height;
+  if (png.indexed) {
+    img.pixels = png.indexes;
+    img.paletteRgb = png.palette;
+    return true;
+  }
+  // The image's own colours, in order of first appearance.
+  std::map<uint32_t, uint8_t> seen;
+  img.pixels.resize(size_t(png.width) * png.height);
+  for (size_t i = 0; i < img.pixels.size(); i++) {
+    uint32_t c = uint32_t(png.rgb[i * 3]) << 16 | uint32_t(png.rgb[i * 3 + 1]) << 8 | png.rgb[i * 3 + 2];
+    auto it = seen.find(c);
+    if (it == seen.end()) {
+      if (seen.size() == 256) {
+        why = " has more than 256 colours";
+        return false;
+      }
+      it = seen.emplace(c, uint8_t(seen.size())).first;
+      img.paletteRgb.insert(img.paletteRgb.end(), {png.rgb[i * 3], png.rgb[i * 3 + 1], png.rgb[i * 3 + 2]});
+    }
+    img.pixels[i] = it->second;
+  }
+  return true;
+}
+
 int dtImg(const DtArgs& args) {
   if (dtWantsHelp(args)) {
     std::printf(
         "disctool img info FILE                 format, size, bits and palette size of an image\n"
         "disctool img topng IN OUT.png          an image to PNG through its own palette\n"
-        "disctool img frompng IN.png OUT --format bmp8|bmp4|gmp8|gmp4\n"
-        "                                       a PNG of at most 256 (16) colours to an image\n"
-        "Images: BMP, GMP-200, CNX-packed GMP-200 and .gcs files.\n");
+        "disctool img frompng IN.png OUT --format bmp24|bmp8|bmp4|gmp8|gmp4\n"
+        "                                       a PNG to a 24-bit BMP, or of at most 256 (16)\n"
+        "                                       colours to an image\n"
+        "Images: BMP (4, 8, 24 bits and 16 or 32 with bit fields), GMP-200, CNX-packed GMP-200\n"
+        "and .gcs files. A 16-bit BMP's info adds a line 'bmp16 WxH masks R G B' in hex.\n"
+        "With --menu the menu's own reader and writer:\n"
+        "disctool img info FILE --menu          gmp|bmp WxH BITSbit rows ROWBYTES, as the menu reads it\n"
+        "disctool img topng IN OUT.png --menu   read by the menu, blitted into a 24-bit surface\n"
+        "disctool img frompng IN.png OUT --menu --format gmp8|gmp16|gmp24|gcs8|gcs16|gcs24\n"
+        "                                       a GMP-200 file with even rows (gcs: packed)\n");
     return 0;
   }
+  DtArgs rest;
+  for (const auto& a : args)
+    if (a != "--menu") rest.push_back(a);
+  if (rest.size() != args.size()) return dtImgMenu(rest);
   if (args.size() == 2 && args[0] == "info") return imgInfo(args[1]);
   if (args.size() == 3 && args[0] == "topng") return imgToPng(args[1], args[2]);
   if (args.size() == 5 && args[0] == "frompng" && args[3] == "--format") return imgFromPng(args[1], args[2], args[4]);

@@ -10,11 +10,17 @@
 #include "engine/inp.h"
 #include "engine/mth.h"
 #include "engine/svd.h"
+#include "fernel2/gfx/actdraw.h"
 #include "fernel2/gfx/actsys.h"
+#include "fernel2/gfx/bg.h"
+#include "fernel2/gfx/dgl.h"
 #include "fernel2/gfx/gsqexec.h"
 #include "fernel2/gfx/gsqgroups.h"
 #include "fernel2/gfx/gsqslot.h"
 #include "fernel2/gfx/pad.h"
+#include "fernel2/gfx/scr.h"
+#include "fernel2/gfx/sfx.h"
+#include "platform/display.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
 #include "platform/msgbox.h"
@@ -75,6 +81,18 @@ bool loadSlot0(const std::string& path, std::string* why) {
   return true;
 }
 
+// A drawn frame as the 2D game's field frame draws it; the frame boundary presents
+// it (and writes it to the --frames-out folder).
+void drawFrame() {
+  SCRdrawBack();
+  ACTcalcScreenPos();
+  ACTbuildDrawList();
+  ACTsortDrawList();
+  ACTdrawList(actDrawList);
+  SCRpresent();
+  plat::presentIfChanged();
+}
+
 int runCommand(const DtArgs& args) {
   if (args.size() < 2) return dtFail("usage: disctool sq run FILE [--frames N]");
   long frames = 100;
@@ -93,17 +111,31 @@ int runCommand(const DtArgs& args) {
   INPactiveKeyboard(1);
   INPactiveMouse(1);
   INPactiveJoystick(1);
+  // The still screen's settings: the composite copied where marked, the back buffer
+  // shown whole, the palette as set.
+  static const char kWindow = 0;
+  DGLsetMainWindow(&kWindow);
+  if (!DGLinit(0) || !DGLsetScreenMode(&kWindow, 2) || !SCRinit(4)) return dtFail("the screen cannot be started");
+  BGinitView();
+  SCRresetFade();
   std::string why;
-  if (!loadSlot0(args[1], &why)) return dtFail(why);
+  if (!loadSlot0(args[1], &why)) {
+    DGLrelease();
+    return dtFail(why);
+  }
   // The game's fatal script and file errors end with their box: its text, exit 1.
   plat::setThrowingExitHook();
   int rc = 0;
   try {
     GSQcreateTask(0, 0, 0);
     for (long f = 0; f < frames; f++) {
+      // The field frame's logic pass with the frame's effect guards and tile animation.
+      SFXtickSE();
       INPscan();
       PADupdate();
       ACTexecLists(0, ACT_LISTS);
+      bgAnimCounter++;
+      drawFrame();
       plat::headless::advanceClock(16);
     }
   } catch (const plat::ExitCalled& e) {
@@ -114,6 +146,7 @@ int runCommand(const DtArgs& args) {
   if (rc == 0) dtPrintScriptState(gsqGame.vars, 4096, 2048);
   INPterm();
   GSQfreeSlots();
+  DGLrelease();
   return rc;
 }
 
@@ -127,13 +160,14 @@ int dtSq(const DtArgs& args) {
         "  assembles a 2D script or data file from a text source, one item a line (';' starts\n"
         "  a comment); OUT ending in .cnx is CNX-packed, --invert stores every byte inverted:\n"
         "%s"
-        "disctool sq run FILE [--frames N] [--input TRACK]\n"
+        "disctool sq run FILE [--frames N] [--input TRACK] [--frames-out DIR]\n"
         "  loads FILE into data slot 0 (unpacked when it ends in .cnx, turned back when stored\n"
         "  inverted), starts its label 0 as a script actor in run list 0, runs N logic frames\n"
-        "  (default 100: input scan, pad words, the run lists) and prints every non-zero game\n"
+        "  (default 100: input scan, pad words, the run lists, each followed by a drawn frame of\n"
+        "  the still screen: background, actors, present) and prints every non-zero game\n"
         "  variable as 'var[N] = V' and every set flag as 'flag[N]'. Names in scripts, such as\n"
         "  seq\\NAME, resolve from the current folder. A fatal script error prints its text and\n"
-        "  exits 1.\n",
+        "  exits 1. --frames-out DIR writes every presented frame there as a PNG.\n",
         SQmnemonicHelp().c_str());
     return 0;
   }

@@ -133,7 +133,9 @@ TEST_F(Background, MarksWrapOrCutIntoTheGrid) {
     if (c.kind == 0) BGmarkRect(&c.r, 0);
     if (c.kind == 1) BGmarkWorldRect(&c.r);
     if (c.kind == 2) BGmarkDirty(&c.r);
-    if (c.kind == 3) EXPECT_EQ(BGmarkActorRect(marker), 1u);
+    if (c.kind == 3) {
+      EXPECT_EQ(BGmarkActorRect(marker), 1u);
+    }
     EXPECT_EQ(marked(c.kind == 0 ? BG_SPRITE : BG_REDRAW), c.want) << c.what;
     EXPECT_EQ(bgFullMark, 0u) << c.what;
   }
@@ -221,25 +223,28 @@ TEST_F(Background, ScrollingMarksTheExposedColumnAndRowStrips) {
   EXPECT_EQ(marked(BG_REDRAW), span(38, 39, 0, 29));
 }
 
-TEST_F(Background, FieldModeShowsTheMapAcrossColumnCrossingsBothWays) {
-  // Tile of column c, row r: c + 40 x (r mod 2), flat.
-  setMap(60, 15, [](int l, int c, int r) { return uint16_t(l == 0 ? 0x8000 | (c + 40 * (r % 2)) : 0); });
+TEST_F(Background, FieldModeShowsTheMapAcrossColumnAndRowCrossingsBothWays) {
+  auto tileAt = [](int c, int r) { return uint16_t(c % 20 + 20 * (r % 10)); };
+  setMap(60, 40, [&](int l, int c, int r) { return uint16_t(l == 0 ? 0x8000 | tileAt(c, r) : 0); });
   scrBackMode = 1;
   BGmarkDirty(nullptr);
   auto check = [&](int step) {
     uint32_t counter = bgDrawCounter;
     SCRdrawBack();
     EXPECT_EQ(bgDrawCounter, counter + 1);
-    int32_t mx = bgMapScrollX >> 16;
+    int32_t mx = bgMapScrollX >> 16, my = bgMapScrollY >> 16;
     int bad = 0;
     for (int y = 0; y < 448; y += 5)
-      for (int x = 0; x < 608; x += 3) bad += back(x, y) != tileColour((x + mx) / 32 + 40 * ((y / 32) % 2));
-    EXPECT_EQ(bad, 0) << "step " << step << " at " << mx;
+      for (int x = 0; x < 608; x += 3) bad += back(x, y) != tileColour(tileAt((x + mx) / 32, (y + my) / 32));
+    EXPECT_EQ(bad, 0) << "step " << step << " at " << mx << "," << my;
   };
   check(0);
-  int32_t steps[] = {32, 40, 7, 100, -50, -33, -64, 1};
+  struct Step {
+    int dx, dy;
+  } steps[] = {{32, 0}, {40, 32}, {7, 5}, {100, 70}, {-50, -33}, {-33, 64}, {-64, -1}, {1, -100}};
   for (int i = 0; i < 8; i++) {
-    bgMapScrollX += steps[i] << 16;
+    bgMapScrollX += steps[i].dx << 16;
+    bgMapScrollY += steps[i].dy << 16;
     check(i + 1);
   }
 }

@@ -41,7 +41,14 @@ struct BltCubeJob {
 namespace {
 
 std::unique_ptr<BltCubeJob> gJob;
-std::thread gWorker;
+// A program that ends without the shutdown poll still waits for its worker (its
+// build is then dropped) rather than being ended by a running thread's destructor.
+struct Worker {
+  std::thread thread;
+  ~Worker() {
+    if (thread.joinable()) thread.join();
+  }
+} gWorker;
 // The work surface's one character: the whole surface, then the end record.
 int32_t gWorkRects[8];
 
@@ -176,7 +183,7 @@ void bltLoadCube(uint32_t n) {
   bltCubeBusy = n + 1;
   if (!bltCubeNoThread) {
     try {
-      gWorker = std::thread(bltCubeThread, gJob.get());
+      gWorker.thread = std::thread(bltCubeThread, gJob.get());
       return;
     } catch (const std::system_error&) {
     }
@@ -188,7 +195,7 @@ void bltLoadCube(uint32_t n) {
 
 int bltPollCube(int wait) {
   if (!gJob || (!wait && !gJob->done.load(std::memory_order_acquire))) return 0;
-  if (gWorker.joinable()) gWorker.join();
+  if (gWorker.thread.joinable()) gWorker.thread.join();
   finish();
   return 1;
 }

@@ -611,15 +611,25 @@ uint8_t* DGLparseBMP(const uint8_t* data, size_t size, uint8_t** bitsOut) {
   if (bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return nullptr;
   if (h.biCompression != plat::BI_RGB && !(h.biCompression == plat::BI_BITFIELDS && (bpp == 16 || bpp == 32)))
     return nullptr;
+  // The colour table follows the info header's own size (image editors write longer
+  // headers), the pixels start at the file header's offset; the bit-field masks stand
+  // at +40 of the info header either way.
+  if (h.biSize < 40 || h.biSize > size - 14) return nullptr;
   size_t row = bpp <= 4 ? (size_t(h.biWidth) + 1) / 2 : size_t(h.biWidth) * size_t(bpp) / 8;
   row = (row + 3) & ~size_t(3);
   size_t colors = DGLdibColorBytes(h);
-  size_t need = 40 + colors + row * size_t(h.biHeight);
-  if (size - 14 < need) return nullptr;
-  auto* block = static_cast<uint8_t*>(std::malloc(need));
+  size_t tableAt = h.biCompression == plat::BI_BITFIELDS ? 14 + 40 : 14 + size_t(h.biSize);
+  size_t tableBytes = colors;
+  if (bpp <= 8 && h.biClrUsed && h.biClrUsed < colors / 4) tableBytes = size_t(h.biClrUsed) * 4;
+  if (tableAt + tableBytes > size) return nullptr;
+  size_t pixelsAt = le32(data + 10), pixels = row * size_t(h.biHeight);
+  if (pixelsAt > size || size - pixelsAt < pixels) return nullptr;
+  auto* block = static_cast<uint8_t*>(std::calloc(1, 40 + colors + pixels));
   if (!block) return nullptr;
-  std::memcpy(block, data + 14, need);
-  reinterpret_cast<plat::BitmapInfoHeader*>(block)->biSize = 40;
+  h.biSize = 40;
+  std::memcpy(block, &h, 40);
+  std::memcpy(block + 40, data + tableAt, tableBytes);
+  std::memcpy(block + 40 + colors, data + pixelsAt, pixels);
   if (bitsOut) *bitsOut = block + 40 + colors;
   return block;
 }

@@ -249,6 +249,28 @@ TEST(DglImages, LoadersWithPaletteBase) {
   EXPECT_EQ(px(8, 39, 29), uint8_t((29 * 40 + 39) % 256));
 }
 
+TEST(DglImages, LongerHeadersAndShortTablesReadUnshifted) {
+  for (int bits : {8, 4}) {
+    SCOPED_TRACE(bits);
+    IndexedImage img = picture(7, 3, 16);
+    Bytes plain = BMPwrite(img, bits);
+    uint8_t* want = nullptr;
+    std::unique_ptr<uint8_t, decltype(&std::free)> a(DGLparseBMP(plain.data(), plain.size(), &want), &std::free);
+    ASSERT_TRUE(a);
+    size_t table = bits == 8 ? 1024 : 64, pixels = (bits == 8 ? 8 : 4) * 3;
+    for (Bytes other : {BMPwrite(img, bits, 124), BMPwrite(img, bits, 40, 16), BMPwrite(img, bits, 108, 5)}) {
+      uint8_t* got = nullptr;
+      std::unique_ptr<uint8_t, decltype(&std::free)> b(DGLparseBMP(other.data(), other.size(), &got), &std::free);
+      ASSERT_TRUE(b);
+      EXPECT_EQ(reinterpret_cast<plat::BitmapInfoHeader*>(b.get())->biSize, 40u);
+      EXPECT_EQ(std::memcmp(got, want, pixels), 0);
+      uint32_t used = reinterpret_cast<plat::BitmapInfoHeader*>(b.get())->biClrUsed;
+      size_t n = used ? used * 4 : table;
+      EXPECT_EQ(std::memcmp(b.get() + 40, a.get() + 40, n), 0);
+    }
+  }
+}
+
 TEST(DglImages, TrueColourBmpTakesTheNearestScreenColours) {
   Dgl d;
   // 24-bit, 2x1: pure red and near-blue; no colour table after the header.

@@ -206,7 +206,7 @@ void SCRfadeExec(ActRecord* a) {
   int32_t& from = SCRword(a, SCRF_FROM);
   int32_t& to = SCRword(a, SCRF_TO);
   // A count of 0 or less ends at once (a negative one would never be met).
-  if (counter >= 0 && counter < frames) {
+  if (counter < frames) {
     setFactors(a, Fixed16(from + (int64_t(to) - from) * counter / frames));
     counter++;
     return;

@@ -46,7 +46,7 @@ int32_t SFXplayBgm(int32_t song, int32_t keep) {
 }
 
 int32_t SFXresumeBgm() {
-  // The options switch the music back on through here before gmBgmOn is set.
+  // The switch is not read: the options resume the music through here.
   if (bgmSong != -1) startSong(bgmSong);
   return bgmFadeLevel;
 }

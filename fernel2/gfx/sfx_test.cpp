@@ -172,7 +172,9 @@ TEST_F(Sound, FadesStopShortOfTheirTarget) {
     frame();  // the frame after the last step ends it
     EXPECT_EQ(fadeActors(), 0);
     EXPECT_EQ(bgmSong, c.stopped ? -1 : 0) << c.from << "->" << c.to;
-    if (!c.stopped) EXPECT_EQ(bgmFadeLevel, c.lastLevel);
+    if (!c.stopped) {
+      EXPECT_EQ(bgmFadeLevel, c.lastLevel);
+    }
   }
 }
 

@@ -13,6 +13,8 @@ struct Joystick {
   bool attached = false;
   std::string name;  // the product name; the instance name adds the number
   bool forceFeedback = false;
+  int axes = 6;      // what the device reports it has
+  int buttons = 32;
   JoystickState state{};
 };
 

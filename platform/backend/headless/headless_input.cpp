@@ -13,7 +13,7 @@ namespace plat::headless {
 
 namespace {
 
-enum class Op { Key, Button, Move, At, JoyAxis, JoyButton, JoyFf, JoyName, Joys, Lost, Focus };
+enum class Op { Key, Button, Move, At, JoyAxis, JoyButton, JoyFf, JoyName, JoyAxes, JoyButtons, Joys, Lost, Focus };
 
 struct Change {
   Op op;
@@ -104,6 +104,8 @@ bool parseToken(const std::string& t, Change& c) {
   if (!parseJoy(key, c.a, &field)) return false;
   if (field == "name") return c.op = Op::JoyName, c.text = val, !val.empty();
   if (field == "ff") return c.op = Op::JoyFf, parseInt(val, c.v);
+  if (field == "axes") return c.op = Op::JoyAxes, parseInt(val, c.v) && c.v >= 0 && c.v <= 8;
+  if (field == "buttons") return c.op = Op::JoyButtons, parseInt(val, c.v) && c.v >= 0 && c.v <= 32;
   for (int i = 0; i < kAxisCount; i++)
     if (field == kAxes[i]) return c.op = Op::JoyAxis, c.b = i, parseInt(val, c.v);
   return false;
@@ -151,6 +153,8 @@ void apply(const Change& c) {
     }
     case Op::JoyButton: attach(c.a).state.buttons[c.b] = bit; break;
     case Op::JoyFf: attach(c.a).forceFeedback = c.v != 0; break;
+    case Op::JoyAxes: attach(c.a).axes = int(c.v); break;
+    case Op::JoyButtons: attach(c.a).buttons = int(c.v); break;
     case Op::JoyName: attach(c.a).name = c.text; break;
     case Op::Joys:
       for (int i = 0; i < kMaxJoysticks; i++) {
@@ -210,7 +214,7 @@ bool loadInputTrack(const std::string& text, std::string* error) {
   for (const Line& l : gTrack)
     for (const Change& c : l.changes) {
       if (c.op == Op::JoyAxis || c.op == Op::JoyButton) attach(c.a);
-      if (c.op == Op::JoyFf || c.op == Op::JoyName) apply(c);
+      if (c.op == Op::JoyFf || c.op == Op::JoyName || c.op == Op::JoyAxes || c.op == Op::JoyButtons) apply(c);
     }
   return true;
 }

@@ -107,6 +107,8 @@ void open(int deviceIndex) {
     const char* name = d.pad ? SDL_GameControllerName(d.pad) : SDL_JoystickName(d.joy);
     j.name = name && *name ? name : "Joystick";
     j.forceFeedback = SDL_JoystickHasRumble(d.joy) || SDL_JoystickIsHaptic(d.joy) > 0;
+    j.axes = d.pad ? 6 : SDL_JoystickNumAxes(d.joy);
+    j.buttons = d.pad ? int(SDL_CONTROLLER_BUTTON_MAX) : SDL_JoystickNumButtons(d.joy);
     j.state = centredJoystick();
     return;
   }
@@ -257,6 +259,18 @@ void warpCursor(int32_t x, int32_t y) {
   SDL_WarpMouseInWindow(w, int((x + vp.x) * sx), int((y + vp.y) * sy));
 }
 
+bool cursorInWindow() {
+  SDL_Window* w = window();
+  return w && SDL_GetMouseFocus() == w;
+}
+
+void windowOrigin(int32_t& x, int32_t& y) {
+  int wx = 0, wy = 0;
+  if (SDL_Window* w = window()) SDL_GetWindowPosition(w, &wx, &wy);
+  x = wx;
+  y = wy;
+}
+
 #else
 
 bool inputStart() { return true; }
@@ -266,6 +280,8 @@ int keyCodeOfScancode(int) { return 0; }
 void refreshJoystick(int) {}
 bool setRelativeMouse(bool) { return false; }
 void warpCursor(int32_t, int32_t) {}
+bool cursorInWindow() { return false; }
+void windowOrigin(int32_t& x, int32_t& y) { x = y = 0; }
 
 #endif
 

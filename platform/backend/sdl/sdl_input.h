@@ -18,5 +18,8 @@ void refreshJoystick(int index);
 bool setRelativeMouse(bool on);
 // Moves the pointer to a point of the 640x480 client area.
 void warpCursor(int32_t x, int32_t y);
+// Whether the pointer is over the window now, and the window's place on the screen.
+bool cursorInWindow();
+void windowOrigin(int32_t& x, int32_t& y);
 
 }  // namespace plat::sdl
