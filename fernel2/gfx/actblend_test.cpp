@@ -148,6 +148,11 @@ TEST(ActBlend, HalfOffTheLeftEdgeThroughTheWorkSurface) {
   ActRecord off = Blend::actor(ACTdrawAddMix, 0, 0, 700, 7);
   off.chr = 2u << 16;
   EXPECT_EQ(ACTdrawAddMix(&off), 1u);
+  // A character on a surface that does not exist: nothing either.
+  ActRecord none = Blend::actor(ACTdrawHalf, 128, 0, 0, 7);
+  none.chr = 77u << 16;
+  EXPECT_EQ(ACTdrawHalf(&none), 1u);
+  EXPECT_EQ(Blend::back(0, 7), 104);
 }
 
 TEST(ActBlend, ScaledActorsTakeTheStretchedBlitter) {
