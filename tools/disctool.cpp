@@ -27,8 +27,12 @@ const Command kCommands[] = {
     {"img", dtImg, "show 2D images and convert them to and from PNG", false},
     {"cel", dtCel, "list the records of a .cel table", false},
     {"gsq", dtGsq, "run a script image of the 3D game headless", false},
+    {"text", dtText, "draw text with the 2D game's message fonts", false},
     {"sq", dtSq, "assemble 2D script files and run them headless", false},
     {"tex", dtTex, "convert a BMP to a PNG as the 3D game's texture", false},
+    {"blend", dtBlend, "build the 2D game's colour-cube cache of a palette image", false},
+    {"frn2", dtFrn2, "write a small disc that Fernel2 runs on", false},
+    {"menu", dtMenu, "the menu's title table and install state", false},
 };
 
 void usage(FILE* f) {

@@ -1,0 +1,3 @@
+#include "fernel2/field/standin.h"
+
+void SAVloadSystem() {}
