@@ -573,6 +573,12 @@ bool d3dDrawLit(D3DDevice& d, D3DPrimitive p, const D3DLVertex* v, int count, co
   auto tri = [&](int a, int b, int c) {
     CV poly[12], scratch[12];
     poly[0] = cv[size_t(a)], poly[1] = cv[size_t(b)], poly[2] = cv[size_t(c)];
+    // Flat shading takes the first vertex's colours, also for the pieces clipping leaves.
+    if (st(d, D3DState::Shade) == D3DSHADE_FLAT)
+      for (int i = 1; i < 3; i++) {
+        std::memcpy(poly[i].c, poly[0].c, sizeof poly[0].c);
+        std::memcpy(poly[i].s, poly[0].s, sizeof poly[0].s);
+      }
     int n = 3;
     if (!inside(poly[0]) || !inside(poly[1]) || !inside(poly[2])) n = clipPolygon(d.vp, poly, 3, scratch);
     for (int i = 0; i < n; i++)

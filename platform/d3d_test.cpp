@@ -362,3 +362,24 @@ TEST_F(D3D, PalettizedTexturesShowTheirPalette) {
   EXPECT_EQ(s.rgb(2, 0), 0xFF0000u);
   EXPECT_EQ(s.rgb(0, 2), 0x0000FFu);
 }
+
+TEST_F(D3D, FlatShadingKeepsTheFirstColourThroughClipping) {
+  Scene s(32, 32, kRgb565);
+  float proj[16];
+  perspective(proj);
+  d3dSetTransform(*s.dev, D3DTransform::Projection, proj);
+  s.set(D3DState::Shade, D3DSHADE_FLAT);
+  s.set(D3DState::Cull, D3DCULL_NONE);
+  // The first vertex lies before the near plane and is cut away.
+  D3DLVertex v[3] = {{-1, -1, 0.2f, 0, 0xFFFF0000, 0, 0, 0}, {4, 0, 8, 0, 0xFF00FF00, 0, 0, 0},
+                     {0, 4, 8, 0, 0xFF0000FF, 0, 0, 0}};
+  ASSERT_TRUE(d3dDrawLit(*s.dev, D3DPrimitive::TriangleList, v, 3));
+  int drawn = 0;
+  for (int y = 0; y < 32; y++)
+    for (int x = 0; x < 32; x++) {
+      uint32_t c = s.rgb(x, y);
+      if (c) EXPECT_EQ(c, 0xFF0000u) << x << "," << y;
+      drawn += c != 0;
+    }
+  EXPECT_GT(drawn, 10);
+}
