@@ -189,3 +189,14 @@ TEST_F(Rdr, SoftwareDeviceKeepsItsSurfacesInSystemMemory) {
   EXPECT_EQ(rdrState.ready, 1);
   EXPECT_EQ(kyr::dgl::dglSlots[1].surface->zbuffer, kyr::dgl::dglSlots[2].surface);
 }
+
+TEST_F(Rdr, FlipChainKeepsItsBackBuffer) {
+  using namespace kyr::dgl;
+  ASSERT_EQ(RDRinitDisplay(plat::Hwnd::None, 640, 480, DGL_FULLSCREEN | DGL_FLIPCHAIN | DGL_3DDEVICE), 1);
+  plat::DDSurfaceRef back = dglSlots[1].surface;
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back, dglSlots[0].surface->backBuffer);
+  ASSERT_EQ(RDRcreateDevice(640, 480), 1);
+  EXPECT_EQ(dglSlots[1].surface, back);
+  EXPECT_EQ(back->zbuffer, dglSlots[2].surface);
+}
