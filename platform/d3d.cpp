@@ -21,21 +21,24 @@ std::vector<D3DDeviceDesc> gDevices = defaultDevices();
 // Where a channel lives under its mask.
 struct Channel {
   int shift = 0, bits = 0;
+  uint32_t mask = 0;    // the channel's value mask after the shift
+  float wide[256]{};    // each value widened to 8 bits by repeating its top bits
 };
 Channel channelOf(uint32_t mask) {
   Channel c;
   if (!mask) return c;
   while (!((mask >> c.shift) & 1)) c.shift++;
-  while (c.shift + c.bits < 32 && ((mask >> (c.shift + c.bits)) & 1)) c.bits++;
+  while (c.bits < 8 && c.shift + c.bits < 32 && ((mask >> (c.shift + c.bits)) & 1)) c.bits++;
+  c.mask = (1u << c.bits) - 1;
+  for (uint32_t v = 0; v <= c.mask; v++) {
+    uint32_t w = v << (8 - c.bits);
+    for (int have = c.bits; have < 8; have += c.bits) w |= v << (8 - c.bits) >> have;
+    c.wide[v] = float(w & 0xFF);
+  }
   return c;
 }
-inline float widen(uint32_t pixel, Channel c) {
-  uint32_t v = (pixel >> c.shift) & ((1u << c.bits) - 1);
-  uint32_t w = v << (8 - c.bits);
-  for (int have = c.bits; have < 8; have += c.bits) w |= v << (8 - c.bits) >> have;
-  return float(w & 0xFF);
-}
-inline uint32_t pack(float v, Channel c) {
+inline float widen(uint32_t pixel, const Channel& c) { return c.wide[(pixel >> c.shift) & c.mask]; }
+inline uint32_t pack(float v, const Channel& c) {
   int i = int(v + 0.5f);
   i = std::clamp(i, 0, 255);
   return uint32_t(i >> (8 - c.bits)) << c.shift;
