@@ -200,3 +200,20 @@ TEST_F(Rdr, FlipChainKeepsItsBackBuffer) {
   EXPECT_EQ(dglSlots[1].surface, back);
   EXPECT_EQ(back->zbuffer, dglSlots[2].surface);
 }
+
+namespace {
+int gOptionReads;
+void options(int32_t* x, int32_t* y, uint32_t* flags) { gOptionReads++, *x = 0, *y = 0, *flags = 1; }
+}  // namespace
+
+// The viewport's present reads the scroll and present flags of the options block
+// through the reader the application hands the display layer.
+TEST_F(Rdr, ViewportPresentReadsTheOptions) {
+  gOptionReads = 0;
+  kyr::dgl::DGLsetPresentOptions(options);
+  ASSERT_EQ(start(), 1);
+  EXPECT_EQ(gOptionReads, 1);
+  ASSERT_EQ(RDRinitViewport(0, 0, 1, 1, 5000), 1);
+  EXPECT_EQ(gOptionReads, 2);
+  kyr::dgl::DGLsetPresentOptions(nullptr);
+}
