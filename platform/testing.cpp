@@ -16,6 +16,7 @@
 #include "platform/midi.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
+#include "platform/dialog.h"
 #include "platform/ddraw.h"
 #include "platform/display.h"
 #include "platform/gdi.h"
@@ -50,6 +51,9 @@ Sandbox::Sandbox(const std::vector<std::string>& discs) {
   headless::clearShownBoxes();
   headless::clearAnswers();
   headless::setProgramRun(false);
+  headless::clearDialogAnswers();
+  headless::clearShownDialogs();
+  headless::setDialogLog(false);
   headless::resetWindows();
   clearDebugLog();
   setUserDefaultLangId(0x0411);
