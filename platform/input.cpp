@@ -171,8 +171,14 @@ void setForeground(bool on) {
 }
 }  // namespace live
 
+namespace {
+bool gStartFails = false;
+}
+
+void headless::setInputStartFails(bool on) { gStartFails = on; }
+
 bool inputStart() {
-  if (isHeadless()) return true;
+  if (isHeadless()) return !gStartFails;
   return sdl::inputStart();
 }
 

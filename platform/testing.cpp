@@ -13,6 +13,7 @@
 
 #include "platform/audio.h"
 #include "platform/backend.h"
+#include "platform/input.h"
 #include "platform/midi.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
@@ -51,6 +52,7 @@ Sandbox::Sandbox(const std::vector<std::string>& discs) {
   headless::clearShownBoxes();
   headless::clearAnswers();
   headless::setProgramRun(false);
+  headless::setInputStartFails(false);
   headless::clearDialogAnswers();
   headless::clearShownDialogs();
   headless::setDialogLog(false);
