@@ -227,20 +227,6 @@ TEST(App, KeyboardHookSwallowsTheDesktopsKeys) {
   EXPECT_EQ(APPkeyboardHook(-1, WParam(VK_TAB), LParam(1) << 29), 0);
 }
 
-namespace {
-// Starts the game as states 0 to 2 do, without the loop.
-void startGame() {
-  ASSERT_EQ(APPcheckEnvironment(), 1);
-  APPopenArchives();
-  app.window = APPcreateWindow();
-  ASSERT_NE(app.window, Hwnd::None);
-  APPapplySettings();
-  APPshowWindow(app.window);
-  ASSERT_EQ(APPinit(), 1);
-  app.state = APP_RUNNING;
-}
-}  // namespace
-
 TEST(App, F8CapturesOnlyWhenAllowedAndF9Closes) {
   for (uint8_t capture : {0, 1}) {
     SCOPED_TRACE(int(capture));

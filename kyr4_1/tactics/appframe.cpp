@@ -71,8 +71,10 @@ bool loadTables() {
     plat::debugOut("APPinit : seq\\seq_dat.cfs cannot be loaded\n");
     return false;
   }
-  // The ninth table is entry 16: the table must hold at least 17 entries.
-  if (!SPCpeek(entries, 17 * 4)) {
+  // The ninth table is entry 16: the image proper (up to its relocations, the word
+  // at 4 of its header) must hold at least 17 entries.
+  uint32_t imageEnd = SPCread32(entries - 16 + 4);
+  if (imageEnd < 16 + 17 * 4 || !SPCpeek(entries, 17 * 4)) {
     plat::debugOut("APPinit : seq\\seq_dat.cfs holds fewer than 17 entries\n");
     return false;
   }

@@ -11,6 +11,7 @@
 
 #include "engine/spc.h"
 #include "kyr4_1/tactics/app.h"
+#include "kyr4_1/tactics/apparts.h"
 #include "kyr4_1/tactics/appframe.h"
 #include "platform/drives.h"
 #include "platform/testing.h"
@@ -25,6 +26,19 @@ inline std::string writeDiscFolder(const KyrDisc& disc) {
   return dir;
 }
 
+// Starts the game as states 0 to 2 do, without the loop.
+inline void startGame() {
+  using namespace kyr::tac;
+  ASSERT_EQ(APPcheckEnvironment(), 1);
+  APPopenArchives();
+  app.window = APPcreateWindow();
+  ASSERT_NE(app.window, plat::Hwnd::None);
+  APPapplySettings();
+  APPshowWindow(app.window);
+  ASSERT_EQ(APPinit(), 1);
+  app.state = APP_RUNNING;
+}
+
 class KyrGame {
  public:
   explicit KyrGame(const KyrDisc& disc = KYRdefaultDisc(), const char* exe = "D:\\Kyr4_1\\Kyr4_1.exe")
@@ -35,6 +49,7 @@ class KyrGame {
     EXPECT_EQ(kyr::tac::APPsetUp(), 1);
   }
   ~KyrGame() {
+    kyr::tac::APPsetParts(kyr::tac::AppParts{});
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
     SPCreset();
