@@ -106,6 +106,31 @@ void paint(Dialog& x) {
   gShown[x.record].picture = DlgBitmap{x.clientWidth, x.clientHeight, x.canvas};
 }
 
+bool answerFromQueue(Dialog& x) {
+  if (gAnswers.empty() || gAnswers.front().dialog != x.t.id) return false;
+  Answer a = gAnswers.front();
+  gAnswers.pop_front();
+  Ctl* c = ctl(x.handle, a.a);
+  if (a.action == "click") {
+    if (c) click(x, *c);
+  } else if (a.action == "select") {
+    if (c) select(x, *c, a.b);
+  } else if (a.action == "key") {
+    command(x, a.a == 1 ? defaultButton(x) : IDCANCEL_COMMAND, BN_CLICKED);
+  } else {
+    command(x, IDCANCEL_COMMAND, BN_CLICKED);
+  }
+  if ((a.action == "click" || a.action == "select") && (!c || !c->enabled))
+    debugOut("dialogBox : " + std::to_string(x.t.id) + " has no enabled control " + std::to_string(a.a) + "\n");
+  record(x, a.text);
+  return true;
+}
+
+void shown(Dialog& x, bool onScreen) {
+  gShown[x.record].onScreen = onScreen;
+  gShown[x.record].picture = DlgBitmap{x.clientWidth, x.clientHeight, x.canvas};
+}
+
 }  // namespace dialogrun
 
 namespace {
@@ -113,27 +138,10 @@ namespace {
 // Takes one answer for the dialog; false when the queue holds none for it (the
 // dialog then takes Enter).
 bool takeAnswer(dialogrun::Dialog& x) {
-  if (gAnswers.empty() || gAnswers.front().dialog != x.t.id) {
-    dialogrun::command(x, dialogrun::defaultButton(x), BN_CLICKED);
-    record(x, "key enter (no answer)");
-    return false;
-  }
-  Answer a = gAnswers.front();
-  gAnswers.pop_front();
-  dialogrun::Ctl* c = ctl(x.handle, a.a);
-  if (a.action == "click") {
-    if (c) dialogrun::click(x, *c);
-  } else if (a.action == "select") {
-    if (c) dialogrun::select(x, *c, a.b);
-  } else if (a.action == "key") {
-    dialogrun::command(x, a.a == 1 ? dialogrun::defaultButton(x) : dialogrun::IDCANCEL_COMMAND, BN_CLICKED);
-  } else {
-    dialogrun::command(x, dialogrun::IDCANCEL_COMMAND, BN_CLICKED);
-  }
-  if ((a.action == "click" || a.action == "select") && (!c || !c->enabled))
-    debugOut("dialogBox : " + std::to_string(x.t.id) + " has no enabled control " + std::to_string(a.a) + "\n");
-  record(x, a.text);
-  return true;
+  if (dialogrun::answerFromQueue(x)) return true;
+  dialogrun::command(x, dialogrun::defaultButton(x), BN_CLICKED);
+  record(x, "key enter (no answer)");
+  return false;
 }
 
 void runHeadless(dialogrun::Dialog& x) {
@@ -170,7 +178,7 @@ intptr_t dialogBox(const DlgTemplate& t, Hwnd /*owner*/, DlgProc proc) {
     x->controls.push_back(k);
   }
   x->record = gShown.size();
-  gShown.push_back(ShownDialog{t.id, t.caption, {}, {}, 0});
+  gShown.push_back(ShownDialog{t.id, t.caption, {}, {}, 0, false});
   gOpen.push_back(x.get());
   if (gLog) std::fprintf(stderr, "dialog %d \"%s\" shown\n", t.id, cp932ToUtf8(t.caption).c_str());
   proc(x->handle, WM_INITDIALOG, 0, 0);

@@ -11,7 +11,8 @@
 // with no answer of its own takes Enter, so no run hangs. Every dialog shown is
 // recorded with its controls' states after every answer and the picture painted,
 // and in a program run logged on standard error. On the real backend a dialog is an
-// SDL window of its own drawing its controls in the face the template names.
+// SDL window of its own drawing its controls in the face the template names; queued
+// answers for it are taken there too, one each time it has been drawn.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -106,6 +107,7 @@ struct ShownDialog {
   std::vector<DlgSnapshot> snapshots;
   DlgBitmap picture;  // the client area after the last paint (empty: never painted)
   intptr_t result;
+  bool onScreen;  // drawn in a window of the real backend
 };
 
 namespace headless {

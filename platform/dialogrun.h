@@ -35,6 +35,10 @@ void click(Dialog& x, Ctl& c);
 void select(Dialog& x, Ctl& c, int index);
 // The procedure's WM_PAINT onto a fresh canvas, kept as the dialog's picture.
 void paint(Dialog& x);
+// Takes the queued answer when it names this dialog (recorded); false when none does.
+bool answerFromQueue(Dialog& x);
+// The real backend drew the dialog: what it shows becomes the recorded picture.
+void shown(Dialog& x, bool onScreen);
 // The real backend's loop: a window of its own until the dialog ends.
 void runReal(Dialog& x);
 

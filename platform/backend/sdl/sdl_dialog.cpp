@@ -154,6 +154,12 @@ void runReal(Dialog& x) {
         SDL_UnlockSurface(s);
         SDL_UpdateWindowSurface(win);
       }
+      dialogrun::shown(x, true);
+      // A scripted run's answer, once the dialog is on the screen.
+      if (answerFromQueue(x)) {
+        x.dirty = true;
+        continue;
+      }
     }
     SDL_Event e;
     if (!SDL_WaitEventTimeout(&e, 50)) continue;
