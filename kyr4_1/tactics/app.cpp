@@ -448,6 +448,12 @@ bool APPloadBitmap(const uint8_t* image, uint32_t size, DlgBitmap* out, int* wid
 }
 
 void APPapplySettings() {
+  // The sound settings of "Config" are read here and used by nothing: the options
+  // block's sound byte switches music and effects.
+  uint32_t unused = 0;
+  CFGgetValue("Config", "SE", &unused);
+  CFGgetValue("Config", "BGM", &unused);
+  CFGclose(1);
   dgl::dglLayer.modeIndex = 0;
   app.displayFlags |= dgl::DGL_FULLSCREEN;
   // The "s" switch gives way to the setting: there is never a secondary board here.

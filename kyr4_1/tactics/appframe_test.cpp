@@ -233,3 +233,19 @@ TEST(Kyr4_1Program, RunsHeadlessOnAFixtureDisc) {
   std::error_code ec;
   std::filesystem::remove_all(disc, ec);
 }
+
+TEST(AppFrame, TheLoopWaitsForEachTickAndEndsOnAScriptsQuit) {
+  // The start-up script asks to quit in its fourth logic frame.
+  KyrGame game(KyrDisc{KYRstartupScript(4), KYRdataTables(), KYRlauncherPicture()});
+  countParts();
+  uint32_t start = plat::clockMs();
+  EXPECT_EQ(APPmain("-s"), 0);
+  // One logic frame a tick, each drawn, the virtual clock 32 ms on each time; the
+  // fourth ends before its drawing.
+  EXPECT_EQ(gDraws, 3);
+  EXPECT_EQ(gTerms, 1);
+  EXPECT_EQ(plat::clockMs() - start, 4u * 32u);
+  EXPECT_FALSE(isWindow(app.window));
+  // The "s" switch gave way to the Secondary setting.
+  EXPECT_FALSE(app.noSecondDisplay);
+}
