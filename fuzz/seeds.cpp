@@ -109,6 +109,9 @@ void images() {
   put("kyrimage", "bmp16", with(0x08, BMPwrite16(4, 3, px16, m565)));
   put("kyrimage", "paths", with(0x01, SPRwrite(8, 8, {{{0, 0, {{1, 0}, {0, 1}, {-1, 0}, {0, -1}}}},
                                                      {{3, 3, {{1, 1}}}, {-2, 0, {{-1, 0}}}}})));
+  put("kyrlauncher", "bmp8", BMPwrite(picture(24, 18, 256), 8));
+  put("kyrlauncher", "bmp4", BMPwrite(picture(7, 5, 16), 4, 40, 16));
+  put("kyrlauncher", "bmp24", BMPwrite24(5, 3, ramp(45, 17)));
   put("cel", "three", CELwrite({{0, 0, 8, 8, 4, 4}, {8, 0, 8, 16, -1, 9}, {2, 3, 4, 5, 0, 0}}));
   put("cel", "empty", CELwrite({}));
   Bytes noEnd = CELwrite({{1, 2, 3, 4, 5, 6}});
