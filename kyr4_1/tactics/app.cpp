@@ -408,7 +408,7 @@ bool APPloadBitmap(const uint8_t* image, uint32_t size, DlgBitmap* out, int* wid
   if (width) *width = w;
   if (height) *height = h;
   bool topDown = h < 0;
-  int32_t rows = topDown ? -h : h;
+  int64_t rows = topDown ? -int64_t(h) : int64_t(h);
   if (w <= 0 || w > 4096 || rows <= 0 || rows > 4096 || compression != 0 || headerSize < 40 ||
       (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
     return false;
@@ -428,10 +428,10 @@ bool APPloadBitmap(const uint8_t* image, uint32_t size, DlgBitmap* out, int* wid
   uint64_t stride = (uint64_t(w) * bits + 31) / 32 * 4;
   if (uint64_t(dataOffset) + stride * uint64_t(rows) > size) return false;
   out->width = w;
-  out->height = rows;
+  out->height = int(rows);
   out->rgb.assign(size_t(w) * size_t(rows) * 3, 0);
-  for (int32_t y = 0; y < rows; y++) {
-    const uint8_t* src = image + dataOffset + stride * uint64_t(topDown ? y : rows - 1 - y);
+  for (int32_t y = 0; y < int32_t(rows); y++) {
+    const uint8_t* src = image + dataOffset + stride * uint64_t(topDown ? y : int32_t(rows) - 1 - y);
     uint8_t* dst = &out->rgb[size_t(y) * size_t(w) * 3];
     for (int32_t x = 0; x < w; x++, dst += 3) {
       if (bits >= 24) {

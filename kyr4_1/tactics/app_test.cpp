@@ -292,6 +292,11 @@ TEST(App, LoadBitmapKeepsInsideItsImage) {
              {"cut pixels", std::vector<uint8_t>(good.begin(), good.end() - 4)},
              {"cut header", std::vector<uint8_t>(good.begin(), good.begin() + 30)},
              {"pixels past the end", [&] { auto v = good; v[10] = 0xF0, v[11] = 0xFF; return v; }()},
+             {"height -2^31", [&] {
+                auto v = good;
+                v[22] = 0, v[23] = 0, v[24] = 0, v[25] = 0x80;
+                return v;
+              }()},
              {"palette past the end", [&] {
                 // 0xFFFFFF important colours are bounded to 256, which the cut file lacks.
                 auto v = std::vector<uint8_t>(good.begin(), good.begin() + 54 + 200);
@@ -315,4 +320,11 @@ TEST(App, ARefusedClassEndsLikeARefusedStart) {
   EXPECT_EQ(run({}), 0);
   EXPECT_TRUE(headless::shownDialogs().empty());
   EXPECT_TRUE(debugLogHas("TALVERO_GAME cannot be registered"));
+  // With a window of the class there, a second game ends silently.
+  ASSERT_NE(createWindow(0, "TALVERO_GAME", "Kyr4_1", WS_POPUP, 0, 0, 10, 10, Hwnd::None), Hwnd::None);
+  clearDebugLog();
+  EXPECT_EQ(run({}), 0);
+  EXPECT_TRUE(headless::shownDialogs().empty());
+  EXPECT_TRUE(headless::shownBoxes().empty());
+  EXPECT_FALSE(debugLogHas("cannot be registered"));
 }
