@@ -285,7 +285,8 @@ const DlgControlState* DlgSnapshot::control(int id) const {
 
 namespace headless {
 
-bool queueDialogAnswer(const std::string& answer) {
+namespace {
+bool parseAnswer(const std::string& answer, Answer& a) {
   std::vector<std::string> w = splitCp932(answer, " \t");
   std::vector<std::string> words;
   for (const std::string& s : w)
@@ -297,7 +298,6 @@ bool queueDialogAnswer(const std::string& answer) {
     *out = int(v);
     return true;
   };
-  Answer a;
   if (words.size() < 2 || !number(words[0], &a.dialog)) return false;
   a.action = asciiLower(words[1]);
   bool ok = false;
@@ -315,6 +315,18 @@ bool queueDialogAnswer(const std::string& answer) {
   if (!ok) return false;
   for (size_t i = 1; i < words.size(); i++) a.text += (i > 1 ? " " : "") + words[i];
   a.text = asciiLower(a.text);
+  return true;
+}
+}  // namespace
+
+bool isDialogAnswer(const std::string& answer) {
+  Answer a;
+  return parseAnswer(answer, a);
+}
+
+bool queueDialogAnswer(const std::string& answer) {
+  Answer a;
+  if (!parseAnswer(answer, a)) return false;
   gAnswers.push_back(a);
   return true;
 }

@@ -113,6 +113,8 @@ struct ShownDialog {
 namespace headless {
 // Parses an answer ("112 select 1001 1"); false when it is malformed.
 bool queueDialogAnswer(const std::string& answer);
+// Whether the text is such an answer (nothing queued).
+bool isDialogAnswer(const std::string& answer);
 void clearDialogAnswers();
 const std::vector<ShownDialog>& shownDialogs();
 void clearShownDialogs();

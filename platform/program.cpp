@@ -67,12 +67,11 @@ bool parseProgramOptions(Options& o, std::string* error) {
     } else if (a == "--dialog") {
       if (!value(v)) return false;
       // Checked here so that a mistyped answer stops the run before it starts.
-      if (!headless::queueDialogAnswer(v)) {
+      if (!headless::isDialogAnswer(v)) {
         *error = "--dialog takes \"ID click N\", \"ID select N K\", \"ID key enter|esc\" or \"ID close\", not '" +
                  v + "'";
         return false;
       }
-      headless::clearDialogAnswers();
       o.dialogs.push_back(v);
     } else if (a == "--windowed") {
       o.windowed = true;

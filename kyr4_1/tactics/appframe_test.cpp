@@ -203,7 +203,9 @@ TEST(AppFrame, StartUpFailuresEndThroughOneShutdown) {
       ASSERT_FALSE(boxes.empty());
       EXPECT_EQ(boxes.back().caption, "Kyrmarch4First");
     }
-    if (*c.log) EXPECT_TRUE(plat::debugLogHas(c.log)) << c.log;
+    if (*c.log) {
+      EXPECT_TRUE(plat::debugLogHas(c.log)) << c.log;
+    }
   }
 }
 
@@ -230,6 +232,11 @@ TEST(Kyr4_1Program, RunsHeadlessOnAFixtureDisc) {
         "' --dialog '111 key esc' 2>/dev/null";
   int rc = std::system(cmd.c_str());
   EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << rc;
+  // A mistyped answer stops the run before it starts.
+  cmd = "'" + plat::programsDir() + "/Kyr4_1' --headless --prefix '" + box.prefix() + "' --disc '" + disc +
+        "' --dialog '111 jump 3' 2>/dev/null";
+  rc = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 2) << rc;
   std::error_code ec;
   std::filesystem::remove_all(disc, ec);
 }
