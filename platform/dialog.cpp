@@ -251,6 +251,7 @@ void showDialog(Hdlg d, bool shown) {
   if (dialogrun::Dialog* x = find(d)) {
     if (shown && !x->visible) x->dirty = true;
     x->visible = shown;
+    if (x->window) dialogrun::showReal(*x);
   }
 }
 bool isDialogVisible(Hdlg d) {

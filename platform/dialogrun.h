@@ -27,6 +27,7 @@ struct Dialog {
   intptr_t result = 0;
   size_t record = 0;
   std::vector<uint8_t> canvas;  // the client area, 24-bit
+  void* window = nullptr;       // the real backend's window while it runs
 };
 
 void command(Dialog& x, int id, uint32_t notification);
@@ -39,6 +40,9 @@ void paint(Dialog& x);
 bool answerFromQueue(Dialog& x);
 // The real backend drew the dialog: what it shows becomes the recorded picture.
 void shown(Dialog& x, bool onScreen);
+// The real backend shows or hides the dialog's window at once (a nested dialog
+// hides its parent while the parent's loop waits).
+void showReal(Dialog& x);
 // The real backend's loop: a window of its own until the dialog ends.
 void runReal(Dialog& x);
 

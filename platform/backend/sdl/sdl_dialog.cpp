@@ -112,6 +112,11 @@ Ctl* hit(Dialog& x, int px, int py) {
 
 }  // namespace
 
+void showReal(Dialog& x) {
+  auto* win = static_cast<SDL_Window*>(x.window);
+  x.visible ? SDL_ShowWindow(win) : SDL_HideWindow(win);
+}
+
 void runReal(Dialog& x) {
   if (!sdl::videoOpen()) {
     // No window system: the dialog takes Enter, as a headless one with no answer.
@@ -128,13 +133,9 @@ void runReal(Dialog& x) {
     return;
   }
   uint32_t winId = SDL_GetWindowID(win);
-  bool shown = false;
+  x.window = win;
+  showReal(x);
   while (!x.ended) {
-    if (x.visible != shown) {
-      x.visible ? SDL_ShowWindow(win) : SDL_HideWindow(win);
-      shown = x.visible;
-      x.dirty = true;
-    }
     int w = 0, h = 0;
     SDL_GetWindowSize(win, &w, &h);
     if (w != x.clientWidth || h != x.clientHeight) SDL_SetWindowSize(win, x.clientWidth, x.clientHeight);
@@ -194,10 +195,13 @@ void runReal(Dialog& x) {
         break;
     }
   }
+  x.window = nullptr;
   SDL_DestroyWindow(win);
 }
 
 #else
+
+void showReal(Dialog&) {}
 
 void runReal(Dialog& x) {
   command(x, defaultButton(x), BN_CLICKED);
