@@ -46,12 +46,21 @@ TEST(AppWindow, LauncherAndGameWindowOnTheRealBackend) {
     if (shown.size() != 2 || shown[0].id != 111 || shown[1].id != 112) return 6;
     if (!shown[0].onScreen || !shown[1].onScreen) return 7;
     if (shown[0].picture.width != 240 || shown[0].picture.height != 204) return 8;
+    // The caption of button 1011 is drawn in ink inside its frame.
+    int ink = 0;
+    const std::vector<uint8_t>& px = shown[0].picture.rgb;
+    for (int y = 184; y < 201; y++)
+      for (int x = 184; x < 237; x++) {
+        const uint8_t* p = &px[(size_t(y) * 240 + size_t(x)) * 3];
+        ink += p[0] == 0 && p[1] == 0 && p[2] == 0;
+      }
+    if (ink < 20) return 8;
     if (appBoard.boardNo != 1) return 9;
     if (plat::framesPresented() < 3 || plat::lastFrame().width != 640) return 10;
     return 0;
   });
   EXPECT_EQ(rc, 0) << "2 no platform, 3 bad answer, 4 no set-up, 5 exit code, 6/7 dialogs not shown, "
-                      "8 picture, 9 settings, 10 frames";
+                      "8 picture or captions, 9 settings, 10 frames";
   std::error_code ec;
   std::filesystem::remove_all(disc, ec);
 }

@@ -41,8 +41,11 @@ struct Canvas {
 void text(Canvas& c, const FontRef& font, int x, int y, int w, int h, const std::string& s, bool centred,
           uint8_t ink) {
   if (!font || s.empty() || w <= 0 || h <= 0) return;
-  SurfaceRef surf = createSurface(w, h, 8, Memory::System);
-  if (!surf) return;
+  // A scratch surface of the dialog's own: the display need not be open yet.
+  auto surf = std::make_shared<Surface>();
+  surf->width = w, surf->height = h, surf->bitsPerPixel = 8, surf->pitch = w;
+  surf->pixels = std::make_shared<PixelBuffer>();
+  surf->pixels->bytes.assign(size_t(w) * size_t(h), 0);
   PaletteEntry pal[256]{};
   pal[1] = PaletteEntry{255, 255, 255, 0};
   surf->palette = createPalette(pal);
