@@ -125,7 +125,7 @@ DlgTemplate APPlauncherTemplate() {
 }
 
 DlgTemplate APPsettingsTemplate() {
-  // Our own layout of the Part's groups and ids, 227x109 dialog units.
+  // Our own layout of the settings' groups and ids, 227x109 dialog units.
   return {112, "グラフィック設定", 227, 109, "ＭＳ ゴシック", 9,
           {{0, DlgKind::GroupBox, "Direct3D Mode", 7, 4, 213, 28},
            {1001, DlgKind::ComboBox, "", 14, 14, 100, 40, true},
