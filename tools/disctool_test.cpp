@@ -348,6 +348,74 @@ TEST(Disctool, TextDrawnWithAMessageFont) {
   EXPECT_NE(disctool(sb, "text draw 1 A '" + png + "' --color red").code, 0);
 }
 
+TEST(Disctool, GsqAsmMakesImagesThatGsqRunRuns) {
+  plat::Sandbox sb;
+  // var1 = 5; var2 += 1 each frame until it is 3; the data items after the code.
+  const std::string src =
+      "# a counting script\n"
+      "entry main\n"
+      "label main\n"
+      "  op 2 0x40 1 5      # var1 = 5\n"
+      "label loop\n"
+      "  op 2 0x41 2 1\n"
+      "  op 0x10 11         # yield\n"
+      "  op 6 0x4B 2 3\n"
+      "  .addr loop\n"
+      "label end\n"
+      "  op 0x10 11\n"
+      "  jump 0x10 17 end\n"
+      ".w32 -1 0x12345678\n"
+      ".w16 1 2 3\n"
+      ".b8 9\n"
+      ".f32 0.5\n"
+      ".text \"" + plat::u8str(u8"ゲーム") + "\\\"\"\n";
+  std::string s = sb.scratch();
+  plat::writeHostFile(s + "/a.txt", src);
+  struct Case {
+    const char* out;
+    const char* options;
+    const char* magic;
+  } cases[] = {{"/a.rsq", "", "RSQ"}, {"/a.cfs", "", nullptr}, {"/a.fsq", " --fsq 0x41000000", "FSQ"}};
+  for (const Case& c : cases) {
+    ToolRun r = disctool(sb, "gsq asm '" + s + "/a.txt' '" + s + c.out + "'" + c.options);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string img;
+    ASSERT_TRUE(plat::readHostFile(s + c.out, img));
+    if (c.magic) {
+      EXPECT_EQ(img.substr(0, 3), c.magic);
+      EXPECT_EQ(uint8_t(img[12]), 0x10);  // bank 1's id
+      // The data items end the image proper: 0.5f, then the text in code page 932.
+      uint32_t end = uint8_t(img[4]) | uint8_t(img[5]) << 8;
+      EXPECT_EQ(img.substr(end - 8, 8), std::string("\x83\x51\x81\x5B\x83\x80\"\0", 8));
+      EXPECT_EQ(img.substr(end - 12, 4), std::string("\0\0\0\x3F", 4));
+      // .w16 and .b8 run on into one another.
+      EXPECT_EQ(img.substr(end - 20, 8), std::string("\x01\0\x02\0\x03\0\x09\0", 8));
+      EXPECT_EQ(img.substr(end - 28, 8), std::string("\xFF\xFF\xFF\xFF\x78\x56\x34\x12", 8));
+    }
+    ToolRun run = disctool(sb, "gsq run '" + s + c.out + "' --frames 10");
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "var[1] = 5\nvar[2] = 3\n") << c.out;
+  }
+  ToolRun bank2 = disctool(sb, "gsq asm '" + s + "/a.txt' '" + s + "/b.rsq' --bank 2");
+  ASSERT_EQ(bank2.code, 0) << bank2.err;
+  std::string img;
+  ASSERT_TRUE(plat::readHostFile(s + "/b.rsq", img));
+  EXPECT_EQ(uint8_t(img[12]), 0x11);
+  struct Bad {
+    const char* text;
+    const char* why;
+  } bad[] = {{"op 1\n", "line 1: op takes"},           {"entry x\n", "label x is used but not defined"},
+             {"label a\nlabel a\n", "line 2: label a defined twice"}, {"mov 1 2\n", "line 1: unknown item mov"},
+             {".text \"open\n", "line 1: text not closed"},  {"op 256 0\n", "line 1: op takes"},
+             {".f32 x\n", "line 1: .f32"}};
+  for (const Bad& b : bad) {
+    plat::writeHostFile(s + "/bad.txt", b.text);
+    ToolRun r = disctool(sb, "gsq asm '" + s + "/bad.txt' '" + s + "/bad.rsq'");
+    EXPECT_EQ(r.code, 1) << b.text;
+    EXPECT_NE(r.err.find(b.why), std::string::npos) << r.err;
+  }
+}
+
 TEST(Disctool, ImagesAsTheMenuReadsAndWritesThem) {
   plat::Sandbox sb;
   std::string s = sb.scratch();
