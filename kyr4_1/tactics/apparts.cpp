@@ -1,27 +1,22 @@
 #include "kyr4_1/tactics/apparts.h"
 
-#include "kyr4_1/display/dgl.h"
+#include "kyr4_1/display/rdr.h"
 
 namespace kyr::tac {
 
 namespace {
 
-int initDisplay(plat::Hwnd, int width, int height, uint32_t flags) {
-  using namespace dgl;
-  return DGLinit(flags) && DGLsetScreenMode(width, height) && DGLcreatePrimary(width, height) ? 1 : 0;
-}
 int initBatch(int) { return 1; }
-void releaseDevice() { dgl::DGLrelease(); }
-void setFov(float) {}
-void setBackColor(int, int, int) {}
+void releaseDevice() { rdr::RDRreleaseDevice(); }
 int msqInit(int, int, int) { return 1; }
 int msqLoadFont(int, int, const char*, int, int, const char*) { return 1; }
 void camSetOrbit(float, float, float, float, float, float, float) {}
 void nothing() {}
 void lgtSetDirection(float, float, float) {}
 
-const AppParts kSimple = {initDisplay, initBatch, releaseDevice, setFov,  setBackColor, msqInit, msqLoadFont,
-                          camSetOrbit, nothing,   lgtSetDirection, nothing, nothing,      nothing, nothing};
+const AppParts kSimple = {rdr::RDRinitDisplay, initBatch, releaseDevice, rdr::RDRsetFov, rdr::RDRsetBackColor,
+                          msqInit,             msqLoadFont, camSetOrbit,  nothing,        lgtSetDirection,
+                          nothing,             nothing,     nothing,      nothing};
 AppParts gParts = kSimple;
 
 template <typename F>
