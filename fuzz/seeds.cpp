@@ -19,6 +19,7 @@
 #include "tools/gcswriter.h"
 #include "tools/gsqasm.h"
 #include "tools/imgwriter.h"
+#include "tools/mapwriter.h"
 #include "tools/mlkwriter.h"
 #include "tools/wlkwriter.h"
 
@@ -202,6 +203,16 @@ void textFiles() {
           "3 focus=1 lost=joy0 lost=mouse joys=1 +F5 +LSHIFT joy0.rz=65535 joy0.s1=1\n");
 }
 
+void maps() {
+  MapLayer l;
+  l.width = 6, l.height = 5;
+  for (int i = 0; i < 30; i++) l.cells.push_back(MAPWcell(i % 3, i % 5, i % 7 == 0));
+  put("map", "small", with(0, MAPWbuild(l)));
+  put("map", "shadow", with(3, MAPWbuild(l)));
+  l.listing = 0xFFFFFFF0;
+  put("map", "listing", with(0, MAPWbuild(l)));
+}
+
 void scripts() {
   // var1 = 5; if var1 == 5 goto ok (a relocated address); var2 = 1; ok: var3 = 7
   GsqAsm a;
@@ -243,6 +254,7 @@ int main(int argc, char** argv) {
   written();
   textFiles();
   scripts();
+  maps();
   if (!gOk) std::fprintf(stderr, "gp25_fuzz_seeds: cannot write into %s\n", argv[1]);
   return gOk ? 0 : 1;
 }

@@ -28,6 +28,7 @@ const Command kCommands[] = {
     {"cel", dtCel, "list the records of a .cel table", false},
     {"gsq", dtGsq, "run a script image of the 3D game headless", false},
     {"sq", dtSq, "assemble 2D script files and run them headless", false},
+    {"map", dtMap, "build, query and shade the field's map layer files", false},
     {"frn2", dtFrn2, "write a small disc that Fernel2 runs on", false},
 };
 
