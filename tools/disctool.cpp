@@ -29,6 +29,8 @@ const Command kCommands[] = {
     {"gsq", dtGsq, "run a script image of the 3D game headless", false},
     {"text", dtText, "draw text with the 2D game's message fonts", false},
     {"sq", dtSq, "assemble 2D script files and run them headless", false},
+    {"sav", dtSav, "dump, write and import the 2D game's saves", false},
+    {"item", dtItem, "build item.sq files and decode item codes", false},
     {"map", dtMap, "build, query and shade the field's map layer files", false},
     {"frn2", dtFrn2, "write a small disc that Fernel2 runs on", false},
     {"menu", dtMenu, "the menu's title table and install state", false},

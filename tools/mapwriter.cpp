@@ -2,20 +2,13 @@
 
 #include <sstream>
 
-namespace {
-void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; i++) b[at + i] = uint8_t(v >> (8 * i));
-}
-uint32_t get32(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
-}
-}  // namespace
+#include "tools/lebytes.h"
 
 std::vector<uint8_t> MAPWbuild(const MapLayer& layer) {
   std::vector<uint8_t> b(20 + 2 * layer.cells.size());
-  put32(b, 8, layer.listing);
-  put32(b, 12, uint32_t(layer.width));
-  put32(b, 16, uint32_t(layer.height));
+  LEput32(b, 8, layer.listing);
+  LEput32(b, 12, uint32_t(layer.width));
+  LEput32(b, 16, uint32_t(layer.height));
   for (size_t i = 0; i < layer.cells.size(); i++) {
     b[20 + 2 * i] = uint8_t(layer.cells[i]);
     b[21 + 2 * i] = uint8_t(layer.cells[i] >> 8);
@@ -28,9 +21,9 @@ bool MAPWread(const std::vector<uint8_t>& file, MapLayer& layer, std::string* er
     if (error) *error = "shorter than a layer header";
     return false;
   }
-  layer.listing = get32(file, 8);
-  layer.width = int32_t(get32(file, 12));
-  layer.height = int32_t(get32(file, 16));
+  layer.listing = LEget32(file, 8);
+  layer.width = int32_t(LEget32(file, 12));
+  layer.height = int32_t(LEget32(file, 16));
   if (layer.width < 1 || layer.height < 1 || layer.width > 4096 || layer.height > 4096) {
     if (error) *error = "a size outside 1-4096 cells";
     return false;

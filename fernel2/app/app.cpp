@@ -25,8 +25,6 @@ uint32_t gmTimerId;
 uint32_t gmTimerPeriod;
 char gmExePath[GM_PATH];
 char gmExeFolder[GM_PATH];
-char gmSaveFolder[GM_PATH];
-char gmPrevSaveFolder[GM_PATH];
 uint32_t gmLanguage;
 char gmDroppedFile[GM_PATH];
 uint32_t gmReleaseCount;

@@ -9,6 +9,7 @@
 #include "engine/mth.h"
 #include "engine/snd.h"
 #include "fernel2/field/gm.h"
+#include "fernel2/field/sav.h"
 #include "fernel2/field/scene.h"
 #include "fernel2/field/standin.h"
 #include "fernel2/gfx/actdraw.h"

@@ -7,4 +7,3 @@ void BLTpoll() {}
 void SCRtunnelInitLarge() {}
 void SCRtunnelInitSmall() {}
 
-void SAVloadSystem() {}

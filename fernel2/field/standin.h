@@ -14,5 +14,3 @@ void BLTpoll();
 void SCRtunnelInitLarge();
 void SCRtunnelInitSmall();
 
-// The settings file (until the save files land): the defaults stay.
-void SAVloadSystem();

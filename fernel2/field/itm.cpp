@@ -1,0 +1,171 @@
+#include "fernel2/field/itm.h"
+
+#include <cstring>
+
+#include "engine/gsq.h"
+#include "fernel2/gfx/gsqslot.h"
+#include "fernel2/gfx/utl.h"
+#include "platform/debug.h"
+
+namespace {
+
+const uint16_t kClassIcon[6] = {2, 6, 10, 14, 18, 26};
+const int kAttackPct[8] = {5, 10, 15, 20, 25, 30, 40, 50};
+const int kDurPct[8] = {25, -25, 50, -50, 75, 100, 125, 150};
+const int kWaitStep[8] = {1, -1, 2, -2, 3, -3, 4, 5};
+
+// The address of entry n of "item.sq", 0 when it lies outside the file.
+uint32_t entry(uint32_t n) { return GSQgetLabel(ITM_DATA_SLOT, n); }
+
+// u16 index i of the table at entry n: the number of the entry it names.
+bool tableEntry(uint32_t n, uint32_t i, uint32_t* out) {
+  uint32_t at = entry(n);
+  uint16_t v;
+  if (!at || !GSQslotRead16(ITM_DATA_SLOT, at + 2 * i, &v)) return false;
+  *out = entry(v);
+  return *out != 0;
+}
+
+bool read8(uint32_t addr, uint8_t* out) {
+  uint16_t v;
+  // A byte at the file's very end is read through the pair before it.
+  if (GSQslotRead16(ITM_DATA_SLOT, addr, &v)) return *out = uint8_t(v), true;
+  if (!GSQslotRead16(ITM_DATA_SLOT, addr - 1, &v)) return false;
+  *out = uint8_t(v >> 8);
+  return true;
+}
+
+bool read16(uint32_t addr, uint16_t* out) { return GSQslotRead16(ITM_DATA_SLOT, addr, out); }
+
+// Entry 3 (prefixes) or 4 (suffixes): the affix record of number and level.
+bool affix(uint32_t table, uint32_t number, uint32_t level, uint8_t* ench, uint16_t* value) {
+  uint32_t levels, rec;
+  if (!tableEntry(table, number, &levels)) return false;
+  uint16_t e;
+  if (!read16(levels + 2 * level, &e) || !(rec = entry(e))) return false;
+  return read8(rec, ench) && read16(rec + 2, value);
+}
+
+void codeError() { plat::debugOut("Item Code Error.\n"); }
+
+bool generated(const ItemRecord* r) { return (r->code & 0xFF) == 0xFF; }
+
+void enchantBase(ItemRecord* r, uint8_t b) {
+  int kind = b & 0xF8, level = b & 7;
+  auto element = [&](int base, int icon, bool copy) {
+    r->element = uint16_t(base + level);
+    if (copy) r->elementCopy = uint8_t(base + level);
+    if (generated(r) && icon) r->icon = uint16_t(r->icon + icon);
+  };
+  switch (kind) {
+    case 8: return element(16, 1, true);
+    case 16: return element(32, 2, true);
+    case 24: return element(48, 3, true);
+    case 32:
+    case 88:
+      r->attack = uint8_t(r->attack + r->attack * kAttackPct[level] / 100);
+      return;
+    case 40: return element(80, 0, true);
+    case 56:
+      r->b19 |= 1;
+      return;
+    case 64:
+    case 96: return element(16, 1, false);
+    case 72:
+    case 104: return element(32, 2, false);
+    case 80:
+    case 112: return element(48, 3, false);
+    default: return;
+  }
+}
+
+void enchantSuffix(ItemRecord* r, uint8_t b) {
+  int kind = b & 0xF8, level = b & 7;
+  if (kind == 8) {
+    if (level == 7) {
+      r->maxDur = r->dur = 999;
+    } else if (r->maxDur != 0xFFFF) {
+      // An unbreakable item stays so (the sum would wrap to a breakable value).
+      r->maxDur = uint16_t(r->maxDur + int(r->maxDur) * kDurPct[level] / 100);
+      r->dur = r->maxDur;
+    }
+  } else if (kind == 32) {
+    int step = kWaitStep[level];
+    r->wait = step < r->wait ? uint8_t(r->wait - step) : 1;
+  }
+}
+
+}  // namespace
+
+ItemRecord* ITMrecord(int i) {
+  if (i < 0 || i >= ITM_RECORDS) return nullptr;
+  return reinterpret_cast<ItemRecord*>(&gsqGame.vars[ITM_AREA + 8 * i]);
+}
+
+int ITMenchant(ItemRecord* r) {
+  enchantBase(r, r->ench[0]);
+  enchantBase(r, r->ench[1]);
+  enchantSuffix(r, r->ench[2]);
+  enchantSuffix(r, r->ench[3]);
+  return 0;
+}
+
+int ITMdecode(uint32_t code, ItemRecord* out) {
+  std::memset(out, 0, sizeof *out);
+  out->code = code;
+  out->icon = 1;
+  if (!(code & 0x80000000)) {
+    uint32_t images;
+    uint8_t image[32];
+    bool found = tableEntry(1, (code >> 8) & 15, &images);
+    for (uint32_t i = 0; found && i < 32; i += 2) {
+      uint16_t v;
+      found = read16(images + 32 * (code & 0xFF) + i, &v);
+      image[i] = uint8_t(v), image[i + 1] = uint8_t(v >> 8);
+    }
+    if (!found) return codeError(), 0;
+    std::memcpy(out, image, sizeof image);
+    return ITMenchant(out);
+  }
+  uint32_t cls = (code >> 20) & 15, type = (code >> 16) & 15;
+  if (cls == 0) code = 0, out->code = 0;
+  out->kind = uint8_t(code >> 16);
+  if (cls >= 1 && cls <= 6) {
+    out->code = cls << 8 | 0xFF;
+    out->icon = kClassIcon[cls - 1];
+    uint32_t types, base;
+    uint16_t e;
+    if (!tableEntry(2, cls, &types) || !read16(types + 2 * type, &e) || !(base = entry(e))) return codeError(), 0;
+    uint8_t b0, b1, b3;
+    uint16_t w2, w4, w6;
+    bool ok = read8(base, &b0) && read16(base + 2, &w2) && read16(base + 4, &w4);
+    if (ok && cls <= 3) {
+      ok = read8(base + 1, &b1) && read8(base + 3, &b3) && read16(base + 6, &w6);
+      if (ok) out->attack = b0, out->maxDur = w4, out->wait = b1, out->ench[0] = b3, out->value = uint16_t(out->value + w6);
+    } else if (ok && cls == 4) {
+      out->maxDur = w2, out->ench[0] = b0, out->value = uint16_t(out->value + w4);
+    } else if (ok && cls == 5) {
+      ok = read8(base + 1, &b1);
+      if (ok) out->attack = b0, out->maxDur = w2, out->ench[0] = b1, out->value = uint16_t(out->value + w4);
+    } else if (ok) {
+      out->ench[0] = b0, out->value = uint16_t(out->value + w2);
+    }
+    if (!ok) return codeError(), 0;
+    if (cls <= 5) out->dur = uint16_t(UTLrand(80) * out->maxDur / 100 + 1);
+  } else {
+    codeError();
+  }
+  out->prefix = uint8_t(code >> 8);
+  uint8_t ench;
+  uint16_t value;
+  if (!affix(3, out->prefix >> 3, out->prefix & 7, &ench, &value)) return codeError(), 0;
+  out->ench[1] = uint8_t(out->ench[1] + ench);
+  out->value = uint16_t(out->value + value);
+  out->suffix = uint8_t(code);
+  if (out->suffix >> 3) {
+    if (!affix(4, out->suffix >> 3, out->suffix & 7, &ench, &value)) return codeError(), 0;
+    out->ench[2] = uint8_t(out->ench[2] + ench);
+    out->value = uint16_t(out->value + value);
+  }
+  return ITMenchant(out);
+}
