@@ -12,7 +12,7 @@
 #include "engine/gsq.h"
 #include "fernel2/field/gm.h"
 #include "fernel2/field/itm.h"
-#include "fernel2/field/standin.h"
+#include "fernel2/gfx/bltcube.h"
 #include "fernel2/gfx/gsqslot.h"
 #include "fernel2/gfx/utl.h"
 #include "platform/clock.h"
