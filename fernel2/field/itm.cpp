@@ -1,5 +1,6 @@
 #include "fernel2/field/itm.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/gsq.h"
@@ -168,4 +169,202 @@ int ITMdecode(uint32_t code, ItemRecord* out) {
     out->value = uint16_t(out->value + value);
   }
   return ITMenchant(out);
+}
+
+namespace {
+
+int32_t& gv(int n) { return gsqGame.vars[n]; }
+
+int findIn(int from, int to, uint32_t code) {
+  for (int i = from; i < to; i++)
+    if (ITMrecord(i)->code == code) return i;
+  return -1;
+}
+
+const int kResist[3] = {25, 50, 75};
+const int kHpPct[8] = {5, -25, 10, -50, 15, 20, 25, 30};
+const int kBonus[8] = {5, -25, 10, -50, 15, -100, 20, 25};
+
+void resist(int which, int level) {
+  int32_t& r = gv(GV_RESIST + which);
+  r += level < 3 ? kResist[level] : 0;
+  if (r > 75) r = 75;
+}
+
+void equipBase(ItemRecord* r, uint8_t b) {
+  int kind = b & 0xF8, level = b & 7;
+  switch (kind) {
+    case 56: r->b19 |= 1; break;
+    case 96: resist(0, level); break;
+    case 104: resist(1, level); break;
+    case 112: resist(2, level); break;
+    case 120:
+      for (int i = 0; i < 3; i++) resist(i, level);
+      break;
+    default: break;
+  }
+}
+
+void equipSuffix(uint8_t b) {
+  int kind = b & 0xF8, level = b & 7;
+  switch (kind) {
+    case 16: gv(GV_MAX_HP) += gv(GV_MAX_HP) * kHpPct[level] / 100; break;
+    case 24: gv(GV_MAX_MP) += gv(GV_MAX_MP) * kHpPct[level] / 100; break;
+    case 56: gv(GV_DROP_BONUS) += kBonus[level]; break;
+    case 64: gv(GV_GOLD_BONUS) += kBonus[level]; break;
+    case 72: gv(GV_EXP_BONUS) += kBonus[level]; break;
+    case 80: gv(GV_SPECIAL) |= 1; break;
+    default: break;
+  }
+}
+
+// A held charge record of the code (bag first, then the first 32), else a new one in
+// the bag; 2 charges more, at most its maximum.
+int addCharges(uint32_t code) {
+  int i = ITMfindInBag(code);
+  if (i < 0) i = ITMfind32(code);
+  if (i < 0) {
+    i = ITMfreeBagSlot();
+    if (i < 0) return -1;
+    ITMdecode(code, ITMrecord(i));
+  }
+  ItemRecord* r = ITMrecord(i);
+  r->dur = uint16_t(std::min<uint32_t>(uint32_t(r->dur) + 2, r->maxDur));
+  return 0;
+}
+
+}  // namespace
+
+void ITMnewGame() {
+  std::memset(gsqGame.vars, 0, sizeof gsqGame.vars);
+  std::memset(gsqGame.flags, 0, sizeof gsqGame.flags);
+  gv(20) = gv(21) = gv(22) = 50;
+  gv(23) = gv(24) = gv(25) = 20;
+  gv(26) = 0, gv(27) = 1, gv(28) = 0, gv(29) = 32;
+  const uint32_t goods[6] = {0x101, 0x103, 0x200, 0x401, 0x501, 0x600};
+  for (int i = 0; i < 6; i++) ITMdecode(goods[i], reinterpret_cast<ItemRecord*>(&gsqGame.vars[ITM_SHOP + 8 * i]));
+}
+
+int ITMapplyEquipment() {
+  for (int i = 44; i <= 47; i++) gv(i) = 0;
+  gv(GV_MAX_HP) = gv(GV_BASE_MAX_HP);
+  gv(GV_MAX_MP) = gv(GV_BASE_MAX_MP);
+  gv(48) = gv(49) = gv(50) = 0;
+  gv(GV_SPECIAL) = 0;  // all its bits, bit 24 included
+  for (int s = 0; s < 4; s++) {
+    ItemRecord* r = ITMrecord(gv(GV_EQUIP_SLOTS + s));
+    if (!r) continue;
+    equipBase(r, r->ench[0]);
+    equipBase(r, r->ench[1]);
+    equipSuffix(r->ench[2]);
+    equipSuffix(r->ench[3]);
+  }
+  return 0;
+}
+
+uint32_t ITMgoldTotal() {
+  uint32_t sum = 0;
+  for (int i = 0; i < 16; i++)
+    if (ITMrecord(i)->code == ITM_GOLD) sum += ITMrecord(i)->value;
+  return sum;
+}
+
+int ITMpay(int32_t amount) {
+  if (amount < 0 || ITMgoldTotal() < uint32_t(amount)) return -1;
+  uint32_t owed = uint32_t(amount);
+  for (int i = 0; i < 16 && owed; i++) {
+    ItemRecord* r = ITMrecord(i);
+    if (r->code != ITM_GOLD) continue;
+    if (r->value <= owed) {
+      owed -= r->value;
+      ITMclear(i);
+    } else {
+      r->value = uint16_t(r->value - owed);
+      owed = 0;
+    }
+  }
+  return 0;
+}
+
+int32_t ITMaddGold(int32_t amount) {
+  if (amount <= 0) return 0;
+  int64_t left = amount;
+  int first = ITMfindInBag(ITM_GOLD);
+  if (first >= 0) {
+    ItemRecord* r = ITMrecord(first);
+    int64_t sum = left + r->value;
+    r->value = uint16_t(std::min<int64_t>(sum, ITM_GOLD_MAX));
+    left = sum > ITM_GOLD_MAX ? sum - ITM_GOLD_MAX : 0;
+  }
+  while (left > 0) {
+    int i = ITMfreeBagSlot();
+    if (i < 0) break;
+    ItemRecord* r = ITMrecord(i);
+    ITMdecode(ITM_GOLD, r);
+    int64_t sum = left + r->value;
+    r->value = uint16_t(std::min<int64_t>(sum, ITM_GOLD_MAX));
+    left = sum > ITM_GOLD_MAX ? sum - ITM_GOLD_MAX : 0;
+  }
+  return int32_t(left);
+}
+
+int ITMfreeBagSlot() { return findIn(0, 16, 0); }
+int ITMfreeSlot32() { return findIn(0, 32, 0); }
+int ITMaddToBag(uint32_t code) {
+  int i = ITMfreeBagSlot();
+  return i < 0 ? -1 : ITMdecode(code, ITMrecord(i));
+}
+int ITMaddToList32(uint32_t code) {
+  int i = ITMfreeSlot32();
+  return i < 0 ? -1 : ITMdecode(code, ITMrecord(i));
+}
+void ITMclear(int index) {
+  if (ItemRecord* r = ITMrecord(index)) std::memset(r, 0, sizeof *r);
+}
+int ITMequippedSlotOf(uint32_t code) {
+  for (int s = 0; s < 4; s++) {
+    ItemRecord* r = ITMrecord(gv(GV_EQUIP_SLOTS + s));
+    if (r && r->code == code) return s;
+  }
+  return -1;
+}
+int ITMfind32(uint32_t code) { return findIn(0, 32, code); }
+int ITMfindInBag(uint32_t code) { return findIn(0, 16, code); }
+int ITMfindInSecondArea(uint32_t code) { return findIn(32, ITM_RECORDS, code); }
+
+int ITMunequip(int slot) {
+  if (slot < 0 || slot > 3) return 0;
+  ITMclear(gv(GV_EQUIP_SLOTS + slot));
+  gv(GV_EQUIP_SLOTS + slot) = -1;
+  return 0;
+}
+
+int ITMfirstEquipped(const int32_t* list) {
+  for (int p = 0; p < 16; p++)
+    for (int s = 0; s < 4; s++)
+      if (gv(GV_EQUIP_SLOTS + s) != -1 && list[p] == gv(GV_EQUIP_SLOTS + s)) return p;
+  return 0;
+}
+
+int ITMcollectRecord(ItemRecord* rec) {
+  switch (rec->code) {
+    case ITM_GOLD:
+      rec->value = uint16_t(ITMaddGold(rec->value));
+      return 0;  // what did not fit is lost with the item
+    case 0x901:
+      gv(GV_HP) = int32_t(std::min<uint32_t>(uint32_t(gv(GV_HP)) + rec->value, uint32_t(gv(GV_MAX_HP))));
+      return 0;
+    case 0x902:
+      gv(GV_MP) = int32_t(std::min<uint32_t>(uint32_t(gv(GV_MP)) + rec->value, uint32_t(gv(GV_MAX_MP))));
+      return 0;
+    case 0x903: return 0;
+    case 0x802: return addCharges(0x802);
+    case 0x904: return addCharges(0x806);
+    default: {
+      int i = ITMfreeBagSlot();
+      if (i < 0) return -1;
+      std::memcpy(ITMrecord(i), rec, sizeof *rec);
+      return 0;
+    }
+  }
 }

@@ -38,3 +38,33 @@ ItemRecord* ITMrecord(int i);
 int ITMdecode(uint32_t code, ItemRecord* out);
 // Applies the record's enchantment bytes to the record itself. 0.
 int ITMenchant(ItemRecord* rec);
+
+// Game variables of the player's state that the item model keeps.
+constexpr int GV_EQUIP_SLOTS = 16;  // 16-19: item-area index per equipment slot, -1 none
+constexpr int GV_MAX_HP = 20, GV_BASE_MAX_HP = 21, GV_HP = 22, GV_MAX_MP = 23, GV_BASE_MAX_MP = 24, GV_MP = 25;
+constexpr int GV_RESIST = 44, GV_DROP_BONUS = 48, GV_EXP_BONUS = 49, GV_GOLD_BONUS = 50, GV_SPECIAL = 51;
+constexpr int ITM_SHOP = 2048;  // game variable of the shop's record 0
+constexpr uint32_t ITM_GOLD = 0x900;
+constexpr uint32_t ITM_GOLD_MAX = 50000;
+
+// A new game's variables, flags, statistics and the shop's starting goods.
+void ITMnewGame();
+// Recomputes what equipment changes (maximum HP and MP, resistances, bonuses, word 51).
+int ITMapplyEquipment();
+// Inventory: record indexes of the item area, -1 when none.
+uint32_t ITMgoldTotal();
+int ITMpay(int32_t amount);
+int32_t ITMaddGold(int32_t amount);
+int ITMfreeBagSlot();
+int ITMfreeSlot32();
+int ITMaddToBag(uint32_t code);
+int ITMaddToList32(uint32_t code);
+void ITMclear(int index);
+int ITMequippedSlotOf(uint32_t code);
+int ITMfind32(uint32_t code);
+int ITMfindInBag(uint32_t code);
+int ITMfindInSecondArea(uint32_t code);
+int ITMunequip(int slot);
+int ITMfirstEquipped(const int32_t* list);
+// Takes the record of a picked-up item: 0 taken, -1 no room.
+int ITMcollectRecord(ItemRecord* rec);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/gsq.h"
 #include "fernel2/gfx/gsqslot.h"
 #include "fernel2/gfx/utl.h"
 #include "platform/debug.h"
@@ -94,3 +95,121 @@ TEST_F(Itm, LookUpsThatLeaveTheFileFindNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+ItemSqSpec goods() {
+  ItemSqSpec spec;
+  const uint32_t codes[] = {0x101, 0x103, 0x200, 0x401, 0x501, 0x600, 0x901, 0x902, 0x903, 0x904};
+  for (uint32_t c : codes) {
+    ItemRecord r{};
+    r.code = c, r.icon = uint16_t(c & 0xFF), r.value = 30;
+    spec.fixed[c] = r;
+  }
+  ItemRecord gold{};
+  gold.code = ITM_GOLD;
+  spec.fixed[ITM_GOLD] = gold;
+  for (uint32_t c : {0x802u, 0x806u}) {
+    ItemRecord charge{};
+    charge.code = c, charge.maxDur = 5, charge.dur = 2;
+    spec.fixed[c] = charge;
+  }
+  ItemRecord ring{};
+  ring.code = 0x300, ring.ench[2] = 16 | 2, ring.ench[0] = 120 | 2;  // max HP +10 %, resistances +75
+  spec.fixed[0x300] = ring;
+  spec.prefixes[0] = ItemSqAffix{};
+  return spec;
+}
+
+int32_t& var(int n) { return gsqGame.vars[n]; }
+
+}  // namespace
+
+TEST_F(Itm, NewGameGoldAndPickups) {
+  load(goods());
+  ITMnewGame();
+  EXPECT_EQ(var(GV_HP), 50);
+  EXPECT_EQ(var(GV_MAX_MP), 20);
+  EXPECT_EQ(var(27), 1);
+  EXPECT_EQ(var(29), 32);
+  const uint32_t shop[6] = {0x101, 0x103, 0x200, 0x401, 0x501, 0x600};
+  for (int i = 0; i < 6; i++) EXPECT_EQ(uint32_t(var(ITM_SHOP + 8 * i)), shop[i]);
+  EXPECT_EQ(var(ITM_SHOP + 8 * 6), 0);
+  EXPECT_EQ(ITMgoldTotal(), 0u);
+
+  EXPECT_EQ(ITMaddGold(120000), 0);
+  EXPECT_EQ(ITMrecord(0)->value, 50000);
+  EXPECT_EQ(ITMrecord(1)->value, 50000);
+  EXPECT_EQ(ITMrecord(2)->value, 20000);
+  EXPECT_EQ(ITMaddGold(0), 0);
+  EXPECT_EQ(ITMaddGold(-5), 0);
+  EXPECT_EQ(ITMgoldTotal(), 120000u);
+  // Paying a record's amount exactly clears it and leaves the later ones.
+  EXPECT_EQ(ITMpay(50000), 0);
+  EXPECT_EQ(ITMrecord(0)->code, 0u);
+  EXPECT_EQ(ITMrecord(1)->value, 50000);
+  EXPECT_EQ(ITMpay(70001), -1);
+  EXPECT_EQ(ITMpay(-1), -1);
+  EXPECT_EQ(ITMgoldTotal(), 70000u);
+  EXPECT_EQ(ITMpay(50001), 0);
+  EXPECT_EQ(ITMgoldTotal(), 19999u);
+
+  ITMnewGame();
+  ITMaddGold(49000);
+  EXPECT_EQ(ITMaddGold(2000), 0);
+  EXPECT_EQ(ITMrecord(0)->value, 50000);
+  EXPECT_EQ(ITMrecord(1)->value, 1000);
+
+  // Potions up to the maximum; charges on a held record or a new one.
+  var(GV_HP) = 40;
+  ItemRecord pick;
+  ITMdecode(0x901, &pick);
+  EXPECT_EQ(ITMcollectRecord(&pick), 0);
+  EXPECT_EQ(var(GV_HP), 50);
+  ITMdecode(0x904, &pick);
+  EXPECT_EQ(ITMcollectRecord(&pick), 0);
+  int c = ITMfindInBag(0x806);
+  ASSERT_GE(c, 0);
+  EXPECT_EQ(ITMrecord(c)->dur, 4);
+  EXPECT_EQ(ITMcollectRecord(&pick), 0);
+  EXPECT_EQ(ITMrecord(c)->dur, 5);
+  // A full bag: gold that does not fit stays in the picked-up record, the rest is refused.
+  while (ITMaddToBag(0x903) == 0) {
+  }
+  ITMdecode(0x802, &pick);
+  EXPECT_EQ(ITMcollectRecord(&pick), -1);
+  ITMdecode(0x101, &pick);
+  EXPECT_EQ(ITMcollectRecord(&pick), -1);
+  ITMdecode(ITM_GOLD, &pick);
+  pick.value = 3000;
+  EXPECT_EQ(ITMcollectRecord(&pick), 0);
+  EXPECT_EQ(pick.value, 3000);  // only the first gold record (full) is topped up
+  EXPECT_EQ(ITMrecord(1)->value, 1000);
+  EXPECT_EQ(ITMaddToList32(0x101), 0);
+  EXPECT_EQ(ITMfind32(0x101), 16);
+}
+
+TEST_F(Itm, EquipmentCompoundsAndCaps) {
+  load(goods());
+  ITMnewGame();
+  var(GV_BASE_MAX_HP) = 100;
+  ITMaddToBag(0x300);
+  ITMaddToBag(0x300);
+  var(GV_EQUIP_SLOTS) = 0, var(GV_EQUIP_SLOTS + 1) = 1, var(GV_EQUIP_SLOTS + 2) = -1, var(GV_EQUIP_SLOTS + 3) = -1;
+  var(GV_SPECIAL) = 1 << 24;
+  ITMapplyEquipment();
+  EXPECT_EQ(var(GV_MAX_HP), 121);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(var(GV_RESIST + i), 75);
+  EXPECT_EQ(var(GV_SPECIAL), 0);
+  EXPECT_EQ(ITMequippedSlotOf(0x300), 0);
+  EXPECT_EQ(ITMequippedSlotOf(0x101), -1);
+  const int32_t list[16] = {7, 9, 1, 0};
+  EXPECT_EQ(ITMfirstEquipped(list), 2);
+  ITMunequip(0);
+  EXPECT_EQ(var(GV_EQUIP_SLOTS), -1);
+  EXPECT_EQ(ITMrecord(0)->code, 0u);
+  ITMunequip(0);
+  EXPECT_EQ(var(GV_EQUIP_SLOTS), -1);
+  ITMapplyEquipment();
+  EXPECT_EQ(var(GV_MAX_HP), 110);
+}
