@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/act.h"
 #include "engine/gsq.h"
+#include "fernel2/field/map.h"
+#include "fernel2/gfx/actsys.h"
+#include "fernel2/gfx/sfx.h"
 #include "fernel2/gfx/gsqslot.h"
 #include "fernel2/gfx/utl.h"
 #include "platform/debug.h"
@@ -366,5 +370,94 @@ int ITMcollectRecord(ItemRecord* rec) {
       std::memcpy(ITMrecord(i), rec, sizeof *rec);
       return 0;
     }
+  }
+}
+
+namespace {
+
+ItemRecord* heldRecord(ActRecord* a) { return reinterpret_cast<ItemRecord*>(a->stats); }
+uint32_t& word(ActRecord* a, int n) { return *ACTword(a, n); }
+
+// One loose move by the vector at words n..n+2.
+void moveBy(ActRecord* a, int n) {
+  Fixed16 v[3] = {Fixed16(word(a, n)), Fixed16(word(a, n + 1)), Fixed16(word(a, n + 2))};
+  MAPmoveLoose(a->pos, v, a->size, a);
+}
+
+}  // namespace
+
+ActRecord* ITMdrop(uint32_t code) {
+  ActRecord* a = ACTcreate(ITMdropExec, 4);
+  if (!a) return nullptr;
+  a->flags |= ACT_DRAWN;
+  a->attr = 0x4030032;
+  a->scaleX = a->scaleY = 0x10000;
+  a->kind = 0x60000;
+  a->shake[1] = -16 << 16;
+  word(a, ITM_LIFE) = 480;
+  word(a, ITM_DELAY) = 20;
+  a->size[0] = a->size[1] = 12, a->size[2] = 24;
+  a->vulnMask = 1;
+  ITMdecode(code, heldRecord(a));
+  a->chr = 0x230000 + heldRecord(a)->icon;
+  return a;
+}
+
+int ITMcollect(ActRecord* a) { return ITMcollectRecord(heldRecord(a)); }
+
+void ITMdropExec(ActRecord* a) {
+  ItemRecord* rec = heldRecord(a);
+  a->chr = 35u << 16 | rec->icon;
+  a->contactNew = a->contact & ~a->contactOld;
+  a->contactOld = a->contact;
+  if (ACTisFrozen(a, 20)) {
+    a->contact = 0;
+    return;
+  }
+  int32_t delay = int32_t(word(a, ITM_DELAY));
+  a->kind = delay >= 20 ? 0x60000 : 0;
+  if (word(a, ITM_PICKED)) {
+    SFXplaySE(rec->code == ITM_GOLD ? 41 : 42);
+    ACTdelete(a);
+    return;
+  }
+  word(a, ITM_DELAY) = uint32_t(delay + 1);
+  int32_t life = int32_t(word(a, ITM_LIFE));
+  if (life != ITM_FOREVER) life = std::max(life - 1, 0);
+  word(a, ITM_LIFE) = uint32_t(life);
+  if (life == 0) {
+    ACTdelete(a);
+    return;
+  }
+  bool shown = life >= 120 || (life >= 60 ? (actFrameCount & 4) != 0 : (actFrameCount & 1) != 0);
+  a->flags = shown ? a->flags | ACT_DRAWN : a->flags & ~ACT_DRAWN;
+
+  Fixed16 before[3] = {a->pos[0], a->pos[1], a->pos[2]};
+  moveBy(a, 65);  // the platform's carry of the last frame
+  moveBy(a, 117);  // the push vector, used once
+  word(a, 117) = word(a, 118) = word(a, 119) = 0;
+  Fixed16 v[3];
+  for (int i = 0; i < 3; i++) v[i] = Fixed16(uint32_t(a->vel[i]) + word(a, 114 + i));
+  MAPmoveLoose(a->pos, v, a->size, a);
+  for (int i = 0; i < 3; i++) word(a, 111 + i) = uint32_t(a->pos[i] - before[i]);
+  MAPstandOnObjects(a);
+  ActRecord* p = MAPfindPlatform(a->pos, a->size, a, &a->platform);
+  for (int i = 0; i < 3; i++) word(a, 65 + i) = 0;
+  if (p) {
+    MAPaddPassenger(a, p);
+    p->contact |= 2;
+    for (int i = 0; i < 3; i++) word(a, 65 + i) = word(p, 111 + i);
+  } else if (ActRecord* old = MAPplatformOf(a)) {
+    MAPremovePassenger(a, old);
+  }
+  MAPpushOut(a->pos, a->size, a);
+  if (a->pos[2] > MAPgroundUnder(a->pos, a->size, a)) {
+    a->vel[2] = std::max(a->vel[2] - 0xC000, -16 << 16);
+    a->vel[0] = Fixed16(int64_t(a->vel[0]) * 95 / 100);
+    a->vel[1] = Fixed16(int64_t(a->vel[1]) * 95 / 100);
+  } else {
+    a->vel[2] = a->vel[2] <= -0x10000 || a->vel[2] >= 0x10000 ? -(a->vel[2] / 4) : 0;
+    a->vel[0] /= 2;
+    a->vel[1] /= 2;
   }
 }

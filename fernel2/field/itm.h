@@ -68,3 +68,14 @@ int ITMunequip(int slot);
 int ITMfirstEquipped(const int32_t* list);
 // Takes the record of a picked-up item: 0 taken, -1 no room.
 int ITMcollectRecord(ItemRecord* rec);
+
+struct ActRecord;
+// A dropped item of list 4 holding the decoded record (null when the pool is full);
+// creators set its position, velocity and amount.
+ActRecord* ITMdrop(uint32_t code);
+void ITMdropExec(ActRecord* a);
+// Takes the record of a picked-up dropped item: 0 taken, -1 no room.
+int ITMcollect(ActRecord* a);
+// The dropped item's own words.
+constexpr int ITM_PICKED = 131, ITM_LIFE = 132, ITM_DELAY = 134;
+constexpr int32_t ITM_FOREVER = 0x10000;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/gsq.h"
+#include "engine/act.h"
+#include "fernel2/gfx/gfxtesting.h"
 #include "fernel2/gfx/gsqslot.h"
 #include "fernel2/gfx/utl.h"
 #include "platform/debug.h"
@@ -212,4 +214,38 @@ TEST_F(Itm, EquipmentCompoundsAndCaps) {
   EXPECT_EQ(var(GV_EQUIP_SLOTS), -1);
   ITMapplyEquipment();
   EXPECT_EQ(var(GV_MAX_HP), 110);
+}
+
+TEST_F(Itm, ADroppedItemBlinksOutAndIsTakenWhenPickedUp) {
+  GfxScreen screen;
+  load(goods());
+  ITMnewGame();
+  ActRecord* a = ITMdrop(0x901);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->chr, 0x230000u + 1);
+  EXPECT_EQ(a->attr, 0x4030032u);
+  EXPECT_EQ(a->shake[1], -16 << 16);
+  EXPECT_EQ(reinterpret_cast<ItemRecord*>(a->stats)->code, 0x901u);
+  int shown = 0, blinkSlow = 0, blinkFast = 0, frames = 0;
+  for (actFrameCount = 0; ACTisLive(a) && frames < 1000; actFrameCount++) {
+    ITMdropExec(a);
+    frames++;
+    if (!ACTisLive(a)) break;
+    bool on = (a->flags & ACT_DRAWN) != 0;
+    if (frames <= 360) shown += on;
+    else if (frames <= 420) blinkSlow += on;
+    else blinkFast += on;
+  }
+  EXPECT_EQ(frames, 480);
+  EXPECT_EQ(shown, 360);
+  // Frame counters 360-419: 4-frame phases, off first; 420-478: the odd ones.
+  EXPECT_EQ(blinkSlow, 28);
+  EXPECT_EQ(blinkFast, 29);
+
+  ActRecord* b = ITMdrop(0x101);
+  EXPECT_EQ(ITMcollect(b), 0);
+  EXPECT_EQ(ITMrecord(0)->code, 0x101u);
+  *ACTword(b, ITM_PICKED) = 0xFFFFFFFF;
+  ITMdropExec(b);
+  EXPECT_FALSE(ACTisLive(b));
 }
