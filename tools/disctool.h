@@ -27,6 +27,7 @@ int dtGsq(const DtArgs& args);
 // disctool img with --menu (taken out of args): the menu's own image reader and writer.
 int dtImgMenu(const DtArgs& args);
 int dtSq(const DtArgs& args);
+int dtKtext(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);
