@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       DglSurfaceInfo info{DGLINFO_CELS, 0, 0, 0, 0, 0, 0, reinterpret_cast<const int32_t*>(file), nullptr};
       DGLsetSurfaceInfo(1, &info);
       DGLbuildChrTable(1);
-      for (uint32_t i = 0; i < 1026; i++) {
+      // Every character and the first one past the table.
+      for (uint32_t i = 0; i <= uint32_t(DGLsurface(1)->info.count); i++) {
         DglRect r;
         int32_t hot[2];
         DGLgetChrRect(1u << 16 | i, nullptr, &r, hot);

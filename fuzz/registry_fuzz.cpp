@@ -1,4 +1,5 @@
 // The registry file of the prefix, loaded and walked: every key, every value.
+#include <cstdio>
 #include <vector>
 
 #include "fuzz/fuzzenv.h"
@@ -29,5 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   plat::writeHostFile(prefix + "/registry.txt", std::string(reinterpret_cast<const char*>(data), size));
   plat::regInit(prefix);
   for (plat::HKey root : {plat::HKEY_CLASSES_ROOT, plat::HKEY_CURRENT_USER, plat::HKEY_LOCAL_MACHINE}) walk(root, 0);
+  // A file that cannot be read is kept aside under the first free name: one copy at a
+  // time, or the search for a free name grows with every input.
+  std::remove((prefix + "/registry.txt.corrupt").c_str());
   return 0;
 }

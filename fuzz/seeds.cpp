@@ -3,6 +3,7 @@
 // a target.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -35,8 +36,9 @@ void putText(const std::string& target, const std::string& name, const std::stri
   put(target, name, Bytes(text.begin(), text.end()));
 }
 Bytes with(uint8_t first, const Bytes& rest) {
-  Bytes b{first};
-  b.insert(b.end(), rest.begin(), rest.end());
+  Bytes b(rest.size() + 1);
+  b[0] = first;
+  std::copy(rest.begin(), rest.end(), b.begin() + 1);
   return b;
 }
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -90,6 +92,15 @@ void images() {
   put("image", "gmp4", with(0x21, GMPwrite(picture(5, 6, 16), 4, 12)));
   Bytes gmp = GMPwrite(picture(16, 16, 256), 8);
   put("image", "cnx", with(0x02, CNXencode(gmp.data(), gmp.size())));
+  put("kyrimage", "bmp8", with(0x00, BMPwrite(picture(9, 5, 256), 8, 124)));
+  put("kyrimage", "bmp8pal", with(0x06, BMPwrite(picture(30, 4, 16), 8, 40, 16)));
+  put("kyrimage", "bmp1", with(0x00, BMPwrite(picture(13, 3, 2), 1)));
+  put("kyrimage", "bmp24", with(0x04, BMPwrite24(5, 3, ramp(45, 17))));
+  std::vector<uint16_t> px16(12, 0x7C1F);
+  const uint32_t m565[3] = {0xF800, 0x07E0, 0x001F};
+  put("kyrimage", "bmp16", with(0x08, BMPwrite16(4, 3, px16, m565)));
+  put("kyrimage", "paths", with(0x01, SPRwrite(8, 8, {{{0, 0, {{1, 0}, {0, 1}, {-1, 0}, {0, -1}}}},
+                                                     {{3, 3, {{1, 1}}}, {-2, 0, {{-1, 0}}}}})));
   // The menu's own images: even rows at every depth, a top-down one, and a .gcs.
   std::vector<uint8_t> px(size_t(GRProwBytes(6, 32)) * 4, 0x5A);
   std::vector<plat::RgbQuad> table(256, plat::RgbQuad{1, 2, 3, 0});
@@ -100,15 +111,6 @@ void images() {
   put("menuimage", "gcs", with(0x82, GCSencode(menuGmp.data(), menuGmp.size())));
   put("menuimage", "bmp8", with(0x00, BMPwrite(picture(9, 5, 256), 8)));
   put("menuimage", "bmp4", with(0x90, BMPwrite(picture(7, 3, 16), 4)));
-  put("kyrimage", "bmp8", with(0x00, BMPwrite(picture(9, 5, 256), 8, 124)));
-  put("kyrimage", "bmp8pal", with(0x06, BMPwrite(picture(30, 4, 16), 8, 40, 16)));
-  put("kyrimage", "bmp1", with(0x00, BMPwrite(picture(13, 3, 2), 1)));
-  put("kyrimage", "bmp24", with(0x04, BMPwrite24(5, 3, ramp(45, 17))));
-  std::vector<uint16_t> px16(12, 0x7C1F);
-  const uint32_t m565[3] = {0xF800, 0x07E0, 0x001F};
-  put("kyrimage", "bmp16", with(0x08, BMPwrite16(4, 3, px16, m565)));
-  put("kyrimage", "paths", with(0x01, SPRwrite(8, 8, {{{0, 0, {{1, 0}, {0, 1}, {-1, 0}, {0, -1}}}},
-                                                     {{3, 3, {{1, 1}}}, {-2, 0, {{-1, 0}}}}})));
   put("cel", "three", CELwrite({{0, 0, 8, 8, 4, 4}, {8, 0, 8, 16, -1, 9}, {2, 3, 4, 5, 0, 0}}));
   put("cel", "empty", CELwrite({}));
   Bytes noEnd = CELwrite({{1, 2, 3, 4, 5, 6}});

@@ -286,18 +286,30 @@ void convert565(uint32_t* out, int outPitch, const uint8_t* in, int inPitch, int
 
 Converter converterFor(const Surface& s) { return s.bitsPerPixel == 8 ? convertIndexed : convert565; }
 
+// The colours of all 65536 pixel values under one set of masks, made again only when
+// the masks change (a frame's worth of pixels is four times as many).
+const uint32_t* maskedColours(const uint32_t* masks) {
+  static std::vector<uint32_t> table;
+  static uint32_t madeFor[3];
+  if (table.empty() || std::memcmp(madeFor, masks, sizeof madeFor) != 0) {
+    table.resize(65536);
+    for (uint32_t v = 0; v < 65536; v++)
+      table[v] = 0xFF000000u | uint32_t(ddChannel8(v, masks[0])) << 16 | uint32_t(ddChannel8(v, masks[1])) << 8 |
+                 ddChannel8(v, masks[2]);
+    std::memcpy(madeFor, masks, sizeof madeFor);
+  }
+  return table.data();
+}
+
 // 16-bit pixels under the masks in table (red, green, blue), each channel widened to
 // 8 bits by repeating its top bits.
 void convertMasked16(uint32_t* out, int outPitch, const uint8_t* in, int inPitch, int width, int height,
                      const uint32_t* masks) {
+  const uint32_t* colours = maskedColours(masks);
   for (int y = 0; y < height; y++) {
     const uint8_t* row = in + size_t(y) * size_t(inPitch);
     uint32_t* o = outRow(out, outPitch, y);
-    for (int x = 0; x < width; x++) {
-      uint32_t v = uint32_t(row[x * 2] | (row[x * 2 + 1] << 8));
-      o[x] = 0xFF000000u | uint32_t(ddChannel8(v, masks[0])) << 16 | uint32_t(ddChannel8(v, masks[1])) << 8 |
-             ddChannel8(v, masks[2]);
-    }
+    for (int x = 0; x < width; x++) o[x] = colours[row[x * 2] | (row[x * 2 + 1] << 8)];
   }
 }
 
@@ -370,7 +382,12 @@ void writeFramePng() {
 }
 }  // namespace
 
+namespace {
+bool gDisplayFails;
+}
+
 bool displayOpen() {
+  if (isHeadless() && gDisplayFails) return false;
   if (!isHeadless() && !sdl::videoOpen()) return false;
   gOpen = true;
   gDisplayThread = pthread_self();
@@ -703,7 +720,10 @@ uint32_t framesPresented() {
 }
 
 namespace headless {
+void setDisplayFails(bool fails) { gDisplayFails = fails; }
+
 void resetDisplay() {
+  gDisplayFails = false;
   gFrame = Frame{};
   gFrameBuilt = true;
   gKept.clear();

@@ -183,6 +183,8 @@ uint32_t framesPresented();
 namespace headless {
 // Starts the count and forgets the last frame (a new test).
 void resetDisplay();
+// A display that cannot be opened (a machine without one), until reset.
+void setDisplayFails(bool fails);
 }  // namespace headless
 
 }  // namespace plat

@@ -149,6 +149,7 @@ void reset() {
   for (Acquisition& a : gJoys) a = Acquisition{};
   gMouseExclusive = false;
   headless::clearInputTrack();
+  headless::setInputFails(false);
 }
 
 void loseInput(InputDevice d, int index) {
@@ -171,8 +172,16 @@ void setForeground(bool on) {
 }
 }  // namespace live
 
+namespace {
+bool gInputFails;
+}
+
+namespace headless {
+void setInputFails(bool fails) { gInputFails = fails; }
+}  // namespace headless
+
 bool inputStart() {
-  if (isHeadless()) return true;
+  if (isHeadless()) return !gInputFails;
   return sdl::inputStart();
 }
 

@@ -102,6 +102,8 @@ namespace headless {
 // Loads an input track from its text; frame 0 is the next logic frame. False with a
 // message naming the line when the text is malformed (the old track stays).
 bool loadInputTrack(const std::string& text, std::string* error);
+// Input that cannot be started (no input system), until the input is reset.
+void setInputFails(bool fails);
 }  // namespace headless
 
 }  // namespace plat

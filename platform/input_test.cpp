@@ -82,6 +82,22 @@ TEST(InputTrack, PlaysKeysMouseAndJoysticksFrameByFrame) {
   EXPECT_FALSE(joyGetPosEx(2, j));
 }
 
+TEST(InputTrack, FarOutMotionWrapsAsThirtyTwoBitWords) {
+  Sandbox sb;
+  load("0 at=1,-1\n1 move=2147483647,-2147483648 move=2147483647,-2147483648\n");
+  ASSERT_TRUE(acquire(InputDevice::Mouse));
+  inputFrame();
+  inputFrame();
+  MouseReading m;
+  ASSERT_EQ(readMouse(m), INPUT_OK);
+  EXPECT_EQ(m.dx, -2);
+  EXPECT_EQ(m.dy, 0);
+  int32_t x, y;
+  cursorPos(x, y);
+  EXPECT_EQ(x, -1);
+  EXPECT_EQ(y, -1);
+}
+
 TEST(InputTrack, MalformedLinesAreRefusedWithTheirNumber) {
   Sandbox sb;
   struct Case {

@@ -447,7 +447,7 @@ long regQueryValue(HKey key, const std::string& name, uint32_t* type, void* data
     *size = need;
     return REG_MORE_DATA;
   }
-  std::memcpy(data, v->data.data(), need);
+  if (need) std::memcpy(data, v->data.data(), need);  // an empty value has no bytes to copy from
   *size = need;
   return REG_OK;
 }

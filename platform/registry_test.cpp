@@ -21,6 +21,14 @@ std::string getSz(HKey k, const std::string& name) {
   return std::string(buf, size);
 }
 
+// The registry as loaded from a file of this text; the handle of the key, 0 when none.
+HKey loadedKey(const Sandbox& sb, const std::string& text, const std::string& key) {
+  EXPECT_TRUE(writeHostFile(sb.prefix() + "/registry.txt", text));
+  regInit(sb.prefix());
+  HKey k = 0;
+  return regOpenKey(HKEY_CURRENT_USER, key, &k) == REG_OK ? k : 0;
+}
+
 }  // namespace
 
 TEST(Registry, CreateOpenAndValuesWithExactSizes) {
@@ -116,12 +124,22 @@ TEST(Registry, SeesChangesOfAnotherProgram) {
   regCloseKey(k);
 }
 
+TEST(Registry, AnEmptyValueInTheFileReadsAsNoBytes) {
+  Sandbox sb;
+  HKey k = loadedKey(sb, "[HKEY_CURRENT_USER\\A]\n\"V\"=hex(3):\n", "A");
+  ASSERT_NE(k, 0u);
+  uint8_t buf[4] = {7, 7, 7, 7};
+  uint32_t type = 0, size = sizeof buf;
+  EXPECT_EQ(regQueryValue(k, "V", &type, buf, &size), REG_OK);
+  EXPECT_EQ(type, REG_BINARY);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(buf[0], 7);
+  regCloseKey(k);
+}
+
 TEST(Registry, CorruptFileIsKeptAside) {
   Sandbox sb;
-  ASSERT_TRUE(writeHostFile(sb.prefix() + "/registry.txt", "[HKEY_CURRENT_USER\\X]\nthis is not a value\n"));
-  regInit(sb.prefix());
-  HKey k;
-  EXPECT_EQ(regOpenKey(HKEY_CURRENT_USER, "X", &k), REG_FILE_NOT_FOUND);
+  EXPECT_EQ(loadedKey(sb, "[HKEY_CURRENT_USER\\X]\nthis is not a value\n", "X"), 0u);
   std::string kept;
   EXPECT_TRUE(readHostFile(sb.prefix() + "/registry.txt.corrupt", kept));
   EXPECT_NE(kept.find("this is not a value"), std::string::npos);

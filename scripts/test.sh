@@ -15,4 +15,4 @@ ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 300
 # The tests that start threads, once more under ThreadSanitizer.
 ./scripts/tsan.sh
 # Every fuzz target for a short while, several at once (scripts/fuzz.sh runs longer).
-GP25_FUZZ_JOBS=$jobs GP25_FUZZ_BUILD_JOBS=$jobs ./scripts/fuzz.sh all 20
+GP25_FUZZ_JOBS=${GP25_FUZZ_JOBS:-$jobs} GP25_FUZZ_BUILD_JOBS=$jobs ./scripts/fuzz.sh all 20

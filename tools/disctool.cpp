@@ -29,6 +29,7 @@ const Command kCommands[] = {
     {"gsq", dtGsq, "run a script image of the 3D game headless", false},
     {"sq", dtSq, "assemble 2D script files and run them headless", false},
     {"ktext", dtKtext, "write and draw the 3D game's fonts, format its numbers, list its text cells", false},
+    {"frn2", dtFrn2, "write a small disc that Fernel2 runs on", false},
 };
 
 void usage(FILE* f) {

@@ -28,6 +28,7 @@ int dtGsq(const DtArgs& args);
 int dtImgMenu(const DtArgs& args);
 int dtSq(const DtArgs& args);
 int dtKtext(const DtArgs& args);
+int dtFrn2(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);

@@ -2,6 +2,8 @@
 // Globals of the field game's frame and settings that the 2D runtime reads.
 #include <cstdint>
 
+#include "platform/window.h"
+
 // HP-gauge drawing type 0/1 ("TYPE1"/"TYPE2" of the options): at 1 the gauge's fills
 // of screen and video surfaces go through work surface 11.
 extern uint32_t gmGaugeType;
@@ -10,6 +12,9 @@ extern uint32_t gmDebugDisplay;
 // The quit request (the quit fade's end, a script's quit instruction): the next drawn
 // field frame ends the program.
 extern uint32_t gmQuitNow;
+// Draw-skip limit: the most logic-only frames in a row the frame loop may run to
+// keep up (5 at set-up; a script sets it).
+extern uint32_t gmSkipLimit;
 // 1 while the current frame only runs logic (drawing skipped by the frame pacing).
 extern uint32_t gmLogicOnly;
 // Music and sound-effect switches and volumes 0-127 (the options change them).
@@ -17,3 +22,27 @@ extern uint32_t gmBgmOn;
 extern uint32_t gmSeOn;
 extern int32_t gmBgmVolume;
 extern int32_t gmSeVolume;
+
+// The top-level mode (GM_MODE_...; any value a script sets) and whether its set-up
+// has finished (the back-to-title key acts only then).
+extern uint32_t gmMode;
+extern uint32_t gmModeReady;
+// Set once the quit mode was entered, so that it is entered only once.
+extern uint32_t gmQuitLatch;
+// While set, up to three more logic passes run per frame (the player's code sets it
+// during events).
+extern uint32_t gmFastForward;
+// Screen-effects level (0 low).
+extern uint32_t gmEffectsLevel;
+// The contents of "dat\version.dat".
+extern char gmVersion[64];
+// Frame pacing: speed option 0-4 (frame period 16-32 ms) and "2INT" (twice the
+// period, the logic twice a frame).
+extern uint32_t gmSpeedOption;
+extern uint32_t gmTwoInt;
+
+// The program's instance, its main window, and whether the window is active and not
+// minimised (drives input acquisition).
+extern void* gmInstance;
+extern plat::Hwnd gmWindow;
+extern uint32_t gmActive;

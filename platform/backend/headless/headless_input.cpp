@@ -129,13 +129,16 @@ void apply(const Change& c) {
   switch (c.op) {
     case Op::Key: live::keyEvent(int(c.a), bit != 0, false); break;
     case Op::Button: live::buttonEvent(int(c.a), bit != 0); break;
-    case Op::Move:
-      in.dx += int32_t(c.v);
-      in.dy += int32_t(c.w);
-      in.cursorX += int32_t(c.v);
-      in.cursorY += int32_t(c.w);
+    case Op::Move: {
+      // Motion and the cursor are 32-bit words: a track's far-out values wrap.
+      auto add = [](int32_t a, int64_t b) { return int32_t(uint32_t(a) + uint32_t(uint64_t(b))); };
+      in.dx = add(in.dx, c.v);
+      in.dy = add(in.dy, c.w);
+      in.cursorX = add(in.cursorX, c.v);
+      in.cursorY = add(in.cursorY, c.w);
       live::notify(live::Event{live::EventKind::Motion});
       break;
+    }
     case Op::At:
       in.cursorX = int32_t(c.v);
       in.cursorY = int32_t(c.w);

@@ -1,0 +1,40 @@
+#pragma once
+// The outermost layer of Fernel2: the program's entry with the single-instance rule,
+// the environment (current folder, save folders, language), the main window and its
+// procedure, the keyboard hook that keeps the system keys from the game, the one-shot
+// timer that wakes the loop, and the message loop that runs the frames the pacing
+// decides on.
+#include <cstdint>
+
+#include "platform/window.h"
+
+constexpr size_t GM_PATH = 260;
+
+// 1 from the end of start-up to shutdown (the palette messages act only then).
+extern uint32_t gmStarted;
+// 1 until the game's resources were released once.
+extern uint32_t gmResourcesHeld;
+extern uintptr_t gmHook;
+extern uint32_t gmTimerId;
+extern uint32_t gmTimerPeriod;
+extern char gmExePath[GM_PATH];
+extern char gmExeFolder[GM_PATH];
+// Empty: the game saves nothing.
+extern char gmSaveFolder[GM_PATH];
+// The previous episode's save folder, empty when none is known.
+extern char gmPrevSaveFolder[GM_PATH];
+extern uint32_t gmLanguage;
+extern char gmDroppedFile[GM_PATH];
+// How often the resources were released this run (once in every ending).
+extern uint32_t gmReleaseCount;
+
+// The program: 0 when start-up is refused or fails, else the quit message's code.
+int GMwinMain(void* instance, void* prevInstance, const char* cmdLine, int show);
+int GMinitEnvironment();
+bool GMcreateWindow(void* instance, int show);
+plat::LResult GMwndProc(plat::Hwnd w, uint32_t message, plat::WParam wParam, plat::LParam lParam);
+plat::LResult GMkeyboardHook(int code, plat::WParam vk, plat::LParam lParam);
+void GMtimerProc(uint32_t id, uint32_t msg, uintptr_t user, uintptr_t, uintptr_t);
+// The timer period from the device's range: its minimum raised to 17 ms, capped at
+// its maximum.
+uint32_t GMtimerPeriodFor(uint32_t periodMin, uint32_t periodMax);

@@ -1,0 +1,42 @@
+#pragma once
+// The 2D game's start-up and shutdown and the top of each frame: the global keys and
+// the current top-level mode's function. Every mode but 0 is a one-shot set-up that
+// builds a scene and switches to mode 0, the field frame, which runs the logic
+// passes and draws.
+#include <cstdint>
+
+#include "fernel2/gfx/actsys.h"
+#include "fernel2/gfx/dgl.h"
+
+enum : uint32_t {
+  GM_MODE_FIELD = 0,
+  GM_MODE_OPENING = 7,
+  GM_MODE_ENDING = 8,
+  GM_MODE_BACK_TO_TITLE = 9,
+  GM_MODE_TITLE = 10,
+  GM_MODE_NEW_GAME = 11,
+  GM_MODE_CONTINUE = 12,
+  GM_MODE_RESTART = 13,
+  GM_MODE_QUIT = 99,
+  GM_MODE_FROZEN = 100,  // no mode function: nothing runs
+};
+
+// The field objects' per-pass counter, cleared before each logic pass.
+extern uint32_t gmObjPassCount;
+// The table of 16 draw areas the graphics library works with.
+extern DglRect gmDrawAreas[16];
+
+// The shared libraries take the 2D game's builds (before anything starts).
+void GMselectBuilds();
+// Starts sound, graphics, input, messages and the run's resources; false after its
+// message box when graphics or input cannot start (what it started is released).
+bool GMinit();
+void GMsetupGlobals();
+// Releases sound, scripts, input and graphics; once, whatever was started.
+void GMshutdown();
+int GMframe(int logicOnly);
+int GMfieldFrame(int logicOnly);
+int GMbackToTitle(int logicOnly);
+int GMquit(int logicOnly);
+void GMbackToTitleDirector(ActRecord* a);
+void GMquitDirector(ActRecord* a);
