@@ -115,8 +115,7 @@ int font(const DtArgs& args) {
   if (o.font < 0 || o.hasSet) return dtFail("ktext font takes --font 0|1 and --order FILE only");
   size_t n;
   const char* order = orderOf(o, o.font, &n);
-  std::vector<uint8_t> img =
-      FNTwrite(order, n, kFontCelWidth[o.font], kFontCelHeight[o.font], endsWithCnx(args[1]));
+  std::vector<uint8_t> img = FNTwrite(order, n, kFontCelWidth[o.font], kFontCelHeight[o.font], endsWithCnx(args[1]));
   if (img.empty()) return dtFail("no font to draw the glyphs with (install fonts-ipafont-gothic or set GP25_FONT)");
   if (!dtWriteFile(args[1], img)) return dtFail("cannot write " + args[1]);
   return 0;

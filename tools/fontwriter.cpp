@@ -112,8 +112,7 @@ bool FNTdrawGlyph(uint8_t first, uint8_t second, int celWidth, int celHeight, st
   return p.draw(first, second, levels);
 }
 
-std::vector<uint8_t> FNTwrite(const char* order, size_t size, int celWidth, int celHeight, bool packed,
-                              int columns) {
+std::vector<uint8_t> FNTwrite(const char* order, size_t size, int celWidth, int celHeight, bool packed, int columns) {
   if (celWidth <= 0 || celHeight <= 0 || columns <= 0) return {};
   Extent e{{0, 0}};
   kyr::MSQwalkGlyphOrder(order, size, countInto, &e);

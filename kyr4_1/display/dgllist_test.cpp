@@ -13,8 +13,8 @@
 #include "engine/act.h"
 #include "engine/kyrdisplay.h"
 #include "engine/spc.h"
-#include "kyr4_1/display/dgltesting.h"
 #include "kyr4_1/display/dglload.h"
+#include "kyr4_1/display/dgltesting.h"
 
 namespace kyr::dgl {
 
@@ -36,8 +36,8 @@ std::vector<int> cels() {
   return out;
 }
 
-constexpr int kRec = 40;  // slot whose draw callback records
-constexpr int kGrid = 41; // 8 x 8 cels of one colour each: cel n is colour n + 1
+constexpr int kRec = 40;   // slot whose draw callback records
+constexpr int kGrid = 41;  // 8 x 8 cels of one colour each: cel n is colour n + 1
 
 class DisplayList : public DglDisplay {
  protected:
@@ -188,10 +188,10 @@ TEST_P(DisplayList, NumberModeCopiesYAndDrawsRealDigits) {
   int32_t y = 2 * 65536;
   std::memcpy(p + 20, &y, 4);
   DGLdrawBackList();
-  EXPECT_EQ(pixel(back(), 41, 3), 2);   // the ones digit 1
-  EXPECT_EQ(pixel(back(), 33, 3), 1);   // a leading 0
-  EXPECT_EQ(pixel(back(), 41, 1), 0);   // above y
-  EXPECT_EQ(pixel(back(), 0, 3), 1);    // the sixth digit at 40 - 5 x 8
+  EXPECT_EQ(pixel(back(), 41, 3), 2);  // the ones digit 1
+  EXPECT_EQ(pixel(back(), 33, 3), 1);  // a leading 0
+  EXPECT_EQ(pixel(back(), 41, 1), 0);  // above y
+  EXPECT_EQ(pixel(back(), 0, 3), 1);   // the sixth digit at 40 - 5 x 8
 }
 
 TEST_P(DisplayList, NumberModeWithoutValueOrWithBadSurfaceDrawsNothing) {

@@ -43,11 +43,10 @@ constexpr uint32_t bg(int cel) { return uint32_t(kWindowBackgrounds) << 16 | uin
 }  // namespace
 
 const uint32_t textCellBackground[kTextCells] = {
-    0,       0,       bg(0),   bg(0),   bg(1),   bg(1),   bg(1),   bg(1),   bg(2),   bg(2),   bg(2),
-    bg(2),   bg(2),   bg(2),   bg(2),   bg(2),   bg(3),   bg(4),   bg(5),   bg(6),   bg(7),   bg(8),
-    bg(9),   bg(10),  bg(11),  bg(12),  bg(13),  bg(14),  bg(3),   bg(4),   bg(5),   bg(6),   bg(7),
-    bg(8),   bg(9),   bg(10),  bg(11),  bg(12),  bg(13),  bg(14),  bg(15),  bg(16),  bg(17),  bg(18),
-    bg(19),  bg(20),  bg(21),  bg(22),  bg(23),  bg(23),  bg(24),  bg(24),
+    0,      0,      bg(0),  bg(0),  bg(1),  bg(1),  bg(1),  bg(1),  bg(2),  bg(2),  bg(2),  bg(2),  bg(2),
+    bg(2),  bg(2),  bg(2),  bg(3),  bg(4),  bg(5),  bg(6),  bg(7),  bg(8),  bg(9),  bg(10), bg(11), bg(12),
+    bg(13), bg(14), bg(3),  bg(4),  bg(5),  bg(6),  bg(7),  bg(8),  bg(9),  bg(10), bg(11), bg(12), bg(13),
+    bg(14), bg(15), bg(16), bg(17), bg(18), bg(19), bg(20), bg(21), bg(22), bg(23), bg(23), bg(24), bg(24),
 };
 
 FontSlot msqFonts[kFontRows];

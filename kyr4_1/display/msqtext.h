@@ -23,7 +23,7 @@ constexpr int kTextCells = 52;
 constexpr int kFontRows = 4;
 constexpr int kFontSurface[2] = {35, 36};
 constexpr int kFontCelWidth[2] = {20, 10}, kFontCelHeight[2] = {20, 20};
-constexpr int kWindowBackgrounds = 37;  // the surface of the cells' backgrounds
+constexpr int kWindowBackgrounds = 37;     // the surface of the cells' backgrounds
 constexpr size_t kNoOrderSize = SIZE_MAX;  // an order string trusted to end itself
 
 // x, y, width, height of each cell on the layer.

@@ -95,14 +95,23 @@ TEST_P(Text, LayerCellsAndBackgrounds) {
     uint32_t bg;
   };
   const Cell cells[] = {
-      {0, 0, 0, 640, 960, 0},         {1, 0, 0, 640, 480, 0},          {3, 32, 488, 576, 464, 37u << 16},
-      {7, 320, 488, 288, 464, 37u << 16 | 1}, {10, 32, 240, 288, 232, 37u << 16 | 2},
-      {15, 320, 720, 288, 232, 37u << 16 | 2}, {16, 400, 480, 200, 40, 37u << 16 | 3},
-      {27, 400, 480, 200, 256, 37u << 16 | 14}, {28, 400, 760, 200, 40, 37u << 16 | 3},
-      {39, 400, 540, 200, 256, 37u << 16 | 14}, {42, 0, 800, 384, 136, 37u << 16 | 17},
-      {43, 400, 760, 240, 40, 37u << 16 | 18}, {44, 400, 696, 144, 104, 37u << 16 | 19},
-      {45, 0, 480, 288, 232, 37u << 16 | 20}, {47, 0, 480, 280, 280, 37u << 16 | 22},
-      {48, 0, 800, 240, 32, 37u << 16 | 23}, {49, 240, 800, 240, 32, 37u << 16 | 23},
+      {0, 0, 0, 640, 960, 0},
+      {1, 0, 0, 640, 480, 0},
+      {3, 32, 488, 576, 464, 37u << 16},
+      {7, 320, 488, 288, 464, 37u << 16 | 1},
+      {10, 32, 240, 288, 232, 37u << 16 | 2},
+      {15, 320, 720, 288, 232, 37u << 16 | 2},
+      {16, 400, 480, 200, 40, 37u << 16 | 3},
+      {27, 400, 480, 200, 256, 37u << 16 | 14},
+      {28, 400, 760, 200, 40, 37u << 16 | 3},
+      {39, 400, 540, 200, 256, 37u << 16 | 14},
+      {42, 0, 800, 384, 136, 37u << 16 | 17},
+      {43, 400, 760, 240, 40, 37u << 16 | 18},
+      {44, 400, 696, 144, 104, 37u << 16 | 19},
+      {45, 0, 480, 288, 232, 37u << 16 | 20},
+      {47, 0, 480, 280, 280, 37u << 16 | 22},
+      {48, 0, 800, 240, 32, 37u << 16 | 23},
+      {49, 240, 800, 240, 32, 37u << 16 | 23},
       {51, 240, 832, 240, 56, 37u << 16 | 24},
   };
   for (const Cell& c : cells) {
@@ -174,8 +183,14 @@ TEST_P(Text, RefusedFontsLeaveTheRowEmpty) {
     int cw, ch;
   };
   const Case cases[] = {
-      {1, "C:\\missing.bmp", 10, 20}, {1, notBmp, 10, 20}, {1, deep, 10, 20}, {1, good, 0, 20},
-      {1, good, 10, -1},              {1, narrow, 20, 20}, {4, good, 10, 20}, {-1, good, 10, 20},
+      {1, "C:\\missing.bmp", 10, 20},
+      {1, notBmp, 10, 20},
+      {1, deep, 10, 20},
+      {1, good, 0, 20},
+      {1, good, 10, -1},
+      {1, narrow, 20, 20},
+      {4, good, 10, 20},
+      {-1, good, 10, 20},
   };
   std::string o = order("_A");
   for (const Case& c : cases) {
@@ -208,14 +223,14 @@ TEST_P(Text, GlyphMapsReservedPairsDuplicatesAndTwoPages) {
     uint16_t code;
   };
   const Case cases[] = {
-      {'_', 'A', 4},              // listed twice: the later index
-      {'_', 'B', 3},              // after a reserved pair
-      {'#', '#', 0},              // reserved pairs have no entry
-      {'_', 'C', 0x4000 | 0},     // page 1 starts again at index 0
+      {'_', 'A', 4},           // listed twice: the later index
+      {'_', 'B', 3},           // after a reserved pair
+      {'#', '#', 0},           // reserved pairs have no entry
+      {'_', 'C', 0x4000 | 0},  // page 1 starts again at index 0
       {0x88, 0x9F, 0x4000 | 2},
-      {'_', 'D', 0},              // a third page is not read
-      {'_', 'E', 0},              // on a page that exists
-      {0x89, 0x40, 0},            // on none
+      {'_', 'D', 0},    // a third page is not read
+      {'_', 'E', 0},    // on a page that exists
+      {0x89, 0x40, 0},  // on none
   };
   for (const Case& c : cases) EXPECT_EQ(MSQglyphCode(2, c.a, c.b), c.code) << c.a << c.b;
   // The built-in orders: font 1's sign glyphs and font 0's arrows on page 1.
@@ -228,15 +243,16 @@ TEST_P(Text, GlyphMapsReservedPairsDuplicatesAndTwoPages) {
   EXPECT_EQ(MSQglyphCode(2, '~', 'D'), 0x4000 | 33);
   const char* o0 = MSQbuiltinOrder(0, &n);
   ASSERT_EQ(MSQbuildGlyphMap(3, o0, n), 1);
-  EXPECT_EQ(MSQglyphCode(3, 0x81, 0x40), 2);      // the full-width space
-  EXPECT_EQ(MSQglyphCode(3, 0x82, 0x9F), 3);      // the first hiragana
-  EXPECT_EQ(MSQglyphCode(3, 0x83, 0x40), 86);     // the first katakana
-  EXPECT_EQ(MSQglyphCode(3, 0x88, 0x9F), 172);    // the first kanji
-  EXPECT_EQ(MSQglyphCode(3, 0x82, 0x9A), 895);    // the last sign of page 0
+  EXPECT_EQ(MSQglyphCode(3, 0x81, 0x40), 2);    // the full-width space
+  EXPECT_EQ(MSQglyphCode(3, 0x82, 0x9F), 3);    // the first hiragana
+  EXPECT_EQ(MSQglyphCode(3, 0x83, 0x40), 86);   // the first katakana
+  EXPECT_EQ(MSQglyphCode(3, 0x88, 0x9F), 172);  // the first kanji
+  EXPECT_EQ(MSQglyphCode(3, 0x82, 0x9A), 895);  // the last sign of page 0
   EXPECT_EQ(MSQglyphCode(3, '@', 'U'), 0x4000 | 641);
   EXPECT_EQ(MSQglyphCode(3, '#', 'D'), 0x4000 | 644);
   int pairs[2] = {};
-  MSQwalkGlyphOrder(o0, n, [](void* c, int page, int, uint8_t, uint8_t) { static_cast<int*>(c)[page]++; }, pairs);
+  MSQwalkGlyphOrder(
+      o0, n, [](void* c, int page, int, uint8_t, uint8_t) { static_cast<int*>(c)[page]++; }, pairs);
   EXPECT_EQ(pairs[0], 896);
   EXPECT_EQ(pairs[1], 896);
   MSQfreeGlyphMap(2);
@@ -308,7 +324,7 @@ TEST_P(Text, GlyphsAreClippedAtTheEdges) {
   EXPECT_EQ(pixel(l, 0, 300), glyph0(7, 0));
   EXPECT_EQ(pixel(l, 10, 300), 0);
   // A glyph index past the image draws nothing.
-  std::string far = order("_A_B_C") ;
+  std::string far = order("_A_B_C");
   std::string path = file("small.bmp", BMPwrite(fontImage(10, 20, 2, 1), 8));
   ASSERT_EQ(MSQloadFont(1, 36, path.c_str(), 10, 20, far.data(), far.size()), 1);
   MSQdrawString(kTextLayer, 0, 500, "_C_B", 4);
