@@ -1,6 +1,6 @@
 // The text layer and its cells, font rows with their ramps and glyph maps, strings
 // with scales and clipping, the number table, cell clearing and cels into cells, in
-// the 5-6-5 and 5-5-5 layouts.
+// the 5-6-5, 5-5-5 and 1-5-5-5 layouts.
 #include "kyr4_1/display/msqtext.h"
 
 #include <gtest/gtest.h>
@@ -139,7 +139,10 @@ TEST_P(Text, RampsComeFromTheFontsPalette) {
   // Palette entry 5 of the image is 80, 175, 40, written blue first as the table bytes
   // 40, 175, 80; the palette keeps the table's bytes, so the first one counts as red.
   auto ch = [](int c, uint32_t m) { return ((m * uint32_t(c + 1)) >> 8) & m; };
-  auto pack = [&](int a, int b, int c) { return uint16_t(ch(a, f.red) | ch(b, f.green) | ch(c, f.blue)); };
+  auto pack = [&](int a, int b, int c) {
+    uint32_t v = ch(a, f.red) | ch(b, f.green) | ch(c, f.blue);
+    return uint16_t(v ? v | f.alpha : 0);  // anything but black is opaque
+  };
   EXPECT_EQ(msqRamp[0][0x35], pack(40, 175, 80));
   EXPECT_EQ(msqRamp[0][0x05], pack(40, 175, 80));
   EXPECT_EQ(msqRamp[1][0x35], pack(128, 48, 255 - 48));
@@ -422,7 +425,7 @@ TEST_P(Text, ClearingCellsAndCelsIntoCells) {
     for (int x = 0; x < 640; x += 7) ASSERT_EQ(pixel(*dglSlots[1].surface, x, y), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, Text, testing::Values(plat::kRgb565, plat::kRgb555), layoutName);
+INSTANTIATE_TEST_SUITE_P(Layouts, Text, testing::Values(plat::kRgb565, plat::kRgb555, plat::kArgb1555), layoutName);
 
 }  // namespace
 }  // namespace kyr
