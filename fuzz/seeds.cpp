@@ -20,6 +20,7 @@
 #include "tools/gsqasm.h"
 #include "tools/imgwriter.h"
 #include "tools/mlkwriter.h"
+#include "tools/sqasm.h"
 #include "tools/wlkwriter.h"
 
 namespace {
@@ -228,6 +229,28 @@ void scripts() {
   put("gsq", "calls", CNXencode(img.data(), img.size()));
 }
 
+// Message texts and 2D scripts: markup of every kind, text jumps and calls, and a
+// script of graphics instructions.
+std::string code(uint8_t c, uint16_t v = 0) { return std::string{'@', char(c), char(v), char(v >> 8)}; }
+
+void messages() {
+  SqAsm t;
+  t.label("t").text(code(11, 0) + code(1, 1) + code(9, 1) + code(2, 1) + "Hi " + "\x82\xa0" + code(5) +
+                    code(20, 2) + code(3, 0x8004) + code(14, 0x0600) + code(18, 3) + "@@" + code(4) + code(0));
+  t.label("jump").text(code(17, 0));
+  t.label("sub").text("sub" + code(22));
+  t.label("tbl").w16(2).w16(1);
+  Bytes f = t.bytes();
+  put("msq", "text", f);
+  SqAsm g;
+  g.label("main").op(0x11, 18, 1, 4).op(0x11, 17, 0, 2).w32(0).op(0x11, 24, 7).op(0x11, 23, 7);
+  g.op(0x11, 50, 17, 2).w16(0).w16(0).w16(100).w16(100).op(0x11, 37).op(0x11, 1).w32(0);
+  g.op16(0x11, 7, 20).w16(64).w16(64).w16(16).w16(16).op16(0x11, 11, 20).w32(5).op16(0x11, 10, 20);
+  g.op(0x11, 1).w32(0);
+  f = g.bytes();
+  put("msq", "graphics", f);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -243,6 +266,7 @@ int main(int argc, char** argv) {
   written();
   textFiles();
   scripts();
+  messages();
   if (!gOk) std::fprintf(stderr, "gp25_fuzz_seeds: cannot write into %s\n", argv[1]);
   return gOk ? 0 : 1;
 }

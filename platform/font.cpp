@@ -13,9 +13,10 @@
 namespace plat {
 
 struct Font {
-  FT_Face face = nullptr;
+  FT_Face face = nullptr;  // null for a fake font
   FontDesc desc;
   TextMetrics metrics{};
+  int fakeHalf = 0;  // a fake font's half-width advance
   ~Font() {
     if (face) FT_Done_Face(face);
   }
@@ -24,6 +25,7 @@ struct Font {
 namespace {
 
 FT_Library gLib = nullptr;
+bool gFake = false;
 
 // The Japanese faces the programs ask for, and the files that stand in for them.
 struct FaceFile {
@@ -71,21 +73,62 @@ bool loadGlyph(const Font& f, uint32_t cp, bool render) {
 
 int advanceOf(const Font& f) { return int((f.face->glyph->advance.x + 32) >> 6); }
 
+// The characters of a code page 932 text as (first byte, length) pairs; a lead byte
+// without its trail is a character of one byte.
+template <typename Fn>
+void eachChar(const char* text, size_t n, Fn fn) {
+  for (size_t i = 0; i < n;) {
+    size_t len = isLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < n ? 2 : 1;
+    fn(text + i, len);
+    i += len;
+  }
+}
+
+void putPixel(Surface& s, int x, int y, uint32_t value) {
+  if (x < 0 || x >= s.width || y < 0 || y >= s.height) return;
+  uint8_t* p = s.row(y) + size_t(x) * size_t(s.bitsPerPixel / 8);
+  p[0] = uint8_t(value);
+  if (s.bitsPerPixel == 16) p[1] = uint8_t(value >> 8);
+}
+
+FontRef createFake(const FontDesc& desc) {
+  auto font = std::make_shared<Font>();
+  font->desc = desc;
+  int h = desc.height < 0 ? -desc.height : desc.height;
+  int bold = desc.weight >= 600 ? 1 : 0;
+  font->fakeHalf = (desc.width > 0 ? desc.width : (h + 1) / 2) + bold;
+  TextMetrics& m = font->metrics;
+  m.height = h;
+  m.descent = h / 4;
+  m.ascent = h - m.descent;
+  m.maxCharWidth = 2 * (font->fakeHalf - bold) + bold;
+  m.aveCharWidth = font->fakeHalf - bold;
+  return font;
+}
+
+int fakeAdvance(const Font& f, size_t len) {
+  int bold = f.desc.weight >= 600 ? 1 : 0;
+  return len == 2 ? 2 * (f.fakeHalf - bold) + bold : f.fakeHalf;
+}
+
 }  // namespace
+
+void setFakeFonts(bool on) { gFake = on; }
 
 std::vector<std::string> fontFaces() {
   std::vector<std::string> out;
   for (const auto& f : kFaces)
-    if (exists(fileOf(f))) out.push_back(utf8ToCp932(u8str(f.face)));
+    if (gFake || exists(fileOf(f))) out.push_back(utf8ToCp932(u8str(f.face)));
   return out;
 }
 
 FontRef createFont(const FontDesc& desc) {
-  const FaceFile* file = nullptr;
+  const FaceFile* file = desc.face.empty() ? &kFaces[0] : nullptr;
   for (const auto& f : kFaces)
     if (equalNoCase(utf8ToCp932(u8str(f.face)), desc.face)) file = &f;
   if (!file || desc.height == 0 || desc.height > 1024 || desc.height < -1024 || desc.width < 0 || desc.width > 1024)
     return nullptr;
+  if (gFake) return createFake(desc);
   if (!gLib && FT_Init_FreeType(&gLib) != 0) return nullptr;
   auto font = std::make_shared<Font>();
   font->desc = desc;
@@ -110,7 +153,17 @@ FontRef createFont(const FontDesc& desc) {
   m.ascent = int((face->size->metrics.ascender + 63) >> 6);
   m.descent = int((-face->size->metrics.descender + 63) >> 6);
   m.height = m.ascent + m.descent;
-  m.maxCharWidth = int((face->size->metrics.max_advance + 63) >> 6);
+  // A cell height asked for is the cell height the font has, split as the face's is.
+  if (desc.height > 0 && face->ascender - face->descender > 0) {
+    m.height = desc.height;
+    m.ascent = int((int64_t(desc.height) * face->ascender + (face->ascender - face->descender) / 2) /
+                   (face->ascender - face->descender));
+    m.descent = m.height - m.ascent;
+  }
+  // The widest character the games draw is a double-byte one: its advance as drawn,
+  // emboldening included, which is what the message fonts' width search measures.
+  m.maxCharWidth = loadGlyph(*font, 0x3042, false) ? advanceOf(*font)
+                                                   : int((face->size->metrics.max_advance + 63) >> 6);
   m.aveCharWidth = desc.width > 0 ? desc.width : int((face->size->metrics.x_ppem + 1) / 2);
   return font;
 }
@@ -132,6 +185,19 @@ bool textOut(DeviceContext& dc, int x, int y, const char* text, size_t n) {
   } else {
     value = uint32_t((uint8_t(c) >> 3) << 11 | (uint8_t(c >> 8) >> 2) << 5 | (uint8_t(c >> 16) >> 3));
   }
+  if (!f.face) {
+    int pen = x;
+    eachChar(text, n, [&](const char* ch, size_t len) {
+      int adv = fakeAdvance(f, len);
+      if (!(len == 1 && *ch == ' '))
+        for (int ty = y + 1; ty < y + f.metrics.height - 1; ty++)
+          for (int tx = pen; tx < pen + adv - 1; tx++) {
+            putPixel(s, tx, ty, value);
+          }
+      pen += adv;
+    });
+    return true;
+  }
   int pen = x;
   int baseline = y + f.metrics.ascent;
   for (uint32_t cp : codePoints(text, n)) {
@@ -144,11 +210,7 @@ bool textOut(DeviceContext& dc, int x, int y, const char* text, size_t n) {
       const uint8_t* bits = b.buffer + int64_t(row) * b.pitch;
       for (unsigned col = 0; col < b.width; col++) {
         if (!(bits[col / 8] & (0x80 >> (col % 8)))) continue;
-        int tx = pen + g->bitmap_left + int(col);
-        if (tx < 0 || tx >= s.width) continue;
-        uint8_t* p = s.row(ty) + size_t(tx) * size_t(s.bitsPerPixel / 8);
-        p[0] = uint8_t(value);
-        if (s.bitsPerPixel == 16) p[1] = uint8_t(value >> 8);
+        putPixel(s, pen + g->bitmap_left + int(col), ty, value);
       }
     }
     pen += advanceOf(f);
@@ -159,8 +221,11 @@ bool textOut(DeviceContext& dc, int x, int y, const char* text, size_t n) {
 bool textExtent(const DeviceContext& dc, const char* text, size_t n, int* width, int* height) {
   if (!dc.font || !text) return false;
   int w = 0;
-  for (uint32_t cp : codePoints(text, n))
-    if (loadGlyph(*dc.font, cp, false)) w += advanceOf(*dc.font);
+  if (!dc.font->face)
+    eachChar(text, n, [&](const char*, size_t len) { w += fakeAdvance(*dc.font, len); });
+  else
+    for (uint32_t cp : codePoints(text, n))
+      if (loadGlyph(*dc.font, cp, false)) w += advanceOf(*dc.font);
   if (width) *width = w;
   if (height) *height = dc.font->metrics.height;
   return true;

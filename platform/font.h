@@ -28,9 +28,20 @@ using FontRef = std::shared_ptr<Font>;
 
 // The faces that can be made (code page 932 names), in a fixed order.
 std::vector<std::string> fontFaces();
-// Null when the face is not installed (compared without case) or no font file loads.
+// Null when the face is not installed (compared without case) or no font file loads;
+// a font asked for without a face is the system's choice, "ＭＳ ゴシック".
 FontRef createFont(const FontDesc& desc);
 
+// Fonts for unit tests, made from then on instead of FreeType ones: every installed
+// face, cell height |height| (ascent three quarters of it), a half-width character
+// `width` pixels wide (height / 2 rounded up without a width), a double-byte one twice
+// that, one more pixel each from weight 600 as emboldening adds; a character is drawn
+// as a box of its cell less its last column and its top and bottom rows (a blank as
+// nothing). The sandbox of the tests turns them off.
+void setFakeFonts(bool on);
+
+// maxCharWidth is the advance of a double-byte character as drawn, emboldening
+// included: twice the requested width (and the bold pixel) for the fixed faces.
 struct TextMetrics {
   int height, ascent, descent, maxCharWidth, aveCharWidth;
 };

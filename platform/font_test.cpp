@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/testing.h"
+#include "platform/text.h"
 
 using namespace plat;
 
@@ -74,4 +75,101 @@ TEST(Font, TextIsDrawnInTheNearestColourAndMeasured) {
   EXPECT_GE(minX, 2);
   EXPECT_LT(maxX, 2 + w + 1);
   releaseDC(dc);
+}
+
+TEST(Font, AFontWithoutAFaceIsTheSystemsGothic) {
+  Sandbox sb;
+  for (bool fake : {true, false}) {
+    setFakeFonts(fake);
+    if (fontFaces().empty()) GTEST_SKIP() << "no Japanese font installed";
+    FontDesc none;
+    none.height = 12;
+    none.width = 6;
+    FontRef f = createFont(none);
+    ASSERT_NE(f, nullptr) << fake;
+    EXPECT_EQ(fontMetrics(*f).height, 12) << fake;
+  }
+}
+
+// The double-byte advance that the message fonts' width search reads follows the
+// width asked for: twice it, with the emboldening's pixels from weight 600.
+TEST(Font, WidestCharacterFollowsTheRequestedWidth) {
+  Sandbox sb;
+  for (bool fake : {true, false}) {
+    setFakeFonts(fake);
+    if (fontFaces().empty()) GTEST_SKIP() << "no Japanese font installed";
+    for (int width : {6, 8, 11, 12}) {
+      FontRef plain = gothic(20, width, 400), bold = gothic(20, width, 800);
+      ASSERT_NE(plain, nullptr);
+      ASSERT_NE(bold, nullptr);
+      EXPECT_EQ(fontMetrics(*plain).maxCharWidth, 2 * width) << fake << " " << width;
+      EXPECT_GT(fontMetrics(*bold).maxCharWidth, 2 * width) << fake << " " << width;
+      EXPECT_LE(fontMetrics(*bold).maxCharWidth, 2 * width + 2) << fake << " " << width;
+      EXPECT_EQ(fontMetrics(*plain).height, 20) << fake;
+    }
+  }
+}
+
+TEST(Font, FakeFontsDrawBoxesOfFixedSizes) {
+  Sandbox sb;
+  setFakeFonts(true);
+  ASSERT_TRUE(displayOpen());
+  auto s = createSurface(64, 32, 8, Memory::System);
+  PaletteEntry pe[256] = {};
+  pe[3] = {200, 0, 0, 0};
+  pe[9] = {0, 0, 210, 0};
+  s->palette = createPalette(pe);
+  DeviceContext* dc = getDC(s);
+  dcSelectFont(*dc, gothic(8, 4, 400));
+  dcSetTextColor(*dc, 0x00FF0000);  // blue: the nearest is entry 9
+  const char* text = "A あ";
+  int w = 0, h = 0;
+  ASSERT_TRUE(textExtent(*dc, text, std::strlen(text), &w, &h));
+  EXPECT_EQ(w, 4 + 4 + 8);
+  EXPECT_EQ(h, 8);
+  ASSERT_TRUE(textOut(*dc, 1, 2, text, std::strlen(text)));
+  std::string rows;
+  for (int y = 2; y < 10; y++) {
+    for (int x = 1; x < 17; x++) rows += s->row(y)[x] == 9 ? '#' : s->row(y)[x] == 0 ? '.' : '?';
+    rows += '\n';
+  }
+  EXPECT_EQ(rows,
+            "................\n"
+            "###.....#######.\n"
+            "###.....#######.\n"
+            "###.....#######.\n"
+            "###.....#######.\n"
+            "###.....#######.\n"
+            "###.....#######.\n"
+            "................\n");
+  dcSelectFont(*dc, gothic(8, 4, 700));
+  ASSERT_TRUE(textExtent(*dc, text, std::strlen(text), &w, &h));
+  EXPECT_EQ(w, 5 + 5 + 9);  // one emboldening pixel a character
+  releaseDC(dc);
+}
+
+// The fixed code page 932 test of lead bytes (never the host's locale), and advances of
+// mixed text: ASCII and half-width katakana are one byte and half wide, a double-byte
+// character twice that, with the fake and the installed fonts alike.
+TEST(Font, LeadBytesConversionAndMixedAdvances) {
+  Sandbox sb;
+  struct Lead { unsigned char b; bool lead; } leads[] = {{0x40, false}, {0x80, false}, {0x81, true}, {0x9F, true},
+                                                         {0xA0, false}, {0xB1, false}, {0xDF, false}, {0xE0, true},
+                                                         {0xFC, true},  {0xFD, false}};
+  for (const auto& l : leads) EXPECT_EQ(isLeadByte(l.b), l.lead) << int(l.b);
+  std::string mixed = utf8ToCp932(u8str(u8"Aｱあ@"));
+  EXPECT_EQ(mixed, std::string("A\xB1\x82\xA0@"));
+  EXPECT_EQ(cp932ToUtf8(mixed), u8str(u8"Aｱあ@"));
+  ASSERT_TRUE(displayOpen());
+  auto s = createSurface(64, 32, 8, Memory::System);
+  for (bool fake : {true, false}) {
+    setFakeFonts(fake);
+    if (fontFaces().empty()) GTEST_SKIP() << "no Japanese font installed";
+    DeviceContext* dc = getDC(s);
+    dcSelectFont(*dc, gothic(16, 8));
+    int w = 0;
+    ASSERT_TRUE(textExtent(*dc, mixed.data(), mixed.size(), &w, nullptr));
+    EXPECT_EQ(w, 8 + 8 + 16 + 8) << fake;
+    releaseDC(dc);
+  }
 }

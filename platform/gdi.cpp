@@ -1,12 +1,16 @@
 #include "platform/gdi.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <cstring>
 #include <map>
 #include <memory>
 
 #include "platform/backend.h"
 #include "platform/backend/sdl/sdl_display.h"
+#include "platform/png.h"
 
 namespace plat {
 
@@ -55,6 +59,7 @@ struct WindowImage {
 };
 std::map<GdiWindow, WindowImage> gWindows;
 int gHeadlessDepth = 32;
+uint32_t gWindowFrames = 0;
 std::vector<headless::RealizedPalette> gRealized;
 
 uint8_t* rowOf(GdiBitmap& b, int y) {
@@ -355,10 +360,25 @@ uint32_t windowPixel(GdiWindow window, int x, int y) {
 }
 
 void showChangedWindows() {
-  if (isHeadless()) return;
   for (auto& [w, img] : gWindows) {
     if (!img.changed) continue;
     img.changed = false;
+    // Each frame that copied into the main window's image, as a PNG.
+    const std::string& dir = options().framesOut;
+    if (!dir.empty() && w == mainWindow()) {
+      std::vector<uint8_t> rgb(size_t(img.width) * img.height * 3);
+      for (size_t i = 0; i < img.pixels.size(); i++) {
+        rgb[i * 3] = uint8_t(img.pixels[i] >> 16);
+        rgb[i * 3 + 1] = uint8_t(img.pixels[i] >> 8);
+        rgb[i * 3 + 2] = uint8_t(img.pixels[i]);
+      }
+      char name[32];
+      std::snprintf(name, sizeof name, "/window%06u.png", ++gWindowFrames);
+      std::error_code ec;
+      std::filesystem::create_directories(dir, ec);
+      writePngRgb(dir + name, img.width, img.height, rgb.data());
+    }
+    if (isHeadless()) continue;
     int pitch = 0;
     uint32_t* out = sdl::videoOpen() ? sdl::beginFrame(img.width, img.height, &pitch) : nullptr;
     if (!out) continue;
@@ -375,6 +395,7 @@ void setScreenDepth(int bitsPerPixel) { gHeadlessDepth = bitsPerPixel; }
 const std::vector<RealizedPalette>& realizedPalettes() { return gRealized; }
 void resetGdi() {
   gWindows.clear();
+  gWindowFrames = 0;
   gRealized.clear();
   gHeadlessDepth = 32;
 }

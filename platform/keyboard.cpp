@@ -1,5 +1,7 @@
 #include "platform/keyboard.h"
 
+#include <cstdlib>
+
 #include "platform/backend/input_live.h"
 #include "platform/input.h"
 
@@ -39,6 +41,31 @@ int16_t getAsyncKeyState(int vk) {
   gPressedSince[vk] = false;
   return r;
 }
+
+namespace {
+bool gSubtypeSet = false;
+int gSubtype = 0;
+}  // namespace
+
+int getKeyboardType(int which) {
+  switch (which) {
+    case 0: return 4;
+    case 1: {
+      if (gSubtypeSet) return gSubtype;
+      const char* env = std::getenv("GP25_KEYBOARD_SUBTYPE");
+      return env ? int(std::strtol(env, nullptr, 0)) : 0;
+    }
+    case 2: return 12;
+    default: return 0;
+  }
+}
+
+namespace headless {
+void setKeyboardSubtype(int subtype) {
+  gSubtype = subtype;
+  gSubtypeSet = true;
+}
+}  // namespace headless
 
 namespace keyboard {
 
@@ -87,6 +114,7 @@ void deliverKey(int keyCode, bool down, uint32_t lParam) {
 }
 
 void reset() {
+  gSubtypeSet = false;
   gHook = nullptr;
   gHookHandle = 0;
   for (bool& b : gPressedSince) b = false;

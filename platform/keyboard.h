@@ -44,6 +44,15 @@ LResult callNextKeyboardHook(uintptr_t handle, int code, WParam vk, LParam lPara
 // query of that key (the query clears it).
 int16_t getAsyncKeyState(int vk);
 
+// GetKeyboardType: 0 the type (4, an enhanced keyboard), 1 the subtype, 2 the
+// number of function keys (12). The subtype is a setting, GP25_KEYBOARD_SUBTYPE (a
+// number, 0 by default; a PC-98 keyboard reports 0xD01 and up).
+int getKeyboardType(int which);
+
+namespace headless {
+void setKeyboardSubtype(int subtype);
+}  // namespace headless
+
 namespace keyboard {
 // For the window module. A key went down or up (DirectInput code; repeat for the
 // system's auto-repeat): the key state takes it at once; returns the key message's

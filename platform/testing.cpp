@@ -18,6 +18,7 @@
 #include "platform/debug.h"
 #include "platform/ddraw.h"
 #include "platform/display.h"
+#include "platform/font.h"
 #include "platform/gdi.h"
 #include "platform/locale.h"
 #include "platform/msgbox.h"
@@ -53,6 +54,7 @@ Sandbox::Sandbox(const std::vector<std::string>& discs) {
   headless::resetWindows();
   clearDebugLog();
   setUserDefaultLangId(0x0411);
+  setFakeFonts(false);
   setThrowingExitHook();
 }
 

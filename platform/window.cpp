@@ -45,6 +45,10 @@ struct WindowRec {
   bool paint = false;
   bool acceptDrops = false;
   bool destroying = false;
+  WinRect outer{0, 0, 0, 0};
+  WinRect invalid{0, 0, 0, 0};  // what a paint covers while paint is set
+  int clientW = 640, clientH = 480;
+  std::vector<int> greyed;
 };
 std::vector<WindowRec> gWindows;
 std::vector<WindowClass> gClasses;
@@ -84,6 +88,9 @@ std::vector<Drop> gDrops;
 uint32_t gNextDropId = 1;
 
 int gScreenW = 640, gScreenH = 480;  // headless
+int gBorder = 3, gCaption = 19;
+uint32_t gProgramFrames = 0;
+bool gCountsOwnFrames = false;
 
 uint32_t gFrameLimit = 0;
 bool gFrameLimitSet = false;
@@ -390,7 +397,7 @@ bool unregisterClass(const std::string& name) {
 }
 
 Hwnd createWindow(uint32_t exStyle, const std::string& className, const std::string& title, uint32_t style,
-                  int32_t /*x*/, int32_t /*y*/, int32_t /*width*/, int32_t /*height*/, Hwnd parent) {
+                  int32_t x, int32_t y, int32_t width, int32_t height, Hwnd parent) {
   const WindowClass* c = findClass(className);
   if (!c) return Hwnd::None;
   if (parent != Hwnd::None && !find(parent)) return Hwnd::None;
@@ -404,6 +411,15 @@ Hwnd createWindow(uint32_t exStyle, const std::string& className, const std::str
   r.proc = c->proc;
   r.parent = parent;
   r.hasCursor = c->hasCursor;
+  r.outer = WinRect{x, y, x + width, y + height};
+  {
+    // The client area is what the style's frame leaves.
+    WinRect frame{0, 0, 0, 0};
+    adjustWindowRect(frame, style);
+    r.clientW = width - (frame.right - frame.left);
+    r.clientH = height - (frame.bottom - frame.top);
+    if (r.clientW <= 0 || r.clientH <= 0 || width <= 0 || height <= 0) r.clientW = 640, r.clientH = 480;
+  }
   gWindows.push_back(r);
   Hwnd w = Hwnd(r.id);
   bool topLevel = parent == Hwnd::None;
@@ -417,6 +433,7 @@ Hwnd createWindow(uint32_t exStyle, const std::string& className, const std::str
     setMainWindowCloser([](int code) { sendMessage(gMain, WM_CLOSE, WParam(code), 0); });
     if (!isHeadless() && !sdl::openWindow(cp932ToUtf8(title)))
       debugOut("createWindow : no window system; the window stays invisible");
+    if (!isHeadless() && width > 0 && height > 0) sdl::placeWindow(x, y);
   }
   if (sendMessage(w, WM_CREATE, 0, 0) == -1) {
     destroyWindow(w);
@@ -512,8 +529,108 @@ void updateWindow(Hwnd w) {
   if (r && r->paint) sendMessage(w, WM_PAINT, 0, 0);
 }
 
-void invalidateWindow(Hwnd w) {
-  if (WindowRec* r = find(w)) r->paint = true;
+void invalidateWindow(Hwnd w) { invalidateRect(w, nullptr); }
+
+void invalidateRect(Hwnd w, const WinRect* rect) {
+  WindowRec* r = find(w);
+  if (!r) return;
+  WinRect add = rect ? *rect : WinRect{0, 0, r->clientW, r->clientH};
+  if (add.left < 0) add.left = 0;
+  if (add.top < 0) add.top = 0;
+  if (add.right > r->clientW) add.right = r->clientW;
+  if (add.bottom > r->clientH) add.bottom = r->clientH;
+  if (add.right <= add.left || add.bottom <= add.top) return;
+  if (!r->paint) {
+    r->invalid = add;
+  } else {
+    WinRect& u = r->invalid;
+    if (add.left < u.left) u.left = add.left;
+    if (add.top < u.top) u.top = add.top;
+    if (add.right > u.right) u.right = add.right;
+    if (add.bottom > u.bottom) u.bottom = add.bottom;
+  }
+  r->paint = true;
+}
+
+bool beginPaint(Hwnd w, PaintStruct& ps) {
+  WindowRec* r = find(w);
+  ps.paint = WinRect{0, 0, 0, 0};
+  if (!r) return false;
+  if (r->paint) ps.paint = r->invalid;
+  r->paint = false;
+  return true;
+}
+
+void endPaint(Hwnd, const PaintStruct&) {}
+
+void adjustWindowRect(WinRect& r, uint32_t style) {
+  if ((style & WS_CAPTION) == WS_CAPTION) {
+    r.left -= gBorder;
+    r.right += gBorder;
+    r.top -= gBorder + gCaption;
+    r.bottom += gBorder;
+  }
+}
+
+WinRect windowRect(Hwnd w) {
+  WindowRec* r = find(w);
+  return r ? r->outer : WinRect{0, 0, 0, 0};
+}
+
+bool getWindowPlacement(Hwnd w, WindowPlacement& out) {
+  WindowRec* r = find(w);
+  if (!r) return false;
+  out.showCmd = !r->visible ? SW_HIDE : r->minimised ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
+  out.normalPosition = r->outer;
+  return true;
+}
+
+bool setWindowPlacement(Hwnd w, const WindowPlacement& p) {
+  WindowRec* r = find(w);
+  if (!r) return false;
+  r->outer = p.normalPosition;
+  if (w == gMain && !isHeadless()) sdl::placeWindow(p.normalPosition.left, p.normalPosition.top);
+  // SW_SHOWNA shows without activating: the window's activation stays as it is.
+  if (p.showCmd == SW_SHOWNA) {
+    r->visible = true;
+    r->minimised = false;
+    if (w == gMain && !isHeadless()) sdl::showWindow(true);
+  } else {
+    showWindow(w, p.showCmd);
+  }
+  return true;
+}
+
+bool greySystemMenuItem(Hwnd w, int position) {
+  WindowRec* r = find(w);
+  if (!r || !(r->style & WS_SYSMENU)) return false;
+  r->greyed.push_back(position);
+  return true;
+}
+
+std::vector<int> greyedSystemMenuItems(Hwnd w) {
+  WindowRec* r = find(w);
+  return r ? r->greyed : std::vector<int>{};
+}
+
+Hwnd foregroundWindow() { return activeWindow(); }
+
+bool setForegroundWindow(Hwnd w) {
+  WindowRec* r = find(w);
+  if (!r) return false;
+  gFocus = w;
+  return true;
+}
+
+Hwnd topWindow(Hwnd parent) {
+  for (const WindowRec& r : gWindows)
+    if (r.parent == parent && !r.destroying) return Hwnd(r.id);
+  return Hwnd::None;
+}
+
+void countProgramFrame() {
+  gProgramFrames++;
+  gCountsOwnFrames = true;
 }
 
 void validateWindow(Hwnd w) {
@@ -684,7 +801,8 @@ bool waitMessageUntil(uint32_t timeMs) {
 void frameBoundary() {
   // A look at the queue or a wait ends the program's frame: what it drew shows now.
   presentIfChanged();
-  if (gFrameLimitSet && !gFrameCloseSent && framesPresented() >= gFrameLimit && find(gMain)) {
+  uint32_t done = gCountsOwnFrames ? gProgramFrames : framesPresented();
+  if (gFrameLimitSet && !gFrameCloseSent && done >= gFrameLimit && find(gMain)) {
     gFrameCloseSent = true;
     postMessage(gMain, WM_CLOSE, 0, 0);
   }
@@ -758,6 +876,11 @@ void setScreenSize(int width, int height) {
   gScreenH = height;
 }
 
+void setFrameSize(int border, int caption) {
+  gBorder = border;
+  gCaption = caption;
+}
+
 void resetWindows() {
   mouse::reset();
   for (const ClassLock& l : gLocks)
@@ -781,6 +904,10 @@ void resetWindows() {
   gDrops.clear();
   gScreenW = 640;
   gScreenH = 480;
+  gBorder = 3;
+  gCaption = 19;
+  gProgramFrames = 0;
+  gCountsOwnFrames = false;
   gFrameLimit = 0;
   gFrameLimitSet = false;
   gFrameCloseSent = false;

@@ -35,6 +35,7 @@ enum : uint32_t {
   WM_QUIT = 0x0012,
   WM_ERASEBKGND = 0x0014,
   WM_ACTIVATEAPP = 0x001C,
+  WM_DISPLAYCHANGE = 0x007E,
   WM_SETCURSOR = 0x0020,
   WM_KEYDOWN = 0x0100,
   WM_KEYUP = 0x0101,
@@ -83,7 +84,15 @@ enum : uint32_t {
   CS_HREDRAW = 0x0002,
 };
 // Show commands.
-enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOW = 5, SW_MINIMIZE = 6, SW_RESTORE = 9 };
+enum : int {
+  SW_HIDE = 0,
+  SW_SHOWNORMAL = 1,
+  SW_SHOWMINIMIZED = 2,
+  SW_SHOW = 5,
+  SW_MINIMIZE = 6,
+  SW_SHOWNA = 8,
+  SW_RESTORE = 9
+};
 
 struct Msg {
   Hwnd window = Hwnd::None;
@@ -194,6 +203,49 @@ bool cursorHidden();
 
 // Ends a --frames N run: after N presented frames WM_CLOSE goes to the main window.
 void setFrameLimit(uint32_t frames);
+// A program whose frames present only what changed (the menu) counts its frames
+// itself; from its first count on, --frames counts these.
+void countProgramFrame();
+
+// Window rectangles: right and bottom are one past the last pixel.
+struct WinRect {
+  int32_t left, top, right, bottom;
+};
+
+// Outer sizes and placement. adjustWindowRect grows a client rectangle to the
+// window's outer one for a style: a caption adds the caption bar and the borders
+// (headless: sizes a test sets, 3 and 19 by default; on the real backend the same).
+void adjustWindowRect(WinRect& r, uint32_t style);
+// The outer rectangle the window was created or last placed at.
+WinRect windowRect(Hwnd w);
+struct WindowPlacement {
+  int showCmd;
+  WinRect normalPosition;
+};
+bool getWindowPlacement(Hwnd w, WindowPlacement& out);
+// Moves the window (the real backend moves the main one on the desktop) and shows it
+// by the show command.
+bool setWindowPlacement(Hwnd w, const WindowPlacement& p);
+// The system menu's items greyed by position (EnableMenuItem with MF_BYPOSITION |
+// MF_GRAYED); the positions greyed so far, in order, for tests.
+bool greySystemMenuItem(Hwnd w, int position);
+std::vector<int> greyedSystemMenuItems(Hwnd w);
+// The foreground window: the main window while the program is active.
+Hwnd foregroundWindow();
+bool setForegroundWindow(Hwnd w);
+// GetTopWindow: the first child window of a parent (None: the program's first
+// top-level one).
+Hwnd topWindow(Hwnd parent);
+
+// Painting: each window keeps an invalid rectangle (the union of what was
+// invalidated; a null rectangle invalidates the whole client area). A WM_PAINT comes
+// while it is not empty; beginPaint gives it and validates the window.
+void invalidateRect(Hwnd w, const WinRect* r);
+struct PaintStruct {
+  WinRect paint;
+};
+bool beginPaint(Hwnd w, PaintStruct& ps);
+void endPaint(Hwnd w, const PaintStruct& ps);
 
 namespace headless {
 // A test's window system events: focus and minimising (WM_ACTIVATE), a closing
@@ -203,6 +255,8 @@ void setMinimised(bool on);
 void requestClose();
 void dropFiles(Hwnd w, const std::vector<std::string>& paths);
 void setScreenSize(int width, int height);
+// The border and caption heights adjustWindowRect adds.
+void setFrameSize(int border, int caption);
 // Forgets every window, class, queued message, timer and hook (a new test).
 void resetWindows();
 }  // namespace headless

@@ -27,9 +27,11 @@ const Command kCommands[] = {
     {"img", dtImg, "show 2D images and convert them to and from PNG", false},
     {"cel", dtCel, "list the records of a .cel table", false},
     {"gsq", dtGsq, "run a script image of the 3D game headless", false},
+    {"text", dtText, "draw text with the 2D game's message fonts", false},
     {"sq", dtSq, "assemble 2D script files and run them headless", false},
     {"ktext", dtKtext, "write and draw the 3D game's fonts, format its numbers, list its text cells", false},
     {"frn2", dtFrn2, "write a small disc that Fernel2 runs on", false},
+    {"menu", dtMenu, "the menu's title table and install state", false},
 };
 
 void usage(FILE* f) {

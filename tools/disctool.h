@@ -24,11 +24,13 @@ int dtFld(const DtArgs& args);
 int dtImg(const DtArgs& args);
 int dtCel(const DtArgs& args);
 int dtGsq(const DtArgs& args);
+int dtText(const DtArgs& args);
 // disctool img with --menu (taken out of args): the menu's own image reader and writer.
 int dtImgMenu(const DtArgs& args);
 int dtSq(const DtArgs& args);
 int dtKtext(const DtArgs& args);
 int dtFrn2(const DtArgs& args);
+int dtMenu(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);

@@ -320,6 +320,32 @@ TEST(Disctool, GsqRunsAScriptImageAndPrintsVariablesAndFlags) {
   EXPECT_EQ(disctool(sb, "gsq --help").code, 0);
 }
 
+TEST(Disctool, TextDrawnWithAMessageFont) {
+  plat::Sandbox sb;
+  std::string png = sb.scratch() + "/text.png";
+  ToolRun r = disctool(sb, "text draw 1 " + plat::u8str(u8"'Aあ'") + " '" + png + "' --color FF0000");
+  if (r.code != 0 && r.err.find("no font") != std::string::npos) GTEST_SKIP() << "no Japanese font installed";
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "24\n");  // 8 + 16: font 1's half-width and double-byte advances
+  plat::PngImage img;
+  ASSERT_TRUE(plat::readPng(png, img, nullptr));
+  EXPECT_EQ(img.width, 640);
+  EXPECT_EQ(img.height, 480);
+  int red = 0, other = 0;
+  for (int y = 0; y < 480; y++)
+    for (int x = 0; x < 640; x++) {
+      const uint8_t* p = &img.rgb[(size_t(y) * 640 + size_t(x)) * 3];
+      if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
+      bool inText = x < 24 + 4 && y < 16;
+      if (p[0] > 128 && p[1] < 64 && p[2] < 64 && inText) red++;
+      else other++;
+    }
+  EXPECT_GT(red, 20);
+  EXPECT_EQ(other, 0);
+  EXPECT_NE(disctool(sb, "text draw 8 A '" + png + "'").code, 0);
+  EXPECT_NE(disctool(sb, "text draw 1 A '" + png + "' --color red").code, 0);
+}
+
 TEST(Disctool, ImagesAsTheMenuReadsAndWritesThem) {
   plat::Sandbox sb;
   std::string s = sb.scratch();
@@ -425,6 +451,40 @@ TEST(Disctool, SqAssemblesAndRunsA2DScript) {
   EXPECT_EQ(disctool(sb, "sq --help").code, 0);
 }
 
+TEST(Disctool, SqRunFramesShowAMessageWindowsText) {
+  plat::Sandbox sb;
+  if (plat::fontFaces().empty()) GTEST_SKIP() << "no Japanese font installed";
+  // A message actor in list 3: cell 0, white, the window moved to (100, 50), "Hi", then a
+  // wait for a key.
+  const std::string src =
+      "label main\n"
+      "  message 0 3 0 text\n"
+      "  wait 100\n"
+      "label text\n"
+      "  .b8 64 11 0 0 64 9 1 0 64 8 100 0 50 0 0 0\n"
+      "  .text \"Hi\"\n"
+      "  .b8 64 4 0 0\n";
+  std::string dir = sb.driveC() + "/GAME";
+  plat::writeHostFile(dir + "/m.src", src);
+  ASSERT_EQ(disctool(sb, "sq asm m.src m.sq", dir).code, 0);
+  std::string frames = sb.scratch() + "/frames";
+  ToolRun r = disctool(sb, "--frames-out '" + frames + "' sq run m.sq --frames 2", dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  plat::PngImage img;
+  ASSERT_TRUE(plat::readPng(frames + "/frame000002.png", img, nullptr));
+  ASSERT_EQ(img.width, 640);
+  int inText = 0, elsewhere = 0;
+  for (int y = 0; y < 480; y++)
+    for (int x = 0; x < 640; x++) {
+      const uint8_t* p = &img.rgb[(size_t(y) * 640 + size_t(x)) * 3];
+      if (p[0] < 128 && p[1] < 128 && p[2] < 128) continue;
+      if (x >= 100 && x < 100 + 2 * 13 + 8 && y >= 50 && y < 50 + 26) inText++;
+      else elsewhere++;
+    }
+  EXPECT_GT(inText, 30);
+  EXPECT_EQ(elsewhere, 0);
+}
+
 TEST(Disctool, SqRunDrawsAndWritesAFrameAfterEveryLogicFrame) {
   plat::Sandbox sb;
   std::string dir = sb.driveC() + "/GAME";
@@ -492,4 +552,23 @@ TEST(Disctool, KtextWritesFontsDrawsTextAndFormatsNumbers) {
   ASSERT_EQ(d.code, 0) << d.err;
   EXPECT_EQ(d.out, "glyph 0 1 at 0 0\nglyph 0 0 at 20 0\n");
   EXPECT_EQ(disctool(sb, "ktext draw '" + dir + "/missing.cnx' _A '" + dir + "/v.png'").code, 1);
+}
+
+TEST(Disctool, MenuTitlesWithTheirInstallState) {
+  plat::Sandbox sb;
+  const std::string rec = "'HKCU\\Software\\Talvero\\Gramport25\\";
+  ASSERT_EQ(disctool(sb, "reg set " + rec + "Kyr4_1' InstPath sz 'C:\\Talvero\\Kyr4_1'").code, 0);
+  ASSERT_EQ(disctool(sb, "reg set " + rec + "FernelQuorra2nd' SavePath sz 'C:\\Save'").code, 0);
+  ToolRun r = disctool(sb, "menu titles");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "0\tKyr4_1\t7\tC:\\Talvero\\Kyr4_1\t-\n"
+            "1\tFernelQuorra2nd\t7\t-\tC:\\Save\n"
+            "2\tTitle3\t7\t-\t-\n"
+            "3\tTitle4\t7\t-\t-\n"
+            "4\tJavaGame\tb\t-\t-\n"
+            "5\tHtmlCorner\t9\t-\t-\n"
+            "6\t-\t9\t-\t-\n"
+            "installed=1 saves=1\n");
+  EXPECT_EQ(disctool(sb, "menu other").code, 1);
 }

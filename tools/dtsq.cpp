@@ -17,6 +17,7 @@
 #include "fernel2/gfx/gsqexec.h"
 #include "fernel2/gfx/gsqgroups.h"
 #include "fernel2/gfx/gsqslot.h"
+#include "fernel2/gfx/msq.h"
 #include "fernel2/gfx/pad.h"
 #include "fernel2/gfx/scr.h"
 #include "fernel2/gfx/sfx.h"
@@ -115,7 +116,8 @@ int runCommand(const DtArgs& args) {
   // shown whole, the palette as set.
   static const char kWindow = 0;
   DGLsetMainWindow(&kWindow);
-  if (!DGLinit(0) || !DGLsetScreenMode(&kWindow, 2) || !SCRinit(4)) return dtFail("the screen cannot be started");
+  if (!DGLinit(0) || !DGLsetScreenMode(&kWindow, 2) || !SCRinit(4) || !MSQinitGame())
+    return dtFail("the screen cannot be started");
   BGinitView();
   SCRresetFade();
   std::string why;
@@ -146,6 +148,7 @@ int runCommand(const DtArgs& args) {
   if (rc == 0) dtPrintScriptState(gsqGame.vars, 4096, 2048);
   INPterm();
   GSQfreeSlots();
+  MSQreleaseFonts();
   DGLrelease();
   return rc;
 }
@@ -167,7 +170,8 @@ int dtSq(const DtArgs& args) {
         "  the still screen: background, actors, present) and prints every non-zero game\n"
         "  variable as 'var[N] = V' and every set flag as 'flag[N]'. Names in scripts, such as\n"
         "  seq\\NAME, resolve from the current folder. A fatal script error prints its text and\n"
-        "  exits 1. --frames-out DIR writes every presented frame there as a PNG.\n",
+        "  exits 1. --frames-out DIR writes every presented frame there as a PNG (message\n"
+        "  windows show their text in the game's message fonts).\n",
         SQmnemonicHelp().c_str());
     return 0;
   }

@@ -15,6 +15,7 @@
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/gsqgroups.h"
 #include "fernel2/gfx/gsqslot.h"
+#include "fernel2/gfx/msq.h"
 #include "fernel2/gfx/pad.h"
 #include "fernel2/gfx/scr.h"
 #include "fernel2/gfx/sfx.h"

@@ -4,8 +4,6 @@ uint32_t bltEnabled = 1;
 uint32_t bltMapped = 1;
 void BLTpoll() {}
 
-int MSQinitGame() { return 1; }
-
 void SCRtunnelInitLarge() {}
 void SCRtunnelInitSmall() {}
 

@@ -10,10 +10,6 @@ extern uint32_t bltEnabled;
 extern uint32_t bltMapped;
 void BLTpoll();
 
-// The message module's start with the game's tables and eight fonts (until the
-// message windows land): nothing to start.
-int MSQinitGame();
-
 // The tunnel effect's surfaces and map (until the tunnel effect lands): none made.
 void SCRtunnelInitLarge();
 void SCRtunnelInitSmall();

@@ -197,7 +197,7 @@ TEST_F(Control, SpawnMessagesAndEnding) {
       .op16(0x10, 62, 300)                            // writes nothing
       .op(0x40, 1)
       .label("child").op(0x40, 0, 1).op(0x40, 1).op(0x10, 0)
-      .label("text").text("hello");
+      .label("text").text("hello@\x04");  // the runner prints it and waits for a key
   ActRecord* t = start(a);
   frames(1);
   auto* child = static_cast<ActRecord*>(ACTrecord(actPointerTable[5]));
@@ -209,7 +209,7 @@ TEST_F(Control, SpawnMessagesAndEnding) {
   auto* msg = static_cast<ActRecord*>(ACTrecord(actPointerTable[6]));
   ASSERT_NE(msg, nullptr);
   EXPECT_EQ(msg->flags, MSQ_ACTOR);
-  EXPECT_EQ(msg->msg[0], GSQgetLabel(0, 2));
+  EXPECT_EQ(msg->msg[0], GSQgetLabel(0, 2) + 5);
   EXPECT_EQ(ACTlistOf(msg), 3);
   EXPECT_EQ(msg->exec, SPCfuncId(MSQexec));
   EXPECT_EQ(actPointerTable[255], 0u);
@@ -315,18 +315,18 @@ TEST_F(Control, MessageRunnersAndAFullPool) {
       .op(0x10, 6, 128, 4).w16(0).w16L("texts")   // entry `result` of the table at "texts"
       .op(0x10, 7, 0, 0).w16(0).w16L("two")       // become a runner of "two"
       .op(0x40, 0, 1)
-      .label("one").text("one")
-      .label("two").text("two")
+      .label("one").text("one@\x04")
+      .label("two").text("two@\x04")
       .label("texts").w16L("one").w16L("two");
   ActRecord* t = start(a);
   t->result = 1;
   frames(1);
   auto* m = static_cast<ActRecord*>(ACTrecord(uint32_t(t->result)));
   ASSERT_NE(m, nullptr);
-  EXPECT_EQ(m->msg[0], GSQgetLabel(0, 2));
+  EXPECT_EQ(m->msg[0], GSQgetLabel(0, 2) + 3);
   EXPECT_EQ(ACTlistOf(m), 4);
   EXPECT_EQ(t->exec, SPCfuncId(MSQexec));
-  EXPECT_EQ(t->msg[0], GSQgetLabel(0, 2));
+  EXPECT_EQ(t->msg[0], GSQgetLabel(0, 2));  // it runs the text from the next frame
   EXPECT_EQ(t->msg[1], 0u);
   frames(1);
   EXPECT_EQ(var(1), 0);  // the runner does not run the script

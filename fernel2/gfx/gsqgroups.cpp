@@ -6,6 +6,7 @@
 #include "fernel2/gfx/gsqcalc.h"
 #include "fernel2/gfx/gsqctl.h"
 #include "fernel2/gfx/gsqexec.h"
+#include "fernel2/gfx/gsqgfx.h"
 #include "fernel2/gfx/gsqslot.h"
 #include "fernel2/gfx/pad.h"
 
@@ -52,6 +53,7 @@ void GSQinstallFernelGroups() {
   for (int g = 0; g < 16; g++) GSQexecSetGroupHandler(g, GSQ_calc);
   GSQexecSetGroup(0x10, kControl.h, GSQ_CTL_SUBOPS);
   GSQexecSetGroupHandler(GSQ_SND, sqSound);
+  GSQinstallGraphics();
   // The pad pass and the pad instruction write the same script words.
   PADsetScriptWords(&scrPadPressed, &scrPadHeld);
 }

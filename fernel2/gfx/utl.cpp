@@ -12,8 +12,11 @@
 #include "fernel2/field/gm.h"
 #include "fernel2/field/map.h"
 #include "fernel2/gfx/actblend.h"
+#include "fernel2/gfx/msq.h"
 #include "platform/debug.h"
 #include "platform/files.h"
+#include "platform/font.h"
+#include "platform/text.h"
 
 uint32_t utlSeed;
 
@@ -242,6 +245,50 @@ int UTLfill(int n, const DglRect* rect, uint32_t index) {
     return DGLblt(kWorkSurface, r, n, r, 0);
   }
   return DGLfill(n, r, index);
+}
+
+bool UTLdrawTextRun(int surface, int32_t x, int32_t y, int font, uint32_t color, const char* text, size_t n,
+                    int32_t* xOut) {
+  if (xOut) *xOut = x;
+  plat::DeviceContext* dc = nullptr;
+  if (!DGLgetDC(surface, &dc)) return false;
+  plat::FontRef f = MSQfont(font);
+  if (!f) {
+    plat::debugPrintf("UTLdrawText : no font in slot %d\n", font);
+    DGLreleaseDC(surface, dc);
+    return false;
+  }
+  plat::FontRef old = plat::dcFont(*dc);
+  plat::dcSelectFont(*dc, f);
+  plat::dcSetTextColor(*dc, color);
+  for (size_t i = 0; i < n;) {
+    size_t len = plat::isLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < n ? 2 : 1;
+    int w = 0;
+    plat::textOut(*dc, x, y, text + i, len);
+    plat::textExtent(*dc, text + i, len, &w, nullptr);
+    x = int32_t(uint32_t(x) + uint32_t(w));
+    i += len;
+  }
+  if (xOut) *xOut = x;
+  plat::dcSelectFont(*dc, old);
+  return DGLreleaseDC(surface, dc) == 1;
+}
+
+size_t UTLtextBytes(const char* text) {
+  // A lead byte whose trail would be the terminating zero ends the text.
+  size_t len = 0;
+  while (text[len]) {
+    if (plat::isLeadByte(static_cast<unsigned char>(text[len]))) {
+      if (!text[len + 1]) break;
+      len++;
+    }
+    len++;
+  }
+  return len;
+}
+
+bool UTLdrawText(int n, int32_t x, int32_t y, int font, uint32_t color, const char* text) {
+  return text && UTLdrawTextRun(n, x, y, font, color, text, UTLtextBytes(text), nullptr);
 }
 
 void UTLactorRect(const ActRecord* a, DglRect* out) {

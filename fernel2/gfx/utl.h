@@ -46,6 +46,15 @@ uint32_t UTLgetChrSize(ChrNo chr);
 void UTLgetChrRect(DglRect* out, ChrNo chr);
 bool UTLclipRect(DglRect* src, DglRect* dst, const DglRect* clip);
 int UTLfill(int n, const DglRect* rect, uint32_t index);
+// Text (code page 932, up to its zero; a lead byte before the zero ends it) in message
+// font slot `font` and a COLORREF on the surface's device context, each character
+// advancing by its own width; false when the context or the font is missing.
+bool UTLdrawText(int n, int32_t x, int32_t y, int font, uint32_t color, const char* text);
+// The bytes of the text UTLdrawText draws.
+size_t UTLtextBytes(const char* text);
+// The same for n bytes, with the x after the last character in *xOut (may be null).
+bool UTLdrawTextRun(int surface, int32_t x, int32_t y, int font, uint32_t color, const char* text, size_t n,
+                    int32_t* xOut);
 
 void UTLactorRect(const ActRecord* a, DglRect* out);
 bool UTLpointInActor(const ActRecord* a, int32_t x, int32_t y);

@@ -1,6 +1,7 @@
 #include "platform/backend/sdl/sdl_display.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -141,7 +142,16 @@ bool openWindow(const std::string& title) {
   }
   // No input method composes text over the game.
   SDL_StopTextInput();
-  return ensureWindow(640, 480, title.c_str(), SDL_WINDOW_HIDDEN);
+  // GP25_SCALE=N opens the window N times the 640x480 image (the picture stays
+  // scaled to the window, so positions stay in image pixels).
+  int scale = 1;
+  if (const char* env = std::getenv("GP25_SCALE")) scale = std::atoi(env);
+  if (scale < 1 || scale > 8) scale = 1;
+  return ensureWindow(640 * scale, 480 * scale, title.c_str(), SDL_WINDOW_HIDDEN);
+}
+
+void placeWindow(int x, int y) {
+  if (gWindow) SDL_SetWindowPosition(gWindow, x, y);
 }
 
 void closeWindow() { destroyWindow(); }
@@ -195,6 +205,7 @@ bool openWindow(const std::string&) { return false; }
 void closeWindow() {}
 void showWindow(bool) {}
 void minimiseWindow() {}
+void placeWindow(int, int) {}
 void setCursorShown(bool) {}
 void desktopSize(int&, int&) {}
 bool readWindow(std::vector<uint8_t>&, int&, int&) { return false; }

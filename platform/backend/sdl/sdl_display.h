@@ -28,6 +28,8 @@ void closeWindow();
 void showWindow(bool shown);
 void minimiseWindow();
 void setCursorShown(bool shown);
+// Moves the window's outer top-left corner to (x, y) on the desktop.
+void placeWindow(int x, int y);
 // The desktop's size; leaves the values alone when there is no window system.
 void desktopSize(int& width, int& height);
 // Reads back what the window shows now, at the frame's size (for tests).
