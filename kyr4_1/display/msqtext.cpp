@@ -326,6 +326,9 @@ int MSQdrawString(int surface, int x, int y, const char* text, int count) {
   if (!f || !dst || !text || count <= 0) return count;
   const int sx = msqText.scaleX, sy = msqText.scaleY;
   const int32_t cw = f->celWidth, ch = f->celHeight, columns = f->slot->width / cw;
+  // The scripts may load another picture into the font's surface: one narrower than
+  // a cel holds no glyph.
+  if (columns <= 0) return count;
   const int32_t bounds[4] = {0, 0, dst->width, dst->height};
   const int r = int(msqText.color >> 16 & 255), g = int(msqText.color >> 8 & 255), b = int(msqText.color & 255);
   int64_t px = x;

@@ -297,6 +297,10 @@ TEST_P(Text, StringsCountsScalesAndPages) {
   const plat::PixelFormat& f = GetParam();
   EXPECT_EQ(pixel(l, 1, 400) & (f.green | f.blue), 0);
   EXPECT_EQ(pixel(l, 1, 400) & f.red, glyph0(7, 1) & f.red);
+  // A picture narrower than a cel loaded over the font's surface draws nothing.
+  ASSERT_EQ(DGLcreateSurface(36, 4, 4, DGL_SURF_PALETTIZED | DGL_SURF_SYSTEM), 1);
+  EXPECT_EQ(MSQdrawString(kTextLayer, 0, 600, "_5", 2), 2);
+  EXPECT_EQ(pixel(l, 1, 600), 0);
 }
 
 TEST_P(Text, GlyphsAreClippedAtTheEdges) {
