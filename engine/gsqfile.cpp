@@ -277,8 +277,9 @@ struct Block {
   void* data;
   uint32_t size;
 };
+// The options block (null here) lies where the application keeps it: TACoptions.
 const Block kSaved[] = {
-    {tacSaveBlocks.options, sizeof tacSaveBlocks.options}, {tacSaveBlocks.corps, sizeof tacSaveBlocks.corps},
+    {nullptr, sizeof tacSaveBlocks.options}, {tacSaveBlocks.corps, sizeof tacSaveBlocks.corps},
     {tacSaveBlocks.squads, sizeof tacSaveBlocks.squads},   {tacSaveBlocks.members, sizeof tacSaveBlocks.members},
     {gsqVars, sizeof gsqVars},                             {tacSaveBlocks.automap, sizeof tacSaveBlocks.automap},
 };
@@ -291,7 +292,7 @@ void op34(ActTask* t) {
     t->result = 0;
     return;
   }
-  for (const Block& b : kSaved) SVDputBytes(b.data, b.size);
+  for (const Block& b : kSaved) SVDputBytes(b.data ? b.data : TACoptions(), b.size);
   t->result = SVDwrite() ? 1 : 0;
 }
 
@@ -304,7 +305,7 @@ void op35(ActTask* t) {
     t->result = 0;
     return;
   }
-  for (const Block& b : kSaved) SVDgetBytes(b.data, b.size);
+  for (const Block& b : kSaved) SVDgetBytes(b.data ? b.data : TACoptions(), b.size);
   t->result = 1;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/kyrtactics.h"
 
+#include "engine/spc.h"
 #include "platform/debug.h"
 
 namespace kyr {
@@ -7,6 +8,12 @@ namespace kyr {
 char appSaveFolder[260];
 TacSaveBlocks tacSaveBlocks;
 uint16_t tacSides[2];
+uint32_t tacOptionsAddr;
+
+uint8_t* TACoptions() {
+  uint8_t* p = tacOptionsAddr ? SPCpeek(tacOptionsAddr, sizeof tacSaveBlocks.options) : nullptr;
+  return p ? p : tacSaveBlocks.options;
+}
 
 namespace {
 KyrTactics kyrT;

@@ -30,6 +30,10 @@ struct TacSaveBlocks {
 };
 static_assert(sizeof(TacSaveBlocks) == 80 + 2116 + 432 + 3648 + 1024);
 extern TacSaveBlocks tacSaveBlocks;
+// The options block the game and its saves use: the 80-byte record the application
+// mapped in the script space (tacOptionsAddr), else tacSaveBlocks.options.
+extern uint32_t tacOptionsAddr;
+uint8_t* TACoptions();
 
 // The task-slot indexes of the two sides, whose tasks' surfaceOffset makes texture
 // and surface slots 61 and 67 relative.

@@ -112,6 +112,9 @@ void images() {
   put("menuimage", "gcs", with(0x82, GCSencode(menuGmp.data(), menuGmp.size())));
   put("menuimage", "bmp8", with(0x00, BMPwrite(picture(9, 5, 256), 8)));
   put("menuimage", "bmp4", with(0x90, BMPwrite(picture(7, 3, 16), 4)));
+  put("kyrlauncher", "bmp8", BMPwrite(picture(24, 18, 256), 8));
+  put("kyrlauncher", "bmp4", BMPwrite(picture(7, 5, 16), 4, 40, 16));
+  put("kyrlauncher", "bmp24", BMPwrite24(5, 3, ramp(45, 17)));
   put("cel", "three", CELwrite({{0, 0, 8, 8, 4, 4}, {8, 0, 8, 16, -1, 9}, {2, 3, 4, 5, 0, 0}}));
   put("cel", "empty", CELwrite({}));
   Bytes noEnd = CELwrite({{1, 2, 3, 4, 5, 6}});

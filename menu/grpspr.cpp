@@ -226,9 +226,10 @@ void GRPdrawTask(const TaskRecord* t) {
   drawCell(t->cell, r.x, r.y);
 }
 
+// Every record of the list, a just-hidden one too: it goes in the next frame, when
+// its tiles come round again from the previous frame's marks.
 void GRPdrawList(TaskRecord* const* list) {
-  for (; *list; list++)
-    if ((*list)->flags & TSK_VISIBLE) GRPdrawTask(*list);
+  for (; *list; list++) GRPdrawTask(*list);
 }
 
 void GRPnextFrameTiles() {

@@ -170,6 +170,18 @@ TEST_F(Spr, TileByTileDrawingAndPresent) {
   GRPpresentTiles();
   EXPECT_EQ(plat::windowPixel(kWin, 100, 50), 8u << 16);
   EXPECT_EQ(plat::windowPixel(kWin, 200, 50), 200u << 16);
+  // Just hidden: the draw list holds it once more and it is drawn, so it goes only
+  // in the frame after (its tiles redrawn from grid B).
+  spr->flags = 0;
+  frame();
+  GRPpresentTiles();
+  EXPECT_EQ(plat::windowPixel(kWin, 200, 50), 200u << 16);
+  list[1] = nullptr;  // no longer in the draw list
+  frame();
+  GRPpresentTiles();
+  EXPECT_EQ(plat::windowPixel(kWin, 200, 50), 8u << 16);
+  list[1] = spr;
+  spr->flags = TSK_VISIBLE;
   // Untracked, the whole cell is drawn (clipped on the left).
   spr->spriteFlags = 0;
   spr->x = -10 << 16;

@@ -19,6 +19,7 @@ struct Options {
   // The programs' own options (platform/program.h); tools leave them in args.
   int64_t frames = -1;              // --frames N: the run ends after N presented frames
   std::vector<int> answers;         // --answer WORD (repeatable): the next boxes' answers
+  std::vector<std::string> dialogs;  // --dialog "ID ACTION" (repeatable): the next dialogs' answers
   bool windowed = false;            // --windowed: never full screen
   std::string exe;                  // --exe WINPATH: the program's own Windows path
   bool hasCmdline = false;          // --cmdline TEXT: the argument text, else the operands

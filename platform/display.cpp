@@ -464,16 +464,29 @@ PaletteRef createPalette(const PaletteEntry* entries256) {
   return p;
 }
 
+namespace {
+// Locks and unlocks still to succeed before the one that fails; -1 when none is to.
+int gLockFailIn = -1;
+int gUnlockFailIn = -1;
+bool injectedFailure(int& countdown) {
+  if (countdown < 0) return false;
+  return countdown-- == 0;
+}
+}  // namespace
+
 uint8_t* lockSurface(Surface& s, int* pitch) {
+  if (injectedFailure(gLockFailIn)) return nullptr;
   s.locks++;
   touched(s);
   if (pitch) *pitch = s.pitch;
   return s.pixels->bytes.data();
 }
 
-void unlockSurface(Surface& s) {
+bool unlockSurface(Surface& s) {
+  if (injectedFailure(gUnlockFailIn)) return false;
   if (s.locks > 0) s.locks--;
   touched(s);
+  return true;
 }
 
 bool fillRect(Surface& dst, const Rect* r, uint32_t value) {
@@ -730,7 +743,11 @@ void resetDisplay() {
   gFrameCount = 0;
   gChanged = false;
   gShownAny = false;
+  gLockFailIn = -1;
+  gUnlockFailIn = -1;
 }
+void failLock(int skip) { gLockFailIn = skip < 0 ? 0 : skip; }
+void failUnlock(int skip) { gUnlockFailIn = skip < 0 ? 0 : skip; }
 }  // namespace headless
 
 }  // namespace plat

@@ -105,9 +105,10 @@ SurfaceRef createSurface(int width, int height, int bitsPerPixel, Memory memory)
 SurfaceRef duplicateSurface(const SurfaceRef& s);
 PaletteRef createPalette(const PaletteEntry* entries256);
 
-// Lock: the first pixel and the pitch. Always succeeds on a valid surface.
+// Lock: the first pixel and the pitch; null when the lock fails (only when a test
+// asked for it, headless::failLock). Unlock: false when it fails (headless::failUnlock).
 uint8_t* lockSurface(Surface& s, int* pitch);
-void unlockSurface(Surface& s);
+bool unlockSurface(Surface& s);
 
 // Fills a rectangle (null = whole surface) with a pixel value; false when it
 // leaves the surface.
@@ -181,8 +182,12 @@ const Frame& lastFrame();
 uint32_t framesPresented();
 
 namespace headless {
-// Starts the count and forgets the last frame (a new test).
+// Starts the count and forgets the last frame (a new test); no lock failure is pending.
 void resetDisplay();
+// Makes one later lock (or unlock) of any surface fail: the one after `skip` more
+// that succeed. For the failure paths of the software blitters.
+void failLock(int skip = 0);
+void failUnlock(int skip = 0);
 // A display that cannot be opened (a machine without one), until reset.
 void setDisplayFails(bool fails);
 }  // namespace headless

@@ -140,6 +140,25 @@ TEST(Display, BlitsMatchAPixelByPixelReference) {
   }
 }
 
+TEST(Display, LocksAndUnlocksFailWhenAsked) {
+  Sandbox sb;
+  ASSERT_TRUE(displayOpen());
+  auto s = ramp(4, 4);
+  int pitch = 0;
+  headless::failLock(1);
+  ASSERT_NE(lockSurface(*s, &pitch), nullptr);
+  EXPECT_EQ(lockSurface(*s, &pitch), nullptr);  // the second one fails, once
+  EXPECT_EQ(s->locks, 1);
+  headless::failUnlock();
+  EXPECT_FALSE(unlockSurface(*s));
+  EXPECT_EQ(s->locks, 1);
+  EXPECT_TRUE(unlockSurface(*s));
+  EXPECT_EQ(s->locks, 0);
+  EXPECT_NE(lockSurface(*s, &pitch), nullptr);
+  EXPECT_EQ(pitch, s->pitch);
+  EXPECT_TRUE(unlockSurface(*s));
+}
+
 TEST(Display, DuplicatesSharePixels) {
   Sandbox sb;
   ASSERT_TRUE(displayOpen());

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/backend.h"
+#include "platform/dialog.h"
 #include "platform/drives.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
@@ -17,6 +18,7 @@ void usage(const char* exe, const char* program) {
   std::fprintf(stderr,
                "usage: %s (--disc DIR | --exe WINPATH) [--headless] [--windowed] [--prefix DIR] "
                "[--frames N] [--input FILE] [--frames-out DIR] [--answer ok|cancel|retry|yes|no]... "
+               "[--dialog \"ID ACTION\"]... "
                "[--cmdline TEXT | ARG...]\n",
                program && *program ? program : exe);
 }
@@ -62,6 +64,15 @@ bool parseProgramOptions(Options& o, std::string* error) {
         return false;
       }
       o.answers.push_back(id);
+    } else if (a == "--dialog") {
+      if (!value(v)) return false;
+      // Checked here so that a mistyped answer stops the run before it starts.
+      if (!headless::isDialogAnswer(v)) {
+        *error = "--dialog takes \"ID click N\", \"ID select N K\", \"ID key enter|esc\" or \"ID close\", not '" +
+                 v + "'";
+        return false;
+      }
+      o.dialogs.push_back(v);
     } else if (a == "--windowed") {
       o.windowed = true;
     } else if (a == "--exe") {
@@ -150,6 +161,8 @@ int beginProgram(int argc, char** argv, const ProgramName& name, ProgramStart& o
   if (isHeadless()) {
     headless::setProgramRun(true);
     for (int id : opts.answers) headless::queueAnswer(id);
+    headless::setDialogLog(true);
+    for (const std::string& d : opts.dialogs) headless::queueDialogAnswer(d);
   }
   return -1;
 }

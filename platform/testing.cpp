@@ -13,9 +13,11 @@
 
 #include "platform/audio.h"
 #include "platform/backend.h"
+#include "platform/input.h"
 #include "platform/midi.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
+#include "platform/dialog.h"
 #include "platform/ddraw.h"
 #include "platform/display.h"
 #include "platform/font.h"
@@ -51,6 +53,10 @@ Sandbox::Sandbox(const std::vector<std::string>& discs) {
   headless::clearShownBoxes();
   headless::clearAnswers();
   headless::setProgramRun(false);
+  headless::setInputFails(false);
+  headless::clearDialogAnswers();
+  headless::clearShownDialogs();
+  headless::setDialogLog(false);
   headless::resetWindows();
   clearDebugLog();
   setUserDefaultLangId(0x0411);

@@ -30,11 +30,14 @@ run_one() {
   # The targets write their inputs as files into a prefix folder: in memory when it can be.
   local tmp
   tmp=$(mktemp -d /dev/shm/gp25-fuzz-XXXXXX 2>/dev/null || mktemp -d "$work/tmp-XXXXXX")
+  # AddressSanitizer's quarantine of freed blocks (256 MB by default) would count against
+  # the memory bound; a script that never yields may take seconds under the sanitizers.
   local rc=0
   (cd "$work" && TMPDIR=$tmp GP25_BACKEND=headless \
-    ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=64 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$root/build-fuzz/bin/fuzz_$t" -max_total_time="$seconds" -rss_limit_mb=512 -malloc_limit_mb=256 \
-      -timeout=10 -print_final_stats=1 -artifact_prefix="$root/fuzz/crashes/$t/" \
+      -timeout=25 -print_final_stats=1 -artifact_prefix="$root/fuzz/crashes/$t/" \
       "$work/corpus" "$root/build-fuzz/fuzz/corpus/$t" >"$work/log" 2>&1) || rc=$?
   rm -rf "$tmp"
   local done execs cov

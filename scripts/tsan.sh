@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the test programs of the threaded parts (the MIDI device, the sound output
-# and the MIDI player) with ThreadSanitizer and runs their tests.
+# the MIDI player and the blend-cube worker) with ThreadSanitizer and runs their tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 jobs=${GP25_JOBS:-$(nproc)}
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGP25_TSAN=ON -DGP25_BENCH=OFF >/dev/null
-cmake --build build-tsan -j "$jobs" --target gp_platform_tests gp_services_tests
+cmake --build build-tsan -j "$jobs" --target gp_platform_tests gp_services_tests gp_fernel2_gfx_tests
 export GP25_BACKEND=headless
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp"
 ctest --test-dir build-tsan -j "$jobs" --output-on-failure --timeout 300 \
-  -R '^(Mixer|MidiDevice|RealSound|Midi|MenuWave)\.'
+  -R '^(Mixer|MidiDevice|RealSound|Midi|MenuWave|BltCube)\.'

@@ -4,9 +4,12 @@
 // one-line message on standard error).
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/display.h"
 namespace plat {
 struct PngImage;
 }
@@ -29,6 +32,7 @@ int dtText(const DtArgs& args);
 int dtImgMenu(const DtArgs& args);
 int dtSq(const DtArgs& args);
 int dtKtext(const DtArgs& args);
+int dtBlend(const DtArgs& args);
 int dtFrn2(const DtArgs& args);
 int dtMenu(const DtArgs& args);
 
@@ -38,6 +42,16 @@ bool dtReadFile(const std::string& path, std::vector<uint8_t>& out);
 // Writes through a temporary file and a rename.
 bool dtWriteFile(const std::string& path, const std::vector<uint8_t>& data);
 bool dtWantsHelp(const DtArgs& args);
+// An image file as disctool img reads it (BMP, GMP-200, CNX-packed, .gcs by its name),
+// as a packed DIB; false with the reason when it is none of them or does not fit.
+struct DtImage {
+  std::string format;
+  std::unique_ptr<uint8_t, decltype(&std::free)> dib{nullptr, &std::free};
+  const uint8_t* bits = nullptr;
+  plat::BitmapInfoHeader h{};
+  int colors = 0;  // entries of the colour table that count
+};
+bool dtDecodeImage(const std::string& path, DtImage& out, std::string& why);
 // A PNG as palette indexes: a palette PNG as it is, else its own colours in order of
 // first appearance; false (why: the rest of a sentence after the file name) beyond 256.
 bool dtIndexedFromPng(const plat::PngImage& png, IndexedImage& img, std::string& why);

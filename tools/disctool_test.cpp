@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/cnx.h"
 #include "engine/svd.h"
+#include "fernel2/gfx/bltcube.h"
+#include "fernel2/gfx/dgl.h"
 #include "menu/grp.h"
 #include "platform/png.h"
 #include "tools/cnxwriter.h"
@@ -346,6 +349,74 @@ TEST(Disctool, TextDrawnWithAMessageFont) {
   EXPECT_NE(disctool(sb, "text draw 1 A '" + png + "' --color red").code, 0);
 }
 
+TEST(Disctool, GsqAsmMakesImagesThatGsqRunRuns) {
+  plat::Sandbox sb;
+  // var1 = 5; var2 += 1 each frame until it is 3; the data items after the code.
+  const std::string src =
+      "# a counting script\n"
+      "entry main\n"
+      "label main\n"
+      "  op 2 0x40 1 5      # var1 = 5\n"
+      "label loop\n"
+      "  op 2 0x41 2 1\n"
+      "  op 0x10 11         # yield\n"
+      "  op 6 0x4B 2 3\n"
+      "  .addr loop\n"
+      "label end\n"
+      "  op 0x10 11\n"
+      "  jump 0x10 17 end\n"
+      ".w32 -1 0x12345678\n"
+      ".w16 1 2 3\n"
+      ".b8 9\n"
+      ".f32 0.5\n"
+      ".text \"" + plat::u8str(u8"ゲーム") + "\\\"\"\n";
+  std::string s = sb.scratch();
+  plat::writeHostFile(s + "/a.txt", src);
+  struct Case {
+    const char* out;
+    const char* options;
+    const char* magic;
+  } cases[] = {{"/a.rsq", "", "RSQ"}, {"/a.cfs", "", nullptr}, {"/a.fsq", " --fsq 0x41000000", "FSQ"}};
+  for (const Case& c : cases) {
+    ToolRun r = disctool(sb, "gsq asm '" + s + "/a.txt' '" + s + c.out + "'" + c.options);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string img;
+    ASSERT_TRUE(plat::readHostFile(s + c.out, img));
+    if (c.magic) {
+      EXPECT_EQ(img.substr(0, 3), c.magic);
+      EXPECT_EQ(uint8_t(img[12]), 0x10);  // bank 1's id
+      // The data items end the image proper: 0.5f, then the text in code page 932.
+      uint32_t end = uint8_t(img[4]) | uint8_t(img[5]) << 8;
+      EXPECT_EQ(img.substr(end - 8, 8), std::string("\x83\x51\x81\x5B\x83\x80\"\0", 8));
+      EXPECT_EQ(img.substr(end - 12, 4), std::string("\0\0\0\x3F", 4));
+      // .w16 and .b8 run on into one another.
+      EXPECT_EQ(img.substr(end - 20, 8), std::string("\x01\0\x02\0\x03\0\x09\0", 8));
+      EXPECT_EQ(img.substr(end - 28, 8), std::string("\xFF\xFF\xFF\xFF\x78\x56\x34\x12", 8));
+    }
+    ToolRun run = disctool(sb, "gsq run '" + s + c.out + "' --frames 10");
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out, "var[1] = 5\nvar[2] = 3\n") << c.out;
+  }
+  ToolRun bank2 = disctool(sb, "gsq asm '" + s + "/a.txt' '" + s + "/b.rsq' --bank 2");
+  ASSERT_EQ(bank2.code, 0) << bank2.err;
+  std::string img;
+  ASSERT_TRUE(plat::readHostFile(s + "/b.rsq", img));
+  EXPECT_EQ(uint8_t(img[12]), 0x11);
+  struct Bad {
+    const char* text;
+    const char* why;
+  } bad[] = {{"op 1\n", "line 1: op takes"},           {"entry x\n", "label x is used but not defined"},
+             {"label a\nlabel a\n", "line 2: label a defined twice"}, {"mov 1 2\n", "line 1: unknown item mov"},
+             {".text \"open\n", "line 1: text not closed"},  {"op 256 0\n", "line 1: op takes"},
+             {".f32 x\n", "line 1: .f32"}};
+  for (const Bad& b : bad) {
+    plat::writeHostFile(s + "/bad.txt", b.text);
+    ToolRun r = disctool(sb, "gsq asm '" + s + "/bad.txt' '" + s + "/bad.rsq'");
+    EXPECT_EQ(r.code, 1) << b.text;
+    EXPECT_NE(r.err.find(b.why), std::string::npos) << r.err;
+  }
+}
+
 TEST(Disctool, ImagesAsTheMenuReadsAndWritesThem) {
   plat::Sandbox sb;
   std::string s = sb.scratch();
@@ -571,4 +642,45 @@ TEST(Disctool, MenuTitlesWithTheirInstallState) {
             "6\t-\t9\t-\t-\n"
             "installed=1 saves=1\n");
   EXPECT_EQ(disctool(sb, "menu other").code, 1);
+}
+
+TEST(Disctool, BlendCubeOfAPaletteImage) {
+  plat::Sandbox sb;
+  std::string s = sb.scratch();
+  IndexedImage img;
+  img.width = 2;
+  img.height = 2;
+  img.pixels = {0, 1, 2, 2};
+  img.paletteRgb = {250, 0, 0, 0, 250, 0, 0, 0, 250};
+  std::vector<uint8_t> gmp = GMPwrite(img, 8, 3);
+  std::vector<uint8_t> packed = CNXencode(gmp.data(), gmp.size());
+  plat::writeHostFile(s + "/defpal03.cnx", std::string(packed.begin(), packed.end()));
+  // The palette as the game has it after loading the image at base 10, or 100.
+  for (int base : {10, 100}) {
+    plat::PaletteEntry pal[256];
+    std::memcpy(pal, DGLdefaultPalette(), sizeof pal);
+    for (int i = 0; i < 3; i++) pal[base + i] = {img.paletteRgb[size_t(i) * 3], img.paletteRgb[size_t(i) * 3 + 1],
+                                                 img.paletteRgb[size_t(i) * 3 + 2], 0};
+    std::vector<uint8_t> want(BLT_CUBE_SIZE);
+    bltBuildCube(pal, want.data());
+    std::string opt = base == 10 ? "" : " --base 100";
+    ToolRun r = disctool(sb, "blend cube '" + s + "/defpal03.cnx' '" + s + "/alpha03.dat'" + opt);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string got;
+    ASSERT_TRUE(plat::readHostFile(s + "/alpha03.dat", got));
+    EXPECT_TRUE(got == std::string(want.begin(), want.end())) << base;
+    EXPECT_EQ(uint8_t(got[31 * 1024]), base) << base;  // pure red: the image's first colour
+  }
+  // A 24-bit BMP has no colour table; a file that is no image is refused too.
+  std::vector<uint8_t> bmp24 = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,
+                                1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                1, 2, 3, 0};
+  plat::writeHostFile(s + "/true.bmp", std::string(bmp24.begin(), bmp24.end()));
+  plat::writeHostFile(s + "/junk.bmp", "BM no image");
+  for (const char* bad : {"true.bmp", "junk.bmp"}) {
+    ToolRun r = disctool(sb, std::string("blend cube '") + s + "/" + bad + "' '" + s + "/x.dat'");
+    EXPECT_EQ(r.code, 1) << bad;
+    EXPECT_FALSE(r.err.empty()) << bad;
+  }
+  EXPECT_EQ(disctool(sb, "blend cube '" + s + "/defpal03.cnx' '" + s + "/x.dat' --base 300").code, 1);
 }

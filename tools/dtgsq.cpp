@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,14 +14,71 @@
 #include "platform/text.h"
 #include "tools/cnxwriter.h"
 #include "tools/disctool.h"
+#include "tools/gsqasm.h"
 #include "tools/kyrfake.h"
 
 using namespace kyr;
+
+namespace {
+
+bool endsWith(const std::string& path, const char* ext) {
+  size_t n = std::strlen(ext);
+  return path.size() >= n && plat::asciiLower(path.substr(path.size() - n)) == ext;
+}
+
+// Assembles the text form into an RSQ image for a bank (1 by default), or an FSQ
+// image at a base; an OUT ending in ".cfs" is CNX-packed.
+int asmCommand(const DtArgs& args) {
+  const char* usage = "usage: disctool gsq asm SRC OUT [--fsq BASE] [--bank N]";
+  if (args.size() < 3) return dtFail(usage);
+  bool fsq = false;
+  uint32_t base = 0;
+  long bank = 1;
+  for (size_t i = 3; i < args.size(); i++) {
+    char* end = nullptr;
+    if (args[i] == "--fsq" && i + 1 < args.size()) {
+      unsigned long long v = std::strtoull(args[++i].c_str(), &end, 0);
+      if (args[i].empty() || *end || v > 0xFFFFFFFFull) return dtFail("--fsq takes a 32-bit base, not " + args[i]);
+      fsq = true;
+      base = uint32_t(v);
+    } else if (args[i] == "--bank" && i + 1 < args.size()) {
+      bank = std::strtol(args[++i].c_str(), &end, 0);
+      if (args[i].empty() || *end || bank < 0 || bank >= OVL_BANKS) return dtFail("--bank takes a bank number");
+    } else {
+      return dtFail("unknown argument " + args[i]);
+    }
+  }
+  std::vector<uint8_t> src;
+  if (!dtReadFile(args[1], src)) return dtFail("cannot read " + args[1]);
+  GsqAsm a;
+  std::string err;
+  if (!GSQassemble(std::string(src.begin(), src.end()), a, &err)) return dtFail(args[1] + ": " + err);
+  // An FSQ image at a bank's base is that bank's; else the bank named.
+  uint16_t id = ovlBankTable[bank].id;
+  if (fsq && !std::count(args.begin(), args.end(), std::string("--bank")))
+    for (int b = 0; b < OVL_BANKS; b++)
+      if (ovlBankTable[b].base == base) {
+        id = ovlBankTable[b].id;
+        break;
+      }
+  std::vector<uint8_t> out = a.image(fsq ? GsqAsm::FSQ : GsqAsm::RSQ, id, base);
+  if (endsWith(args[2], ".cfs")) out = CNXencode(out.data(), out.size());
+  if (!dtWriteFile(args[2], out)) return dtFail("cannot write " + args[2]);
+  return 0;
+}
+
+}  // namespace
 
 // Runs a script image headless: bank 1, entry 0, as the 3D game's first script.
 int dtGsq(const DtArgs& args) {
   if (dtWantsHelp(args)) {
     std::printf(
+        "disctool gsq asm SRC OUT [--fsq BASE] [--bank N]\n"
+        "  assembles the text form, one item a line: entry LABEL, label NAME, op G S [B2 [B3]],\n"
+        "  op16 G S V, jump G S LABEL [B2 [B3]], .w32/.w16/.b8 values, .f32 V, .addr LABEL,\n"
+        "  .text \"...\" (UTF-8, stored in code page 932), # comments. An RSQ image with\n"
+        "  relocations for bank N (default 1), or with --fsq an FSQ image at BASE; an OUT\n"
+        "  ending in .cfs is CNX-packed.\n"
         "disctool gsq run IMAGE [--frames N]\n"
         "  loads an RSQ or FSQ script image (plain or CNX-packed) into bank 1, starts entry 0\n"
         "  as a task, runs N logic frames (default 100) and prints every non-zero variable as\n"
@@ -28,7 +86,9 @@ int dtGsq(const DtArgs& args) {
         "  answer with stand-ins.\n");
     return 0;
   }
-  if (args.size() < 2 || args[0] != "run") return dtFail("usage: disctool gsq run IMAGE [--frames N]");
+  if (!args.empty() && args[0] == "asm") return asmCommand(args);
+  if (args.size() < 2 || args[0] != "run")
+    return dtFail("usage: disctool gsq asm SRC OUT [--fsq BASE] [--bank N] | gsq run IMAGE [--frames N]");
   long frames = 100;
   std::string err;
   if (!dtFramesOption(args, 2, &frames, &err)) return dtFail(err);

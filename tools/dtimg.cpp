@@ -16,14 +16,6 @@
 
 namespace {
 
-struct Decoded {
-  std::string format;
-  std::unique_ptr<uint8_t, decltype(&std::free)> dib{nullptr, &std::free};
-  const uint8_t* bits = nullptr;
-  plat::BitmapInfoHeader h{};
-  int colors = 0;  // entries of the colour table that count
-};
-
 bool endsWithNoCase(const std::string& s, const char* ext) {
   size_t n = std::strlen(ext);
   if (s.size() < n) return false;
@@ -32,8 +24,9 @@ bool endsWithNoCase(const std::string& s, const char* ext) {
   return true;
 }
 
-// The image as a packed DIB, by its contents (a .gcs by its name).
-bool decode(const std::string& path, Decoded& out, std::string& why) {
+}  // namespace
+
+bool dtDecodeImage(const std::string& path, DtImage& out, std::string& why) {
   std::vector<uint8_t> file;
   if (!dtReadFile(path, file)) {
     why = "cannot read " + path;
@@ -80,8 +73,10 @@ bool decode(const std::string& path, Decoded& out, std::string& why) {
   return true;
 }
 
+namespace {
+
 // Palette indexes (top row first) or RGB of a decoded image.
-void pixelsOf(const Decoded& d, std::vector<uint8_t>& idx, std::vector<uint8_t>& rgb) {
+void pixelsOf(const DtImage& d, std::vector<uint8_t>& idx, std::vector<uint8_t>& rgb) {
   int w = d.h.biWidth, h = d.h.biHeight, bpp = d.h.biBitCount;
   size_t stride = ((size_t(w) * size_t(bpp) + 31) / 32) * 4;
   const uint8_t* table = d.dib.get() + 40;
@@ -121,9 +116,9 @@ void pixelsOf(const Decoded& d, std::vector<uint8_t>& idx, std::vector<uint8_t>&
 }
 
 int imgInfo(const std::string& path) {
-  Decoded d;
+  DtImage d;
   std::string why;
-  if (!decode(path, d, why)) return dtFail(why);
+  if (!dtDecodeImage(path, d, why)) return dtFail(why);
   std::printf("format: %s\nsize: %dx%d\nbits: %d\npalette: %d\n", d.format.c_str(), d.h.biWidth, d.h.biHeight,
               d.h.biBitCount, d.colors);
   // The 3D game's captures: 16 bits with the masks of the captured surface.
@@ -136,9 +131,9 @@ int imgInfo(const std::string& path) {
 }
 
 int imgToPng(const std::string& in, const std::string& out) {
-  Decoded d;
+  DtImage d;
   std::string why;
-  if (!decode(in, d, why)) return dtFail(why);
+  if (!dtDecodeImage(in, d, why)) return dtFail(why);
   std::vector<uint8_t> idx, rgb;
   pixelsOf(d, idx, rgb);
   bool ok;

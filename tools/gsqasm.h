@@ -47,5 +47,13 @@ class GsqAsm {
   std::vector<std::pair<uint32_t, std::string>> refs_;  // body word index -> label
 };
 
+// The text form, one item a line ('#' starts a comment):
+//   entry LABEL | label NAME | op G S [B2 [B3]] | op16 G S V | jump G S LABEL [B2 [B3]]
+//   .w32 V... | .w16 V... | .b8 V... (packed little-endian, the last word padded with 0)
+//   .f32 V (a float) | .addr LABEL | .text "..." (UTF-8 in, code page 932 out; \" \\ \n)
+// Numbers are decimal, 0x hexadecimal or negative. False with "line N: why" in *error;
+// a label used but never defined is reported too.
+bool GSQassemble(const std::string& source, GsqAsm& out, std::string* error);
+
 // Relocation blocks (page, size, entries of type 3, padded) for words at these offsets.
 std::vector<uint8_t> GSQrelocBlocks(std::vector<uint32_t> offsets);

@@ -11,6 +11,7 @@
 #include "fernel2/field/gm.h"
 #include "fernel2/field/gmframe.h"
 #include "fernel2/field/standin.h"
+#include "fernel2/gfx/bltcube.h"
 #include "fernel2/gfx/dgl.h"
 #include "platform/drives.h"
 #include "platform/keyboard.h"
@@ -64,7 +65,7 @@ bool paceFrame() {
   int flag = GMframeDecision(plat::timeGetTime());
   if (flag == GM_NO_FRAME) return false;
   GMframe(flag);
-  BLTpoll();
+  bltPollCube();
   return true;
 }
 }  // namespace

@@ -13,11 +13,13 @@
 #include "fernel2/field/standin.h"
 #include "fernel2/gfx/actdraw.h"
 #include "fernel2/gfx/bg.h"
+#include "fernel2/gfx/bltcube.h"
 #include "fernel2/gfx/gsqgroups.h"
 #include "fernel2/gfx/gsqslot.h"
 #include "fernel2/gfx/msq.h"
 #include "fernel2/gfx/pad.h"
 #include "fernel2/gfx/scr.h"
+#include "fernel2/gfx/scrtunnel.h"
 #include "fernel2/gfx/sfx.h"
 #include "fernel2/gfx/utl.h"
 #include "platform/files.h"
@@ -173,7 +175,8 @@ void GMshutdown() {
   INPterm();
   SNDterm();
   DGLrelease();
-  BLTpoll();
+  // A cube still being built is waited for and its cache file written.
+  bltPollCube(1);
 }
 
 int GMframe(int logicOnly) {

@@ -1,0 +1,77 @@
+#pragma once
+// The outer shell of the 3D game: the program entry with its start-up checks (one
+// instance, program and save folders, language), the four archives, the main window
+// and its two procedures, the launcher dialog with its picture, the graphics-settings
+// dialog that keeps the display choices in the registry, the message loop driving the
+// start-up states, and the keyboard hook of full-screen play.
+#include <cstdint>
+
+#include "platform/dialog.h"
+#include "platform/window.h"
+
+// The tactical game lives in namespace kyr::tac, beside the display layer's kyr::dgl.
+namespace kyr::tac {
+
+// Start-up states.
+enum : int32_t { APP_LAUNCHER = 0, APP_APPLY = 1, APP_STARTUP = 2, APP_FIRST_PRESENT = 3, APP_RUNNING = 4 };
+
+struct AppState {
+  plat::Hwnd window;
+  int32_t state;
+  int32_t quit;         // set by WM_DESTROY: the loop ends
+  int32_t inputActive;  // 1 while the window is active
+  uint8_t capture;      // F8 works only when non-zero
+  uintptr_t hook;
+  uint32_t displayFlags;
+  bool noSecondDisplay;  // the "s" switch (replaced by the Secondary setting)
+  char programFolder[260];
+  uint32_t language;
+  plat::DlgBitmap picture;  // the launcher's picture (empty: none)
+  bool palette;             // a palette was made for it
+};
+extern AppState app;
+
+// The GraphicBoardOption values, in memory as in the registry.
+struct BoardOption {
+  uint32_t boardNo, transparency, alphaMode, secondary, linear;
+};
+extern BoardOption appBoard;
+
+// The settings handed to the renderer at state 1.
+struct RenderSettings {
+  uint32_t board, transparency, alphaMode;
+  bool noSecondDisplay;
+  uint32_t linear;
+  uint32_t systemTexture;
+  float viewLeft, viewTop, viewWidth, viewHeight;
+};
+extern RenderSettings appRender;
+
+// WinMain: the argument text, the exit code.
+int APPmain(const char* cmdLine);
+int APPcheckEnvironment();
+// The four archives, each in the slots after those the earlier ones filled.
+void APPopenArchives();
+plat::Hwnd APPcreateWindow();
+plat::LResult APPlauncherWndProc(plat::Hwnd w, uint32_t m, plat::WParam wp, plat::LParam lp);
+plat::LResult APPwndProc(plat::Hwnd w, uint32_t m, plat::WParam wp, plat::LParam lp);
+intptr_t APPlauncherDlgProc(plat::Hdlg d, uint32_t m, plat::WParam wp, plat::LParam lp);
+intptr_t APPsettingsDlgProc(plat::Hdlg d, uint32_t m, plat::WParam wp, plat::LParam lp);
+// The BMP image in memory as a picture; false (no picture) when it does not begin with
+// "BM" or does not fit in its bytes.
+bool APPloadBitmap(const uint8_t* image, uint32_t size, plat::DlgBitmap* out, int* width, int* height);
+void APPapplySettings();
+void APPshowWindow(plat::Hwnd w);
+plat::LResult APPkeyboardHook(int code, plat::WParam vk, plat::LParam flags);
+
+// The two dialogs' templates.
+plat::DlgTemplate APPlauncherTemplate();
+plat::DlgTemplate APPsettingsTemplate();
+
+// The engine's builds of the 3D game, its instruction groups and the overlay banks;
+// 0 when the banks cannot be committed.
+int APPsetUp();
+// Back to the state before WinMain (a test's fresh run).
+void APPreset();
+
+}  // namespace kyr::tac

@@ -1,0 +1,45 @@
+#pragma once
+// The game's start-up (start-up state 2), the fixed-step frame clock of the running
+// state with its reset, one tick of logic frames and one drawn frame, the pad records
+// of every logic frame and the shutdown the main window's destruction runs.
+#include <cstdint>
+
+namespace kyr::tac {
+
+struct AppClock {
+  int32_t period;       // milliseconds a logic frame, at least 1
+  uint32_t lastTick;    // clockMs() of the last tick that ran
+  int32_t lateness[8];  // ring of how late each tick came
+  int32_t position;
+  int32_t running;      // frames run only while set
+  int32_t tickSign;     // negated by every tick that ran (the corps' next-tick wait)
+};
+extern AppClock appClock;
+
+struct PadState {
+  uint16_t raw, repeat, pressed, held;
+  // Consecutive held frames of 0x2, 0x1, 0x4, 0x8 and of the group 0x100|0x200|0x400.
+  uint8_t count[5];
+};
+extern PadState appPads[2];
+
+// The options block: 80 bytes of the script space (saved with the game).
+constexpr uint32_t kOptionsSize = 80;
+extern uint32_t appOptions;
+// The nine data tables of "seq_dat.cfs" (script addresses): entries 0-7 and 16.
+extern uint32_t appTables[9];
+
+int APPinit();
+void APPtick();
+void APPresetClock();
+void APPrunFrames(int n);
+void APPterm();
+void APPreadPads();
+void APPpadRepeat(PadState& pad);
+
+// When the next tick is due (for the message loop's wait).
+uint32_t APPnextTickTime();
+// Back to the state before start-up (a test's fresh run).
+void APPframeReset();
+
+}  // namespace kyr::tac

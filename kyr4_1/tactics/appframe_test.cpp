@@ -1,0 +1,258 @@
+// Start-up, the fixed-step clock, the pad records, a script's quit inside a tick and
+// the start-up failures, headless; and the program Kyr4_1 run whole on a fixture disc.
+#include "kyr4_1/tactics/appframe.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/act.h"
+#include "engine/gsqsys.h"
+#include "engine/kyrtactics.h"
+#include "kyr4_1/tactics/app.h"
+#include "kyr4_1/tactics/apptesting.h"
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/ddraw.h"
+#include "platform/debug.h"
+#include "platform/input.h"
+#include "platform/msgbox.h"
+#include "platform/registry.h"
+
+using namespace kyr::tac;
+
+namespace {
+
+int gLogicFrames, gDraws, gTerms, gQuitAt;
+int countFrame(ActTask*) {
+  ++gLogicFrames;
+  if (gLogicFrames == gQuitAt) gsqQuit = 1;
+  return 0;
+}
+void countDraw() { ++gDraws; }
+void countTerm() { ++gTerms; }
+
+// Counting stand-ins for the drawing and the battle shutdown.
+void countParts() {
+  gLogicFrames = gDraws = gTerms = gQuitAt = 0;
+  AppParts p{};
+  p.dglDrawBackList = countDraw;
+  p.btlTerm = countTerm;
+  APPsetParts(p);
+}
+
+}  // namespace
+
+TEST(AppFrame, StartUpGivesTheOptionsTablesAndClock) {
+  KyrGame game;
+  startGame();
+  uint8_t* o = SPCptr(appOptions, kOptionsSize);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(kyr::TACoptions(), o);  // what the saves write
+  uint8_t expect[kOptionsSize] = {};
+  expect[40] = 1, expect[54] = 1, expect[58] = expect[59] = expect[60] = 2, expect[61] = 0x44;
+  expect[63] = 1, expect[64] = 1, expect[67] = 1;
+  EXPECT_EQ(std::memcmp(o, expect, kOptionsSize), 0);
+  EXPECT_EQ(appClock.period, 32);
+  EXPECT_EQ(appClock.running, 1);
+  static const int kEntries[9] = {0, 1, 2, 3, 4, 5, 6, 7, 16};
+  for (int i = 0; i < 9; i++) EXPECT_EQ(SPCread32(appTables[i]), 0x100u + uint32_t(kEntries[i])) << i;
+}
+
+TEST(AppFrame, ClockCatchUpCapAndReset) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> gaps;  // ms before each tick
+    std::vector<int> frames;     // logic frames each tick runs
+    int32_t lateAfter;           // the sum of the history afterwards
+  } cases[] = {
+      {"40 ms ticks pay back at the fourth", {40, 40, 40, 40}, {1, 1, 1, 2}, 0},
+      {"early ticks run nothing", {31, 1, 20}, {0, 1, 0}, 0},
+      {"a stall of 3 s is capped", {3000}, {32}, 2968 % 32},
+      {"lateness below a period stays", {50, 32}, {1, 1}, 18},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KyrGame game;
+    startGame();
+    countParts();
+    ACTcreate(countFrame, 1);
+    APPresetClock();
+    for (size_t i = 0; i < c.gaps.size(); i++) {
+      int before = gLogicFrames, sign = appClock.tickSign;
+      plat::headless::advanceClock(c.gaps[i]);
+      APPtick();
+      EXPECT_EQ(gLogicFrames - before, c.frames[i]) << i;
+      EXPECT_EQ(appClock.tickSign, c.frames[i] ? -sign : sign);
+    }
+    int32_t sum = 0;
+    for (int32_t l : appClock.lateness) sum += l;
+    EXPECT_EQ(sum, c.lateAfter);
+    destroyWindow(app.window);
+  }
+  // After a reset the next tick waits a whole period and owes nothing.
+  KyrGame game;
+  startGame();
+  countParts();
+  ACTcreate(countFrame, 1);
+  APPresetClock();
+  plat::headless::advanceClock(60);
+  APPtick();
+  APPresetClock();
+  for (int32_t l : appClock.lateness) EXPECT_EQ(l, 0);
+  plat::headless::advanceClock(31);
+  APPtick();
+  EXPECT_EQ(gLogicFrames, 1);
+  plat::headless::advanceClock(1);
+  APPtick();
+  EXPECT_EQ(gLogicFrames, 2);
+  EXPECT_EQ(gDraws, 2);
+  // A period a script wrote as 0 or less counts as 1 ms.
+  appClock.period = -5;
+  plat::headless::advanceClock(1);
+  APPtick();
+  EXPECT_EQ(appClock.period, 1);
+  EXPECT_EQ(gLogicFrames, 3);
+  destroyWindow(app.window);
+}
+
+TEST(AppFrame, PadRepeat) {
+  struct Case {
+    uint16_t held;
+    int frames;
+    uint16_t bit;
+    std::vector<int> pulses;
+  } cases[] = {{0x1, 12, 0x1, {1, 9, 11, 12}}, {0x2, 14, 0x2, {1, 9, 11, 12, 13, 14}},
+               {0x4, 10, 0x4, {1, 9, 10}},     {0x8, 9, 0x8, {1, 9}},
+               {0x300, 9, 0x300, {1, 9}},      {0x440, 2, 0x440, {1}}};
+  for (const Case& c : cases) {
+    PadState p{};
+    std::vector<int> got;
+    for (int f = 1; f <= c.frames; f++) {
+      p.raw = c.held;
+      APPpadRepeat(p);
+      if (p.repeat) {
+        EXPECT_EQ(p.repeat, c.bit) << f;
+        got.push_back(f);
+      }
+      EXPECT_EQ(p.pressed, f == 1 ? c.held : 0) << f;
+    }
+    EXPECT_EQ(got, c.pulses) << c.held;
+  }
+  PadState both{};
+  both.raw = 0x3 | 0x4;
+  APPpadRepeat(both);
+  EXPECT_EQ(both.held, 0x4);
+  EXPECT_EQ(both.pressed, 0x4);
+  EXPECT_EQ(both.count[0] + both.count[1], 0);
+}
+
+TEST(AppFrame, QuitRequestInsideATickEndsBeforeDrawing) {
+  KyrGame game;
+  startGame();
+  countParts();
+  gQuitAt = 2;
+  ACTcreate(countFrame, 1);
+  APPrunFrames(3);
+  EXPECT_EQ(gLogicFrames, 2);
+  EXPECT_EQ(gDraws, 0);
+  EXPECT_FALSE(isWindow(app.window));
+  EXPECT_EQ(app.quit, 1);
+  EXPECT_EQ(appClock.running, 0);
+  EXPECT_EQ(gTerms, 1);
+  APPterm();  // once only
+  EXPECT_EQ(gTerms, 1);
+}
+
+TEST(AppFrame, StartUpFailuresEndThroughOneShutdown) {
+  struct Case {
+    const char* name;
+    KyrDisc disc;
+    uint32_t ddFaults;
+    bool inputFails;
+    const char* box;  // the box shown, or ""
+    const char* log;  // a diagnostic, or ""
+  } cases[] = {
+      {"display", KYRdefaultDisc(), plat::DDFAULT_NO_DEVICE, false, "", ""},
+      {"input", KYRdefaultDisc(), 0, true, "DirectInput Init FAILED", ""},
+      {"no start-up script", KyrDisc{{}, KYRdataTables(), {}}, 0, false, "", "seq\\startup.cfs"},
+      {"no data tables", KyrDisc{KYRstartupScript(), {}, {}}, 0, false, "", "seq\\seq_dat.cfs cannot"},
+      {"an image too short for 17 entries", KyrDisc{KYRstartupScript(), KYRdataTables(2), {}}, 0, false, "",
+       "fewer than 17"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KyrGame game(c.disc);
+    countParts();
+    plat::ddSetFaults(c.ddFaults);
+    plat::headless::setInputFails(c.inputFails);
+    plat::setFrameLimit(5);
+    EXPECT_EQ(APPmain(""), 0);
+    EXPECT_EQ(app.state, APP_STARTUP);
+    EXPECT_FALSE(isWindow(app.window));
+    EXPECT_EQ(gTerms, 1);
+    EXPECT_EQ(gLogicFrames, 0);
+    const auto& boxes = plat::headless::shownBoxes();
+    if (*c.box) {
+      ASSERT_FALSE(boxes.empty());
+      EXPECT_EQ(boxes[0].text, c.box);
+      EXPECT_EQ(boxes[0].caption, "Kyrmarch4First");
+    }
+    if (c.ddFaults) {
+      // The display's own error, shown after the shutdown.
+      ASSERT_FALSE(boxes.empty());
+      EXPECT_EQ(boxes.back().caption, "Kyrmarch4First");
+    }
+    if (*c.log) {
+      EXPECT_TRUE(plat::debugLogHas(c.log)) << c.log;
+    }
+  }
+}
+
+TEST(Kyr4_1Program, RunsHeadlessOnAFixtureDisc) {
+  std::string disc = writeDiscFolder(KYRdefaultDisc());
+  plat::Sandbox box;
+  std::string out = box.scratch() + "/frames";
+  std::string cmd = "'" + plat::programsDir() + "/Kyr4_1' --headless --prefix '" + box.prefix() + "' --disc '" +
+                    disc + "' --frames 5 --frames-out '" + out + "' 2>'" + box.scratch() + "/err.txt'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  for (int i = 1; i <= 5; i++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame%06d.png", i);
+    EXPECT_TRUE(std::filesystem::exists(out + name)) << name;
+  }
+  std::string err, reg;
+  ASSERT_TRUE(plat::readHostFile(box.scratch() + "/err.txt", err));
+  EXPECT_NE(err.find("dialog 111"), std::string::npos) << err;
+  ASSERT_TRUE(plat::readHostFile(box.prefix() + "/registry.txt", reg));
+  EXPECT_NE(reg.find("GraphicBoardOption]"), std::string::npos);
+  EXPECT_NE(reg.find("\"AlphaMode\"=dword:2"), std::string::npos) << reg;
+  // A launcher cancelled from the command line ends with 1.
+  cmd = "'" + plat::programsDir() + "/Kyr4_1' --headless --prefix '" + box.prefix() + "' --disc '" + disc +
+        "' --dialog '111 key esc' 2>/dev/null";
+  int rc = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << rc;
+  // A mistyped answer stops the run before it starts.
+  cmd = "'" + plat::programsDir() + "/Kyr4_1' --headless --prefix '" + box.prefix() + "' --disc '" + disc +
+        "' --dialog '111 jump 3' 2>/dev/null";
+  rc = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 2) << rc;
+  std::error_code ec;
+  std::filesystem::remove_all(disc, ec);
+}
+
+TEST(AppFrame, TheLoopWaitsForEachTickAndEndsOnAScriptsQuit) {
+  // The start-up script asks to quit in its fourth logic frame.
+  KyrGame game(KyrDisc{KYRstartupScript(4), KYRdataTables(), KYRlauncherPicture()});
+  countParts();
+  uint32_t start = plat::clockMs();
+  EXPECT_EQ(APPmain("-s"), 0);
+  // One logic frame a tick, each drawn, the virtual clock 32 ms on each time; the
+  // fourth ends before its drawing.
+  EXPECT_EQ(gDraws, 3);
+  EXPECT_EQ(gTerms, 1);
+  EXPECT_EQ(plat::clockMs() - start, 4u * 32u);
+  EXPECT_FALSE(isWindow(app.window));
+  // The "s" switch gave way to the Secondary setting.
+  EXPECT_FALSE(app.noSecondDisplay);
+}

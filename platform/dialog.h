@@ -1,0 +1,125 @@
+#pragma once
+// Modal dialogs made from a template (caption, size in dialog units, font; controls
+// with id, kind, text, rectangle, group start and flags) and run with a dialog
+// procedure that gets WM_INITDIALOG, WM_COMMAND (id in the low word, notification in
+// the high word) and WM_PAINT. Enter gives the default button's command, Esc and
+// closing give command 2 (IDCANCEL).
+//
+// Headless, answers come in order from --dialog "ID ACTION" (platform/program.h) or
+// from the queue a test fills: "111 click 1011", "112 select 1001 1", "112 key enter",
+// "112 key esc", "112 close". An answer for another dialog stays queued; a dialog
+// with no answer of its own takes Enter, so no run hangs. Every dialog shown is
+// recorded with its controls' states after every answer and the picture painted,
+// and in a program run logged on standard error. On the real backend a dialog is an
+// SDL window of its own drawing its controls in the face the template names; queued
+// answers for it are taken there too, one each time it has been drawn.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+
+namespace plat {
+
+enum : uint32_t { WM_INITDIALOG = 0x0110, WM_COMMAND = 0x0111 };
+// Notifications in WM_COMMAND's high word.
+enum : uint32_t { BN_CLICKED = 0, CBN_SELCHANGE = 1 };
+
+enum class DlgKind { Button, DefButton, GroupBox, Picture, ComboBox, Radio, CheckBox };
+
+struct DlgControl {
+  int id;
+  DlgKind kind;
+  std::string text;  // code page 932
+  int x, y, width, height;  // dialog units
+  bool group = false;       // starts a group of radio buttons
+  uint32_t flags = 0;
+};
+
+struct DlgTemplate {
+  int id;  // the resource number
+  std::string caption;
+  int width, height;  // dialog units
+  std::string font;   // face, code page 932
+  int fontSize;       // points
+  std::vector<DlgControl> controls;
+};
+
+// A dialog handle: 0 is none; handles are never reused within a run.
+enum class Hdlg : uint32_t { None = 0 };
+using DlgProc = intptr_t (*)(Hdlg dialog, uint32_t message, WParam wParam, LParam lParam);
+
+// Runs the dialog modally: WM_INITDIALOG, then answers (or the user) until
+// endDialog; returns endDialog's result. The owner is kept only for the record.
+intptr_t dialogBox(const DlgTemplate& t, Hwnd owner, DlgProc proc);
+void endDialog(Hdlg d, intptr_t result);
+int dialogId(Hdlg d);
+
+// Dialog units to pixels by the template's font (a unit is a quarter of the average
+// character width across, an eighth of its height down).
+int dialogUnitsX(Hdlg d, int units);
+int dialogUnitsY(Hdlg d, int units);
+
+// Controls. Unknown ids are ignored (reads give 0).
+void checkRadioButton(Hdlg d, int first, int last, int check);
+void checkDlgButton(Hdlg d, int id, bool on);
+bool isDlgButtonChecked(Hdlg d, int id);
+void comboAddString(Hdlg d, int id, const std::string& text);
+void comboSetCurSel(Hdlg d, int id, int index);  // -1: none
+int comboGetCurSel(Hdlg d, int id);
+void enableDlgItem(Hdlg d, int id, bool on);
+bool isDlgItemEnabled(Hdlg d, int id);
+// Places a control in pixels of the client area.
+void moveDlgItem(Hdlg d, int id, int x, int y, int width, int height);
+// The client area's size in pixels, the position kept.
+void setDialogClientSize(Hdlg d, int width, int height);
+void showDialog(Hdlg d, bool shown);
+bool isDialogVisible(Hdlg d);
+// Asks for a WM_PAINT.
+void invalidateDialog(Hdlg d);
+
+// A picture to paint: 24-bit pixels, top row first.
+struct DlgBitmap {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+// Inside WM_PAINT: copies the bitmap at x, y of the client area (clipped).
+void dialogDrawBitmap(Hdlg d, const DlgBitmap& b, int x, int y);
+
+// What a recorded dialog shows of one control.
+struct DlgControlState {
+  int id;
+  bool checked, enabled;
+  int selection;
+  std::vector<std::string> entries;
+  int x, y, width, height;  // pixels
+};
+struct DlgSnapshot {
+  std::string answer;  // "init" or the answer just taken
+  bool visible;
+  int clientWidth, clientHeight;
+  std::vector<DlgControlState> controls;
+  const DlgControlState* control(int id) const;
+};
+struct ShownDialog {
+  int id;
+  std::string caption;
+  std::vector<DlgSnapshot> snapshots;
+  DlgBitmap picture;  // the client area after the last paint (empty: never painted)
+  intptr_t result;
+  bool onScreen;  // drawn in a window of the real backend
+};
+
+namespace headless {
+// Parses an answer ("112 select 1001 1"); false when it is malformed.
+bool queueDialogAnswer(const std::string& answer);
+// Whether the text is such an answer (nothing queued).
+bool isDialogAnswer(const std::string& answer);
+void clearDialogAnswers();
+const std::vector<ShownDialog>& shownDialogs();
+void clearShownDialogs();
+// A program run: every dialog and answer is logged on standard error.
+void setDialogLog(bool on);
+}  // namespace headless
+
+}  // namespace plat

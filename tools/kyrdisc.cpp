@@ -1,0 +1,79 @@
+#include "tools/kyrdisc.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "engine/ovl.h"
+#include "tools/cnxwriter.h"
+#include "tools/fldwriter.h"
+#include "tools/gsqasm.h"
+#include "tools/imgwriter.h"
+
+std::vector<uint8_t> KYRstartupScript(int quitAfter) {
+  GsqAsm a;
+  a.entry("main").label("main");
+  if (quitAfter > 0) {
+    for (int i = 1; i < quitAfter; i++) a.op(0x10, 11);
+    a.op(0x10, 1);
+  }
+  a.label("loop").op(0x10, 11).jump(0x10, 17, "loop");
+  return a.image(GsqAsm::RSQ, ovlBankTable[1].id);
+}
+
+std::vector<uint8_t> KYRdataTables(int entries) {
+  GsqAsm a;
+  for (int k = 0; k < entries; k++) a.entry("t" + std::to_string(k));
+  for (int k = 0; k < entries; k++) a.label("t" + std::to_string(k)).word(0x100u + uint32_t(k));
+  return a.image(GsqAsm::RSQ, ovlBankTable[2].id);
+}
+
+std::vector<uint8_t> KYRlauncherPicture() {
+  IndexedImage img;
+  img.width = 240;
+  img.height = 180;
+  for (int i = 0; i < 256; i++) {
+    img.paletteRgb.push_back(uint8_t(i));
+    img.paletteRgb.push_back(uint8_t(255 - i));
+    img.paletteRgb.push_back(uint8_t(i * 3));
+  }
+  for (int y = 0; y < img.height; y++)
+    for (int x = 0; x < img.width; x++) img.pixels.push_back(uint8_t(y / 20 * 16 + x / 16));
+  return BMPwrite(img, 8);
+}
+
+KyrDisc KYRdefaultDisc() { return KyrDisc{KYRstartupScript(), KYRdataTables(), KYRlauncherPicture()}; }
+
+namespace {
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(f);
+}
+std::vector<uint8_t> packed(const std::vector<uint8_t>& raw) { return CNXencode(raw.data(), raw.size()); }
+}  // namespace
+
+bool KYRwriteDisc(const std::string& hostDir, const KyrDisc& d, std::string* error) {
+  std::string folder = hostDir + "/Kyr4_1";
+  mkdir(hostDir.c_str(), 0755);
+  mkdir(folder.c_str(), 0755);
+  std::vector<FldMember> seq, grp;
+  if (!d.startup.empty()) seq.push_back({"startup.cfs", packed(d.startup)});
+  if (!d.tables.empty()) seq.push_back({"seq_dat.cfs", packed(d.tables)});
+  if (!d.picture.empty()) grp.push_back({"start.cnx", packed(d.picture)});
+  const struct {
+    const char* file;
+    const char* folder;
+    std::vector<FldMember>* members;
+  } archives[] = {{"Kyr4_1_s.fld", "seq\\", &seq}, {"Kyr4_1_g.fld", "grp\\", &grp}, {"Kyr4_1_p.fld", "prm\\", nullptr},
+                  {"Kyr4_1_m.fld", "map\\", nullptr}};
+  for (const auto& a : archives) {
+    std::vector<uint8_t> out;
+    if (!FLDpack(a.folder, a.members ? *a.members : std::vector<FldMember>{}, out, error)) return false;
+    if (!writeFile(folder + "/" + a.file, out)) {
+      if (error) *error = "cannot write " + folder + "/" + a.file;
+      return false;
+    }
+  }
+  return true;
+}
