@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "engine/cnx.h"
 #include "engine/svd.h"
 #include "fernel2/gfx/bltcube.h"
 #include "fernel2/gfx/dgl.h"
@@ -601,6 +603,50 @@ TEST(Disctool, MapBuildInfoQueryAndShadow) {
   ToolRun bad = disctool(sb, "map build '" + src + "' '" + out + "'");
   EXPECT_EQ(bad.code, 1);
   EXPECT_NE(bad.err.find("the rows hold 3 cells, the size 4"), std::string::npos) << bad.err;
+}
+
+TEST(Disctool, KtextWritesFontsDrawsTextAndFormatsNumbers) {
+  plat::Sandbox sb;
+  const std::string dir = sb.scratch();
+  // The cells and the number buffer need no font.
+  ToolRun cells = disctool(sb, "ktext cells");
+  ASSERT_EQ(cells.code, 0) << cells.err;
+  EXPECT_NE(cells.out.find("cell 0 0 0 640 960 bg none\n"), std::string::npos);
+  EXPECT_NE(cells.out.find("cell 17 400 480 200 56 bg 37:4\n"), std::string::npos);
+  EXPECT_NE(cells.out.find("cell 51 240 832 240 56 bg 37:24\n"), std::string::npos);
+  EXPECT_EQ(std::count(cells.out.begin(), cells.out.end(), '\n'), 52);
+  EXPECT_EQ(disctool(sb, "ktext number 7 -3").out, "_0_ _7\n");
+  EXPECT_EQ(disctool(sb, "ktext number -42 4").out, "_ _-_4_2\n");
+  EXPECT_EQ(disctool(sb, "ktext number 42 4 --set '_0_1_2_3_4_5_6_7_8_9_ _-_+_G'").out, "_ _+_4_2_G\n");
+  EXPECT_EQ(disctool(sb, "ktext number x 4").code, 1);
+  if (plat::fontFaces().empty()) GTEST_SKIP() << "no Japanese font installed";
+  ToolRun f = disctool(sb, "ktext font '" + dir + "/font01.cnx' --font 1");
+  ASSERT_EQ(f.code, 0) << f.err;
+  std::string packed;
+  ASSERT_TRUE(plat::readHostFile(dir + "/font01.cnx", packed));
+  EXPECT_GT(CNXgetSize(reinterpret_cast<const uint8_t*>(packed.data()), packed.size()), 0u);
+  ToolRun d = disctool(sb, "ktext draw '" + dir + "/font01.cnx' '_-_5' '" + dir + "/t.png' --scale 2,3 --colour FF0000 --layout 555");
+  ASSERT_EQ(d.code, 0) << d.err;
+  EXPECT_EQ(d.out, "glyph 1 1 at 0 0\nglyph 0 7 at 20 0\n");
+  plat::PngImage png;
+  ASSERT_TRUE(plat::readPng(dir + "/t.png", png, nullptr));
+  EXPECT_EQ(png.width, 40);
+  EXPECT_EQ(png.height, 60);
+  int red = 0, other = 0;
+  for (size_t i = 0; i < png.rgb.size(); i += 3) {
+    red += png.rgb[i] > 0;
+    other += png.rgb[i + 1] > 0 || png.rgb[i + 2] > 0;
+  }
+  EXPECT_GT(red, 20);
+  EXPECT_EQ(other, 0);
+  // Font 0 from its own order file: one page of the full-width A and B.
+  plat::writeHostFile(dir + "/order.txt", "\x82\x60\x82\x61");
+  ASSERT_EQ(disctool(sb, "ktext font '" + dir + "/f0.bmp' --font 0 --order '" + dir + "/order.txt'").code, 0);
+  d = disctool(sb, "ktext draw '" + dir + "/f0.bmp' " + plat::u8str(u8"'ＢＡ'") + " '" + dir + "/u.png' --font 0 --order '" +
+                       dir + "/order.txt'");
+  ASSERT_EQ(d.code, 0) << d.err;
+  EXPECT_EQ(d.out, "glyph 0 1 at 0 0\nglyph 0 0 at 20 0\n");
+  EXPECT_EQ(disctool(sb, "ktext draw '" + dir + "/missing.cnx' _A '" + dir + "/v.png'").code, 1);
 }
 
 TEST(Disctool, MenuTitlesWithTheirInstallState) {

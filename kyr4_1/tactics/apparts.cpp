@@ -1,6 +1,8 @@
 #include "kyr4_1/tactics/apparts.h"
 
 #include "kyr4_1/display/dgl.h"
+#include "kyr4_1/display/dgllist.h"
+#include "kyr4_1/display/msqtext.h"
 
 namespace kyr::tac {
 
@@ -11,17 +13,31 @@ int initDisplay(plat::Hwnd, int width, int height, uint32_t flags) {
   return DGLinit(flags) && DGLsetScreenMode(width, height) && DGLcreatePrimary(width, height) ? 1 : 0;
 }
 int initBatch(int) { return 1; }
-void releaseDevice() { dgl::DGLrelease(); }
+void releaseDevice() {
+  MSQreleaseFonts();
+  dgl::DGLrelease();
+}
 void setFov(float) {}
 void setBackColor(int, int, int) {}
-int msqInit(int, int, int) { return 1; }
-int msqLoadFont(int, int, const char*, int, int, const char*) { return 1; }
+// The text layer's own cell tables, and each font's full glyph order built into the
+// text code (the order handed in may be a shortened one).
+int msqInit(int surface, int width, int height) {
+  return MSQinit(surface, width, height, MSQtextCellTable(), textCellBackground);
+}
+int msqLoadFont(int font, int surface, const char* path, int celWidth, int celHeight, const char*) {
+  size_t n;
+  const char* order = MSQbuiltinOrder(font, &n);
+  return MSQloadFont(font, surface, path, celWidth, celHeight, order, n);
+}
+void drawBackList() { dgl::DGLdrawBackList(); }
+void drawFrontList() { dgl::DGLdrawFrontList(); }
 void camSetOrbit(float, float, float, float, float, float, float) {}
 void nothing() {}
 void lgtSetDirection(float, float, float) {}
 
-const AppParts kSimple = {initDisplay, initBatch, releaseDevice, setFov,  setBackColor, msqInit, msqLoadFont,
-                          camSetOrbit, nothing,   lgtSetDirection, nothing, nothing,      nothing, nothing};
+const AppParts kSimple = {initDisplay, initBatch,       releaseDevice, setFov,       setBackColor,
+                          msqInit,     msqLoadFont,     camSetOrbit,   nothing,      lgtSetDirection,
+                          nothing,     drawBackList,    nothing,       drawFrontList};
 AppParts gParts = kSimple;
 
 template <typename F>

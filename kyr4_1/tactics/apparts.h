@@ -3,7 +3,8 @@
 // layer, the display lists, the scene, the camera, the lights and the battle. Each
 // call goes through the table below; until the code of those parts registers its own
 // functions (APPsetParts), the simple bodies stand: the display is opened by the
-// display layer alone, the other calls do nothing and succeed.
+// display layer alone, the text layer, the fonts and the display lists are the text
+// and display code's own, the other calls do nothing and succeed.
 #include <cstdint>
 
 #include "platform/window.h"
