@@ -19,6 +19,9 @@
 #include "tools/gcswriter.h"
 #include "tools/gsqasm.h"
 #include "tools/imgwriter.h"
+#include "tools/itemwriter.h"
+#include "tools/savwriter.h"
+#include "tools/mapwriter.h"
 #include "tools/mlkwriter.h"
 #include "tools/sqasm.h"
 #include "tools/wlkwriter.h"
@@ -206,6 +209,48 @@ void textFiles() {
           "3 focus=1 lost=joy0 lost=mouse joys=1 +F5 +LSHIFT joy0.rz=65535 joy0.s1=1\n");
 }
 
+void maps() {
+  MapLayer l;
+  l.width = 6, l.height = 5;
+  for (int i = 0; i < 30; i++) l.cells.push_back(MAPWcell(i % 3, i % 5, i % 7 == 0));
+  put("map", "small", with(0, MAPWbuild(l)));
+  put("map", "shadow", with(3, MAPWbuild(l)));
+  l.listing = 0xFFFFFFF0;
+  put("map", "listing", with(0, MAPWbuild(l)));
+}
+
+void saves2d() {
+  SavFile sys = SAVWnew(SavKind::System);
+  put("sav2d", "system", with(0, SAVWbuild(sys)));
+  SavFile slot = SAVWnew(SavKind::Slot);
+  slot.key = 0x5A5A;
+  slot.words[27] = 4;
+  put("sav2d", "slot", with(1, SAVWbuild(slot)));
+  SavFile cleared = SAVWnew(SavKind::Cleared);
+  cleared.key = 99;
+  cleared.words[27] = 40, cleared.words[88] = 12;
+  cleared.words[1024] = 0x901;
+  cleared.words[1032] = 0x1FF, cleared.words[1033] = 0x120000;
+  put("sav2d", "cleared", with(2, SAVWbuild(cleared)));
+
+  ItemSqSpec spec;
+  ItemRecord potion{};
+  potion.code = 0x901, potion.icon = 3, potion.ench[0] = 8 | 2;
+  spec.fixed[0x901] = potion;
+  spec.fixedNames[0x901] = "Potion";
+  spec.bases[0x12] = ItemSqBase{20, 10, 32, 500, 80, "Sword"};
+  spec.prefixes[0] = ItemSqAffix{};
+  spec.prefixes[1 << 3 | 2] = ItemSqAffix{16, 5, "Cold"};
+  spec.suffixes[1 << 3 | 7] = ItemSqAffix{8 | 7, 5, "of Ages"};
+  Bytes codes(32, 0);
+  const uint32_t cs[8] = {0x901, 0x80120000, 0x8012120F, 0x80000000, 0x80700000, 0x1FF, 0x80121000, 0xF01};
+  for (int i = 0; i < 8; i++)
+    for (int k = 0; k < 4; k++) codes[4 * i + k] = uint8_t(cs[i] >> (8 * k));
+  Bytes sq = ITMWbuild(spec);
+  codes.insert(codes.end(), sq.begin(), sq.end());
+  put("itemsq", "small", codes);
+}
+
 void scripts() {
   // var1 = 5; if var1 == 5 goto ok (a relocated address); var2 = 1; ok: var3 = 7
   GsqAsm a;
@@ -269,6 +314,8 @@ int main(int argc, char** argv) {
   written();
   textFiles();
   scripts();
+  maps();
+  saves2d();
   messages();
   if (!gOk) std::fprintf(stderr, "gp25_fuzz_seeds: cannot write into %s\n", argv[1]);
   return gOk ? 0 : 1;

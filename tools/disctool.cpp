@@ -30,7 +30,11 @@ const Command kCommands[] = {
     {"text", dtText, "draw text with the 2D game's message fonts", false},
     {"sq", dtSq, "assemble 2D script files and run them headless", false},
     {"tex", dtTex, "convert a BMP to a PNG as the 3D game's texture", false},
+    {"ktext", dtKtext, "write and draw the 3D game's fonts, format its numbers, list its text cells", false},
     {"blend", dtBlend, "build the 2D game's colour-cube cache of a palette image", false},
+    {"sav", dtSav, "dump, write and import the 2D game's saves", false},
+    {"item", dtItem, "build item.sq files and decode item codes", false},
+    {"map", dtMap, "build, query and shade the field's map layer files", false},
     {"frn2", dtFrn2, "write a small disc that Fernel2 runs on", false},
     {"menu", dtMenu, "the menu's title table and install state", false},
 };

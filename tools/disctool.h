@@ -32,8 +32,12 @@ int dtText(const DtArgs& args);
 int dtImgMenu(const DtArgs& args);
 int dtSq(const DtArgs& args);
 int dtTex(const DtArgs& args);
+int dtKtext(const DtArgs& args);
 int dtBlend(const DtArgs& args);
 int dtFrn2(const DtArgs& args);
+int dtMap(const DtArgs& args);
+int dtSav(const DtArgs& args);
+int dtItem(const DtArgs& args);
 int dtMenu(const DtArgs& args);
 
 // Shared by the subcommands.

@@ -3,10 +3,12 @@
 #include <png.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "engine/cnx.h"
 #include "engine/svd.h"
 #include "fernel2/gfx/bltcube.h"
 #include "fernel2/gfx/dgl.h"
@@ -634,6 +636,74 @@ TEST(Disctool, TexConvertWritesTheTexelsOfEachClass) {
   EXPECT_EQ(disctool(sb, "tex convert t.bmp o.png --offer 3", sb.scratch()).code, 1);
 }
 
+TEST(Disctool, MapBuildInfoQueryAndShadow) {
+  plat::Sandbox sb;
+  const std::string src = sb.scratch() + "/m.txt", out = sb.scratch() + "/m.map";
+  // 3 x 2 cells: level 0, level 1 with attribute 2, a wall; a level -1 row below.
+  ASSERT_TRUE(plat::writeHostFile(src, "3 2  # size\n0010 0811 8010\n000f 000f 000f\n"));
+  EXPECT_EQ(disctool(sb, "map build '" + src + "' '" + out + "'").code, 0);
+  EXPECT_EQ(disctool(sb, "map info '" + out + "'").out,
+            "size 3 x 2\nlisting offset 40\nwalls 1\ncells with an attribute 1\nlevels -1 to 1\n");
+  EXPECT_EQ(disctool(sb, "map query '" + out + "' 40 10").out, "height 64\nwall height 64\nattribute 2\n");
+  EXPECT_EQ(disctool(sb, "map query '" + out + "' 70 31").out, "height 0\nwall height outside\nattribute 0\n");
+  EXPECT_EQ(disctool(sb, "map query '" + out + "' 10 40").out, "height -64\nwall height -64\nattribute 0\n");
+  EXPECT_EQ(disctool(sb, "map query '" + out + "' 96 0").out,
+            "height outside\nwall height outside\nattribute outside\n");
+  // Row 0's cells (16 and more, attribute bits counting) write k into row 16 - k: row 1
+  // gets 15, row 0 16; row 1's 15 reaches only down to row 2, past the map.
+  ToolRun sh = disctool(sb, "map shadow '" + out + "' '" + sb.scratch() + "/s.map'");
+  EXPECT_EQ(sh.code, 0) << sh.err;
+  EXPECT_EQ(sh.out, "3 2\n0010 0010 0010\n000f 000f 000f\n");
+  ASSERT_TRUE(plat::writeHostFile(src, "2 2\n0010 0010 0010\n"));
+  ToolRun bad = disctool(sb, "map build '" + src + "' '" + out + "'");
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.err.find("the rows hold 3 cells, the size 4"), std::string::npos) << bad.err;
+}
+
+TEST(Disctool, KtextWritesFontsDrawsTextAndFormatsNumbers) {
+  plat::Sandbox sb;
+  const std::string dir = sb.scratch();
+  // The cells and the number buffer need no font.
+  ToolRun cells = disctool(sb, "ktext cells");
+  ASSERT_EQ(cells.code, 0) << cells.err;
+  EXPECT_NE(cells.out.find("cell 0 0 0 640 960 bg none\n"), std::string::npos);
+  EXPECT_NE(cells.out.find("cell 17 400 480 200 56 bg 37:4\n"), std::string::npos);
+  EXPECT_NE(cells.out.find("cell 51 240 832 240 56 bg 37:24\n"), std::string::npos);
+  EXPECT_EQ(std::count(cells.out.begin(), cells.out.end(), '\n'), 52);
+  EXPECT_EQ(disctool(sb, "ktext number 7 -3").out, "_0_ _7\n");
+  EXPECT_EQ(disctool(sb, "ktext number -42 4").out, "_ _-_4_2\n");
+  EXPECT_EQ(disctool(sb, "ktext number 42 4 --set '_0_1_2_3_4_5_6_7_8_9_ _-_+_G'").out, "_ _+_4_2_G\n");
+  EXPECT_EQ(disctool(sb, "ktext number x 4").code, 1);
+  if (plat::fontFaces().empty()) GTEST_SKIP() << "no Japanese font installed";
+  ToolRun f = disctool(sb, "ktext font '" + dir + "/font01.cnx' --font 1");
+  ASSERT_EQ(f.code, 0) << f.err;
+  std::string packed;
+  ASSERT_TRUE(plat::readHostFile(dir + "/font01.cnx", packed));
+  EXPECT_GT(CNXgetSize(reinterpret_cast<const uint8_t*>(packed.data()), packed.size()), 0u);
+  ToolRun d = disctool(sb, "ktext draw '" + dir + "/font01.cnx' '_-_5' '" + dir + "/t.png' --scale 2,3 --colour FF0000 --layout 555");
+  ASSERT_EQ(d.code, 0) << d.err;
+  EXPECT_EQ(d.out, "glyph 1 1 at 0 0\nglyph 0 7 at 20 0\n");
+  plat::PngImage png;
+  ASSERT_TRUE(plat::readPng(dir + "/t.png", png, nullptr));
+  EXPECT_EQ(png.width, 40);
+  EXPECT_EQ(png.height, 60);
+  int red = 0, other = 0;
+  for (size_t i = 0; i < png.rgb.size(); i += 3) {
+    red += png.rgb[i] > 0;
+    other += png.rgb[i + 1] > 0 || png.rgb[i + 2] > 0;
+  }
+  EXPECT_GT(red, 20);
+  EXPECT_EQ(other, 0);
+  // Font 0 from its own order file: one page of the full-width A and B.
+  plat::writeHostFile(dir + "/order.txt", "\x82\x60\x82\x61");
+  ASSERT_EQ(disctool(sb, "ktext font '" + dir + "/f0.bmp' --font 0 --order '" + dir + "/order.txt'").code, 0);
+  d = disctool(sb, "ktext draw '" + dir + "/f0.bmp' " + plat::u8str(u8"'ＢＡ'") + " '" + dir + "/u.png' --font 0 --order '" +
+                       dir + "/order.txt'");
+  ASSERT_EQ(d.code, 0) << d.err;
+  EXPECT_EQ(d.out, "glyph 0 1 at 0 0\nglyph 0 0 at 20 0\n");
+  EXPECT_EQ(disctool(sb, "ktext draw '" + dir + "/missing.cnx' _A '" + dir + "/v.png'").code, 1);
+}
+
 TEST(Disctool, MenuTitlesWithTheirInstallState) {
   plat::Sandbox sb;
   const std::string rec = "'HKCU\\Software\\Talvero\\Gramport25\\";
@@ -651,6 +721,33 @@ TEST(Disctool, MenuTitlesWithTheirInstallState) {
             "6\t-\t9\t-\t-\n"
             "installed=1 saves=1\n");
   EXPECT_EQ(disctool(sb, "menu other").code, 1);
+}
+
+TEST(Disctool, SavWriteDumpAndImport) {
+  plat::Sandbox sb;
+  const std::string d = sb.scratch();
+  ASSERT_TRUE(plat::writeHostFile(d + "/vars.txt", "var[27] = 35\nvar[88] = 12\nvar[100] = -5\nflag[33]\n"));
+  ASSERT_TRUE(plat::writeHostFile(d + "/items.txt", "fixed 0x901 icon=7 value=30 name=Potion\n"));
+  EXPECT_EQ(disctool(sb, "sav write '" + d + "/s.sav' --slot --key 0x1234 --date 1999,4,1,9,5 --vars '" + d +
+                             "/vars.txt'").code,
+            0);
+  EXPECT_EQ(disctool(sb, "sav dump '" + d + "/s.sav'").out,
+            "kind slot\ntag ZUVARU2\nsum ok\nkey 0x00001234\ndate 1999-04-01 09:05\nvar[27] = 35\nvar[88] = 12\n"
+            "var[100] = -5\nflag[33]\n");
+  EXPECT_EQ(disctool(sb, "sav write '" + d + "/sys.sav' --system 100,90").code, 0);
+  EXPECT_NE(disctool(sb, "sav dump '" + d + "/sys.sav'").out.find("kind system\nword[0] = 100\nword[1] = 90\n"),
+            std::string::npos);
+  EXPECT_EQ(disctool(sb, "sav write '" + d + "/c.sav' --cleared --key 77 --vars '" + d + "/vars.txt'").code, 0);
+  EXPECT_EQ(disctool(sb, "item build '" + d + "/items.txt' '" + d + "/item.sq' --invert").code, 0);
+  ToolRun imp = disctool(sb, "sav import '" + d + "/c.sav' --items '" + d + "/item.sq' --seed 3");
+  EXPECT_EQ(imp.code, 0) << imp.err;
+  EXPECT_NE(imp.out.find("var[27] = 3\n"), std::string::npos) << imp.out;
+  EXPECT_NE(imp.out.find("var[88] = 12\n"), std::string::npos);
+  EXPECT_EQ(imp.out.find("var[100]"), std::string::npos);
+  EXPECT_EQ(imp.out.find("flag["), std::string::npos);
+  ToolRun dec = disctool(sb, "item decode '" + d + "/item.sq' 0x901");
+  EXPECT_NE(dec.out.find("code 0x00000901\nicon 7\n"), std::string::npos) << dec.out << dec.err;
+  EXPECT_NE(dec.out.find("value 30\n"), std::string::npos);
 }
 
 TEST(Disctool, BlendCubeOfAPaletteImage) {

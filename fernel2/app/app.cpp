@@ -10,7 +10,6 @@
 #include "fernel2/app/pace.h"
 #include "fernel2/field/gm.h"
 #include "fernel2/field/gmframe.h"
-#include "fernel2/field/standin.h"
 #include "fernel2/gfx/bltcube.h"
 #include "fernel2/gfx/dgl.h"
 #include "platform/drives.h"
@@ -26,8 +25,6 @@ uint32_t gmTimerId;
 uint32_t gmTimerPeriod;
 char gmExePath[GM_PATH];
 char gmExeFolder[GM_PATH];
-char gmSaveFolder[GM_PATH];
-char gmPrevSaveFolder[GM_PATH];
 uint32_t gmLanguage;
 char gmDroppedFile[GM_PATH];
 uint32_t gmReleaseCount;

@@ -6,9 +6,9 @@
 // decides on.
 #include <cstdint>
 
+#include "fernel2/field/gm.h"
 #include "platform/window.h"
 
-constexpr size_t GM_PATH = 260;
 
 // 1 from the end of start-up to shutdown (the palette messages act only then).
 extern uint32_t gmStarted;
@@ -19,10 +19,6 @@ extern uint32_t gmTimerId;
 extern uint32_t gmTimerPeriod;
 extern char gmExePath[GM_PATH];
 extern char gmExeFolder[GM_PATH];
-// Empty: the game saves nothing.
-extern char gmSaveFolder[GM_PATH];
-// The previous episode's save folder, empty when none is known.
-extern char gmPrevSaveFolder[GM_PATH];
 extern uint32_t gmLanguage;
 extern char gmDroppedFile[GM_PATH];
 // How often the resources were released this run (once in every ending).

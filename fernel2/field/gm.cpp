@@ -20,3 +20,5 @@ uint32_t gmTwoInt;
 void* gmInstance;
 plat::Hwnd gmWindow;
 uint32_t gmActive;
+char gmSaveFolder[GM_PATH];
+char gmPrevSaveFolder[GM_PATH];

@@ -1,5 +1,6 @@
 #pragma once
 // Globals of the field game's frame and settings that the 2D runtime reads.
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/window.h"
@@ -46,3 +47,9 @@ extern uint32_t gmTwoInt;
 extern void* gmInstance;
 extern plat::Hwnd gmWindow;
 extern uint32_t gmActive;
+
+constexpr size_t GM_PATH = 260;
+// The save folder (empty: the game saves nothing) and the previous episode's (empty
+// when none is known).
+extern char gmSaveFolder[GM_PATH];
+extern char gmPrevSaveFolder[GM_PATH];

@@ -1,5 +1,8 @@
 #include "kyr4_1/tactics/apparts.h"
 
+#include "kyr4_1/display/dgl.h"
+#include "kyr4_1/display/dgllist.h"
+#include "kyr4_1/display/msqtext.h"
 #include "kyr4_1/display/rdr.h"
 
 namespace kyr::tac {
@@ -7,16 +10,29 @@ namespace kyr::tac {
 namespace {
 
 int initBatch(int) { return 1; }
-void releaseDevice() { rdr::RDRreleaseDevice(); }
-int msqInit(int, int, int) { return 1; }
-int msqLoadFont(int, int, const char*, int, int, const char*) { return 1; }
+void releaseDevice() {
+  MSQreleaseFonts();
+  rdr::RDRreleaseDevice();
+}
+// The text layer's own cell tables, and each font's full glyph order built into the
+// text code (the order handed in may be a shortened one).
+int msqInit(int surface, int width, int height) {
+  return MSQinit(surface, width, height, MSQtextCellTable(), textCellBackground);
+}
+int msqLoadFont(int font, int surface, const char* path, int celWidth, int celHeight, const char*) {
+  size_t n;
+  const char* order = MSQbuiltinOrder(font, &n);
+  return MSQloadFont(font, surface, path, celWidth, celHeight, order, n);
+}
+void drawBackList() { dgl::DGLdrawBackList(); }
+void drawFrontList() { dgl::DGLdrawFrontList(); }
 void camSetOrbit(float, float, float, float, float, float, float) {}
 void nothing() {}
 void lgtSetDirection(float, float, float) {}
 
-const AppParts kSimple = {rdr::RDRinitDisplay, initBatch, releaseDevice, rdr::RDRsetFov, rdr::RDRsetBackColor,
-                          msqInit,             msqLoadFont, camSetOrbit,  nothing,        lgtSetDirection,
-                          nothing,             nothing,     nothing,      nothing};
+const AppParts kSimple = {rdr::RDRinitDisplay, initBatch,    releaseDevice, rdr::RDRsetFov, rdr::RDRsetBackColor,
+                          msqInit,             msqLoadFont,  camSetOrbit,   nothing,        lgtSetDirection,
+                          nothing,             drawBackList, nothing,       drawFrontList};
 AppParts gParts = kSimple;
 
 template <typename F>

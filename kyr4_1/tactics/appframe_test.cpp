@@ -270,7 +270,4 @@ TEST(AppFrame, DisplayStartsThroughTheRenderer) {
   EXPECT_EQ(kyr::dgl::dglSlots[1].surface->zbuffer, kyr::dgl::dglSlots[2].surface);
   EXPECT_EQ(kyr::rdr::rdrState.fov, 0.25f);
   EXPECT_EQ(kyr::rdr::rdrState.vpRight, 640);
-  // Nothing draws yet: a frame shows the set-up's fill.
-  APPrunFrames(1);
-  EXPECT_EQ(plat::lastFrame().pixels16.at(320 * 240), 0x0010);
 }

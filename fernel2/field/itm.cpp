@@ -1,0 +1,463 @@
+#include "fernel2/field/itm.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/act.h"
+#include "engine/gsq.h"
+#include "fernel2/field/map.h"
+#include "fernel2/gfx/actsys.h"
+#include "fernel2/gfx/sfx.h"
+#include "fernel2/gfx/gsqslot.h"
+#include "fernel2/gfx/utl.h"
+#include "platform/debug.h"
+
+namespace {
+
+const uint16_t kClassIcon[6] = {2, 6, 10, 14, 18, 26};
+const int kAttackPct[8] = {5, 10, 15, 20, 25, 30, 40, 50};
+const int kDurPct[8] = {25, -25, 50, -50, 75, 100, 125, 150};
+const int kWaitStep[8] = {1, -1, 2, -2, 3, -3, 4, 5};
+
+// The address of entry n of "item.sq", 0 when it lies outside the file.
+uint32_t entry(uint32_t n) { return GSQgetLabel(ITM_DATA_SLOT, n); }
+
+// u16 index i of the table at entry n: the number of the entry it names.
+bool tableEntry(uint32_t n, uint32_t i, uint32_t* out) {
+  uint32_t at = entry(n);
+  uint16_t v;
+  if (!at || !GSQslotRead16(ITM_DATA_SLOT, at + 2 * i, &v)) return false;
+  *out = entry(v);
+  return *out != 0;
+}
+
+bool read8(uint32_t addr, uint8_t* out) {
+  uint16_t v;
+  // A byte at the file's very end is read through the pair before it.
+  if (GSQslotRead16(ITM_DATA_SLOT, addr, &v)) return *out = uint8_t(v), true;
+  if (!GSQslotRead16(ITM_DATA_SLOT, addr - 1, &v)) return false;
+  *out = uint8_t(v >> 8);
+  return true;
+}
+
+bool read16(uint32_t addr, uint16_t* out) { return GSQslotRead16(ITM_DATA_SLOT, addr, out); }
+
+// Entry 3 (prefixes) or 4 (suffixes): the affix record of number and level.
+bool affix(uint32_t table, uint32_t number, uint32_t level, uint8_t* ench, uint16_t* value) {
+  uint32_t levels, rec;
+  if (!tableEntry(table, number, &levels)) return false;
+  uint16_t e;
+  if (!read16(levels + 2 * level, &e) || !(rec = entry(e))) return false;
+  return read8(rec, ench) && read16(rec + 2, value);
+}
+
+void codeError() { plat::debugOut("Item Code Error.\n"); }
+
+bool generated(const ItemRecord* r) { return (r->code & 0xFF) == 0xFF; }
+
+void enchantBase(ItemRecord* r, uint8_t b) {
+  int kind = b & 0xF8, level = b & 7;
+  auto element = [&](int base, int icon, bool copy) {
+    r->element = uint16_t(base + level);
+    if (copy) r->elementCopy = uint8_t(base + level);
+    if (generated(r) && icon) r->icon = uint16_t(r->icon + icon);
+  };
+  switch (kind) {
+    case 8: return element(16, 1, true);
+    case 16: return element(32, 2, true);
+    case 24: return element(48, 3, true);
+    case 32:
+    case 88:
+      r->attack = uint8_t(r->attack + r->attack * kAttackPct[level] / 100);
+      return;
+    case 40: return element(80, 0, true);
+    case 56:
+      r->b19 |= 1;
+      return;
+    case 64:
+    case 96: return element(16, 1, false);
+    case 72:
+    case 104: return element(32, 2, false);
+    case 80:
+    case 112: return element(48, 3, false);
+    default: return;
+  }
+}
+
+void enchantSuffix(ItemRecord* r, uint8_t b) {
+  int kind = b & 0xF8, level = b & 7;
+  if (kind == 8) {
+    if (level == 7) {
+      r->maxDur = r->dur = 999;
+    } else if (r->maxDur != 0xFFFF) {
+      // An unbreakable item stays so (the sum would wrap to a breakable value).
+      r->maxDur = uint16_t(r->maxDur + int(r->maxDur) * kDurPct[level] / 100);
+      r->dur = r->maxDur;
+    }
+  } else if (kind == 32) {
+    int step = kWaitStep[level];
+    r->wait = step < r->wait ? uint8_t(r->wait - step) : 1;
+  }
+}
+
+}  // namespace
+
+ItemRecord* ITMrecord(int i) {
+  if (i < 0 || i >= ITM_RECORDS) return nullptr;
+  return reinterpret_cast<ItemRecord*>(&gsqGame.vars[ITM_AREA + 8 * i]);
+}
+
+int ITMenchant(ItemRecord* r) {
+  enchantBase(r, r->ench[0]);
+  enchantBase(r, r->ench[1]);
+  enchantSuffix(r, r->ench[2]);
+  enchantSuffix(r, r->ench[3]);
+  return 0;
+}
+
+int ITMdecode(uint32_t code, ItemRecord* out) {
+  std::memset(out, 0, sizeof *out);
+  out->code = code;
+  out->icon = 1;
+  if (!(code & 0x80000000)) {
+    uint32_t images;
+    uint8_t image[32];
+    bool found = tableEntry(1, (code >> 8) & 15, &images);
+    for (uint32_t i = 0; found && i < 32; i += 2) {
+      uint16_t v;
+      found = read16(images + 32 * (code & 0xFF) + i, &v);
+      image[i] = uint8_t(v), image[i + 1] = uint8_t(v >> 8);
+    }
+    if (!found) return codeError(), 0;
+    std::memcpy(out, image, sizeof image);
+    return ITMenchant(out);
+  }
+  uint32_t cls = (code >> 20) & 15, type = (code >> 16) & 15;
+  if (cls == 0) code = 0, out->code = 0;
+  out->kind = uint8_t(code >> 16);
+  if (cls >= 1 && cls <= 6) {
+    out->code = cls << 8 | 0xFF;
+    out->icon = kClassIcon[cls - 1];
+    uint32_t types, base;
+    uint16_t e;
+    if (!tableEntry(2, cls, &types) || !read16(types + 2 * type, &e) || !(base = entry(e))) return codeError(), 0;
+    uint8_t b0, b1, b3;
+    uint16_t w2, w4, w6;
+    bool ok = read8(base, &b0) && read16(base + 2, &w2) && read16(base + 4, &w4);
+    if (ok && cls <= 3) {
+      ok = read8(base + 1, &b1) && read8(base + 3, &b3) && read16(base + 6, &w6);
+      if (ok) out->attack = b0, out->maxDur = w4, out->wait = b1, out->ench[0] = b3, out->value = uint16_t(out->value + w6);
+    } else if (ok && cls == 4) {
+      out->maxDur = w2, out->ench[0] = b0, out->value = uint16_t(out->value + w4);
+    } else if (ok && cls == 5) {
+      ok = read8(base + 1, &b1);
+      if (ok) out->attack = b0, out->maxDur = w2, out->ench[0] = b1, out->value = uint16_t(out->value + w4);
+    } else if (ok) {
+      out->ench[0] = b0, out->value = uint16_t(out->value + w2);
+    }
+    if (!ok) return codeError(), 0;
+    if (cls <= 5) out->dur = uint16_t(UTLrand(80) * out->maxDur / 100 + 1);
+  } else {
+    codeError();
+  }
+  out->prefix = uint8_t(code >> 8);
+  uint8_t ench;
+  uint16_t value;
+  if (!affix(3, out->prefix >> 3, out->prefix & 7, &ench, &value)) return codeError(), 0;
+  out->ench[1] = uint8_t(out->ench[1] + ench);
+  out->value = uint16_t(out->value + value);
+  out->suffix = uint8_t(code);
+  if (out->suffix >> 3) {
+    if (!affix(4, out->suffix >> 3, out->suffix & 7, &ench, &value)) return codeError(), 0;
+    out->ench[2] = uint8_t(out->ench[2] + ench);
+    out->value = uint16_t(out->value + value);
+  }
+  return ITMenchant(out);
+}
+
+namespace {
+
+int32_t& gv(int n) { return gsqGame.vars[n]; }
+
+int findIn(int from, int to, uint32_t code) {
+  for (int i = from; i < to; i++)
+    if (ITMrecord(i)->code == code) return i;
+  return -1;
+}
+
+const int kResist[3] = {25, 50, 75};
+const int kHpPct[8] = {5, -25, 10, -50, 15, 20, 25, 30};
+const int kBonus[8] = {5, -25, 10, -50, 15, -100, 20, 25};
+
+void resist(int which, int level) {
+  int32_t& r = gv(GV_RESIST + which);
+  r += level < 3 ? kResist[level] : 0;
+  if (r > 75) r = 75;
+}
+
+void equipBase(ItemRecord* r, uint8_t b) {
+  int kind = b & 0xF8, level = b & 7;
+  switch (kind) {
+    case 56: r->b19 |= 1; break;
+    case 96: resist(0, level); break;
+    case 104: resist(1, level); break;
+    case 112: resist(2, level); break;
+    case 120:
+      for (int i = 0; i < 3; i++) resist(i, level);
+      break;
+    default: break;
+  }
+}
+
+void equipSuffix(uint8_t b) {
+  int kind = b & 0xF8, level = b & 7;
+  switch (kind) {
+    case 16: gv(GV_MAX_HP) += gv(GV_MAX_HP) * kHpPct[level] / 100; break;
+    case 24: gv(GV_MAX_MP) += gv(GV_MAX_MP) * kHpPct[level] / 100; break;
+    case 56: gv(GV_DROP_BONUS) += kBonus[level]; break;
+    case 64: gv(GV_GOLD_BONUS) += kBonus[level]; break;
+    case 72: gv(GV_EXP_BONUS) += kBonus[level]; break;
+    case 80: gv(GV_SPECIAL) |= 1; break;
+    default: break;
+  }
+}
+
+// A held charge record of the code (bag first, then the first 32), else a new one in
+// the bag; 2 charges more, at most its maximum.
+int addCharges(uint32_t code) {
+  int i = ITMfindInBag(code);
+  if (i < 0) i = ITMfind32(code);
+  if (i < 0) {
+    i = ITMfreeBagSlot();
+    if (i < 0) return -1;
+    ITMdecode(code, ITMrecord(i));
+  }
+  ItemRecord* r = ITMrecord(i);
+  r->dur = uint16_t(std::min<uint32_t>(uint32_t(r->dur) + 2, r->maxDur));
+  return 0;
+}
+
+}  // namespace
+
+void ITMnewGame() {
+  std::memset(gsqGame.vars, 0, sizeof gsqGame.vars);
+  std::memset(gsqGame.flags, 0, sizeof gsqGame.flags);
+  gv(20) = gv(21) = gv(22) = 50;
+  gv(23) = gv(24) = gv(25) = 20;
+  gv(26) = 0, gv(27) = 1, gv(28) = 0, gv(29) = 32;
+  const uint32_t goods[6] = {0x101, 0x103, 0x200, 0x401, 0x501, 0x600};
+  for (int i = 0; i < 6; i++) ITMdecode(goods[i], reinterpret_cast<ItemRecord*>(&gsqGame.vars[ITM_SHOP + 8 * i]));
+}
+
+int ITMapplyEquipment() {
+  for (int i = 44; i <= 47; i++) gv(i) = 0;
+  gv(GV_MAX_HP) = gv(GV_BASE_MAX_HP);
+  gv(GV_MAX_MP) = gv(GV_BASE_MAX_MP);
+  gv(48) = gv(49) = gv(50) = 0;
+  gv(GV_SPECIAL) = 0;  // all its bits, bit 24 included
+  for (int s = 0; s < 4; s++) {
+    ItemRecord* r = ITMrecord(gv(GV_EQUIP_SLOTS + s));
+    if (!r) continue;
+    equipBase(r, r->ench[0]);
+    equipBase(r, r->ench[1]);
+    equipSuffix(r->ench[2]);
+    equipSuffix(r->ench[3]);
+  }
+  return 0;
+}
+
+uint32_t ITMgoldTotal() {
+  uint32_t sum = 0;
+  for (int i = 0; i < 16; i++)
+    if (ITMrecord(i)->code == ITM_GOLD) sum += ITMrecord(i)->value;
+  return sum;
+}
+
+int ITMpay(int32_t amount) {
+  if (amount < 0 || ITMgoldTotal() < uint32_t(amount)) return -1;
+  uint32_t owed = uint32_t(amount);
+  for (int i = 0; i < 16 && owed; i++) {
+    ItemRecord* r = ITMrecord(i);
+    if (r->code != ITM_GOLD) continue;
+    if (r->value <= owed) {
+      owed -= r->value;
+      ITMclear(i);
+    } else {
+      r->value = uint16_t(r->value - owed);
+      owed = 0;
+    }
+  }
+  return 0;
+}
+
+int32_t ITMaddGold(int32_t amount) {
+  if (amount <= 0) return 0;
+  int64_t left = amount;
+  int first = ITMfindInBag(ITM_GOLD);
+  if (first >= 0) {
+    ItemRecord* r = ITMrecord(first);
+    int64_t sum = left + r->value;
+    r->value = uint16_t(std::min<int64_t>(sum, ITM_GOLD_MAX));
+    left = sum > ITM_GOLD_MAX ? sum - ITM_GOLD_MAX : 0;
+  }
+  while (left > 0) {
+    int i = ITMfreeBagSlot();
+    if (i < 0) break;
+    ItemRecord* r = ITMrecord(i);
+    ITMdecode(ITM_GOLD, r);
+    int64_t sum = left + r->value;
+    r->value = uint16_t(std::min<int64_t>(sum, ITM_GOLD_MAX));
+    left = sum > ITM_GOLD_MAX ? sum - ITM_GOLD_MAX : 0;
+  }
+  return int32_t(left);
+}
+
+int ITMfreeBagSlot() { return findIn(0, 16, 0); }
+int ITMfreeSlot32() { return findIn(0, 32, 0); }
+int ITMaddToBag(uint32_t code) {
+  int i = ITMfreeBagSlot();
+  return i < 0 ? -1 : ITMdecode(code, ITMrecord(i));
+}
+int ITMaddToList32(uint32_t code) {
+  int i = ITMfreeSlot32();
+  return i < 0 ? -1 : ITMdecode(code, ITMrecord(i));
+}
+void ITMclear(int index) {
+  if (ItemRecord* r = ITMrecord(index)) std::memset(r, 0, sizeof *r);
+}
+int ITMequippedSlotOf(uint32_t code) {
+  for (int s = 0; s < 4; s++) {
+    ItemRecord* r = ITMrecord(gv(GV_EQUIP_SLOTS + s));
+    if (r && r->code == code) return s;
+  }
+  return -1;
+}
+int ITMfind32(uint32_t code) { return findIn(0, 32, code); }
+int ITMfindInBag(uint32_t code) { return findIn(0, 16, code); }
+int ITMfindInSecondArea(uint32_t code) { return findIn(32, ITM_RECORDS, code); }
+
+int ITMunequip(int slot) {
+  if (slot < 0 || slot > 3) return 0;
+  ITMclear(gv(GV_EQUIP_SLOTS + slot));
+  gv(GV_EQUIP_SLOTS + slot) = -1;
+  return 0;
+}
+
+int ITMfirstEquipped(const int32_t* list) {
+  for (int p = 0; p < 16; p++)
+    for (int s = 0; s < 4; s++)
+      if (gv(GV_EQUIP_SLOTS + s) != -1 && list[p] == gv(GV_EQUIP_SLOTS + s)) return p;
+  return 0;
+}
+
+int ITMcollectRecord(ItemRecord* rec) {
+  switch (rec->code) {
+    case ITM_GOLD:
+      rec->value = uint16_t(ITMaddGold(rec->value));
+      return 0;  // what did not fit is lost with the item
+    case 0x901:
+      gv(GV_HP) = int32_t(std::min<uint32_t>(uint32_t(gv(GV_HP)) + rec->value, uint32_t(gv(GV_MAX_HP))));
+      return 0;
+    case 0x902:
+      gv(GV_MP) = int32_t(std::min<uint32_t>(uint32_t(gv(GV_MP)) + rec->value, uint32_t(gv(GV_MAX_MP))));
+      return 0;
+    case 0x903: return 0;
+    case 0x802: return addCharges(0x802);
+    case 0x904: return addCharges(0x806);
+    default: {
+      int i = ITMfreeBagSlot();
+      if (i < 0) return -1;
+      std::memcpy(ITMrecord(i), rec, sizeof *rec);
+      return 0;
+    }
+  }
+}
+
+namespace {
+
+ItemRecord* heldRecord(ActRecord* a) { return reinterpret_cast<ItemRecord*>(a->stats); }
+uint32_t& word(ActRecord* a, int n) { return *ACTword(a, n); }
+
+// One loose move by the vector at words n..n+2.
+void moveBy(ActRecord* a, int n) {
+  Fixed16 v[3] = {Fixed16(word(a, n)), Fixed16(word(a, n + 1)), Fixed16(word(a, n + 2))};
+  MAPmoveLoose(a->pos, v, a->size, a);
+}
+
+}  // namespace
+
+ActRecord* ITMdrop(uint32_t code) {
+  ActRecord* a = ACTcreate(ITMdropExec, 4);
+  if (!a) return nullptr;
+  a->flags |= ACT_DRAWN;
+  a->attr = 0x4030032;
+  a->scaleX = a->scaleY = 0x10000;
+  a->kind = 0x60000;
+  a->shake[1] = -16 << 16;
+  word(a, ITM_LIFE) = 480;
+  word(a, ITM_DELAY) = 20;
+  a->size[0] = a->size[1] = 12, a->size[2] = 24;
+  a->vulnMask = 1;
+  ITMdecode(code, heldRecord(a));
+  a->chr = 0x230000 + heldRecord(a)->icon;
+  return a;
+}
+
+int ITMcollect(ActRecord* a) { return ITMcollectRecord(heldRecord(a)); }
+
+void ITMdropExec(ActRecord* a) {
+  ItemRecord* rec = heldRecord(a);
+  a->chr = 35u << 16 | rec->icon;
+  a->contactNew = a->contact & ~a->contactOld;
+  a->contactOld = a->contact;
+  if (ACTisFrozen(a, 20)) {
+    a->contact = 0;
+    return;
+  }
+  int32_t delay = int32_t(word(a, ITM_DELAY));
+  a->kind = delay >= 20 ? 0x60000 : 0;
+  if (word(a, ITM_PICKED)) {
+    SFXplaySE(rec->code == ITM_GOLD ? 41 : 42);
+    ACTdelete(a);
+    return;
+  }
+  word(a, ITM_DELAY) = uint32_t(delay + 1);
+  int32_t life = int32_t(word(a, ITM_LIFE));
+  if (life != ITM_FOREVER) life = std::max(life - 1, 0);
+  word(a, ITM_LIFE) = uint32_t(life);
+  if (life == 0) {
+    ACTdelete(a);
+    return;
+  }
+  bool shown = life >= 120 || (life >= 60 ? (actFrameCount & 4) != 0 : (actFrameCount & 1) != 0);
+  a->flags = shown ? a->flags | ACT_DRAWN : a->flags & ~ACT_DRAWN;
+
+  Fixed16 before[3] = {a->pos[0], a->pos[1], a->pos[2]};
+  moveBy(a, 65);  // the platform's carry of the last frame
+  moveBy(a, 117);  // the push vector, used once
+  word(a, 117) = word(a, 118) = word(a, 119) = 0;
+  Fixed16 v[3];
+  for (int i = 0; i < 3; i++) v[i] = Fixed16(uint32_t(a->vel[i]) + word(a, 114 + i));
+  MAPmoveLoose(a->pos, v, a->size, a);
+  for (int i = 0; i < 3; i++) word(a, 111 + i) = uint32_t(a->pos[i] - before[i]);
+  MAPstandOnObjects(a);
+  ActRecord* p = MAPfindPlatform(a->pos, a->size, a, &a->platform);
+  for (int i = 0; i < 3; i++) word(a, 65 + i) = 0;
+  if (p) {
+    MAPaddPassenger(a, p);
+    p->contact |= 2;
+    for (int i = 0; i < 3; i++) word(a, 65 + i) = word(p, 111 + i);
+  } else if (ActRecord* old = MAPplatformOf(a)) {
+    MAPremovePassenger(a, old);
+  }
+  MAPpushOut(a->pos, a->size, a);
+  if (a->pos[2] > MAPgroundUnder(a->pos, a->size, a)) {
+    a->vel[2] = std::max(a->vel[2] - 0xC000, -16 << 16);
+    a->vel[0] = Fixed16(int64_t(a->vel[0]) * 95 / 100);
+    a->vel[1] = Fixed16(int64_t(a->vel[1]) * 95 / 100);
+  } else {
+    a->vel[2] = a->vel[2] <= -0x10000 || a->vel[2] >= 0x10000 ? -(a->vel[2] / 4) : 0;
+    a->vel[0] /= 2;
+    a->vel[1] /= 2;
+  }
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The item model: the 32-byte item records kept in the game variables, their codes,
+// and decoding a code into a record from the item data file "item.sq" (data slot 3).
+#include <cstdint>
+
+struct ItemRecord {
+  uint32_t code;      // 0
+  uint16_t icon;      // 4
+  uint8_t kind;       // 6  generated: class x 16 + type (fixed: bytes 6-7 the name entry)
+  uint8_t prefix;     // 7
+  uint8_t suffix;     // 8
+  uint8_t flags;      // 9
+  uint8_t attack;     // 10 attack or armour value
+  uint8_t b11;        // 11
+  uint16_t maxDur;    // 12
+  uint16_t dur;       // 14
+  uint16_t element;   // 16
+  uint8_t wait;       // 18
+  uint8_t b19;        // 19
+  uint8_t ench[4];    // 20-23
+  uint8_t elementCopy;  // 24
+  uint8_t b25;        // 25
+  uint16_t price;     // 26
+  uint16_t value;     // 28
+  uint16_t descEntry; // 30
+};
+static_assert(sizeof(ItemRecord) == 32);
+
+constexpr int ITM_DATA_SLOT = 3;
+constexpr int ITM_AREA = 1024;   // game variable of record 0 of the item area
+constexpr int ITM_RECORDS = 80;
+
+// Record i of the item area (0-79) in the game variables.
+ItemRecord* ITMrecord(int i);
+
+// Fills out from the code; a look-up that leaves "item.sq" writes "Item Code Error.\n"
+// and leaves the record as far as it was built. 0.
+int ITMdecode(uint32_t code, ItemRecord* out);
+// Applies the record's enchantment bytes to the record itself. 0.
+int ITMenchant(ItemRecord* rec);
+
+// Game variables of the player's state that the item model keeps.
+constexpr int GV_EQUIP_SLOTS = 16;  // 16-19: item-area index per equipment slot, -1 none
+constexpr int GV_MAX_HP = 20, GV_BASE_MAX_HP = 21, GV_HP = 22, GV_MAX_MP = 23, GV_BASE_MAX_MP = 24, GV_MP = 25;
+constexpr int GV_RESIST = 44, GV_DROP_BONUS = 48, GV_EXP_BONUS = 49, GV_GOLD_BONUS = 50, GV_SPECIAL = 51;
+constexpr int ITM_SHOP = 2048;  // game variable of the shop's record 0
+constexpr uint32_t ITM_GOLD = 0x900;
+constexpr uint32_t ITM_GOLD_MAX = 50000;
+
+// A new game's variables, flags, statistics and the shop's starting goods.
+void ITMnewGame();
+// Recomputes what equipment changes (maximum HP and MP, resistances, bonuses, word 51).
+int ITMapplyEquipment();
+// Inventory: record indexes of the item area, -1 when none.
+uint32_t ITMgoldTotal();
+int ITMpay(int32_t amount);
+int32_t ITMaddGold(int32_t amount);
+int ITMfreeBagSlot();
+int ITMfreeSlot32();
+int ITMaddToBag(uint32_t code);
+int ITMaddToList32(uint32_t code);
+void ITMclear(int index);
+int ITMequippedSlotOf(uint32_t code);
+int ITMfind32(uint32_t code);
+int ITMfindInBag(uint32_t code);
+int ITMfindInSecondArea(uint32_t code);
+int ITMunequip(int slot);
+int ITMfirstEquipped(const int32_t* list);
+// Takes the record of a picked-up item: 0 taken, -1 no room.
+int ITMcollectRecord(ItemRecord* rec);
+
+struct ActRecord;
+// A dropped item of list 4 holding the decoded record (null when the pool is full);
+// creators set its position, velocity and amount.
+ActRecord* ITMdrop(uint32_t code);
+void ITMdropExec(ActRecord* a);
+// Takes the record of a picked-up dropped item: 0 taken, -1 no room.
+int ITMcollect(ActRecord* a);
+// The dropped item's own words.
+constexpr int ITM_PICKED = 131, ITM_LIFE = 132, ITM_DELAY = 134;
+constexpr int32_t ITM_FOREVER = 0x10000;

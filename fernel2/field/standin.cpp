@@ -1,3 +1,0 @@
-#include "fernel2/field/standin.h"
-
-void SAVloadSystem() {}

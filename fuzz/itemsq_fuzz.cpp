@@ -1,0 +1,19 @@
+// "item.sq" files in data slot 3, decoding fixed and generated codes from the input's
+// first 32 bytes.
+#include "fernel2/field/itm.h"
+#include "fernel2/gfx/gsqslot.h"
+#include "fuzz/fuzzenv.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::prefix();
+  if (size < 33) return 0;
+  if (!GSQsetSlotData(ITM_DATA_SLOT, "item.sq", data + 32, uint32_t(size - 32))) return 0;
+  for (int i = 0; i < 8; i++) {
+    uint32_t code = uint32_t(data[4 * i] | data[4 * i + 1] << 8 | data[4 * i + 2] << 16 | data[4 * i + 3] << 24);
+    ItemRecord r;
+    ITMdecode(code, &r);
+    ITMdecode(code & 0xFFF, &r);
+  }
+  GSQfreeSlots();
+  return 0;
+}

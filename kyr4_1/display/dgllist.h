@@ -1,0 +1,44 @@
+#pragma once
+// The two display lists of a drawn frame: the back list before the 3D scene and the
+// front list after it. A task is in a list by the bits of its flag word and drawn in
+// descending order of its sort key (list number and display priority at +4), by the
+// draw callback of the surface slot its display part names, as a six-digit number,
+// or as a 3D object at its place in the 2D order.
+#include <cstdint>
+
+#include "engine/act.h"
+
+namespace kyr::dgl {
+
+// Display bits of the task flag word.
+constexpr uint32_t DGL_RENDER_RECORD = 0x1;  // the 3D pass submits the display part as it is
+constexpr uint32_t DGL_FRONT_LIST = 0x2;
+constexpr uint32_t DGL_HIDDEN = 0x4;
+constexpr uint32_t DGL_DRAW_HOOK = 0x8;
+constexpr uint32_t DGL_BACK_LIST = 0x10;
+constexpr uint32_t DGL_SCREEN_SPRITE = 0x20;
+constexpr uint32_t DGL_AS_3D = 0x40;  // drawn as 3D at its place in the 2D order
+constexpr uint32_t DGL_FACING_QUAD = 0x20000000;
+
+// 2D mode byte of the display part: draw the task as a six-digit number.
+constexpr uint8_t DGL_NUMBER_MODE = 0x8;
+
+constexpr int kDisplayListSize = 1000;  // the task pool's size: the list cannot overflow
+
+// The display part of a task (the first 72 bytes of its render record, at +152).
+inline uint8_t* DGLdisplayPart(ActTask* t) { return reinterpret_cast<uint8_t*>(t) + 152; }
+
+void DGLdrawBackList();
+void DGLdrawFrontList();
+// Sorts and draws what the last gather collected.
+void DGLdrawDisplayList();
+void DGLdrawNumber(ActTask* task);
+
+// The draw of a task in a display list with DGL_AS_3D. Until the scene registers its
+// own, SCNdrawTask draws nothing; it may delete tasks, and entries of the list whose
+// record was deleted meanwhile are skipped.
+using SceneDraw = void (*)(ActTask* task);
+void DGLsetSceneDraw(SceneDraw draw);
+void SCNdrawTask(ActTask* task);
+
+}  // namespace kyr::dgl
