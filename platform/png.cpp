@@ -8,16 +8,26 @@
 
 namespace plat {
 
-bool writePngRgb(const std::string& path, int width, int height, const uint8_t* rgb) {
+namespace {
+bool writeDirect(const std::string& path, int width, int height, const uint8_t* pixels, png_uint_32 format,
+                 int channels) {
   png_image img;
   std::memset(&img, 0, sizeof img);
   img.version = PNG_IMAGE_VERSION;
   img.width = png_uint_32(width);
   img.height = png_uint_32(height);
-  img.format = PNG_FORMAT_RGB;
-  int ok = png_image_write_to_file(&img, path.c_str(), 0, rgb, width * 3, nullptr);
+  img.format = format;
+  int ok = png_image_write_to_file(&img, path.c_str(), 0, pixels, width * channels, nullptr);
   png_image_free(&img);
   return ok != 0;
+}
+}  // namespace
+
+bool writePngRgb(const std::string& path, int width, int height, const uint8_t* rgb) {
+  return writeDirect(path, width, height, rgb, PNG_FORMAT_RGB, 3);
+}
+bool writePngRgba(const std::string& path, int width, int height, const uint8_t* rgba) {
+  return writeDirect(path, width, height, rgba, PNG_FORMAT_RGBA, 4);
 }
 
 bool writePngIndexed(const std::string& path, int width, int height, const uint8_t* indexes,

@@ -8,6 +8,8 @@ namespace plat {
 
 // Writes width x height RGB pixels (3 bytes each, top row first).
 bool writePngRgb(const std::string& path, int width, int height, const uint8_t* rgb);
+// Writes width x height RGBA pixels (4 bytes each, top row first).
+bool writePngRgba(const std::string& path, int width, int height, const uint8_t* rgba);
 // Writes palette indexes with a colour table of `colors` RGB triples (1-256).
 bool writePngIndexed(const std::string& path, int width, int height, const uint8_t* indexes,
                      const uint8_t* paletteRgb, int colors);

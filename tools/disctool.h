@@ -31,6 +31,7 @@ int dtText(const DtArgs& args);
 // disctool img with --menu (taken out of args): the menu's own image reader and writer.
 int dtImgMenu(const DtArgs& args);
 int dtSq(const DtArgs& args);
+int dtTex(const DtArgs& args);
 int dtKtext(const DtArgs& args);
 int dtBlend(const DtArgs& args);
 int dtFrn2(const DtArgs& args);

@@ -12,6 +12,8 @@
 #include "engine/ovl.h"
 #include "kyr4_1/display/dglload.h"
 #include "kyr4_1/display/dgltesting.h"
+#include "kyr4_1/display/rdr.h"
+#include "kyr4_1/display/tex.h"
 #include "tools/gsqasm.h"
 #include "tools/imgwriter.h"
 
@@ -93,6 +95,40 @@ TEST_F(DglScript, FileInstructionsLoadAndReleaseThroughTheDisplay) {
   EXPECT_FALSE(dglSlots[71].surface);
   EXPECT_EQ(SPCpeek(block, 1), nullptr);
   EXPECT_TRUE(dglSlots[1].surface);
+}
+
+// Texture loads through the real slots: the cel rectangles become coordinates over
+// the power-of-two size, and a load that fails leaves them as they were.
+TEST_F(DglScript, TextureLoadsTurnCelsIntoCoordinates) {
+  rdr::RDRreset();
+  ASSERT_EQ(rdr::RDRinitDisplay(plat::Hwnd::None, 640, 480, DGL_FULLSCREEN | DGL_3DDEVICE), 1);
+  tex::TEXregister();
+  IndexedImage img;
+  img.width = 100, img.height = 60;
+  img.pixels.assign(6000, 1);
+  img.paletteRgb = {0, 0, 0, 255, 255, 255};
+  file("stone.bmp", BMPwrite(img, 8));
+  uint32_t cels = SPCalloc(32, "cels");
+  float r[8] = {15, 31, 66, 130, 15, 31, 66, 130};
+  std::memcpy(SPCptr(cels, 32), r, 32);
+  run([&](GsqAsm& a) {
+    a.op(0x17, 16, 0x10, 2).word(12 | 1 << 16).addr("n").word(cels);
+    a.op(0x17, 16, 0x10, 2).word(13 | 1 << 16).addr("m").word(cels + 16);
+    a.label("n").text("stone.bmp");
+    a.label("m").text("missing.bmp");
+  });
+  EXPECT_STREQ(tex::texSlots[12].view.name, "stone.bmp");
+  std::memcpy(r, SPCptr(cels, 32), 32);
+  EXPECT_FLOAT_EQ(r[0], 16.0f / 128);
+  EXPECT_FLOAT_EQ(r[1], 32.0f / 64);
+  EXPECT_FLOAT_EQ(r[2], 64.0f / 128);
+  EXPECT_FLOAT_EQ(r[3], 128.0f / 64);
+  EXPECT_FALSE(tex::texSlots[13].current);
+  EXPECT_EQ(r[4], 15.0f);  // the empty slot's size is 0: nothing divided
+  kyr::KYRsetDisplay({});
+  DGLsetTextureSurfaces({});
+  rdr::RDRreleaseDevice();
+  rdr::RDRreset();
 }
 
 }  // namespace kyr::dgl

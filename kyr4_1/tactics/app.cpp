@@ -18,6 +18,8 @@
 #include "engine/svd.h"
 #include "kyr4_1/display/dgl.h"
 #include "kyr4_1/display/dglblt.h"
+#include "kyr4_1/display/rdr.h"
+#include "kyr4_1/display/tex.h"
 #include "kyr4_1/tactics/appframe.h"
 #include "platform/clock.h"
 #include "platform/ddraw.h"
@@ -461,6 +463,13 @@ void APPapplySettings() {
   dgl::dglLayer.noSecondDisplay = app.noSecondDisplay;
   appRender = RenderSettings{appBoard.boardNo, appBoard.transparency, appBoard.alphaMode, app.noSecondDisplay,
                              appBoard.linear, 1, 0.0f, 0.0f, 1.0f, 1.0f};
+  // The renderer's start-up reads them from its own settings.
+  rdr::RenderSettings& r = rdr::rdrSettings;
+  r.boardNo = int32_t(appRender.board), r.transparencyMode = int32_t(appRender.transparency);
+  r.alphaMode = int32_t(appRender.alphaMode), r.linearFilter = int32_t(appRender.linear);
+  r.systemTexture = int32_t(appRender.systemTexture);
+  r.viewLeft = appRender.viewLeft, r.viewTop = appRender.viewTop;
+  r.viewWidth = appRender.viewWidth, r.viewHeight = appRender.viewHeight;
 }
 
 void APPshowWindow(Hwnd w) {
@@ -569,6 +578,7 @@ int APPsetUp() {
   GSQinstallSoundGroup();
   GSQsysReset();
   dgl::DGLregister();
+  tex::TEXregister();
   KYRsetTactics(KyrTactics{tac::APPresetClock});
   SVDinitKyr();
   return 1;
@@ -578,6 +588,7 @@ void APPreset() {
   app = AppState{};
   appBoard = BoardOption{};
   appRender = RenderSettings{};
+  rdr::RDRreset();
   app.displayFlags = dgl::DGL_SECONDARY;
   gClassRegistered = false;
   APPframeReset();

@@ -3,22 +3,17 @@
 #include "kyr4_1/display/dgl.h"
 #include "kyr4_1/display/dgllist.h"
 #include "kyr4_1/display/msqtext.h"
+#include "kyr4_1/display/rdr.h"
 
 namespace kyr::tac {
 
 namespace {
 
-int initDisplay(plat::Hwnd, int width, int height, uint32_t flags) {
-  using namespace dgl;
-  return DGLinit(flags) && DGLsetScreenMode(width, height) && DGLcreatePrimary(width, height) ? 1 : 0;
-}
 int initBatch(int) { return 1; }
 void releaseDevice() {
   MSQreleaseFonts();
-  dgl::DGLrelease();
+  rdr::RDRreleaseDevice();
 }
-void setFov(float) {}
-void setBackColor(int, int, int) {}
 // The text layer's own cell tables, and each font's full glyph order built into the
 // text code (the order handed in may be a shortened one).
 int msqInit(int surface, int width, int height) {
@@ -35,9 +30,9 @@ void camSetOrbit(float, float, float, float, float, float, float) {}
 void nothing() {}
 void lgtSetDirection(float, float, float) {}
 
-const AppParts kSimple = {initDisplay, initBatch,       releaseDevice, setFov,       setBackColor,
-                          msqInit,     msqLoadFont,     camSetOrbit,   nothing,      lgtSetDirection,
-                          nothing,     drawBackList,    nothing,       drawFrontList};
+const AppParts kSimple = {rdr::RDRinitDisplay, initBatch,    releaseDevice, rdr::RDRsetFov, rdr::RDRsetBackColor,
+                          msqInit,             msqLoadFont,  camSetOrbit,   nothing,        lgtSetDirection,
+                          nothing,             drawBackList, nothing,       drawFrontList};
 AppParts gParts = kSimple;
 
 template <typename F>

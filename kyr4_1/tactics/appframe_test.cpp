@@ -9,11 +9,14 @@
 #include "engine/act.h"
 #include "engine/gsqsys.h"
 #include "engine/kyrtactics.h"
+#include "kyr4_1/display/dgl.h"
+#include "kyr4_1/display/rdr.h"
 #include "kyr4_1/tactics/app.h"
 #include "kyr4_1/tactics/apptesting.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/ddraw.h"
+#include "platform/display.h"
 #include "platform/debug.h"
 #include "platform/input.h"
 #include "platform/msgbox.h"
@@ -255,4 +258,16 @@ TEST(AppFrame, TheLoopWaitsForEachTickAndEndsOnAScriptsQuit) {
   EXPECT_FALSE(isWindow(app.window));
   // The "s" switch gave way to the Secondary setting.
   EXPECT_FALSE(app.noSecondDisplay);
+}
+
+// The display starts through the renderer: its device is ready on the back buffer with
+// a z-buffer, and the start-up's field of view reaches it.
+TEST(AppFrame, DisplayStartsThroughTheRenderer) {
+  KyrGame game;
+  startGame();
+  EXPECT_EQ(kyr::rdr::rdrState.ready, 1);
+  ASSERT_TRUE(kyr::dgl::dglSlots[2].surface);
+  EXPECT_EQ(kyr::dgl::dglSlots[1].surface->zbuffer, kyr::dgl::dglSlots[2].surface);
+  EXPECT_EQ(kyr::rdr::rdrState.fov, 0.25f);
+  EXPECT_EQ(kyr::rdr::rdrState.vpRight, 640);
 }

@@ -1,0 +1,385 @@
+// The software 3D device: small scenes against golden images kept in platform/golden
+// (GP25_REMAKE_GOLDEN=1 writes them anew: scripts/golden.sh), each with pixels worked
+// out by hand, and the rules that drop primitives.
+#include "platform/d3d.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "platform/png.h"
+#include "platform/testing.h"
+
+using namespace plat;
+
+namespace {
+
+std::string goldenDir() {
+  std::string f = __FILE__;
+  return f.substr(0, f.rfind('/')) + "/golden/";
+}
+
+struct Scene {
+  DDSurfaceRef target, z;
+  D3DDeviceRef dev;
+  Scene(int w, int h, const PixelFormat& f, int zBits = 16) {
+    target = ddCreateSurface(w, h, 0, &f);
+    z = ddCreateZBuffer(w, h, zBits, 0);
+    ddAttachZBuffer(*target, z);
+    dev = d3dCreateDevice(d3dDevices()[0], target);
+    Rect all{0, 0, w, h};
+    d3dClearZ(*dev, all);
+  }
+  uint32_t raw(int x, int y) const { return uint32_t(target->row(y)[2 * x]) | uint32_t(target->row(y)[2 * x + 1]) << 8; }
+  // The pixel as 0xRRGGBB, channels widened.
+  uint32_t rgb(int x, int y) const {
+    uint32_t p = raw(x, y);
+    const PixelFormat& f = target->format;
+    return uint32_t(ddChannel8(p, f.red)) << 16 | uint32_t(ddChannel8(p, f.green)) << 8 | ddChannel8(p, f.blue);
+  }
+  uint32_t zAt(int x, int y) const {
+    uint32_t v = 0;
+    int b = z->bytesPerPixel();
+    for (int i = 0; i < b; i++) v |= uint32_t(z->row(y)[x * b + i]) << (8 * i);
+    return v;
+  }
+  void fill(uint32_t raw) { ddFill(*target, nullptr, raw); }
+  void set(D3DState s, uint32_t v) { d3dSetState(*dev, s, v); }
+  // Compares with the golden image (or writes it when asked to remake them).
+  void golden(const char* name) const {
+    int w = target->width, h = target->height;
+    std::vector<uint8_t> rgbs(size_t(w * h * 3));
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
+        uint32_t c = rgb(x, y);
+        uint8_t* p = &rgbs[size_t((y * w + x) * 3)];
+        p[0] = uint8_t(c >> 16), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c);
+      }
+    std::string path = goldenDir() + name + ".png";
+    const char* remake = std::getenv("GP25_REMAKE_GOLDEN");
+    if (remake && *remake == '1') {
+      ASSERT_TRUE(writePngRgb(path, w, h, rgbs.data())) << path;
+      return;
+    }
+    PngImage png;
+    std::string err;
+    ASSERT_TRUE(readPng(path, png, &err)) << err;
+    ASSERT_EQ(png.width, w);
+    ASSERT_EQ(png.height, h);
+    int differ = 0;
+    for (size_t i = 0; i < rgbs.size(); i++) differ += png.rgb[i] != rgbs[i];
+    EXPECT_EQ(differ, 0) << name;
+  }
+};
+
+D3DTLVertex tl(float x, float y, uint32_t diffuse, float u = 0, float v = 0, float z = 0.5f, float rhw = 1) {
+  return {x, y, z, rhw, diffuse, 0, u, v};
+}
+// A screen quad as the game draws it: corners 0 TL, 1 TR, 2 BL, 3 BR as (0, 1, 2), (3, 2, 1).
+void drawQuad(Scene& s, const D3DTLVertex* v) {
+  uint16_t idx[6] = {0, 1, 2, 3, 2, 1};
+  ASSERT_TRUE(d3dDrawTL(*s.dev, D3DPrimitive::TriangleList, v, 4, idx, 6));
+}
+void quad(Scene& s, float x0, float y0, float x1, float y1, uint32_t c, float z = 0.5f) {
+  D3DTLVertex v[4] = {tl(x0, y0, c, 0, 0, z), tl(x1, y0, c, 1, 0, z), tl(x0, y1, c, 0, 1, z), tl(x1, y1, c, 1, 1, z)};
+  drawQuad(s, v);
+}
+
+DDSurfaceRef texture(int w, int h, const PixelFormat& f, std::initializer_list<uint16_t> texels) {
+  DDSurfaceRef t = ddCreateSurface(w, h, SCAPS_TEXTURE, &f);
+  int i = 0;
+  for (uint16_t v : texels) {
+    int x = i % w, y = i / w;
+    if (f.palettized)
+      t->row(y)[x] = uint8_t(v);
+    else
+      t->row(y)[2 * x] = uint8_t(v), t->row(y)[2 * x + 1] = uint8_t(v >> 8);
+    i++;
+  }
+  return t;
+}
+
+class D3D : public ::testing::Test {
+ protected:
+  Sandbox box;
+  void SetUp() override {
+    d3dResetDevices();
+    ASSERT_TRUE(ddOpen());
+  }
+};
+
+// Perspective of 90 degrees, near 1, far 100.
+void perspective(float* m) {
+  std::fill(m, m + 16, 0.0f);
+  float c = std::cos(0.7853982f), s = std::sin(0.7853982f);
+  m[0] = m[5] = c;
+  m[10] = s / (1 - 1.0f / 100);
+  m[11] = s;
+  m[14] = -1 * m[10];
+}
+
+}  // namespace
+
+TEST_F(D3D, FillRuleFlatAndGouraud) {
+  Scene s(16, 16, kRgb565);
+  s.set(D3DState::Shade, D3DSHADE_FLAT);
+  quad(s, 2, 2, 10, 10, 0xFFFF0000);
+  // Counter-clockwise on the screen: culled.
+  D3DTLVertex ccw[3] = {tl(12, 0, 0xFFFFFFFF), tl(12, 8, 0xFFFFFFFF), tl(15, 0, 0xFFFFFFFF)};
+  ASSERT_TRUE(d3dDrawTL(*s.dev, D3DPrimitive::TriangleList, ccw, 3));
+  s.set(D3DState::Shade, D3DSHADE_GOURAUD);
+  D3DTLVertex g[4] = {tl(0, 12, 0xFF000000), tl(16, 12, 0xFFFFFFFF), tl(0, 16, 0xFF000000), tl(16, 16, 0xFFFFFFFF)};
+  drawQuad(s, g);
+  s.golden("fill_gouraud_565");
+  // The quad 2..10 covers pixel centres 2..9 each way, each once.
+  int red = 0;
+  for (int y = 0; y < 12; y++)
+    for (int x = 0; x < 16; x++) red += s.rgb(x, y) == 0xFF0000;
+  EXPECT_EQ(red, 64);
+  EXPECT_EQ(s.rgb(2, 2), 0xFF0000u);
+  EXPECT_EQ(s.rgb(9, 9), 0xFF0000u);
+  EXPECT_EQ(s.rgb(10, 5), 0u);
+  EXPECT_EQ(s.rgb(5, 10), 0u);
+  EXPECT_EQ(s.rgb(13, 1), 0u);  // culled
+  // x = 4 of 16: 63.75 rounds to 64, 5 bits 8 (66), 6 bits 16 (65).
+  EXPECT_EQ(s.rgb(4, 13), 0x424142u);
+  EXPECT_EQ(s.rgb(0, 13), 0u);
+  // Culling is a state: with none, the counter-clockwise triangle draws.
+  s.set(D3DState::Cull, D3DCULL_NONE);
+  ASSERT_TRUE(d3dDrawTL(*s.dev, D3DPrimitive::TriangleList, ccw, 3));
+  EXPECT_EQ(s.rgb(13, 1), 0xFFFFFFu);
+}
+
+TEST_F(D3D, TexturePointAndLinear) {
+  Scene s(24, 16, kRgb555);
+  // 4x4 texels: texel (x, y) = red x*8, green y*8, blue 31.
+  std::initializer_list<uint16_t> t44 = {0x001F, 0x201F, 0x401F, 0x601F, 0x011F, 0x211F, 0x411F, 0x611F,
+                                         0x021F, 0x221F, 0x421F, 0x621F, 0x031F, 0x231F, 0x431F, 0x631F};
+  auto tex = d3dTexture(texture(4, 4, kRgb555, t44));
+  ASSERT_TRUE(tex);
+  d3dSetTexture(*s.dev, tex);
+  quad(s, 0, 0, 16, 16, 0xFFFFFFFF);
+  // 2x2: black, white in each row; linear filter over 8x8 pixels.
+  auto bw = d3dTexture(texture(2, 2, kRgb555, {0x0000, 0x7FFF, 0x0000, 0x7FFF}));
+  d3dSetTexture(*s.dev, bw);
+  s.set(D3DState::TextureMag, D3DFILTER_LINEAR);
+  s.set(D3DState::TextureMin, D3DFILTER_LINEAR);
+  quad(s, 16, 0, 24, 8, 0xFFFFFFFF);
+  // Perspective: the far edge (rhw 0.25) squeezes the texture toward it.
+  s.set(D3DState::TextureMag, D3DFILTER_NEAREST);
+  s.set(D3DState::TextureMin, D3DFILTER_NEAREST);
+  D3DTLVertex p[4] = {tl(16, 8, 0xFFFFFFFF, 0, 0, 0.5f, 1), tl(24, 8, 0xFFFFFFFF, 1, 0, 0.5f, 0.25f),
+                      tl(16, 16, 0xFFFFFFFF, 0, 1, 0.5f, 1), tl(24, 16, 0xFFFFFFFF, 1, 1, 0.5f, 0.25f)};
+  drawQuad(s, p);
+  s.golden("texture_555");
+  // Point: pixel x takes texel floor(x / 16 * 4).
+  EXPECT_EQ(s.raw(0, 0), 0x001Fu);
+  EXPECT_EQ(s.raw(5, 1), 0x201Fu);
+  EXPECT_EQ(s.raw(15, 15), 0x631Fu);
+  // Linear: x = 16 + 3 lies a quarter of the way from black to white: 63.75 -> 5 bits 8.
+  EXPECT_EQ(s.raw(19, 2), 0x2108u);
+  EXPECT_EQ(s.raw(18, 2), 0x0000u);  // on the black texel's centre
+  // Perspective at x = 20 (halfway on the screen): u = (0.5 * 0.25) / (0.5 + 0.125) = 0.2, texel 0.
+  EXPECT_EQ(s.raw(20, 12), 0x0000u);
+  EXPECT_EQ(s.raw(23, 12), 0x7FFFu);  // u = 0.21875 / 0.34375 = 0.64: texel 1
+}
+
+TEST_F(D3D, ColourKeyAndTextureBlends) {
+  Scene s(24, 8, kRgb565);
+  s.fill(0x001F);  // blue
+  // 1-5-5-5 texels: black (the key), white opaque, red clear, green opaque.
+  auto tex = d3dTexture(texture(2, 2, kArgb1555, {0x0000, 0xFFFF, 0x7C00, 0x83E0}));
+  tex->surface->keyed = true, tex->surface->key = 0;
+  d3dSetTexture(*s.dev, tex);
+  s.set(D3DState::ColorKey, 1);
+  s.set(D3DState::AlphaBlend, 1);
+  s.set(D3DState::SrcBlend, D3DBLEND_SRCALPHA);
+  s.set(D3DState::DestBlend, D3DBLEND_INVSRCALPHA);
+  quad(s, 0, 0, 8, 8, 0xFF808080);  // MODULATE
+  s.set(D3DState::TextureBlend, D3DTBLEND_DECALALPHA);
+  quad(s, 8, 0, 16, 8, 0x80FFFF00);
+  s.set(D3DState::TextureBlend, D3DTBLEND_MODULATEALPHA);
+  quad(s, 16, 0, 24, 8, 0x80FFFFFF);
+  s.golden("colorkey_blends_565");
+  // Key: the background stays and no z is written.
+  EXPECT_EQ(s.raw(1, 1), 0x001Fu);
+  EXPECT_EQ(s.zAt(1, 1), 0xFFFFu);
+  // MODULATE: white x 0x80 = 128 (5 bits 16, 6 bits 32); alpha from the texel (1).
+  EXPECT_EQ(s.raw(5, 1), uint32_t(16 << 11 | 32 << 5 | 16));
+  // Red of alpha 0: nothing shows, but z is written.
+  EXPECT_EQ(s.raw(1, 5), 0x001Fu);
+  EXPECT_EQ(s.zAt(1, 5), uint32_t(std::floor(0.5 * 0xFFFF + 0.5)));
+  // DECALALPHA on the white opaque texel: the texel, alpha the diffuse 0x80: over blue.
+  // 255 * 128/255 = 128 of each, and blue 127 of the background besides: 255.
+  EXPECT_EQ(s.raw(13, 1), uint32_t(16 << 11 | 32 << 5 | 31));
+  // DECALALPHA on the clear red texel: the diffuse yellow, alpha 0x80.
+  EXPECT_EQ(s.raw(9, 5), uint32_t(16 << 11 | 32 << 5 | 15));
+  // MODULATEALPHA on green (alpha 1 x 0x80): green 128 over blue.
+  EXPECT_EQ(s.raw(21, 5), uint32_t(32 << 5 | 15));
+}
+
+TEST_F(D3D, AlphaBlendStippleAndSpecular) {
+  Scene s(16, 8, kRgb555);
+  s.fill(0x7C00);  // red
+  s.set(D3DState::AlphaBlend, 1);
+  s.set(D3DState::SrcBlend, D3DBLEND_SRCALPHA);
+  s.set(D3DState::DestBlend, D3DBLEND_INVSRCALPHA);
+  quad(s, 0, 0, 8, 4, 0x800000FF);
+  quad(s, 0, 4, 8, 8, 0x000000FF, 0.25f);  // alpha 0: no colour, z written
+  s.set(D3DState::StippledAlpha, 1);
+  quad(s, 8, 0, 16, 4, 0x800000FF);
+  s.set(D3DState::StippledAlpha, 0);
+  s.set(D3DState::AlphaBlend, 0);
+  s.set(D3DState::Specular, 1);
+  D3DTLVertex v[4] = {tl(8, 4, 0xFF800000), tl(16, 4, 0xFF800000), tl(8, 8, 0xFF800000), tl(16, 8, 0xFF800000)};
+  for (auto& x : v) x.specular = 0x00A00040;
+  drawQuad(s, v);
+  s.golden("blend_stipple_555");
+  // Red 255 x 127/255 = 127 (15), blue 128 (16).
+  EXPECT_EQ(s.raw(2, 2), uint32_t(15 << 10 | 16));
+  EXPECT_EQ(s.raw(2, 6), 0x7C00u);
+  EXPECT_EQ(s.zAt(2, 6), uint32_t(std::floor(0.25 * 0xFFFF + 0.5)));
+  // Stipple of alpha 128: where the pattern is 0 (8, 0) the pixel is blue, where it is 8 (9, 0) skipped.
+  EXPECT_EQ(s.raw(8, 0), 0x001Fu);
+  EXPECT_EQ(s.raw(9, 0), 0x7C00u);
+  EXPECT_EQ(s.zAt(9, 0), 0xFFFFu);
+  // Specular saturates: red 128 + 160 = 255, green 0, blue 64 (8).
+  EXPECT_EQ(s.raw(10, 6), uint32_t(31 << 10 | 8));
+}
+
+TEST_F(D3D, LitVerticesZTestAndClipping) {
+  Scene s(32, 32, kRgb565, 24);
+  float proj[16];
+  perspective(proj);
+  d3dSetTransform(*s.dev, D3DTransform::Projection, proj);
+  d3dSetViewport(*s.dev, {0, 0, 32, 32, -1, 1, 2, 2, 0, 1});
+  auto lq = [&](float half, float z, uint32_t c) {
+    D3DLVertex v[4] = {{-half, half, z, 0, c, 0, 0, 0}, {half, half, z, 0, c, 0, 1, 0},
+                       {-half, -half, z, 0, c, 0, 0, 1}, {half, -half, z, 0, c, 0, 1, 1}};
+    uint16_t idx[6] = {0, 1, 2, 3, 2, 1};
+    ASSERT_TRUE(d3dDrawLit(*s.dev, D3DPrimitive::TriangleList, v, 4, idx, 6));
+  };
+  lq(2, 10, 0xFF00FF00);   // near, green
+  lq(8, 20, 0xFFFF0000);   // farther and behind: only its border shows
+  // Crossing the near plane: clipped, the part beyond it drawn.
+  D3DLVertex cross[3] = {{-1, -1, 0.5f, 0, 0xFF0000FF, 0, 0, 0}, {1, -1, 3, 0, 0xFF0000FF, 0, 0, 0},
+                         {-1, -2, 3, 0, 0xFF0000FF, 0, 0, 0}};
+  s.set(D3DState::Cull, D3DCULL_NONE);
+  ASSERT_TRUE(d3dDrawLit(*s.dev, D3DPrimitive::TriangleList, cross, 3));
+  s.golden("lit_z_clip_565");
+  // (0, 0, z) maps to the centre 16; 2 at z 10 to 16 +- 3.2: pixels 13..19.
+  EXPECT_EQ(s.rgb(16, 16), 0x00FF00u);
+  EXPECT_EQ(s.rgb(13, 16), 0x00FF00u);
+  EXPECT_EQ(s.rgb(19, 16), 0x00FF00u);
+  EXPECT_EQ(s.rgb(12, 16), 0xFF0000u);
+  EXPECT_EQ(s.rgb(10, 16), 0xFF0000u);  // 8 at z 20: 16 +- 6.4, pixels 10..22
+  EXPECT_EQ(s.rgb(9, 16), 0u);
+  EXPECT_EQ(s.rgb(22, 16), 0xFF0000u);
+  // Depth at the buffer's 24 bits: z/w of the near quad = (10 - 1) / 10 / (1 - 1/100).
+  double zn = (10.0 - 1.0) / 10.0 / (1 - 0.01);
+  EXPECT_NEAR(double(s.zAt(16, 16)), zn * 0xFFFFFF, 4.0);
+}
+
+TEST_F(D3D, LinesAndIndexedLists) {
+  Scene s(16, 16, kRgb555);
+  D3DTLVertex strip[3] = {tl(1, 1, 0xFFFFFFFF), tl(9, 1, 0xFFFFFFFF), tl(9, 7, 0xFFFFFFFF)};
+  ASSERT_TRUE(d3dDrawTL(*s.dev, D3DPrimitive::LineStrip, strip, 3));
+  D3DTLVertex pts[4] = {tl(1, 10, 0xFFFF0000), tl(14, 10, 0xFFFF0000), tl(1, 15, 0xFF00FF00), tl(14, 15, 0xFF00FF00)};
+  uint16_t lines[4] = {0, 1, 2, 3};
+  ASSERT_TRUE(d3dDrawTL(*s.dev, D3DPrimitive::LineList, pts, 4, lines, 4));
+  D3DTLVertex tri[4] = {tl(11, 2, 0xFF0000FF), tl(15, 2, 0xFF0000FF), tl(11, 6, 0xFF0000FF), tl(15, 6, 0xFF0000FF)};
+  drawQuad(s, tri);
+  s.golden("lines_indexed_555");
+  int white = 0;
+  for (int y = 0; y < 9; y++)
+    for (int x = 0; x < 11; x++) white += s.raw(x, y) == 0x7FFF;
+  EXPECT_EQ(white, 8 + 6);  // (1..8, 1) and (9, 1..6): the last pixels are left out
+  EXPECT_EQ(s.raw(9, 7), 0u);
+  EXPECT_EQ(s.raw(13, 10), 0x7C00u);
+  EXPECT_EQ(s.raw(14, 10), 0u);
+  EXPECT_EQ(s.raw(1, 15), 0x03E0u);
+  EXPECT_EQ(s.raw(11, 2), 0x001Fu);
+  EXPECT_EQ(s.raw(15, 2), 0u);
+}
+
+TEST_F(D3D, BadPrimitivesDrawNothing) {
+  Scene s(8, 8, kRgb565);
+  float nan = std::nanf("");
+  struct Case {
+    D3DTLVertex v;
+    const char* why;
+  } cases[] = {{tl(nan, 0, 0xFFFFFFFF), "nan"},
+               {tl(INFINITY, 0, 0xFFFFFFFF), "inf"},
+               {tl(0, 0, 0xFFFFFFFF, 0, 0, 0.5f, 0), "rhw 0"},
+               {tl(0, 0, 0xFFFFFFFF, 0, 0, 0.5f, -1), "rhw < 0"}};
+  for (const Case& c : cases) {
+    D3DTLVertex v[3] = {c.v, tl(8, 0, 0xFFFFFFFF), tl(0, 8, 0xFFFFFFFF)};
+    EXPECT_FALSE(d3dDrawTL(*s.dev, D3DPrimitive::TriangleList, v, 3)) << c.why;
+  }
+  D3DTLVertex v[3] = {tl(0, 0, 0xFFFFFFFF), tl(8, 0, 0xFFFFFFFF), tl(0, 8, 0xFFFFFFFF)};
+  uint16_t bad[3] = {0, 1, 3};
+  EXPECT_FALSE(d3dDrawTL(*s.dev, D3DPrimitive::TriangleList, v, 3, bad, 3));
+  D3DLVertex lv[3] = {{0, 0, nan, 0, 0, 0, 0, 0}, {1, 0, 2, 0, 0, 0, 0, 0}, {0, 1, 2, 0, 0, 0, 0, 0}};
+  EXPECT_FALSE(d3dDrawLit(*s.dev, D3DPrimitive::TriangleList, lv, 3));
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++) EXPECT_EQ(s.raw(x, y), 0u);
+  // Pre-transformed z is clamped to 0..1: a z of 7 is stored as the far value.
+  D3DTLVertex far[3] = {tl(0, 0, 0xFFFFFFFF, 0, 0, 7), tl(8, 0, 0xFFFFFFFF, 0, 0, 7), tl(0, 8, 0xFFFFFFFF, 0, 0, 7)};
+  EXPECT_TRUE(d3dDrawTL(*s.dev, D3DPrimitive::TriangleList, far, 3));
+  EXPECT_EQ(s.zAt(1, 1), 0xFFFFu);
+  EXPECT_EQ(s.raw(1, 1), 0xFFFFu);
+}
+
+TEST_F(D3D, TexturesArePowersOfTwoInTheirFormats) {
+  EXPECT_FALSE(d3dTexture(ddCreateSurface(6, 4, 0, &kRgb555)));
+  EXPECT_FALSE(d3dTexture(ddCreateZBuffer(4, 4, 16, 0)));
+  for (const PixelFormat* f : {&kRgb555, &kBgr555, &kArgb1555, &kIndexed8}) EXPECT_TRUE(d3dTexture(ddCreateSurface(8, 4, 0, f)));
+  // A hardware device draws from the texture surface: a draw into the source shows after Load.
+  auto src = ddCreateSurface(2, 2, 0, &kRgb555);
+  auto tex = d3dTexture(ddCreateSurface(2, 2, 0, &kRgb555));
+  src->row(0)[0] = 0x1F;
+  EXPECT_EQ(tex->surface->row(0)[0], 0);
+  EXPECT_TRUE(d3dTextureLoad(*tex, *src));
+  EXPECT_EQ(tex->surface->row(0)[0], 0x1F);
+  EXPECT_FALSE(d3dTextureLoad(*tex, *ddCreateSurface(4, 2, 0, &kRgb555)));
+}
+
+TEST_F(D3D, PalettizedTexturesShowTheirPalette) {
+  Scene s(4, 4, kRgb565);
+  auto surf = texture(2, 2, kIndexed8, {0, 1, 2, 1});
+  surf->palette = ddCreatePalette(256);
+  PaletteEntry e[3] = {{0, 0, 0, 0}, {255, 0, 0, 0}, {0, 0, 255, 0}};
+  ddSetPaletteEntries(*surf->palette, 0, 3, e);
+  surf->keyed = true;
+  auto tex = d3dTexture(surf);
+  d3dSetTexture(*s.dev, tex);
+  s.set(D3DState::ColorKey, 1);
+  s.fill(0x07E0);
+  quad(s, 0, 0, 4, 4, 0xFFFFFFFF);
+  EXPECT_EQ(s.raw(0, 0), 0x07E0u);  // index 0: the key
+  EXPECT_EQ(s.rgb(2, 0), 0xFF0000u);
+  EXPECT_EQ(s.rgb(0, 2), 0x0000FFu);
+}
+
+TEST_F(D3D, FlatShadingKeepsTheFirstColourThroughClipping) {
+  Scene s(32, 32, kRgb565);
+  float proj[16];
+  perspective(proj);
+  d3dSetTransform(*s.dev, D3DTransform::Projection, proj);
+  s.set(D3DState::Shade, D3DSHADE_FLAT);
+  s.set(D3DState::Cull, D3DCULL_NONE);
+  // The first vertex lies before the near plane and is cut away.
+  D3DLVertex v[3] = {{-1, -1, 0.2f, 0, 0xFFFF0000, 0, 0, 0}, {4, 0, 8, 0, 0xFF00FF00, 0, 0, 0},
+                     {0, 4, 8, 0, 0xFF0000FF, 0, 0, 0}};
+  ASSERT_TRUE(d3dDrawLit(*s.dev, D3DPrimitive::TriangleList, v, 3));
+  int drawn = 0;
+  for (int y = 0; y < 32; y++)
+    for (int x = 0; x < 32; x++) {
+      uint32_t c = s.rgb(x, y);
+      if (c) EXPECT_EQ(c, 0xFF0000u) << x << "," << y;
+      drawn += c != 0;
+    }
+  EXPECT_GT(drawn, 10);
+}
