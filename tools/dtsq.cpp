@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "fernel2/field/cmd.h"
 #include "engine/act.h"
 #include "engine/cnx.h"
 #include "engine/fld.h"
@@ -105,6 +106,7 @@ int runCommand(const DtArgs& args) {
   INPsetBuild(INP_FERNEL2);
   ACTinit();
   GSQinstallFernelGroups();
+  CMDinstall();
   GSQexecReset();
   GSQclearVars();
   SVDinit(SVD_BUILD_2D, SvdStores{gsqGame.flags, 2048, gsqGame.vars, 4096, ""});

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "fernel2/field/cmd.h"
 #include "platform/text.h"
 
 SqAsm& SqAsm::label(const std::string& name) {
@@ -273,6 +274,36 @@ struct Assembler {
     return true;
   }
 
+  // A field command. Where the operation picks the size, the operands that lie past it
+  // are not written, and operands left off at the end are 0.
+  bool fieldCommand(uint8_t n, std::vector<std::string> ops) {
+    const CmdInfo& c = cmdTable[n];
+    std::vector<std::pair<uint32_t, uint32_t>> fs;  // offset, width
+    std::vector<std::string> kinds;
+    for (const char* p = c.fields; *p;) {
+      char kind = *p++;
+      uint32_t off = uint32_t(std::strtoul(p, const_cast<char**>(&p), 10));
+      fs.emplace_back(off, kind == 'B' ? 1 : kind == 'W' ? 4 : 2);
+      kinds.push_back(std::string(1, kind) + std::to_string(off));
+      while (*p == ' ') p++;
+    }
+    uint8_t probe[16] = {0x20, n};
+    for (size_t k = 0; k < fs.size() && k < ops.size(); k++) {
+      uint32_t v = 0;
+      if (!isName(ops[k]) && !number(ops[k], &v)) return fail("bad value " + ops[k]);
+      for (uint32_t i = 0; i < fs[k].second; i++) probe[fs[k].first + i] = uint8_t(v >> (8 * i));
+    }
+    uint32_t size = CMDsize(probe);
+    if (size == c.size) return fields(0x20, n, size, c.fields, ops);
+    std::string spec;
+    size_t fit = 0;
+    for (size_t k = 0; k < fs.size(); k++)
+      if (fs[k].first + fs[k].second <= size) spec += (fit++ ? " " : "") + kinds[k];
+    if (ops.size() > fit) return fail("takes " + std::to_string(fit) + " operands for this operation");
+    ops.resize(fit, "0");
+    return fields(0x20, n, size, spec.c_str(), ops);
+  }
+
   // Expression groups: input/get/getr/put/putr rD KIND X, calc/store rD X OP Y.
   bool expression(const std::string& m, const std::vector<std::string>& ops) {
     uint32_t d, k, x, y;
@@ -364,6 +395,8 @@ struct Assembler {
       return expression(m, ops);
     for (const auto& mn : kMnemonics)
       if (m == mn.name) return fields(mn.group, mn.sub, mn.size, mn.fields, ops);
+    for (int n = 0; n < CMD_COUNT; n++)
+      if (cmdTable[n].name && m == cmdTable[n].name) return fieldCommand(uint8_t(n), ops);
     return fail("unknown item " + m);
   }
 };
@@ -416,6 +449,14 @@ std::string SQmnemonicHelp() {
   for (const auto& m : kMnemonics) {
     h += std::string("  ") + m.name;
     if (*m.fields) h += std::string(" ") + m.fields;
+    h += "\n";
+  }
+  h += "  field commands (group 0x20; camera, flagItem, customSprite and tileAnimation take the\n"
+       "  size their operation needs, operands left off being 0):\n";
+  for (const auto& c : cmdTable) {
+    if (!c.name) continue;
+    h += std::string("  ") + c.name;
+    if (*c.fields) h += std::string(" ") + c.fields;
     h += "\n";
   }
   return h;

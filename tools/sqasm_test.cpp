@@ -47,6 +47,21 @@ TEST(SqText, ItemsOfEveryGroup) {
       {"gfx 3 0x1234", [](SqAsm& a) { a.op16(0x11, 3, 0x1234); }},
       {"sound 20", [](SqAsm& a) { a.op(0x12, 20); }},
       {"field 127 1", [](SqAsm& a) { a.op16(0x20, 127, 1); }},
+      {"loadMap here here here here here here",
+       [](SqAsm& a) { a.op(0x20, 0).w16(0).w16(0).w16(0).w16(0).w16(0).w16(0); }},
+      {"placePlayer 3 4 1 2", [](SqAsm& a) { a.op16(0x20, 8, 3).w16(4).w16(1).w16(2).w16(0); }},
+      {"spawnChest 1 2 3 here 0x80001234",
+       [](SqAsm& a) { a.op16(0x20, 34, 1).w16(2).w16(3).w16(0).w16(0x1234).w16(0x8000).w16(0); }},
+      {"camera 3", [](SqAsm& a) { a.op(0x20, 12, 3).w32(0); }},
+      {"camera 0 0 -2 1", [](SqAsm& a) { a.op(0x20, 12, 0).w16(0xFFFE).w16(1); }},
+      {"camera 5 0 1 2 3 4", [](SqAsm& a) { a.op(0x20, 12, 5).w16(1).w16(2).w16(3).w16(4); }},
+      {"flagItem 1 7 2 3 4", [](SqAsm& a) { a.op(0x20, 61, 1, 7).w16(2).w16(3).w16(4).w16(0); }},
+      {"flagItem 0 7", [](SqAsm& a) { a.op(0x20, 61, 0, 7); }},
+      {"customSprite 1 here here", [](SqAsm& a) { a.op(0x20, 75, 1).w16(0).w16(0); }},
+      {"tileAnimation 40", [](SqAsm& a) { a.op16(0x20, 101, 40); }},
+      {"tileAnimation 3 9", [](SqAsm& a) { a.op16(0x20, 101, 3).w16(9).w16(0); }},
+      {"tileAnimation 3 9 2 4 here", [](SqAsm& a) { a.op16(0x20, 101, 3).w16(9).w16(2).w16(4).w16(0); }},
+      {"setMode 11 2", [](SqAsm& a) { a.op(0x20, 111, 11, 2); }},
       {"op 0x40 1 2 3", [](SqAsm& a) { a.op(0x40, 1, 2, 3); }},
       {"op16 0x40 1 0x302", [](SqAsm& a) { a.op16(0x40, 1, 0x302); }},
       {".w32 1 here", [](SqAsm& a) { a.w32(1).w16(0).w16(0); }},
@@ -67,7 +82,8 @@ TEST(SqText, LabelsTextsAndErrors) {
   EXPECT_EQ(text("label 0\ngoto next\nlabel next\n.text \"" + plat::u8str(u8"あ") + "\\\"b\\n\"\n"), want.bytes());
   const char* bad[] = {"label 3\n",      "frob\n",           "goto\n",           "calc r1 2 3\n",
                        "get 1 imm 2\n",  ".text \"open\n",   "goto nowhere\n",   "label a\nlabel a\n",
-                       ".w32 zz\"q\"\n", "input r1 nothing\n"};
+                       ".w32 zz\"q\"\n", "input r1 nothing\n", "placePlayer 1 2 3\n",
+                       "flagItem 0 7 1\n"};
   for (const char* b : bad) {
     SqAsm a;
     std::string err;
@@ -75,6 +91,7 @@ TEST(SqText, LabelsTextsAndErrors) {
     EXPECT_FALSE(err.empty()) << b;
   }
   EXPECT_NE(SQmnemonicHelp().find("extcall H2 L4"), std::string::npos);
+  EXPECT_NE(SQmnemonicHelp().find("spawnWind H2 H4 H6 B8 B9 B10 B11 B12 L14"), std::string::npos);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/inp.h"
 #include "engine/mth.h"
 #include "engine/snd.h"
+#include "fernel2/field/cmd.h"
 #include "fernel2/field/gm.h"
 #include "fernel2/field/sav.h"
 #include "fernel2/field/scene.h"
@@ -90,6 +91,7 @@ void GMselectBuilds() {
   snd.onOpenRefused = fatalExit;
   SNDconfigure(snd);
   GSQinstallFernelGroups();
+  CMDinstall();
 }
 
 bool GMinit() {
