@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
@@ -17,6 +18,7 @@ void usage(const char* exe, const char* program) {
   std::fprintf(stderr,
                "usage: %s (--disc DIR | --exe WINPATH) [--headless] [--windowed] [--prefix DIR] "
                "[--frames N] [--input FILE] [--frames-out DIR] [--answer ok|cancel|retry|yes|no]... "
+               "[--launches record] [--clock-start MS] "
                "[--cmdline TEXT | ARG...]\n",
                program && *program ? program : exe);
 }
@@ -45,15 +47,32 @@ bool parseProgramOptions(Options& o, std::string* error) {
       return true;
     };
     std::string v;
-    if (a == "--frames") {
+    // A 32-bit unsigned count, named in the message by what it counts.
+    auto count = [&](const char* what, uint32_t& dst) {
       if (!value(v)) return false;
       char* end = nullptr;
       long long n = std::strtoll(v.c_str(), &end, 10);
       if (v.empty() || *end || n < 0 || n > 0xFFFFFFFFll) {
-        *error = "--frames needs a count, not '" + v + "'";
+        *error = a + " needs " + what + ", not '" + v + "'";
         return false;
       }
+      dst = uint32_t(n);
+      return true;
+    };
+    if (a == "--frames") {
+      uint32_t n;
+      if (!count("a count", n)) return false;
       o.frames = n;
+    } else if (a == "--clock-start") {
+      if (!count("milliseconds", o.clockStart)) return false;
+      o.hasClockStart = true;
+    } else if (a == "--launches") {
+      if (!value(v)) return false;
+      if (v != "record") {
+        *error = "--launches takes record, not '" + v + "'";
+        return false;
+      }
+      o.launchesRecord = true;
     } else if (a == "--answer") {
       if (!value(v)) return false;
       int id = answerId(v);
@@ -150,6 +169,7 @@ int beginProgram(int argc, char** argv, const ProgramName& name, ProgramStart& o
   if (isHeadless()) {
     headless::setProgramRun(true);
     for (int id : opts.answers) headless::queueAnswer(id);
+    if (opts.hasClockStart) headless::setClockMs(opts.clockStart);
   }
   return -1;
 }
