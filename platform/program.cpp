@@ -18,7 +18,7 @@ void usage(const char* exe, const char* program) {
   std::fprintf(stderr,
                "usage: %s (--disc DIR | --exe WINPATH) [--headless] [--windowed] [--prefix DIR] "
                "[--frames N] [--input FILE] [--frames-out DIR] [--answer ok|cancel|retry|yes|no]... "
-               "[--launches record] [--clock-start MS] "
+               "[--launches record] [--clock-start MS] [--state-out FILE] "
                "[--cmdline TEXT | ARG...]\n",
                program && *program ? program : exe);
 }
@@ -66,6 +66,8 @@ bool parseProgramOptions(Options& o, std::string* error) {
     } else if (a == "--clock-start") {
       if (!count("milliseconds", o.clockStart)) return false;
       o.hasClockStart = true;
+    } else if (a == "--state-out") {
+      if (!value(o.stateOut)) return false;
     } else if (a == "--launches") {
       if (!value(v)) return false;
       if (v != "record") {
