@@ -1,5 +1,6 @@
 #include "menu/mnu.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/inp.h"
@@ -420,4 +421,24 @@ int MNUmain(void*, void* previous, const char*, int) {
     // Waits for a message or the next tick instead of spinning.
     plat::waitMessageUntil(g.lastFrameTime + (kTick - g.accumulator));
   }
+}
+
+std::string MNUstateText() {
+  std::string out;
+  char line[160];
+  for (int l = 0; l < kTskMaxLists; l++) {
+    uint32_t f = l < TSKlistCount() ? TSKlistFlags(l) : 0;
+    std::snprintf(line, sizeof line, "list %d %s %s\n", l, (f & TSKL_VISIBLE) ? "shown" : "hidden",
+                  (f & TSKL_PAUSED) ? "paused" : "running");
+    out += line;
+  }
+  for (int l = 1; l <= 8 && l < TSKlistCount(); l++) {
+    for (TaskRecord* r = TSKhead(l)->next; r && r != TSKtail(l); r = r->next) {
+      std::snprintf(line, sizeof line, "rec %d %d cell %u:%u flags %X buttons %X at %d,%d\n", l, int(r->index),
+                    unsigned(r->cell >> 16), unsigned(r->cell & 0xFFFF), unsigned(r->flags),
+                    unsigned(r->buttonFlags), int(r->x >> 16), int(r->y >> 16));
+      out += line;
+    }
+  }
+  return out;
 }

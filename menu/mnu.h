@@ -69,5 +69,9 @@ TaskRecord* const* MNUdrawList();
 void MNUcreatePages();
 // One step of the loop when no message waits: a frame when a tick is due.
 void MNUframeStep();
+// The task state for a scripted run's --state-out: a line a list 0-19
+// ("list N shown|hidden running|paused"), then a line a live record of lists 1-8 in
+// list order ("rec LIST INDEX cell BANK:CELL flags HEX buttons HEX at X,Y").
+std::string MNUstateText();
 // Back to the state before start-up (a new test).
 void MNUreset();

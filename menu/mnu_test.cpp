@@ -397,3 +397,27 @@ TEST(GPmenu, OpensTheRealWindowUnderX) {
   EXPECT_EQ(WEXITSTATUS(st), 1) << err;
   EXPECT_EQ(err.find("no window system"), std::string::npos) << err;
 }
+
+TEST_F(Mnu, StateTextListsTheListsAndTheRecordsOfLists1To8) {
+  TSKinit();
+  TSKcontrol(TSKC_SHOW, 1);
+  TSKcontrol(TSKC_PAUSE, 2);
+  TSKcontrol(TSKC_HIDE, 2);
+  TaskRecord* t = TSKcreateTail(nullptr, 3);
+  ASSERT_NE(t, nullptr);
+  t->index = 4;
+  t->cell = 2u << 16 | 7;
+  t->buttonFlags = 0x11;
+  t->x = 100 << 16 | 0x8000;
+  t->y = 50 << 16;
+  TSKcreateTail(nullptr, 9);  // past list 8: not listed
+  std::string text = MNUstateText();
+  EXPECT_NE(text.find("list 0 "), std::string::npos);
+  EXPECT_NE(text.find("list 1 shown running\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("list 2 hidden paused\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("list 19 "), std::string::npos);
+  char rec[96];
+  std::snprintf(rec, sizeof rec, "rec 3 4 cell 2:7 flags %X buttons 11 at 100,50\n", unsigned(t->flags));
+  EXPECT_NE(text.find(rec), std::string::npos) << text;
+  EXPECT_EQ(text.find("rec 9"), std::string::npos);
+}

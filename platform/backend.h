@@ -25,6 +25,10 @@ struct Options {
   bool hasCmdline = false;          // --cmdline TEXT: the argument text, else the operands
   std::string cmdline;
   bool help = false;                // --help
+  bool launchesRecord = false;      // --launches record: program starts are logged, not run
+  bool hasClockStart = false;       // --clock-start MS: the headless clock's first reading
+  uint32_t clockStart = 0;
+  std::string stateOut;             // --state-out FILE: a program's state at the end of the run
   std::vector<std::string> args;    // what is left of the command line, in order
 };
 

@@ -96,6 +96,11 @@ namespace headless {
 
 void advanceClock(uint32_t ms) { gVirtualMs += ms; }
 
+void setClockMs(uint32_t ms) {
+  gVirtualEpochMs += int64_t(gVirtualMs) - int64_t(ms);
+  gVirtualMs = ms;
+}
+
 void setDateTime(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute,
                  uint16_t second) {
   std::tm t{};

@@ -24,6 +24,8 @@ SystemTime utcTime();
 
 namespace headless {
 void advanceClock(uint32_t ms);
+// Sets the clock's reading without moving the date and time (a long-running system).
+void setClockMs(uint32_t ms);
 // Sets the local date and time the virtual clock starts from; the day of the week
 // is computed. UTC is local time less the offset (minutes, default 0).
 void setDateTime(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute,

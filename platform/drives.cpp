@@ -196,7 +196,10 @@ bool drivesInit(const std::string& prefix, const std::vector<std::string>& discs
   }
   for (auto& [l, d] : gDrives)
     if ((d.type == DriveType::Fixed || d.type == DriveType::RamDisk) && !d.hostDir.empty()) makeDirs(d.hostDir);
-  if (const Drive* c = findDrive('C'); c && !c->hostDir.empty()) makeDirs(c->hostDir + "/WINDOWS/Start Menu/Programs");
+  if (const Drive* c = findDrive('C'); c && !c->hostDir.empty()) {
+    makeDirs(c->hostDir + "/WINDOWS/Start Menu/Programs");
+    makeDirs(c->hostDir + "/WINDOWS/SYSTEM");
+  }
   std::vector<std::string> all = discs;
   if (const char* env = std::getenv("GP25_DISCS")) {
     std::istringstream in(env);
@@ -280,6 +283,8 @@ char mountDisc(const std::string& hostDir) {
 }
 
 std::string windowsDir() { return "C:\\WINDOWS"; }
+
+std::string systemDir() { return "C:\\WINDOWS\\SYSTEM"; }
 
 std::string currentDir() { return gCurrent; }
 

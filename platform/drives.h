@@ -40,6 +40,8 @@ void setModuleFileName(const std::string& winPath);
 
 // The Windows folder ("C:\WINDOWS").
 std::string windowsDir();
+// The system folder, made with the prefix (empty of system files until a test puts one).
+std::string systemDir();
 
 // The process's current folder, a full Windows path such as "C:\GAMES\FERNEL2".
 std::string currentDir();

@@ -27,6 +27,11 @@ TEST(Drives, DefaultMapHasDriveCWithItsWindowsFolder) {
   struct stat st;
   EXPECT_EQ(stat((sb.driveC() + "/WINDOWS").c_str(), &st), 0);
   EXPECT_EQ(windowsDir(), "C:\\WINDOWS");
+  // The system folder is there, without the system's libraries.
+  EXPECT_EQ(systemDir(), "C:\\WINDOWS\\SYSTEM");
+  EXPECT_FALSE(resolvePath("C:\\WINDOWS\\SYSTEM").empty());
+  EXPECT_NE(stat((sb.driveC() + "/WINDOWS/SYSTEM").c_str(), &st), -1);
+  EXPECT_NE(stat((sb.driveC() + "/WINDOWS/SYSTEM/Wininet.dll").c_str(), &st), 0);
   EXPECT_EQ(findDrive('D'), nullptr);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include <spawn.h>
@@ -22,6 +24,52 @@ namespace plat {
 namespace {
 
 MainWindowCloser gCloser;
+
+// A recorded start gets an id above any real process id; waiting on it ends at once
+// with code 0.
+constexpr int kRecordedPid = 0x40000000;
+
+int recordStart(const std::string& winPath, const std::string& argText, const std::string& winWorkDir) {
+  std::fprintf(stderr, "start\t%s\t%s\t%s\n", winPath.c_str(), argText.c_str(),
+               fullWindowsPath(winWorkDir.empty() ? currentDir() : winWorkDir).c_str());
+  return kRecordedPid;
+}
+
+// A file URL of a host path, bytes outside the plain set written as %XX.
+std::string fileUrl(const std::string& host) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (unsigned char c : host) {
+    if (std::isalnum(c) || std::strchr("/-._~", c)) {
+      url += char(c);
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 15];
+    }
+  }
+  return url;
+}
+
+// The new registry's browser is the host's own: the page opens through xdg-open.
+int openInHostBrowser(const std::string& argText) {
+  std::string page = argText;
+  if (page.size() >= 2 && page.front() == '"' && page.back() == '"') page = page.substr(1, page.size() - 2);
+  std::string host = resolvePath(page);
+  if (host.empty()) {
+    debugOut("startProgram : no page " + page);
+    return -1;
+  }
+  std::string url = fileUrl(host);
+  std::string opener = "xdg-open";
+  std::vector<char*> argv = {opener.data(), url.data(), nullptr};
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+    debugOut("startProgram : cannot start xdg-open");
+    return -1;
+  }
+  return int(pid);
+}
 
 // The disc's programs and the executables we build for them.
 const struct {
@@ -58,6 +106,9 @@ std::string programExecutable(const std::string& winPath) {
 }
 
 int startProgram(const std::string& winPath, const std::string& argText, const std::string& winWorkDir) {
+  if (options().launchesRecord) return recordStart(winPath, argText, winWorkDir);
+  if (equalNoCase(fullWindowsPath(winPath), kStandInBrowser))
+    return isHeadless() ? recordStart(winPath, argText, winWorkDir) : openInHostBrowser(argText);
   std::string exe = programExecutable(winPath);
   if (exe.empty()) {
     debugOut("startProgram : " + winPath + " is not a program");
@@ -99,6 +150,7 @@ int startProgram(const std::string& winPath, const std::string& argText, const s
 
 int waitProgram(int pid) {
   if (pid <= 0) return -1;
+  if (pid == kRecordedPid) return 0;
   int status = 0;
   while (waitpid(pid_t(pid), &status, 0) < 0) {
     if (errno != EINTR) return -1;

@@ -14,6 +14,12 @@ namespace plat {
 // The disc's own programs (Fernel2.exe, Kyr4_1.exe, GPmenu.exe, gpuninst.exe,
 // Frnquo.scr, in any case and from any folder) run our built program of that name
 // from programsDir(); any other path must be a host executable inside its drive.
+// The stand-in browser a new registry names opens the page of its argument (a
+// Windows path, quotes allowed) with the host's xdg-open; headless, its start is only
+// logged. With --launches record every start is one line on standard error ("start",
+// the path, the argument text, the working folder, tab-separated) and nothing runs;
+// waiting on such a start gives 0 at once.
+constexpr const char* kStandInBrowser = "C:\\WINDOWS\\BROWSER.EXE";
 int startProgram(const std::string& winPath, const std::string& argText, const std::string& winWorkDir);
 // The host executable a Windows program path runs ("" when none).
 std::string programExecutable(const std::string& winPath);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/dialog.h"
 #include "platform/drives.h"
 #include "platform/msgbox.h"
@@ -19,6 +20,7 @@ void usage(const char* exe, const char* program) {
                "usage: %s (--disc DIR | --exe WINPATH) [--headless] [--windowed] [--prefix DIR] "
                "[--frames N] [--input FILE] [--frames-out DIR] [--answer ok|cancel|retry|yes|no]... "
                "[--dialog \"ID ACTION\"]... "
+               "[--launches record] [--clock-start MS] [--state-out FILE] "
                "[--cmdline TEXT | ARG...]\n",
                program && *program ? program : exe);
 }
@@ -47,15 +49,34 @@ bool parseProgramOptions(Options& o, std::string* error) {
       return true;
     };
     std::string v;
-    if (a == "--frames") {
+    // A 32-bit unsigned count, named in the message by what it counts.
+    auto count = [&](const char* what, uint32_t& dst) {
       if (!value(v)) return false;
       char* end = nullptr;
       long long n = std::strtoll(v.c_str(), &end, 10);
       if (v.empty() || *end || n < 0 || n > 0xFFFFFFFFll) {
-        *error = "--frames needs a count, not '" + v + "'";
+        *error = a + " needs " + what + ", not '" + v + "'";
         return false;
       }
+      dst = uint32_t(n);
+      return true;
+    };
+    if (a == "--frames") {
+      uint32_t n;
+      if (!count("a count", n)) return false;
       o.frames = n;
+    } else if (a == "--clock-start") {
+      if (!count("milliseconds", o.clockStart)) return false;
+      o.hasClockStart = true;
+    } else if (a == "--state-out") {
+      if (!value(o.stateOut)) return false;
+    } else if (a == "--launches") {
+      if (!value(v)) return false;
+      if (v != "record") {
+        *error = "--launches takes record, not '" + v + "'";
+        return false;
+      }
+      o.launchesRecord = true;
     } else if (a == "--answer") {
       if (!value(v)) return false;
       int id = answerId(v);
@@ -163,6 +184,7 @@ int beginProgram(int argc, char** argv, const ProgramName& name, ProgramStart& o
     for (int id : opts.answers) headless::queueAnswer(id);
     headless::setDialogLog(true);
     for (const std::string& d : opts.dialogs) headless::queueDialogAnswer(d);
+    if (opts.hasClockStart) headless::setClockMs(opts.clockStart);
   }
   return -1;
 }

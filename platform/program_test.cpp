@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/process.h"
 #include "platform/drives.h"
 #include "platform/msgbox.h"
 #include "platform/program.h"
@@ -102,4 +104,56 @@ TEST(Program, FramesEndTheRunThroughTheMainWindow) {
   ASSERT_TRUE(peekMessage(m, Hwnd::None, 0, 0, PM_REMOVE));
   EXPECT_EQ(m.message, WM_CLOSE);
   EXPECT_EQ(m.window, w);
+}
+
+TEST(Program, RecordedLaunchesAreLoggedAndEndAtOnce) {
+  Sandbox sb;
+  ProgramStart out;
+  ASSERT_EQ(begin(sb, {"--disc", sb.scratch(), "--launches", "record"}, out), -1);
+  testing::internal::CaptureStderr();
+  // Nothing runs, not even a path that names no program.
+  int pid = startProgram("C:\\none.exe", "\"D:\\A B\\x.htm\"", "D:\\");
+  EXPECT_GT(pid, 0);
+  EXPECT_EQ(waitProgram(pid), 0);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "start\tC:\\none.exe\t\"D:\\A B\\x.htm\"\tD:\\\n");
+}
+
+TEST(Program, TheStandInBrowserIsOnlyLoggedHeadless) {
+  Sandbox sb;
+  setCurrentDir("C:\\WINDOWS");
+  testing::internal::CaptureStderr();
+  int pid = startProgram("c:\\windows\\browser.exe", "C:\\page.htm", "");
+  EXPECT_EQ(waitProgram(pid), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "start\tc:\\windows\\browser.exe\tC:\\page.htm\tC:\\WINDOWS\n");
+}
+
+TEST(Program, ClockStartSetsTheHeadlessClock) {
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    uint32_t clock;
+  } cases[] = {
+      {{"--clock-start", "2147483000"}, -1, 2147483000u},
+      {{"--clock-start", "4294967295"}, -1, 4294967295u},
+      {{"--clock-start", "4294967296"}, 2, 0},
+      {{"--clock-start", "x"}, 2, 0},
+      {{"--launches", "run"}, 2, 0},
+  };
+  for (const auto& c : cases) {
+    Sandbox sb;
+    std::vector<std::string> args = {"--disc", sb.scratch()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ProgramStart out;
+    testing::internal::CaptureStderr();
+    int code = begin(sb, args, out);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, c.code) << c.args[1];
+    if (code != -1) continue;
+    SystemTime before = localTime();
+    EXPECT_EQ(clockMs(), c.clock);
+    sleepMs(2);
+    EXPECT_EQ(clockMs(), c.clock + 2);  // wraps past 2^32 as the system's does
+    EXPECT_EQ(before.year, localTime().year);
+  }
 }

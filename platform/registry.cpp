@@ -386,6 +386,12 @@ void regInit(const std::string& prefix) {
       regSetValue(k, "Programs", REG_SZ, programs, sizeof programs);
       regCloseKey(k);
     }
+    // Pages open in a browser; the stand-in is the host's own (platform/process.h).
+    if (regCreateKey(HKEY_CLASSES_ROOT, "HTTP\\shell\\open\\command", &k, nullptr) == REG_OK) {
+      const char browser[] = "\"C:\\WINDOWS\\BROWSER.EXE\" \"%1\"";
+      regSetValue(k, "", REG_SZ, browser, sizeof browser);
+      regCloseKey(k);
+    }
   }
 }
 

@@ -45,6 +45,7 @@ struct WindowRec {
   bool paint = false;
   bool acceptDrops = false;
   bool destroying = false;
+  bool disabled = false;
   WinRect outer{0, 0, 0, 0};
   WinRect invalid{0, 0, 0, 0};  // what a paint covers while paint is set
   int clientW = 640, clientH = 480;
@@ -55,6 +56,11 @@ std::vector<WindowClass> gClasses;
 uint32_t gNextWindowId = 1;
 Hwnd gMain = Hwnd::None;
 Hwnd gFocus = Hwnd::None;
+std::vector<std::string> gCalls;
+
+void recordCall(const char* what, Hwnd w, const std::string& rest = {}) {
+  gCalls.push_back(std::string(what) + " " + std::to_string(uint32_t(w)) + (rest.empty() ? "" : " " + rest));
+}
 
 // Messages may be posted from other threads; everything else is the main thread's.
 std::mutex gQueueMutex;
@@ -491,6 +497,7 @@ bool showWindow(Hwnd w, int command) {
   if (!r) return false;
   bool was = r->visible;
   bool main = w == gMain && !isHeadless();
+  recordCall(command == SW_HIDE ? "hide" : "show", w);
   switch (command) {
     case SW_HIDE:
       r->visible = false;
@@ -618,6 +625,7 @@ Hwnd foregroundWindow() { return activeWindow(); }
 bool setForegroundWindow(Hwnd w) {
   WindowRec* r = find(w);
   if (!r) return false;
+  recordCall("foreground", w);
   gFocus = w;
   return true;
 }
@@ -646,7 +654,42 @@ Hwnd focusWindow() { return find(gFocus) ? gFocus : Hwnd::None; }
 Hwnd setFocus(Hwnd w) {
   Hwnd old = focusWindow();
   if (w == Hwnd::None || find(w)) gFocus = w;
+  recordCall("focus", w);
   return old;
+}
+
+bool moveWindow(Hwnd w, int x, int y, int width, int height, bool repaint) {
+  WindowRec* r = find(w);
+  if (!r) return false;
+  r->outer = WinRect{x, y, x + width, y + height};
+  recordCall("move", w,
+             std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(x + width) + "," +
+                 std::to_string(y + height));
+  if (w == gMain && !isHeadless()) sdl::placeWindow(x, y);
+  if (repaint) invalidateRect(w, nullptr);
+  return true;
+}
+
+bool enableWindow(Hwnd w, bool enable) {
+  WindowRec* r = find(w);
+  if (!r) return false;
+  bool was = r->disabled;
+  r->disabled = !enable;
+  recordCall("enable", w, enable ? "1" : "0");
+  return was;
+}
+
+bool isWindowEnabled(Hwnd w) {
+  WindowRec* r = find(w);
+  return r && !r->disabled;
+}
+
+bool bringWindowToTop(Hwnd w) {
+  WindowRec* r = find(w);
+  if (!r) return false;
+  gFocus = w;
+  recordCall("top", w);
+  return true;
 }
 
 std::string windowTitle(Hwnd w) {
@@ -881,8 +924,11 @@ void setFrameSize(int border, int caption) {
   gCaption = caption;
 }
 
+const std::vector<std::string>& windowCalls() { return gCalls; }
+
 void resetWindows() {
   mouse::reset();
+  gCalls.clear();
   for (const ClassLock& l : gLocks)
     if (l.fd >= 0) close(l.fd);
   gLocks.clear();

@@ -237,6 +237,16 @@ bool setForegroundWindow(Hwnd w);
 // top-level one).
 Hwnd topWindow(Hwnd parent);
 
+// MoveWindow: a new outer rectangle (the real backend moves the main window on the
+// desktop); with repaint the whole client area is invalidated.
+bool moveWindow(Hwnd w, int x, int y, int width, int height, bool repaint);
+// EnableWindow: the window's enabled state, kept while another program runs over it.
+// Returns whether it was disabled before.
+bool enableWindow(Hwnd w, bool enable);
+bool isWindowEnabled(Hwnd w);
+// BringWindowToTop: the window goes in front and takes the focus.
+bool bringWindowToTop(Hwnd w);
+
 // Painting: each window keeps an invalid rectangle (the union of what was
 // invalidated; a null rectangle invalidates the whole client area). A WM_PAINT comes
 // while it is not empty; beginPaint gives it and validates the window.
@@ -257,6 +267,10 @@ void dropFiles(Hwnd w, const std::vector<std::string>& paths);
 void setScreenSize(int width, int height);
 // The border and caption heights adjustWindowRect adds.
 void setFrameSize(int border, int caption);
+// What the program asked of its windows, one line a call, in order: "hide N",
+// "show N", "move N L,T,R,B", "enable N 0|1", "focus N", "foreground N", "top N"
+// (N the window's number).
+const std::vector<std::string>& windowCalls();
 // Forgets every window, class, queued message, timer and hook (a new test).
 void resetWindows();
 }  // namespace headless

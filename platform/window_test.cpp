@@ -109,6 +109,37 @@ TEST(Window, LifecycleAndMainWindow) {
   EXPECT_FALSE(postMessage(w, WM_USER, 0, 0));  // gone
 }
 
+TEST(Window, HideShowMoveEnableAndFocusAreRecorded) {
+  Sandbox sb;
+  Hwnd w = makeWindow("TEST_CLASS", false);
+  ASSERT_NE(w, Hwnd::None);
+  std::string n = std::to_string(uint32_t(w));
+  showWindow(w, SW_SHOW);
+  PaintStruct ps;
+  beginPaint(w, ps);
+  EXPECT_TRUE(moveWindow(w, 10, 20, 640, 480, true));
+  WinRect r = windowRect(w);
+  EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}), (std::vector<int>{10, 20, 650, 500}));
+  beginPaint(w, ps);  // the repaint covers the whole client area
+  EXPECT_EQ((std::vector<int>{ps.paint.left, ps.paint.top, ps.paint.right, ps.paint.bottom}),
+            (std::vector<int>{0, 0, 640, 480}));
+  EXPECT_TRUE(isWindowEnabled(w));
+  EXPECT_FALSE(enableWindow(w, false));
+  EXPECT_FALSE(isWindowEnabled(w));
+  EXPECT_TRUE(enableWindow(w, true));
+  showWindow(w, SW_HIDE);
+  EXPECT_FALSE(isWindowVisible(w));
+  setFocus(w);
+  setForegroundWindow(w);
+  EXPECT_TRUE(bringWindowToTop(w));
+  EXPECT_FALSE(moveWindow(Hwnd(9999), 0, 0, 1, 1, false));
+  EXPECT_FALSE(isWindowEnabled(Hwnd(9999)));
+  EXPECT_EQ(headless::windowCalls(),
+            (std::vector<std::string>{"show " + n, "move " + n + " 10,20,650,500", "enable " + n + " 0",
+                                      "enable " + n + " 1", "hide " + n, "focus " + n, "foreground " + n,
+                                      "top " + n}));
+}
+
 TEST(Window, QueueFiltersRemovalSendAndQuit) {
   Sandbox sb;
   Hwnd a = makeWindow("A_CLASS");

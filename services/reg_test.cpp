@@ -226,6 +226,7 @@ TEST(RegLookups, BrowserCommands) {
   for (const auto& c : cases) {
     Sandbox sb;
     HKey k;
+    ASSERT_EQ(regDeleteKey(HKEY_CLASSES_ROOT, "HTTP"), REG_OK);  // the new registry's stand-in
     ASSERT_EQ(regCreateKey(HKEY_CLASSES_ROOT, std::string(c.key) + "\\shell\\open\\command", &k, nullptr), REG_OK);
     regSetValue(k, "", REG_SZ, c.command, uint32_t(std::strlen(c.command) + 1));
     regCloseKey(k);
@@ -235,14 +236,19 @@ TEST(RegLookups, BrowserCommands) {
       EXPECT_STREQ(buf, c.path);
     }
   }
-  Sandbox none;
+  // A new registry names the stand-in browser; without the key there is none.
+  Sandbox fresh;
   char buf[256];
+  EXPECT_EQ(REGgetBrowser(buf, sizeof buf), 1);
+  EXPECT_STREQ(buf, "C:\\WINDOWS\\BROWSER.EXE");
+  ASSERT_EQ(regDeleteKey(HKEY_CLASSES_ROOT, "HTTP"), REG_OK);
   EXPECT_EQ(REGgetBrowser(buf, sizeof buf), 0);
 }
 
 TEST(RegLookups, FirstBrowserKeyWithoutValueStopsTheSearch) {
   Sandbox sb;
   HKey k;
+  ASSERT_EQ(regDeleteKey(HKEY_CLASSES_ROOT, "HTTP"), REG_OK);
   ASSERT_EQ(regCreateKey(HKEY_CLASSES_ROOT, "HTTP\\shell\\open\\command", &k, nullptr), REG_OK);
   regCloseKey(k);
   ASSERT_EQ(regCreateKey(HKEY_CLASSES_ROOT, "ftp\\shell\\open\\command", &k, nullptr), REG_OK);
