@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fernel2/field/cmd.h"
+#include "fernel2/field/gmframe.h"
 #include "engine/act.h"
 #include "engine/cnx.h"
 #include "engine/fld.h"
@@ -86,12 +87,7 @@ bool loadSlot0(const std::string& path, std::string* why) {
 // A drawn frame as the 2D game's field frame draws it; the frame boundary presents
 // it (and writes it to the --frames-out folder).
 void drawFrame() {
-  SCRdrawBack();
-  ACTcalcScreenPos();
-  ACTbuildDrawList();
-  ACTsortDrawList();
-  ACTdrawList(actDrawList);
-  SCRpresent();
+  GMdrawFrame();
   plat::presentIfChanged();
 }
 

@@ -211,13 +211,17 @@ int GMfieldFrame(int logicOnly) {
     return 1;
   }
   if (gmMode == GM_MODE_FROZEN) return 1;
+  GMdrawFrame();
+  return 0;
+}
+
+void GMdrawFrame() {
   SCRdrawBack();
   ACTcalcScreenPos();
   ACTbuildDrawList();
   ACTsortDrawList();
   ACTdrawList(actDrawList);
   SCRpresent();
-  return 0;
 }
 
 int GMbackToTitle(int logicOnly) {

@@ -28,6 +28,9 @@ extern DglRect gmDrawAreas[16];
 
 // The shared libraries take the 2D game's builds (before anything starts).
 void GMselectBuilds();
+// One drawn frame of the field: background, the world-to-screen pass, the sorted draw
+// list and the present.
+void GMdrawFrame();
 // Starts sound, graphics, input, messages and the run's resources; false after its
 // message box when graphics or input cannot start (what it started is released).
 bool GMinit();
