@@ -487,3 +487,114 @@ TEST_F(Ply, ScriptFiguresFallFaceTheirWayAndAnimateByMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Ply, GroundModesGiveIceSlowCellsAndDamageCells) {
+  struct Case {
+    uint32_t mode;
+    int attr;
+    Fixed16 first, tenth, released;
+  } cases[] = {
+      {0, 8, 0x8000, 0x28000, 0x1E000},
+      {2, 8, 0x2000, 0x14000, 0x13000},   // ice: a quarter of the push, 95 % kept
+      {2, 4, 0x8000, 0x1E000, 0x16800},   // slow: three quarters of the speed
+  };
+  for (const Case& c : cases) {
+    MapLayer h = fieldtest::flat(20, 20);
+    for (auto& cell : h.cells) cell = MAPWcell(0, c.attr);
+    fieldtest::loadMap(sb, h);
+    mapGroundMode = c.mode;
+    p->pos[0] = 64 * PX, p->pos[1] = 320 * PX;
+    p->vel[0] = 0;
+    PADclearHistory();  // no dash from the case before
+    frame();
+    frame(R);
+    EXPECT_EQ(p->vel[0], c.first) << c.mode << " " << c.attr;
+    frames(9, R);
+    EXPECT_EQ(p->vel[0], c.tenth) << c.mode << " " << c.attr;
+    frame();
+    EXPECT_EQ(p->vel[0], c.released) << c.mode << " " << c.attr;
+  }
+
+  // Damage cells strike every third frame, as a flash without a stun.
+  MapLayer h = fieldtest::flat(20, 20);
+  for (auto& cell : h.cells) cell = MAPWcell(0, 1);
+  fieldtest::loadMap(sb, h);
+  mapGroundMode = 4;
+  p->pos[0] = p->pos[1] = 320 * PX;
+  W(p, PLY_INVULN) = 0;
+  for (uint32_t count : {2u, 3u}) {
+    W(p, PLY_STUN) = 0;
+    actFrameCount = count;
+    frame();
+    EXPECT_EQ(W(p, PLY_STUN), count == 2 ? -4 : 0) << count;
+  }
+}
+
+TEST_F(Ply, AGuardedDashHopsBySideForwardOrBack) {
+  struct Case {
+    uint16_t dir;
+    Fixed16 speed;
+    bool lunge;
+  } cases[] = {{U, 8 * PX, true}, {D, 5 * PX, false}, {R, 6 * PX, false}};
+  for (const Case& c : cases) {
+    p->pos[0] = p->pos[1] = 320 * PX;
+    p->vel[0] = p->vel[1] = p->vel[2] = 0;
+    W(p, PLY_FACING) = 0;
+    W(p, PLY_LAG) = 0;
+    PADclearHistory();
+    const uint16_t seq[] = {0, c.dir, c.dir, c.dir, 0, 0, c.dir};
+    for (uint16_t pad : seq) {
+      W(p, PLY_STATE) |= int32_t(PLY_GUARD);  // as a raised shield keeps it
+      frame(pad);
+    }
+    EXPECT_TRUE(state() & PLY_HOP) << c.dir;
+    EXPECT_EQ(W(p, PLY_SPEED), c.speed) << c.dir;
+    EXPECT_EQ(bool(state() & PLY_LUNGE), c.lunge) << c.dir;
+    EXPECT_EQ(p->vel[2], 6 * PX - 0xC000) << c.dir;
+    EXPECT_EQ(W(p, PLY_FACING), 0) << c.dir;  // guarding keeps the facing
+    EXPECT_EQ(p->chr, 0x200000u) << c.dir;     // no row for a hop: standing goes on
+    int n = 0;
+    while (W(p, PLY_AIR) != 0 && n < 40) frame(), n++;
+    EXPECT_FALSE(state() & (PLY_HOP | PLY_LUNGE)) << c.dir;
+    EXPECT_EQ(W(p, PLY_LAG), 4) << c.dir;
+    EXPECT_EQ(W(p, PLY_SPEED), 4 * PX) << c.dir;
+    frames(10);
+  }
+}
+
+TEST_F(Ply, CountersAndTheHandsControlWord) {
+  struct Case {
+    int32_t mode, before, after;
+  } cases[] = {{2, 10, 11}, {2, 359999, 359999}, {4, 10, 9}, {4, 0, 0}, {0, 10, 10}};
+  frame();
+  for (const Case& c : cases) {
+    gv(161) = c.mode, gv(160) = c.before;
+    int32_t played = gv(56);
+    frame();
+    EXPECT_EQ(gv(160), c.after) << c.mode << " " << c.before;
+    EXPECT_EQ(gv(56), played + 1);
+  }
+  struct Cool {
+    uint32_t before, after;
+  } cools[] = {{100, 4}, {3, 2}, {0, 0}, {0xFFFFFFFF, 0xFFFFFFFE}};
+  for (const Cool& c : cools) {
+    W(p, PLY_MENU_COOL) = int32_t(c.before);
+    frame();
+    EXPECT_EQ(uint32_t(W(p, PLY_MENU_COOL)), c.after) << c.before;
+  }
+  gv(64) = 0xF;
+  W(p, PLY_CHARGE) = 50;
+  frame();
+  EXPECT_EQ(gv(64), 0);  // the guard and charge bits come back only from a held item
+  EXPECT_EQ(W(p, PLY_CHARGE), 0);
+  ItemRecord* r = ITMrecord(3);
+  r->code = 0x456;
+  gv(GV_EQUIP_SLOTS + 2) = 3;
+  frame();
+  EXPECT_EQ(gv(2), 0x456);
+  EXPECT_EQ(gv(0), 0);
+}
+
+}  // namespace
