@@ -3,13 +3,18 @@
 // ticks with the mouse where a test wants it.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "menu/mnu.h"
 #include "menu/tsk.h"
 #include "platform/clock.h"
+#include "platform/backend.h"
 #include "platform/drives.h"
+#include "platform/mouse.h"
 #include "platform/testing.h"
 #include "platform/window.h"
 #include "services/drive.h"
@@ -69,3 +74,51 @@ class MenuTest : public ::testing::Test {
     tick(x, y, MNU_EDGE_LUP);
   }
 };
+
+// The program run on a test's disc with an input track: its exit code, standard
+// error and --state-out file.
+struct MenuRun {
+  int code;
+  std::string err, state;
+};
+inline MenuRun runGpmenu(const plat::Sandbox& sb, const std::string& disc, const std::string& track,
+                            const std::string& args) {
+  std::string dir = sb.scratch();
+  plat::writeHostFile(dir + "/track.txt", track);
+  std::string cmd = "'" + plat::programsDir() + "/GPmenu' --headless --prefix '" + sb.prefix() + "' --disc '" + disc +
+                    "' --input '" + dir + "/track.txt' --state-out '" + dir + "/state.txt' " + args + " >/dev/null 2>'" +
+                    dir + "/err.txt'";
+  int st = std::system(cmd.c_str());
+  MenuRun r{WIFEXITED(st) ? WEXITSTATUS(st) : -1, "", ""};
+  plat::readHostFile(dir + "/err.txt", r.err);
+  plat::readHostFile(dir + "/state.txt", r.state);
+  return r;
+}
+
+// An input track's "at=X,Y" for a client point of the program's window, which has the
+// place and frame of a test's menu window.
+inline std::string clientAt(int x, int y) {
+  static int ox = 0, oy = 0;
+  static bool known = false;
+  if (!known) {
+    plat::WindowClass c;
+    c.name = "CLIENT_PROBE";
+    c.proc = plat::defWindowProc;
+    plat::registerClass(c);
+    plat::WinRect r{0, 0, 640, 480};
+    uint32_t style = plat::WS_CAPTION | plat::WS_SYSMENU | plat::WS_MINIMIZEBOX;
+    plat::adjustWindowRect(r, style);
+    int w = r.right - r.left, h = r.bottom - r.top;
+    plat::Hwnd probe = plat::createWindow(0, "CLIENT_PROBE", "", style, ((plat::screenWidth() - w) / 2 + 4) & ~7,
+                                          (plat::screenHeight() - h) / 2, w, h, plat::Hwnd::None);
+    plat::showWindow(probe, plat::SW_SHOW);
+    plat::Point p{0, 0};
+    plat::screenToClient(probe, p);
+    plat::destroyWindow(probe);
+    plat::unregisterClass("CLIENT_PROBE");
+    ox = -p.x;
+    oy = -p.y;
+    known = true;
+  }
+  return "at=" + std::to_string(x + ox) + "," + std::to_string(y + oy);
+}

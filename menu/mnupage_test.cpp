@@ -1,10 +1,8 @@
 #include "menu/mnupage.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,8 +12,6 @@
 #include "menu/mnu.h"
 #include "menu/mnu_fixture.h"
 #include "menu/ttl.h"
-#include "platform/backend.h"
-#include "platform/mouse.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "services/reg.h"
@@ -412,39 +408,11 @@ TEST_F(Pages, ADialogsButtonUpsClearOnlyTheMenusButtonState) {
 
 }  // namespace
 
-namespace {
-
-// Runs the program on the test's disc; its standard error and the state file.
-struct ProgramRun {
-  int code;
-  std::string err, state;
-};
-ProgramRun gpmenu(const plat::Sandbox& sb, const std::string& disc, const std::string& track, const std::string& args) {
-  std::string dir = sb.scratch();
-  plat::writeHostFile(dir + "/track.txt", track);
-  std::string cmd = "'" + plat::programsDir() + "/GPmenu' --headless --prefix '" + sb.prefix() + "' --disc '" + disc +
-                    "' --input '" + dir + "/track.txt' --state-out '" + dir + "/state.txt' " + args + " >/dev/null 2>'" +
-                    dir + "/err.txt'";
-  int st = std::system(cmd.c_str());
-  ProgramRun r{WIFEXITED(st) ? WEXITSTATUS(st) : -1, "", ""};
-  plat::readHostFile(dir + "/err.txt", r.err);
-  plat::readHostFile(dir + "/state.txt", r.state);
-  return r;
-}
-
-}  // namespace
-
 TEST_F(Pages, TheProgramShowsTheDetailPageAfterTwoClicks) {
-  start();
-  // The screen point of client (0, 0), as the program's window will have it.
-  plat::Point p{0, 0};
-  plat::screenToClient(MNUstate().window, p);
-  int ox = -p.x, oy = -p.y;
-  restart();  // our window would keep the program from starting
-  auto at = [&](int x, int y) { return "at=" + std::to_string(x + ox) + "," + std::to_string(y + oy); };
+  std::string (*at)(int, int) = clientAt;
   // A click skips the title screen; after 400 ms a click on the second title's button.
   std::string track = "2 " + at(5, 5) + " +LMB\n4 -LMB\n40 " + at(144, 368) + " +LMB\n42 -LMB\n";
-  ProgramRun r = gpmenu(sb, disc.path, track, "--frames 60");
+  MenuRun r = runGpmenu(sb, disc.path, track, "--frames 60");
   EXPECT_EQ(r.code, 1) << r.err;
   for (const char* line : {"list 1 hidden paused\n", "list 2 hidden paused\n", "list 3 shown running\n",
                            "list 5 shown running\n", "list 6 shown running\n", "list 8 hidden paused\n",
