@@ -12,6 +12,7 @@
 #include "menu/mnu.h"
 #include "menu/mnu_fixture.h"
 #include "menu/ttl.h"
+#include "platform/input.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "services/reg.h"
@@ -397,13 +398,42 @@ TEST_F(Pages, TheFadeStepsEveryThirtyMsStopsAndRestoresOrIsCancelled) {
 
 TEST_F(Pages, ADialogsButtonUpsClearOnlyTheMenusButtonState) {
   toTopPage();
+  // Both buttons held through the mouse hook.
+  std::string err;
+  ASSERT_TRUE(plat::headless::loadInputTrack("0 +LMB +RMB\n", &err)) << err;
+  plat::inputFrame();
+  plat::Msg m;
+  while (plat::peekMessage(m, plat::Hwnd::None, 0, 0, plat::PM_REMOVE)) plat::dispatchMessage(m);
+  INPscanKeys();
+  ASSERT_EQ(INPmenuButtons(), INPM_BIT_LEFT | INPM_BIT_RIGHT);
+  ASSERT_EQ(INPmenuKeys()[INPM_LBUTTON], 0x80);
+  size_t calls = plat::headless::windowCalls().size();
   TaskRecord* b = MNUpages().system[2];
   tick(centreX(b), centreY(b), kPress | MNU_EDGE_RHELD);
   tick(centreX(b), centreY(b), kRelease | MNU_EDGE_RHELD);
   EXPECT_EQ(MNUstate().mouseEdges, 0);
+  EXPECT_EQ(INPmenuButtons(), 0);
   EXPECT_EQ(INPmenuKeys()[INPM_LBUTTON], 0);
   EXPECT_EQ(INPmenuKeys()[INPM_RBUTTON], 0);
-  EXPECT_EQ(INPmenuButtons(), 0);
+  // Nothing went to any window.
+  EXPECT_EQ(plat::headless::windowCalls().size(), calls);
+  EXPECT_FALSE(plat::peekMessage(m, plat::Hwnd::None, 0, 0, plat::PM_NOREMOVE));
+}
+
+TEST_F(Pages, AZonesHintShowsOverItAndAHiddenZoneShowsNone) {
+  toTopPage();
+  MNUopenDetail(1);  // from the CD, nothing installed: zone 0 shown, zone 1 hidden
+  TaskRecord* z0 = MNUpages().zones[0];
+  TaskRecord* z1 = MNUpages().zones[1];
+  ASSERT_EQ(z0->flags, TSK_VISIBLE);
+  ASSERT_EQ(z1->flags, TSK_PAUSED);
+  tick(centreX(z0), centreY(z0), 0, 701);
+  EXPECT_EQ(z0->hint->flags, TSK_VISIBLE);
+  EXPECT_EQ(z0->hint->cell, 12u << 16 | 0);
+  tick(5, 5, 0, 701);
+  EXPECT_EQ(z0->hint->flags, 0u);
+  tick(centreX(z1), centreY(z1), MNU_EDGE_RHELD, 701);
+  EXPECT_EQ(z1->hint->flags, 0u);
 }
 
 }  // namespace
