@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "kyr4_1/display/rdrtesting.h"
+#include "platform/goldentest.h"
 
 using namespace kyr::rdr;
 
@@ -112,8 +113,10 @@ TEST_F(RdrPrim, CelFormatsOfTheSpriteKinds) {
     Box b = drawn();
     EXPECT_EQ(b, c.box) << (c.flags & 31) << " " << c.cel << " " << c.sx << " " << c.sy;
     // Pixels sample at their top-left corner: a mirrored edge column samples u = 1.
-    if (b.x1) EXPECT_EQ(rgb(b.x0 + (b.x1 > b.x0 + 1), b.y0 + (b.y1 > b.y0 + 1)), c.topLeft)
-                  << (c.flags & 31) << " " << c.sx << " " << c.sy;
+    if (b.x1) {
+      EXPECT_EQ(rgb(b.x0 + (b.x1 > b.x0 + 1), b.y0 + (b.y1 > b.y0 + 1)), c.topLeft)
+          << (c.flags & 31) << " " << c.sx << " " << c.sy;
+    }
   }
   // Nothing without a texture or a resolving entry: slot 0, an empty slot, 128 and
   // above, a cel past its table.
@@ -219,7 +222,9 @@ TEST_F(RdrPrim, WorldQuadsOfCels) {
     frame();
     Box b = drawn();
     EXPECT_EQ(b, c.box) << c.kind << " " << c.sx;
-    if (b.x1) EXPECT_EQ(rgb(b.x0, b.y0), c.topLeft) << c.kind;
+    if (b.x1) {
+      EXPECT_EQ(rgb(b.x0, b.y0), c.topLeft) << c.kind;
+    }
   }
 }
 
@@ -359,4 +364,109 @@ TEST_F(RdrPrim, RibbonsAlongTheirNodes) {
   RDRaddRecord(ch.at(0));
   frame();
   EXPECT_TRUE(loggedDraws().empty());
+}
+
+// ---- golden images ---------------------------------------------------------------
+
+namespace {
+
+uint32_t rings(int x, int y) {
+  int d = std::max(std::abs(2 * x - 31), std::abs(2 * y - 31)) / 8;
+  const uint32_t c[4] = {0xFFFFFF, 0xFF8000, 0x0080FF, 0x000000};  // black: the colour key
+  return c[d & 3];
+}
+uint32_t stripes(int x, int y) { return (x / 4 + y / 8) % 2 ? 0xFFFF00 : 0x00C0FF; }
+
+class RdrGolden : public RdrPrim {
+ protected:
+  void scenery() {
+    texture(1, 32, 32, rings);
+    texture(2, 16, 16, quadrants);
+    texture(3, 32, 32, stripes);
+    texture(4, 32, 32, stripes);
+    std::vector<uint8_t> a, b, c, d;
+    put16(a, {0, 0, 32, 32, 16, 16});
+    cels(1, a);
+    putF(b, {0, 0, 1, 1, 0, 0, 0.5f, 0.5f});
+    cels(2, b);
+    for (int i = 0; i < 8; i++) put16(c, {0, 0, 32, 32, 16, 16});
+    cels(3, c);
+    putF(d, {0, 0, 4, 4});
+    cels(4, d);
+  }
+  void shoot(const char* name) {
+    plat::ddFill(*back(), nullptr, 0);
+    ASSERT_EQ(RDRdrawFrame(), 1);
+    RDRclearList();
+    plat::expectGolden(*back(), name);
+  }
+};
+
+}  // namespace
+
+// Sprites of every screen kind: anchors, hotspots, tints, a rotation, a projected one.
+TEST_F(RdrGolden, Sprites) {
+  start(2, 0);
+  scenery();
+  uint32_t T = RF_TEXTURED;
+  RenderRecord* r = record(13 | T, {80, 80, 0.5f}, {2, 2, 0});
+  r->texture = 1;
+  r = record(13 | T | RF_TINT, {200, 80, 0.4f}, {-2, 2, 0});
+  r->texture = 1;
+  r->color[0] = r->color[1] = 0xFFFF4040, r->color[2] = r->color[3] = 0xFF4040FF;
+  r = record(1 | 0x20 | T, {300, 40, 0.5f}, {4, 4, 0});
+  r->texture = 2;
+  r = record(1 | 0x80 | T, {600, 200, 0.3f}, {3, 3, 0});
+  r->texture = 2, r->cel = 1;
+  r->rot[2] = 0.5f;
+  r = record(2 | 0x20 | RF_TINT | RF_BLEND, {40, 300, 0.2f}, {200, 100, 0});
+  r->color[0] = 0xFFFF0000, r->color[1] = 0x8000FF00, r->color[2] = 0x800000FF, r->color[3] = 0x20FFFFFF;
+  r = record(18 | T, {0, 0, 8});
+  r->texture = 1, r->size[0] = r->size[1] = 1.5f, r->size[2] = 0.6f, r->offX = 100;
+  shoot("rdr_sprites_565");
+}
+
+// World quads facing the camera and the world, blended over an opaque floor, in each
+// alpha mode.
+TEST_F(RdrGolden, WorldQuadsInEachAlphaMode) {
+  for (int mode : {0, 1, 2}) {
+    RDRreleaseDevice();
+    RDRreset();
+    SPCreset();
+    start(mode, 0, plat::kRgb555);
+    scenery();
+    RDRsetView({0, 2, -4}, {0.3f, 0, 0});
+    uint32_t T = RF_TEXTURED;
+    RenderRecord* r = record(8 | T, {0, 0, 6}, {8, 8, 1});
+    r->texture = 4;
+    r->rot[0] = 1.5707964f;
+    r = record(5 | T | RF_BLEND | RF_TINT, {-1.5f, 1, 5});
+    r->texture = 2, r->cel = 1, r->size[0] = r->size[1] = 2.5f;
+    for (uint32_t& c : r->color) c = 0x80FFFFFF;
+    r = record(8 | T | RF_BLEND | RF_ADDITIVE | RF_TWO_SIDED | RF_TINT, {1.5f, 1, 5}, {2, 2, 1});
+    r->texture = 2;
+    r->rot[1] = 2.5f;
+    for (uint32_t& c : r->color) c = 0xFF808080;
+    r = record(5 | 0x60 | RF_BLEND | RF_TINT, {-0.5f, 0.2f, 3}, {3, 1, 1});
+    r->color[0] = r->color[1] = 0x40FF0000, r->color[2] = r->color[3] = 0xC000FF00;
+    shoot(("rdr_world_alpha" + std::to_string(mode) + "_555").c_str());
+  }
+}
+
+// A textured ribbon of a start cap, mitred bands with their joints and plain bands.
+TEST_F(RdrGolden, Ribbon) {
+  start(2, 0);
+  scenery();
+  Chain c = chain({1, 2, 4, 2, 4});
+  const float pts[5][2] = {{-4, -1}, {-2, 1}, {0, -1}, {2, 1.5f}, {4, 0}};
+  for (int i = 0; i < 5; i++) {
+    RenderRecord& n = *c.at(i);
+    n.flags = 16 | RF_TEXTURED | RF_TINT;
+    n.texture = 3;
+    n.pos[0] = pts[i][0], n.pos[1] = pts[i][1], n.pos[2] = 12;
+    n.size[0] = 0.6f;
+    for (uint32_t& col : n.color) col = 0xFF000000 | uint32_t(0x40 * i + 0x3F) << 16 | 0xFFFF;
+  }
+  ASSERT_EQ(RDRaddRecord(c.at(0)), 1);
+  shoot("rdr_ribbon_565");
 }
