@@ -127,7 +127,7 @@ int emitScreen(plat::D3DDevice& d, const RenderRecord& r, Vec3 c[4], const Vec3&
   plat::D3DTLVertex v[6];
   for (int i = 0; i < 6; i++) {
     int k = order[i];
-    v[i] = {c[k].x, c[k].y, pivot.z, rhw, dif[k], spec[k], uv[k][0], uv[k][1]};
+    v[i] = {c[k].x, c[k].y, c[k].z, rhw, dif[k], spec[k], uv[k][0], uv[k][1]};
   }
   return RDRdrawTL(d, v, r.flags, count, r.texture);
 }

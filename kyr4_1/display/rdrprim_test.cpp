@@ -30,9 +30,10 @@ class RdrPrim : public RdrPass {
  protected:
   Box drawn() const {
     Box b{640, 480, 0, 0};
+    plat::DDSurface& s = *back();
     for (int y = 0; y < 480; y++)
       for (int x = 0; x < 640; x++)
-        if (rgb(x, y)) b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x + 1), b.y1 = std::max(b.y1, y + 1);
+        if (s.row(y)[2 * x] | s.row(y)[2 * x + 1]) b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x + 1), b.y1 = std::max(b.y1, y + 1);
     return b.x1 ? b : Box{0, 0, 0, 0};
   }
   void frame() {
@@ -73,10 +74,16 @@ TEST_F(RdrPrim, ScreenSpritesByAnchor) {
     frame();
     EXPECT_EQ(drawn(), c.box) << std::hex << c.anchor;
   }
-  // A negative size mirrors instead of vanishing.
+  // A negative size mirrors instead of vanishing; turned away by its angles it is culled.
   record(2 | 0x20, {100, 50, 0.5f}, {-32, 16, 0});
   frame();
   EXPECT_EQ(drawn(), (Box{68, 50, 100, 66}));
+  record(2 | 0x20, {100, 50, 0.5f}, {32, 16, 0})->rot[1] = 3.14159265f;
+  frame();
+  EXPECT_EQ(drawn(), (Box{0, 0, 0, 0}));
+  record(2 | 0x20, {100, 50, 0.5f}, {32, 16, 0})->rot[2] = 3.14159265f;
+  frame();
+  EXPECT_EQ(drawn(), (Box{68, 34, 100, 50}));
   // A smaller viewport scales and moves sprites.
   ASSERT_EQ(RDRinitViewport(0, 0, 0.5f, 0.5f, 5000), 1);
   record(2 | 0x20, {100, 50, 0.5f}, {32, 16, 0});
@@ -194,14 +201,28 @@ TEST_F(RdrPrim, WorldQuadsFaceTheCameraOrTheWorld) {
   frame();
   Box world = drawn();
   EXPECT_LT(world.x1 - world.x0, 120);
-  // Seen from behind the world quad is culled, unless two-sided.
-  RDRsetView({0, 0, 20}, {0, 3.14159265f, 0});
-  record(8, {0, 0, 10}, {2, 2, 1});
-  frame();
-  EXPECT_EQ(drawn(), (Box{0, 0, 0, 0}));
-  record(8 | RF_TWO_SIDED, {0, 0, 10}, {2, 2, 1});
-  frame();
-  EXPECT_EQ(drawn(), (Box{256, 176, 384, 304}));
+  // Mirrored (a negative size) or not, a world quad shows its front only, unless
+  // two-sided: 6 vertices, 12 with the second side.
+  struct Case {
+    float sx;
+    bool twoSided, behind;
+    Box box;
+    int verts;
+  } cases[] = {{2, false, false, {256, 176, 384, 304}, 6},  {-2, false, false, {256, 176, 384, 304}, 6},
+               {2, false, true, {0, 0, 0, 0}, 6},           {-2, false, true, {0, 0, 0, 0}, 6},
+               {2, true, true, {256, 176, 384, 304}, 12},   {-2, true, true, {256, 176, 384, 304}, 12},
+               {-2, true, false, {256, 176, 384, 304}, 12}};
+  for (const Case& c : cases) {
+    if (c.behind)
+      RDRsetView({0, 0, 20}, {0, 3.14159265f, 0});
+    else
+      RDRsetView({0, 0, 0}, {0, 0, 0});
+    record(8 | (c.twoSided ? RF_TWO_SIDED : 0), {0, 0, 10}, {c.sx, 2, 1});
+    frame();
+    EXPECT_EQ(drawn(), c.box) << c.sx << c.twoSided << c.behind;
+    ASSERT_EQ(loggedDraws().size(), 1u);
+    EXPECT_EQ(loggedDraws()[0].verts, c.verts);
+  }
 }
 
 TEST_F(RdrPrim, WorldQuadsOfCels) {
