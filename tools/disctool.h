@@ -33,6 +33,7 @@ int dtImgMenu(const DtArgs& args);
 int dtSq(const DtArgs& args);
 int dtTex(const DtArgs& args);
 int dtKtext(const DtArgs& args);
+int dtRdr(const DtArgs& args);
 int dtBlend(const DtArgs& args);
 int dtFrn2(const DtArgs& args);
 int dtMap(const DtArgs& args);
