@@ -23,6 +23,7 @@
 #include "platform/testing.h"
 #include "platform/timer.h"
 #include "services/reg.h"
+#include "tools/fielddisc.h"
 #include "tools/frn2disc.h"
 
 namespace {
@@ -32,7 +33,8 @@ std::string makeDisc(bool version = true) {
   std::string dir = mkdtemp(tmpl);
   Frn2DiscOptions o;
   o.version = version;
-  EXPECT_TRUE(FRN2writeDisc(dir, o));
+  // Without the version file the start-up fails before any scene is set up.
+  EXPECT_TRUE(version ? FIELDwriteDisc(dir) : FRN2writeDisc(dir, o));
   return dir;
 }
 
@@ -57,7 +59,6 @@ struct Game : ::testing::Test {
     ASSERT_TRUE(GMcreateWindow(nullptr, plat::SW_SHOWNORMAL));
     ASSERT_TRUE(GMinit());
   }
-  // Frames until the mode is the field's (the set-up runs on the first).
   void frames(int n, int logicOnly = 0) {
     for (int i = 0; i < n; i++) GMframe(logicOnly);
   }
@@ -148,7 +149,7 @@ TEST_F(Game, FieldFramePassesWithTwoIntAndFastForwardAndLogicOnlyFrames) {
   GMinitEnvironment();
   start();
   EXPECT_EQ(gmMode, uint32_t(GM_MODE_TITLE));
-  frames(1);  // the title's set-up
+  frames(2);  // the title's stand-in goes on to a new game, which sets up the field
   EXPECT_EQ(gmMode, uint32_t(GM_MODE_FIELD));
   EXPECT_EQ(gmModeReady, 1u);
   const struct {
@@ -191,7 +192,7 @@ TEST_F(Game, FieldFramePassesWithTwoIntAndFastForwardAndLogicOnlyFrames) {
 TEST_F(Game, F5FadesBackToTheTitleAndF9QuitsThroughTheFadeOnce) {
   GMinitEnvironment();
   start();
-  frames(1);
+  frames(2);
   // F5 during a set-up does nothing.
   gmModeReady = 0;
   padPressed = 0x4000;

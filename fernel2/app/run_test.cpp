@@ -9,7 +9,7 @@
 
 #include "platform/backend.h"
 #include "platform/testing.h"
-#include "tools/frn2disc.h"
+#include "tools/fielddisc.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ struct Outcome {
 struct Program : ::testing::Test {
   plat::Sandbox sb;
   std::string disc = sb.scratch() + "/disc";
-  Program() { EXPECT_TRUE(FRN2writeDisc(disc)); }
+  Program() { EXPECT_TRUE(FIELDwriteDisc(disc)); }
   // The program with the sandbox's prefix and the disc; env goes before the command.
   Outcome fernel2(const std::string& args, const std::string& env = "") {
     std::string err = sb.scratch() + "/stderr.txt";
