@@ -215,8 +215,8 @@ std::string FIELDdefaultMap() {
   const char* hex = "0123456789ABCDEF";
   for (int y = 0; y < 30; y++) {
     for (int x = 0; x < 40; x++) {
-      // Blocks one and two levels high, away from the player's row (15).
-      bool block = (y >= 4 && y <= 6 && x % 10 >= 3 && x % 10 <= 5) || (y >= 22 && y <= 24 && x % 8 <= 1);
+      // Blocks one and two levels high in the view, off the player's row (15).
+      bool block = (y >= 9 && y <= 10 && x % 10 >= 3 && x % 10 <= 5) || (y >= 19 && y <= 20 && x % 8 <= 1);
       int level = block ? 1 + (x / 10) % 2 : 0;
       uint16_t c = MAPWcell(level);
       for (int s = 12; s >= 0; s -= 4) text += hex[(c >> s) & 15];

@@ -9,7 +9,7 @@
 #include "fernel2/field/gmframe.h"
 #include "fernel2/field/itm.h"
 #include "fernel2/field/plycam.h"
-#include "fernel2/field/plystandin.h"
+#include "fernel2/field/ply.h"
 #include "fernel2/field/sav.h"
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/bltcube.h"
@@ -67,21 +67,6 @@ enum class Setup { NewGame, Continue, Restart };
 
 void markAll() { BGmarkDirty(nullptr); }
 
-ActRecord* createPlayer(uint32_t kind) {
-  ActRecord* p = ACTcreate(PLYexec, 2);
-  if (!p) return nullptr;
-  p->flags = ACT_DRAWN;
-  p->attr = 0x4030032;
-  p->chr = 0x200000;
-  p->kind = kind;
-  p->onDamage = SPCfuncId(PLYonHit);
-  p->scaleX = p->scaleY = 0x10000;
-  p->pos[0] = 320 << 16, p->pos[1] = 240 << 16, p->pos[2] = 512 << 16;
-  p->size[0] = 15, p->size[1] = 15, p->size[2] = 63;
-  p->vulnMask = 0x0FFFFFFF;
-  return p;
-}
-
 // Steps 1-5 of every field set-up, with the differences of the three kinds.
 void buildField(Setup kind) {
   gmModeReady = 0;
@@ -114,7 +99,7 @@ void buildField(Setup kind) {
   }
   forgetKept();
   gCamera.keep(PLYcreateCamera());
-  ActRecord* p = createPlayer(kind == Setup::Restart ? GM_RESTART_KIND : GM_PLAYER_KIND);
+  ActRecord* p = PLYcreate(kind == Setup::Restart ? PLY_KIND_RESTART : PLY_KIND);
   gPlayer.keep(p);
 
   GSQloadScript("initload.sq", kScriptSlot);

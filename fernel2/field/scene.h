@@ -21,7 +21,5 @@ int GMnewGame(int logicOnly);
 int GMcontinue(int logicOnly);
 int GMrestart(int logicOnly);
 
-// The player's kind word: a new game's and a continued game's, and a restart's.
-constexpr uint32_t GM_PLAYER_KIND = 0x10100, GM_RESTART_KIND = 0x30010100;
 // The kind of a new game's main script actor.
 constexpr uint32_t GM_MAIN_SCRIPT_KIND = 0x11223344;
