@@ -102,6 +102,10 @@ int32_t& gv(int n) { return gsqGame.vars[n]; }
 uint32_t& state(ActRecord* p) { return reinterpret_cast<uint32_t&>(W(p, PLY_STATE)); }
 
 Fixed16 pct(Fixed16 v, int percent) { return Fixed16(int64_t(v) * percent / 100); }
+// Sums and differences of words that scripts may set anywhere wrap as the words do.
+Fixed16 wrapAdd(int32_t a, int32_t b) { return Fixed16(uint32_t(a) + uint32_t(b)); }
+Fixed16 wrapSub(int32_t a, int32_t b) { return Fixed16(uint32_t(a) - uint32_t(b)); }
+Fixed16 fall(Fixed16 vz) { return Fixed16(std::max<int64_t>(int64_t(vz) - 0xC000, -16 * PX)); }
 Fixed16 zeroBelow(Fixed16 v, Fixed16 limit) { return std::abs(int64_t(v)) < limit ? 0 : v; }
 
 // What a frame carries from step to step.
@@ -406,11 +410,11 @@ void moveAndFall(ActRecord* p, Frame& f) {
   MAPmove(p->pos, push, box, self);
   W(p, PLY_PUSH) = W(p, PLY_PUSH + 4) = W(p, PLY_PUSH + 8) = 0;
   Fixed16 v[3];
-  for (int i = 0; i < 3; i++) v[i] = Fixed16(uint32_t(p->vel[i]) + uint32_t(W(p, PLY_KNOCK + 4 * i)));
+  for (int i = 0; i < 3; i++) v[i] = wrapAdd(p->vel[i], W(p, PLY_KNOCK + 4 * i));
   if (MAPmove(p->pos, v, box, self)) W(p, PLY_AIR)++;
   else W(p, PLY_AIR) = 0;
   for (int i = 0; i < 3; i++)
-    W(p, PLY_DISP + 4 * i) = int32_t(uint32_t(p->pos[i] - pos0[i]) + uint32_t(p->vel[i] - vel0[i]));
+    W(p, PLY_DISP + 4 * i) = wrapAdd(wrapSub(p->pos[i], pos0[i]), wrapSub(p->vel[i], vel0[i]));
 
   // The carry: corner slides, solid objects, the platform ridden.
   p->pushX = p->pushY = 0;
@@ -435,7 +439,7 @@ void moveAndFall(ActRecord* p, Frame& f) {
   Fixed16* knock = &W(p, PLY_KNOCK);
   if (g < p->pos[2]) {
     UTLprint((p->scrX >> 16) + 24, (p->scrY >> 16) - 24, "+");
-    p->vel[2] = std::max(p->vel[2] - 0xC000, -16 * PX);
+    p->vel[2] = fall(p->vel[2]);
     for (int i = 0; i < 3; i++) knock[i] = pct(knock[i], 95);
   } else {
     if (W(p, PLY_AIR) == 0 && airBefore > 1) {
@@ -663,7 +667,8 @@ void drawEffects(ActRecord* p) {
   if (fx & 1) {
     rich ? use(ACTdrawRnd, 255) : use(ACTdrawHalf, 0);
   } else if (fx & 4) {
-    use(ACTdrawAlpha, inv > 30 ? 16 * inv - 465 : inv < 10 ? 255 - 24 * inv : 16);
+    int64_t t = inv;
+    use(ACTdrawAlpha, int32_t(t > 30 ? 16 * t - 465 : t < 10 ? 255 - 24 * t : 16));
     p->blendColor = 0xFF80FF;
   } else if (fx & 2) {
     rich ? use(ACTdrawRnd, 0xFFFF) : use(ACTdrawHalf, 0);
@@ -788,9 +793,9 @@ void PLYscriptExec(ActRecord* a) {
       if (ACTserial(a) != serial) return;
     }
     Fixed16 g = MAPwallUnder(a->pos, a->size, a);
-    for (int i = 0; i < 3; i++) a->pos[i] += a->vel[i];
+    for (int i = 0; i < 3; i++) a->pos[i] = wrapAdd(a->pos[i], a->vel[i]);
     if (a->pos[2] > g) {
-      a->vel[2] = std::max(a->vel[2] - 0xC000, -16 * PX);
+      a->vel[2] = fall(a->vel[2]);
       W(a, PLY_AIR)++;
     } else {
       a->pos[2] = g;

@@ -470,6 +470,20 @@ TEST_F(Ply, ScriptFiguresFallFaceTheirWayAndAnimateByMode) {
     EXPECT_EQ(f->chr, 0x200000u | uint32_t(c.anim * 4 + c.facing)) << c.mode;
     ACTdelete(f);
   }
+  // Mode -1 steps the table a script put at +148 (a script address).
+  uint32_t addr = SPCalloc(16, "figure table");
+  const uint32_t table[4] = {0x33, 2, 0xFFFF, 0};
+  for (int i = 0; i < 4; i++) SPCwrite32(addr + 4 * i, table[i]);
+  ActRecord* g = ACTcreate(PLYscriptExec, 2);
+  g->chr = 0x200000;
+  g->hitInfo = addr;
+  W(g, PLY_ANIM_MODE) = -1;
+  W(g, PLY_CUR_ANIM) = 7;
+  frame();
+  EXPECT_EQ(g->chr, 0x200033u);
+  EXPECT_EQ(W(g, PLY_CUR_ANIM), 0);
+  ACTdelete(g);
+
   // Dropped from above, a figure falls and lands.
   ActRecord* f = ACTcreate(PLYscriptExec, 2);
   f->size[0] = f->size[1] = 15, f->size[2] = 64;
@@ -595,6 +609,26 @@ TEST_F(Ply, CountersAndTheHandsControlWord) {
   frame();
   EXPECT_EQ(gv(2), 0x456);
   EXPECT_EQ(gv(0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Ply, APlatformTakesThePlayerAsPassengerAndCarriesIt) {
+  ActRecord* plat = object(3, 40, 40, 32);
+  plat->kind = 0x10000000;
+  plat->pos[0] = 320 * PX, plat->pos[1] = 330 * PX;
+  p->pos[0] = p->pos[1] = 320 * PX, p->pos[2] = 32 * PX;
+  frame();
+  EXPECT_EQ(p->platform, ACTaddr(plat));
+  EXPECT_EQ(plat->kindWords[0], ACTaddr(p));
+  EXPECT_EQ(W(p, PLY_AIR), 0);
+  plat->w108[3] = uint32_t(2 * PX);  // the platform's displacement of its frame
+  frame();
+  EXPECT_EQ(p->pos[0], 322 * PX);
+  EXPECT_EQ(p->pos[2], 32 * PX);
+  EXPECT_TRUE(plat->contact & 2);
 }
 
 }  // namespace
