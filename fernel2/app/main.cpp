@@ -18,7 +18,12 @@ int main(int argc, char** argv) {
   for (std::string& a : args) rest.push_back(a.data());
   plat::ProgramStart start;
   int rc = plat::beginProgram(int(rest.size()), rest.data(), {"Fernel2", "Fernel2.exe"}, start);
-  if (rc >= 0) return rc;
+  if (rc >= 0) {
+    for (const std::string& a : args)
+      if (a == "--help")
+        std::fprintf(stderr, "  and for scripted runs: [--start-mode N] [--load-slot N] [--trace FILE]\n");
+    return rc;
+  }
   static int instance;
   return plat::endProgram(GMwinMain(&instance, nullptr, start.cmdLine.c_str(), plat::SW_SHOWNORMAL));
 }
