@@ -37,6 +37,7 @@ const Command kCommands[] = {
     {"item", dtItem, "build item.sq files and decode item codes", false},
     {"map", dtMap, "build, query and shade the field's map layer files", false},
     {"frn2", dtFrn2, "write a small disc that Fernel2 runs on", false},
+    {"field", dtField, "write a small disc on which Fernel2 reaches the field", false},
     {"menu", dtMenu, "the menu's title table and install state", false},
 };
 

@@ -799,6 +799,40 @@ TEST(Disctool, SavWriteDumpAndImport) {
   EXPECT_NE(dec.out.find("value 30\n"), std::string::npos);
 }
 
+TEST(Disctool, FieldDiscWithItsOwnScriptMapAndItems) {
+  plat::Sandbox sb;
+  const std::string d = sb.scratch();
+  ASSERT_TRUE(plat::writeHostFile(d + "/map.txt", "3 2\n0010 0010 0011\n0011 0012 0010\n"));
+  ASSERT_TRUE(plat::writeHostFile(d + "/items.txt", "fixed 0x901 icon=7 value=30 name=Potion\n"));
+  ASSERT_TRUE(plat::writeHostFile(d + "/script.txt", "label 0\nend\nlabel 1\nredrawAll\nend\n"));
+  ToolRun r = disctool(sb, "field disc '" + d + "/disc' --script '" + d + "/script.txt' --map '" + d +
+                               "/map.txt' --items '" + d + "/items.txt'");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string game = d + "/disc/Fernel2";
+  EXPECT_NE(disctool(sb, "map info '" + game + "/map/field1.map'").out.find("size 3 x 2\nlisting offset 40\nwalls 0\n"),
+            std::string::npos);
+  // The tiles follow the heights, flat: grass in two shades, rock by level.
+  EXPECT_NE(disctool(sb, "map info '" + game + "/map/field0.map'").out.find("walls 6\n"), std::string::npos);
+  EXPECT_NE(disctool(sb, "map query '" + game + "/map/field1.map' 40 40").out.find("height 128\n"), std::string::npos);
+  EXPECT_NE(disctool(sb, "item decode '" + game + "/seq/item.sq' 0x901").out.find("icon 7\n"), std::string::npos);
+  std::string script;
+  ASSERT_TRUE(plat::readHostFile(game + "/seq/initload.sq", script));
+  EXPECT_EQ(script.size(), 8u + 12u);  // two labels, three words
+  EXPECT_NE(disctool(sb, "cel list '" + game + "/dat/p_zabu.cel'").out.find("\n124 records\n"), std::string::npos);
+  for (const char* sheet : {"equip_ef", "wep_ef", "eff1", "gimmick1", "ringicon", "magic", "hp_bar", "messwin", "info",
+                            "particle", "gameover", "telop", "sysfont", "p_zabu", "fieldts", "high"})
+    EXPECT_EQ(disctool(sb, std::string("img info '") + game + "/cnx/" + sheet + ".cnx'").code, 0) << sheet;
+  // Sources that do not parse name themselves; the built-in ones need none.
+  ASSERT_TRUE(plat::writeHostFile(d + "/bad.txt", "3\n"));
+  ToolRun bad = disctool(sb, "field disc '" + d + "/bad' --map '" + d + "/bad.txt'");
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.err.find("map: "), std::string::npos) << bad.err;
+  EXPECT_EQ(disctool(sb, "field disc '" + d + "/bad' --other x").code, 1);
+  EXPECT_EQ(disctool(sb, "field disc '" + d + "/plain'").code, 0);
+  EXPECT_NE(disctool(sb, "map info '" + d + "/plain/Fernel2/map/field1.map'").out.find("size 40 x 30\n"),
+            std::string::npos);
+}
+
 TEST(Disctool, BlendCubeOfAPaletteImage) {
   plat::Sandbox sb;
   std::string s = sb.scratch();

@@ -10,6 +10,7 @@
 #include "fernel2/field/gm.h"
 #include "fernel2/field/itm.h"
 #include "fernel2/field/map.h"
+#include "fernel2/field/plycam.h"
 #include "fernel2/field/standin.h"
 #include "fernel2/gfx/actblend.h"
 #include "fernel2/gfx/bg.h"

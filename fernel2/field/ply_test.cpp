@@ -46,7 +46,7 @@ struct Ply : ::testing::Test {
     FLDsetBuild(FLD_BUILD_2D);
     mapTileset[0] = 0;
     std::memset(&gsqGame, 0, sizeof gsqGame);
-    gv(GV_MAX_HP) = gv(GV_HP) = 50;
+    gv(GV_MAX_HP) = gv(GV_BASE_MAX_HP) = gv(GV_HP) = 50;
     for (int i = 0; i < 4; i++) gv(GV_EQUIP_SLOTS + i) = -1;
     std::memset(sfxSeGuards, 0, sizeof sfxSeGuards);
     PADclearHistory();

@@ -4,7 +4,6 @@
 #include "fernel2/field/gmframe.h"
 #include "fernel2/field/ply.h"
 
-void PLYcreateHud() {}
 void GMgameOver() { gmMode = GM_MODE_TITLE; }
 ActRecord* UIringMenu() { return nullptr; }
 ActRecord* UImainMenu() { return nullptr; }

@@ -3,8 +3,6 @@
 // runs meanwhile. Each goes when its own module lands.
 #include "fernel2/gfx/actsys.h"
 
-// The status gauge (until the gauge lands): rebuilt by the player every frame.
-void PLYcreateHud();
 // The game-over sequence (until it lands): straight back to the title.
 void GMgameOver();
 // The ring menu and the main menu (until the menus land): none opens (null).
