@@ -242,6 +242,17 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline voi
   px[3] = _mm512_unpackhi_epi16(blueGreenHigh, redAlphaHigh);
 }
 
+// Fewer than 64 pixels through masks: nothing beyond them is read or written.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void convertFewWide(const OpaqueLookup& t, uint32_t* o,
+                                                                           const uint8_t* row, int n) {
+  __m512i px[4];
+  lookup64(t, _mm512_maskz_loadu_epi8(__mmask64((1ull << n) - 1), row), px);
+  for (int k = 0; k < 4 && 16 * k < n; k++) {
+    int part = n - 16 * k < 16 ? n - 16 * k : 16;
+    _mm512_mask_storeu_epi32(o + 16 * k, __mmask16((1u << part) - 1), px[k]);
+  }
+}
+
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void convertOpaqueWide(uint32_t* out, int outPitch,
                                                                               const uint8_t* in, int inPitch,
                                                                               int width, int height,
@@ -262,28 +273,29 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void convertOpaqueWide(ui
   for (int y = 0; y < height; y++) {
     const uint8_t* row = in + size_t(y) * size_t(inPitch);
     uint32_t* o = outRow(out, outPitch, y);
-    int x = 0;
+    // The first pixels up to a 64-byte boundary of the output, so that the stores
+    // of whole registers do not straddle cache lines.
+    int x = int((0 - reinterpret_cast<uintptr_t>(o)) % 64 / 4);
+    if (x > width) x = width;
+    if (x) convertFewWide(t, o, row, x);
     for (; x + 64 <= width; x += 64) {
       __m512i px[4];
       lookup64(t, _mm512_loadu_si512(row + x), px);
 #pragma GCC unroll 4
       for (int k = 0; k < 4; k++) _mm512_storeu_si512(o + x + 16 * k, px[k]);
     }
-    // The rest of the row through masks: nothing beyond it is read or written.
-    if (int rest = width - x) {
-      __m512i px[4];
-      lookup64(t, _mm512_maskz_loadu_epi8(__mmask64((1ull << rest) - 1), row + x), px);
-      for (int k = 0; k < 4 && 16 * k < rest; k++) {
-        int n = rest - 16 * k < 16 ? rest - 16 * k : 16;
-        _mm512_mask_storeu_epi32(o + x + 16 * k, __mmask16((1u << n) - 1), px[k]);
-      }
-    }
+    if (x < width) convertFewWide(t, o + x, row + x, width - x);
   }
 }
 #endif
 
 void convertIndexed(uint32_t* out, int outPitch, const uint8_t* in, int inPitch, int width, int height,
                     const uint32_t* table) {
+  // Rows without padding on either side are one long row.
+  if (inPitch == width && outPitch == width * 4 && int64_t(width) * height <= INT32_MAX) {
+    width *= height;
+    height = 1;
+  }
 #ifdef GP25_WIDE_VECTORS
   bool opaque = true;
   for (int i = 0; i < 256; i++) opaque &= (table[i] >> 24) == 0xFF;
