@@ -37,6 +37,7 @@ const Command kCommands[] = {
     {"map", dtMap, "build, query and shade the field's map layer files", false},
     {"frn2", dtFrn2, "write a small disc that Fernel2 runs on", false},
     {"menu", dtMenu, "the menu's title table and install state", false},
+    {"tac", dtTac, "build and dump the 3D game's corps data and slot files, equip members", false},
 };
 
 void usage(FILE* f) {

@@ -39,6 +39,7 @@ int dtMap(const DtArgs& args);
 int dtSav(const DtArgs& args);
 int dtItem(const DtArgs& args);
 int dtMenu(const DtArgs& args);
+int dtTac(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);
