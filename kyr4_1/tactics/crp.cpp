@@ -109,6 +109,8 @@ uint32_t CRPcombatantAddr(int n) {
                                                                 : 0;
 }
 
+ActTask* CRPcombatantTask(const Combatant* c) { return c && c->task ? ACTtask(c->task) : nullptr; }
+
 MissionRow* CRPmissionRow(int mission) {
   if (!inRange("CRPmission", mission, 0, CRP_MISSIONS - 1)) return nullptr;
   return pointed<MissionRow>("CRPmission", table(7) ? table(7) + uint32_t(mission) * sizeof(MissionRow) : 0, mission);

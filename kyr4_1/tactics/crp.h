@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/act.h"
+
 namespace kyr::tac {
 
 // A little-endian field of T in the record's bytes.
@@ -396,6 +398,8 @@ Squad* CRPsquad(int n);  // 0-3
 uint32_t CRPsquadAddr(int n);
 Combatant* CRPcombatant(int n);  // pool record 0-9
 uint32_t CRPcombatantAddr(int n);
+// The live display task a combatant's +136 names, else null.
+ActTask* CRPcombatantTask(const Combatant* c);
 MissionRow* CRPmissionRow(int mission);  // 0-255
 MissionDef* CRPmission(int mission);
 ItemRow* CRPitemRow(int item);  // 0-543

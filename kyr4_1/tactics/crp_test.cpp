@@ -77,6 +77,10 @@ TEST_F(CorpsTest, RecordsLieAtTheirScriptAddresses) {
   EXPECT_EQ(int32_t(SPCread32(CRP_CORPS + 28)), -5);
   EXPECT_EQ(SPCread16(CRPsquadAddr(3) + 44 + 62), 0x1234u);
   EXPECT_EQ(SPCread32(CRPcombatantAddr(1) + 136), 0x10000000u);
+  EXPECT_EQ(CRPcombatantTask(CRPcombatant(1)), nullptr);  // no live task there
+  ActTask* t = ACTcreate(nullptr, 9);
+  CRPcombatant(1)->task = ACTaddr(t);
+  EXPECT_EQ(CRPcombatantTask(CRPcombatant(1)), t);
   // The saved blocks are the live ones.
   EXPECT_EQ(kyr::tacSaveBlocks.options, CRP_OPTIONS);
   EXPECT_EQ(kyr::tacSaveBlocks.corps, CRP_CORPS);

@@ -26,15 +26,20 @@ ActTask* liveTask(uint32_t addr, uint32_t serial) {
 void freeWindow(WndWindow& w) {
   w = WndWindow{};
   w.id = -1;
-  w.cursor = -1;
 }
 
 void freeCursor(WndCursor& c) {
   c = WndCursor{};
   c.index = -1;
-  c.window = -1;
-  c.next = -1;
 }
+
+// Links hold a record number + 1; these give the number, -1 for none.
+int firstNode(const WndWindow& w) { return w.cursor > 0 && w.cursor <= WND_CURSORS ? w.cursor - 1 : -1; }
+int nextNode(int node) {
+  int16_t n = wndCursors[node].next;
+  return n > 0 && n <= WND_CURSORS ? n - 1 : -1;
+}
+int16_t link(int record) { return int16_t(record + 1); }
 
 bool matches(int pattern, int own) { return pattern < 0 || own < 0 || pattern == own; }
 
@@ -49,9 +54,8 @@ void ownerOrigin(const WndWindow& w, int* x, int* y) {
 
 // The last node of a window's list and the one before it (-1 none).
 int lastCursor(const WndWindow& w, int* before) {
-  int prev = -1, at = w.cursor;
-  for (int guard = 0; at >= 0 && wndCursors[at].next >= 0 && guard < WND_CURSORS; guard++)
-    prev = at, at = wndCursors[at].next;
+  int prev = -1, at = firstNode(w);
+  for (int guard = 0; at >= 0 && nextNode(at) >= 0 && guard < WND_CURSORS; guard++) prev = at, at = nextNode(at);
   if (before) *before = prev;
   return at;
 }
@@ -131,7 +135,7 @@ void WNDclose(int id) {
   WndWindow* w = WNDfind(id);
   if (!w) return;
   // Every node, last first: one left behind would name a freed window.
-  while (w->cursor >= 0) WNDremoveLastCursor(id);
+  while (firstNode(*w) >= 0) WNDremoveLastCursor(id);
   if (ActTask* owner = WNDowner(w)) WNDkillGauges(owner);
   freeWindow(*w);
 }
@@ -147,27 +151,27 @@ int WNDaddCursor(int id) {
     return -1;
   }
   int length = 0, last = -1;
-  for (int at = w->cursor; at >= 0 && length < WND_CURSORS; at = wndCursors[at].next) last = at, length++;
+  for (int at = firstNode(*w); at >= 0 && length < WND_CURSORS; at = nextNode(at)) last = at, length++;
   WndCursor& c = wndCursors[node];
   freeCursor(c);
   c.index = int16_t(length);
-  c.window = int16_t(w - wndWindows);
+  c.window = link(int(w - wndWindows));
   if (last < 0)
-    w->cursor = int16_t(node);
+    w->cursor = link(node);
   else
-    wndCursors[last].next = int16_t(node);
+    wndCursors[last].next = link(node);
   return length;
 }
 
 void WNDremoveLastCursor(int id) {
   WndWindow* w = WNDfind(id);
-  if (!w || w->cursor < 0) return;
+  if (!w || firstNode(*w) < 0) return;
   int before;
   int last = lastCursor(*w, &before);
   if (before < 0)
-    w->cursor = -1;
+    w->cursor = 0;
   else
-    wndCursors[before].next = -1;
+    wndCursors[before].next = 0;
   if (ActTask* t = WNDcursorTask(&wndCursors[last])) ACTdelete(t);
   freeCursor(wndCursors[last]);
 }
@@ -175,8 +179,8 @@ void WNDremoveLastCursor(int id) {
 WndCursor* WNDgetCursor(int id, int index) {
   WndWindow* w = WNDfind(id);
   if (!w || index < 0) return nullptr;
-  int at = w->cursor;
-  for (int i = 0; at >= 0 && i < index; i++) at = wndCursors[at].next;
+  int at = firstNode(*w);
+  for (int i = 0; at >= 0 && i < index; i++) at = nextNode(at);
   return at >= 0 ? &wndCursors[at] : nullptr;
 }
 
@@ -214,8 +218,8 @@ int WNDhitCell(int record, int x, int y) {
 
 int WNDcursorRect(int id, int index, WndRect* rect) {
   WndCursor* c = WNDgetCursor(id, index);
-  if (!c || c->position < 0) return -1;
-  const WndWindow& w = wndWindows[c->window];
+  if (!c || c->position < 0 || c->window < 1 || c->window > WND_WINDOWS) return -1;
+  const WndWindow& w = wndWindows[c->window - 1];
   if (w.cols <= 0) return -1;  // no column to place the cell in
   int ox, oy;
   ownerOrigin(w, &ox, &oy);

@@ -7,7 +7,8 @@
 //
 // Owners and cursor tasks are task addresses kept with the life of the task
 // (ACTserial): a task that is gone, or whose record now holds another task, counts as
-// none. Links between records are record numbers (-1 none).
+// none. Links between records are record numbers + 1, so that 0 is none and the
+// zeroed tables of the program's start link nothing.
 #include <cstdint>
 
 #include "engine/act.h"
@@ -32,15 +33,15 @@ struct WndWindow {
   uint32_t owner;        // task address
   uint32_t ownerSerial;  // its life
   uint32_t event;        // script address of the window's call operations
-  int16_t cursor;        // first cursor node
+  int16_t cursor;        // first cursor node + 1
 };
 
 struct WndCursor {
   int16_t index;     // place in its window's list, -1 free
   int16_t position;  // cell number, below 0 none
   uint32_t task, taskSerial;
-  int16_t window;  // record number
-  int16_t next;    // next node of the same window
+  int16_t window;  // its window's record number + 1
+  int16_t next;    // next node of the same window + 1
 };
 
 // The eight (x, y) pairs of a list record.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/spc.h"
 
 using namespace kyr::tac;
@@ -46,6 +48,20 @@ TEST_F(WndTest, AllocationKeepsTheLargestIdPlusOne) {
   EXPECT_EQ(WNDalloc(), nullptr);
   WNDclose(77);  // no window: nothing
   EXPECT_EQ(WNDfind(3), w);
+}
+
+TEST_F(WndTest, ZeroedTablesLinkNothing) {
+  // The program's start, before the scripts initialise the tables.
+  std::memset(wndWindows, 0, sizeof wndWindows);
+  std::memset(wndCursors, 0, sizeof wndCursors);
+  EXPECT_EQ(WNDfind(0), &wndWindows[0]);
+  EXPECT_EQ(WNDgetCursor(0, 0), nullptr);
+  EXPECT_EQ(WNDalloc(), nullptr);
+  EXPECT_EQ(WNDaddCursor(0), -1);  // every node is taken
+  WNDclose(0);
+  WndWindow* w = WNDalloc();
+  EXPECT_EQ(w, &wndWindows[0]);
+  EXPECT_EQ(w->id, 1);
 }
 
 TEST_F(WndTest, PatternsVisitEveryIdInOrder) {
