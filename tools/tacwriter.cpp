@@ -535,7 +535,7 @@ std::vector<std::string> TACdumpImage() {
     if (any(m, sizeof(Member))) lines.push_back("member " + std::to_string(i) + TACformat(TAC_MEMBER, m, nullptr));
   }
   uint32_t rows = appTables[3] + CRP_MEMBER_RECORDS * sizeof(Member), rowsEnd = tableEnd(rows, end, skillTables, 2);
-  for (int i = 0; rows + (i + 1) * sizeof(MonsterRow) <= rowsEnd; i++) {
+  for (int i = 0; CRPmember(0) && i < 256 && rows + (i + 1) * sizeof(MonsterRow) <= rowsEnd; i++) {
     const uint8_t* m = reinterpret_cast<const uint8_t*>(CRPmonster(i));
     if (any(m, sizeof(MonsterRow)))
       lines.push_back("monster " + std::to_string(i) + TACformat(TAC_MONSTER, m, nullptr));
