@@ -24,6 +24,7 @@
 #include "tools/mapwriter.h"
 #include "tools/mlkwriter.h"
 #include "tools/sqasm.h"
+#include "tools/tacwriter.h"
 #include "tools/wlkwriter.h"
 
 namespace {
@@ -301,6 +302,19 @@ void messages() {
 
 }  // namespace
 
+// The corps data image: equipment with skills and elements, members in a squad, a
+// monster row and a mission.
+void corps() {
+  Bytes image;
+  TACbuildImage(
+      "item 40 slot=1 mask=0x3 power=5 elements=10,-128 attackBits=0x3 skills=60,0x8046 gains=4,1\n"
+      "item 41 slot=0 mask=0x1 defence=-100\nitem 3 price=5 power=30\nskill 1 60 uses=3 steps=1\n"
+      "step 1 60 0 mode=50 effect=1\nmember 1 level=20 equip=41,40 baseStats=1,2,3\nmember 2 level=5\n"
+      "monster 3 level=4\nmission 0 level=9 name=\"M\"\n",
+      image, nullptr);
+  put("corps", "small", image);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: gp25_fuzz_seeds OUTDIR\n");
@@ -317,6 +331,7 @@ int main(int argc, char** argv) {
   maps();
   saves2d();
   messages();
+  corps();
   if (!gOk) std::fprintf(stderr, "gp25_fuzz_seeds: cannot write into %s\n", argv[1]);
   return gOk ? 0 : 1;
 }

@@ -873,3 +873,55 @@ TEST(Disctool, BlendCubeOfAPaletteImage) {
   }
   EXPECT_EQ(disctool(sb, "blend cube '" + s + "/defpal03.cnx' '" + s + "/x.dat' --base 300").code, 1);
 }
+
+TEST(Disctool, TacBuildsDumpsAndEquips) {
+  plat::Sandbox sb;
+  const std::string src = sb.scratch() + "/corps.txt";
+  plat::writeHostFile(src,
+                      "member 1 level=20 baseStats=10,10,10 baseElements=30\n"
+                      "item 40 slot=1 mask=0x1 power=5 elements=10 attackBits=0x3 skills=60 gains=4\n"
+                      "item 41 slot=2 mask=0x2\n"
+                      "corps funds=500\nsquad 2 members=1 mission=7\noption 61 0x11\n");
+  const std::string img = sb.scratch() + "/seq_dat.cfs", slot = sb.scratch() + "/Kyr4_1_1.dat";
+  ASSERT_EQ(disctool(sb, "tac build '" + src + "' '" + img + "'").code, 0);
+  ToolRun dump = disctool(sb, "tac dump '" + img + "'");
+  EXPECT_EQ(dump.code, 0) << dump.err;
+  EXPECT_EQ(dump.out,
+            "item 40 slot=1 power=5 elements=10 attackBits=0x3 skills=60 gains=4 mask=0x1\n"
+            "item 41 slot=2 mask=0x2\n"
+            "member 1 kind=1 id=1 level=20 baseStats=10,10,10 baseElements=30\n");
+  ToolRun m = disctool(sb, "tac member '" + img + "' 1 --equip 1=40 --equip 2=41 --equip 0=40");
+  EXPECT_EQ(m.code, 0) << m.err;
+  EXPECT_EQ(m.out,
+            "refused 2 41\nrefused 0 40\nstats 93 88 88 78 78 78 78 78 78\nelements 38 0 0 0 0 0 0 0 0 0\n"
+            "flags attack 0x3 slayer 0x0 pinch 0x0 ability 0x0 field 0x0 flags2 0x0\n"
+            "skills 60 0 0 0 uses 4 0 0 0\nwage 900\n");
+  ASSERT_EQ(disctool(sb, "tac save '" + src + "' '" + slot + "'").code, 0);
+  ToolRun saved = disctool(sb, "tac dump '" + slot + "'");
+  EXPECT_EQ(saved.out,
+            "option 61 17\ncorps funds=500\nsquad 0\nsquad 1\nsquad 2 members=1 mission=7\nsquad 3\n"
+            "member 1 kind=1 id=1 level=20 baseStats=10,10,10 baseElements=30\n");
+  EXPECT_EQ(disctool(sb, "tac fn wage 5").out, "wage 220\n");
+  EXPECT_EQ(disctool(sb, "tac fn grade 30").out, "grade 1 f 100 g 5400\n");
+  EXPECT_EQ(disctool(sb, "tac fn grade 10 20 30").out, "grade 0 f 65 g 1800\n");
+  EXPECT_EQ(disctool(sb, "tac fn combine 100 100 -128").out, "combine -5\n");
+  plat::writeHostFile(src, "item 40 colour=2\n");
+  ToolRun bad = disctool(sb, "tac build '" + src + "' '" + img + "'");
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.err.find("line 1: unknown field 'colour' of item"), std::string::npos) << bad.err;
+}
+
+TEST(Disctool, WndRunsWindowOperations) {
+  plat::Sandbox sb;
+  ToolRun r = disctool(sb,
+                       "wnd run 'alloc; alloc; alloc; close 1; alloc; define 0 0 0 0 0 40 20 3 2 0x8000; "
+                       "define 3 100 30 50 30 40 20 2 2 0x8000; hit 105 35; hit 99 35; cell 0 85 25; cell 1 150 60; "
+                       "cursor 3; cursor 3; cursor 9; state get 5 0; state set 5 2 -7; state get 5 2; "
+                       "clamp 10 4 9 0; clamp 10 4 -1 0 wrap; clamp 20 8 7 0 margin 2 4 1'");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "alloc 0 0\nalloc 1 1\nalloc 2 2\nalloc 1 3\nhit 1\nhit 0\ncell 5\ncell 3\ncursor 0\ncursor 1\n"
+            "cursor -1\nstate 0\nstate -7\nclamp cursor 9 scroll 6\nclamp cursor 9 scroll 6\n"
+            "clamp cursor 7 scroll 2\n");
+  EXPECT_EQ(disctool(sb, "wnd run 'jump 3'").code, 1);
+}
