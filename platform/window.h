@@ -82,6 +82,7 @@ enum : uint32_t {
   WS_MINIMIZEBOX = 0x00020000,
   CS_VREDRAW = 0x0001,
   CS_HREDRAW = 0x0002,
+  CS_NOCLOSE = 0x0200,
 };
 // Show commands.
 enum : int {

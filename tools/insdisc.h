@@ -1,0 +1,13 @@
+#pragma once
+// A small disc for the installer and the uninstaller: the menu folder "gpmenu" with
+// "gpuninst.exe" and the progress window's four images ("instbg.gcs", "instfont.gcs",
+// "mater.gcs", "instcha.gcs"), and the folders of the first two titles ("Kyr4_1" with
+// a subfolder and a read-only file, "Fernel2" with the save folder "Savedata" the
+// installer copies into a new save folder). Made for tests and for trying the programs.
+#include <string>
+
+// The progress images' colours: background, font, bar, figure (index 1 of each).
+constexpr unsigned kInsDiscBackground = 0x204080, kInsDiscBar = 0xF0C000, kInsDiscFigure = 0x30C030;
+
+// Writes the disc below the host folder dir; false with a message on failure.
+bool INSDwriteDisc(const std::string& dir, std::string* error = nullptr);
