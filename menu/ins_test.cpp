@@ -55,12 +55,7 @@ class Ins : public ::testing::Test {
   DiscDir disc;
   plat::Sandbox sb{{disc.path}};
   void SetUp() override {
-    MNUreset();
-    std::strcpy(MNUstate().menuFolder, "D:\\gpmenu");
-    ASSERT_TRUE(plat::setCurrentDir("D:\\gpmenu"));
-    SYSinitDrives();
-    TTLinitTables();
-    TTLreadInstallState();
+    ASSERT_TRUE(INSDprepareMenu());
   }
   std::string lastBox() const {
     const auto& b = plat::headless::shownBoxes();

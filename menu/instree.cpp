@@ -4,6 +4,7 @@
 
 #include "platform/batch.h"
 #include "platform/debug.h"
+#include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/shlink.h"
 #include "platform/text.h"
@@ -56,6 +57,8 @@ bool samePath(const std::string& a, const std::string& b) {
   return !a.empty() && plat::equalNoCase(dropBackslash(a), dropBackslash(b));
 }
 
+std::string gKept;
+
 void deleteLevels(const std::string& folder) {
   std::vector<plat::FindData> found;
   if (!plat::findFiles(folder + "\\*.*", found)) return;
@@ -64,7 +67,7 @@ void deleteLevels(const std::string& folder) {
     if (f.attributes & plat::FILE_ATTRIBUTE_DIRECTORY) {
       if (f.name[0] == '.' || (f.attributes & plat::FILE_ATTRIBUTE_READONLY)) continue;
       deleteLevels(path);
-    } else {
+    } else if (gKept.empty() || !plat::equalNoCase(plat::fullWindowsPath(path), gKept)) {
       plat::deleteFile(path);
     }
   }
@@ -123,6 +126,8 @@ int INSdeleteTree(const char* folder) {
   deleteLevels(dropBackslash(f));
   return 1;
 }
+
+void INSsetKeptFile(const char* path) { gKept = path && *path ? plat::fullWindowsPath(path) : std::string(); }
 
 int INSdeleteMadeTitleFolder(const TitleRecord& t, const char* folder) {
   if (!instShape(folder, t)) {

@@ -33,6 +33,8 @@ int INSmayDelete(const char* folder);
 // skipped, links deleted as files; the folder itself goes when it is empty. 1 when the
 // deletion ran.
 int INSdeleteTree(const char* folder);
+// A file every tree deletion leaves (the running uninstaller's own; empty: none).
+void INSsetKeptFile(const char* path);
 // The same for the title folder an install has just made and could not fill (not
 // recorded yet): only a folder of the title's layout shape.
 int INSdeleteMadeTitleFolder(const TitleRecord& t, const char* folder);

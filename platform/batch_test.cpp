@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/testing.h"
 
 using namespace plat;
@@ -96,4 +97,14 @@ TEST(Batch, AGotoLoopGivesUpAfterThirtySeconds) {
   EXPECT_EQ(runBatch("C:\\run.bat"), 1);
   EXPECT_GE(clockMs() - start, 30000u);
   EXPECT_LT(clockMs() - start, 31000u);
+}
+
+// The process service runs a batch file in gpbat, in its working folder.
+TEST(Batch, StartedThroughTheProcessService) {
+  Sandbox sb;
+  writeBatch(sb, "del \"\\run.bat\"\r\n");
+  int pid = startProgram("C:\\run.bat", "", "C:\\");
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(waitProgram(pid), 0);
+  EXPECT_FALSE(exists("C:\\run.bat"));
 }

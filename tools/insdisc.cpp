@@ -3,9 +3,14 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "menu/mnu.h"
+#include "menu/ttl.h"
+#include "platform/drives.h"
 #include "platform/testing.h"
+#include "services/drive.h"
 #include "tools/gcswriter.h"
 #include "tools/imgwriter.h"
 
@@ -51,5 +56,15 @@ bool INSDwriteDisc(const std::string& dir, std::string* error) {
     }
   }
   chmod((dir + "/Kyr4_1/grp/readonly.dat").c_str(), 0444);
+  return true;
+}
+
+bool INSDprepareMenu() {
+  MNUreset();
+  std::strcpy(MNUstate().menuFolder, "D:\\gpmenu");
+  if (!plat::setCurrentDir("D:\\gpmenu")) return false;
+  SYSinitDrives();
+  TTLinitTables();
+  TTLreadInstallState();
   return true;
 }

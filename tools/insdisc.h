@@ -11,3 +11,7 @@ constexpr unsigned kInsDiscBackground = 0x204080, kInsDiscBar = 0xF0C000, kInsDi
 
 // Writes the disc below the host folder dir; false with a message on failure.
 bool INSDwriteDisc(const std::string& dir, std::string* error = nullptr);
+
+// The menu's state an installer test starts from: the disc (mounted as D:) holding the
+// menu folder, which is current, the drive table and the title table read.
+bool INSDprepareMenu();
