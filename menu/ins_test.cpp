@@ -21,12 +21,6 @@
 
 namespace {
 
-struct DiscDir {
-  plat::Sandbox host;
-  std::string path = host.scratch() + "/disc";
-  DiscDir() { INSDwriteDisc(path); }
-};
-
 bool exists(const std::string& p) { return plat::fileAttributes(p) != plat::INVALID_FILE_ATTRIBUTES; }
 
 std::string reg(const char* titleId, const char* name) {
@@ -52,7 +46,7 @@ const char kGroup[] = "C:\\WINDOWS\\Start Menu\\Programs\\Gramport Vol.25";
 
 class Ins : public ::testing::Test {
  protected:
-  DiscDir disc;
+  InsDiscDir disc;
   plat::Sandbox sb{{disc.path}};
   void SetUp() override {
     ASSERT_TRUE(INSDprepareMenu());

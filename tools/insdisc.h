@@ -6,6 +6,8 @@
 // installer copies into a new save folder). Made for tests and for trying the programs.
 #include <string>
 
+#include "platform/testing.h"
+
 // The progress images' colours: background, font, bar, figure (index 1 of each).
 constexpr unsigned kInsDiscBackground = 0x204080, kInsDiscBar = 0xF0C000, kInsDiscFigure = 0x30C030;
 
@@ -15,3 +17,10 @@ bool INSDwriteDisc(const std::string& dir, std::string* error = nullptr);
 // The menu's state an installer test starts from: the disc (mounted as D:) holding the
 // menu folder, which is current, the drive table and the title table read.
 bool INSDprepareMenu();
+
+// The disc in a scratch folder of its own, for a test's Sandbox made after it to mount.
+struct InsDiscDir {
+  plat::Sandbox host;
+  std::string path = host.scratch() + "/disc";
+  bool written = INSDwriteDisc(path);
+};

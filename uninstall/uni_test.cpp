@@ -42,13 +42,11 @@ struct ProgramRun {
 
 class Uni : public ::testing::Test {
  protected:
-  plat::Sandbox host;
-  std::string discPath = host.scratch() + "/disc";
-  bool written = INSDwriteDisc(discPath);
-  plat::Sandbox sb{{discPath}};
+  InsDiscDir disc;
+  plat::Sandbox sb{{disc.path}};
 
   void SetUp() override {
-    ASSERT_TRUE(written);
+    ASSERT_TRUE(disc.written);
     ASSERT_TRUE(INSDprepareMenu());
   }
   // What the menu leaves: titles installed and save folders made on C:.
