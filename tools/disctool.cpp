@@ -37,6 +37,8 @@ const Command kCommands[] = {
     {"map", dtMap, "build, query and shade the field's map layer files", false},
     {"frn2", dtFrn2, "write a small disc that Fernel2 runs on", false},
     {"menu", dtMenu, "the menu's title table and install state", false},
+    {"fs", dtFs, "list a folder tree of the prefix's drives with sizes and read-only marks", false},
+    {"lnk", dtLnk, "show a Start-menu shortcut's target, description and working folder", false},
 };
 
 void usage(FILE* f) {
