@@ -347,3 +347,16 @@ TEST_F(Ins, NoShutdownInTheMiddleOfACopy) {
   while (plat::peekMessage(m, plat::Hwnd::None, 0, 0, plat::PM_REMOVE) && m.message != plat::WM_QUIT) plat::dispatchMessage(m);
   EXPECT_EQ(closes, 1);  // the guard is gone
 }
+
+// An MS-DOS-only title gets no shortcut from the detail page's install, but the batch
+// set-up makes one, and repeats the uninstaller's set-up while nothing was installed before.
+TEST_F(Ins, TheMsDosOnlyShortcutRule) {
+  TTLtitles()[0].titleFlags |= TITLE_DOSONLY;
+  ASSERT_EQ(INSinstallFiles(0, "C:\\"), 1);
+  EXPECT_FALSE(exists(std::string(kGroup) + "\\Kyr4_1.lnk"));
+  ASSERT_TRUE(plat::deleteFile(std::string(kPf) + "\\gpuninst.exe"));
+  INSsetProgressTotal(0);
+  ASSERT_EQ(INSinstallBatch(0, "C:\\"), 1);
+  EXPECT_TRUE(exists(std::string(kGroup) + "\\Kyr4_1.lnk"));
+  EXPECT_TRUE(exists(std::string(kPf) + "\\gpuninst.exe"));
+}

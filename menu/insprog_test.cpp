@@ -103,6 +103,12 @@ TEST_F(InsProg, OpenShowsTheWindowInTheMenusPlace) {
   plat::Hwnd w = INSprogressWindow();
   EXPECT_EQ(plat::windowClassName(w), "GPinst");
   EXPECT_EQ(plat::windowTitle(w), "Kyr4_1");
+  EXPECT_TRUE(plat::setWindowText(w, "「Kyr4_1」をインストール中です"));
+  EXPECT_EQ(plat::windowTitle(w), "「Kyr4_1」をインストール中です");
+  plat::WinRect outer = plat::windowRect(w), client{0, 0, 320, 240};
+  plat::adjustWindowRect(client, plat::WS_CAPTION);
+  EXPECT_EQ(outer.right - outer.left, client.right - client.left);
+  EXPECT_EQ(outer.bottom - outer.top, client.bottom - client.top);
   EXPECT_FALSE(plat::isWindowVisible(MNUstate().window));
   EXPECT_EQ(GRPengineWindow(), w);
   for (int l : {6, 3, 5}) EXPECT_EQ(TSKlistFlags(l), TSKL_PAUSED) << l;
