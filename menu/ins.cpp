@@ -92,9 +92,9 @@ int copyLevel(const std::string& target, const std::string& source, bool progres
     std::string from = source + "\\" + f.name, to = target + "\\" + f.name;
     if (f.attributes & plat::FILE_ATTRIBUTE_DIRECTORY) {
       if (f.name[0] != '.' && !copyLevel(to, from, progress)) ok = 0;
-    } else if (f.attributes & plat::FILE_ATTRIBUTE_REPARSE_POINT) {
-      plat::debugOut("INScopyTree : " + from + " is a link, not copied");
     } else {
+      // A link is copied as the file it names (a copy never leaves its drive through
+      // one); a link to a folder cannot be copied and counts as a failure.
       if (progress) {
         gDone += f.size;
         INSprogressSetValue(INSprogressPermille(gDone, gTotal));

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "menu/mnu.h"
 #include "menu/ttl.h"
@@ -359,4 +360,16 @@ TEST_F(Ins, TheMsDosOnlyShortcutRule) {
   ASSERT_EQ(INSinstallBatch(0, "C:\\"), 1);
   EXPECT_TRUE(exists(std::string(kGroup) + "\\Kyr4_1.lnk"));
   EXPECT_TRUE(exists(std::string(kPf) + "\\gpuninst.exe"));
+}
+
+// A disc copied as links installs the files they name; the copy never leaves the drive.
+TEST_F(Ins, LinksOnTheDiscInstallAsFiles) {
+  ASSERT_EQ(symlink("Kyr4_1_s.fld", (disc.path + "/Kyr4_1/linked.fld").c_str()), 0);
+  ASSERT_EQ(INSinstallFiles(0, "C:\\"), 1);
+  std::vector<plat::FindData> found;
+  ASSERT_TRUE(plat::findFiles(std::string(kPf) + "\\Kyr4_1\\linked.fld", found));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].size, 3000u);
+  EXPECT_EQ(found[0].attributes & plat::FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+  EXPECT_EQ(INSprogressDone(), 2u * 3000 + 4 + 5);
 }

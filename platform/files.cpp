@@ -259,7 +259,12 @@ bool findFiles(const std::string& winPattern, std::vector<FindData>& out) {
     if (!wildMatch(pat, asciiLower(win))) continue;
     struct stat st;
     if (lstat((host + "/" + name).c_str(), &st) != 0) continue;
-    FindData fd{win, attributesOf(st, name), S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0};
+    uint64_t size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+    // A link to a file counts with the file's size (a copy reads through it).
+    struct stat target;
+    if (S_ISLNK(st.st_mode) && stat((host + "/" + name).c_str(), &target) == 0 && S_ISREG(target.st_mode))
+      size = uint64_t(target.st_size);
+    FindData fd{win, attributesOf(st, name), size};
     out.push_back(fd);
   }
   closedir(dir);

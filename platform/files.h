@@ -44,7 +44,8 @@ bool writeFileReplacing(const std::string& winPath, const void* data, size_t n);
 bool replaceHostFile(const std::string& host, const void* data, size_t n);
 
 // Listings do not follow links: a link is an entry of its own (FILE_ATTRIBUTE_REPARSE_POINT,
-// never a folder, size 0), so no tree walk leaves the tree through one.
+// never a folder; the size of the file it names, else 0), so no tree walk leaves the
+// tree through one.
 struct FindData {
   std::string name;     // the name alone, code page 932
   uint32_t attributes;  // FILE_ATTRIBUTE_*
