@@ -92,6 +92,12 @@ void INPmenuTerm() {
 
 void INPsetTracking(int on) { g.tracking = on != 0; }
 
+void INPreleaseButtons() {
+  g.buttons &= uint8_t(~(INPM_BIT_LEFT | INPM_BIT_RIGHT));
+  g.keys[INPM_LBUTTON] = 0;
+  g.keys[INPM_RBUTTON] = 0;
+}
+
 void INPmenuPoll() {
   std::memset(&g.keys[INPM_JOY1], 0, 302 - INPM_JOY1 + 1);
   for (int i = 0; i < 2; i++) {

@@ -33,6 +33,9 @@ struct InpMenuJoy {
 int INPmenuInit(plat::Hwnd window);
 void INPmenuTerm();
 void INPsetTracking(int on);
+// A left-up and right-up for the menu alone: the hook's button bits and the mouse
+// keys' entries are cleared; nothing reaches other windows.
+void INPreleaseButtons();
 void INPscanKeys();
 void INPreadMouse(InpMenuMouse* record);
 

@@ -7,6 +7,7 @@
 #include "menu/grpdraw.h"
 #include "menu/grpspr.h"
 #include "menu/inpmenu.h"
+#include "menu/mnupage.h"
 #include "menu/ttl.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
@@ -16,6 +17,7 @@
 #include "platform/msgbox.h"
 #include "platform/version.h"
 #include "services/drive.h"
+#include "services/exec.h"
 #include "services/msd.h"
 #include "services/reg.h"
 #include "services/sound.h"
@@ -110,6 +112,7 @@ void MNUreset() {
   g = MnuState{};
   g.shutdownPending = 1;
   gDrawList[0] = nullptr;
+  MNUresetPages();
 }
 
 void MNUdetectMachine() {
@@ -157,15 +160,6 @@ int MNUcreateWindow(void*) {
   int y = (plat::screenHeight() - h) / 2;
   g.window = plat::createWindow(0, kMnuClass, kMnuTitle, kMenuStyle, x, y, w, h, plat::Hwnd::None);
   return g.window != plat::Hwnd::None;
-}
-
-void MNUcreatePages() {
-  // The pages come with their own module; until then: the install state, the window
-  // and the first song.
-  TTLreadInstallState();
-  plat::showWindow(g.window, plat::SW_SHOW);
-  plat::updateWindow(g.window);
-  if (MIDload(0, "GPmenu.mlk", 0)) g.songStarted = MIDplay(0);
 }
 
 int MNUstart() {
@@ -389,6 +383,7 @@ int MNUmain(void*, void* previous, const char*, int) {
   std::string folder = self.substr(0, cut);
   std::snprintf(g.menuFolder, sizeof g.menuFolder, "%s", folder.c_str());
   plat::setCurrentDir(g.menuFolder);
+  SYSsetMenuFolder(g.menuFolder);
   SYSinitDrives();
   if (SYSdriveKind(g.menuFolder) != 2) {
     int a = plat::messageBox(kMnuTitle,
@@ -440,5 +435,8 @@ std::string MNUstateText() {
       out += line;
     }
   }
+  const MnuPages& p = MNUpages();
+  out += "player " + std::to_string(p.playerState) + "\n";
+  out += std::string("movie ") + (p.moviePath[0] ? p.moviePath : "-") + "\n";
   return out;
 }

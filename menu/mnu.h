@@ -65,13 +65,12 @@ void MNUbuildDrawList();
 void MNUsortDrawList();
 // The frame's draw list, null-terminated.
 TaskRecord* const* MNUdrawList();
-// Builds the pages, shows the window and starts the music.
-void MNUcreatePages();
 // One step of the loop when no message waits: a frame when a tick is due.
 void MNUframeStep();
 // The task state for a scripted run's --state-out: a line a list 0-19
 // ("list N shown|hidden running|paused"), then a line a live record of lists 1-8 in
-// list order ("rec LIST INDEX cell BANK:CELL flags HEX buttons HEX at X,Y").
+// list order ("rec LIST INDEX cell BANK:CELL flags HEX buttons HEX at X,Y"), then the
+// movie player's state ("player STATE") and its movie ("movie PATH", "-" for none).
 std::string MNUstateText();
 // Back to the state before start-up (a new test).
 void MNUreset();

@@ -1,4 +1,5 @@
 #include "menu/mnu.h"
+#include "menu/mnu_fixture.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -20,48 +21,16 @@
 #include "platform/registry.h"
 #include "platform/testing.h"
 #include "services/sound.h"
-#include "tools/mlkwriter.h"
-#include "tools/wlkwriter.h"
+#include "tools/menudisc.h"
 
 namespace {
 
-// The smallest disc the menu starts from: its click sounds and its music.
-std::string makeDisc(const std::string& root) {
-  WlkEntry click;
-  click.data.assign(220, 0x80);
-  std::vector<uint8_t> wlk = WLKbuild(WlkLayout::V0200, {click});
-  std::vector<uint8_t> track = {0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
-  std::vector<uint8_t> mlk = MLKbuild({{1, SMFbuild(0, 96, {track})}});
-  plat::writeHostFile(root + "/gpmenu/GPmenu.wlk", std::string(wlk.begin(), wlk.end()));
-  plat::writeHostFile(root + "/gpmenu/GPmenu.mlk", std::string(mlk.begin(), mlk.end()));
-  return root;
-}
-
 struct DiscDir {
-  plat::Sandbox host;
-  std::string path = makeDisc(host.scratch() + "/disc");
+  MenuDisc d;
+  std::string path = d.path;
 };
 
-class Mnu : public ::testing::Test {
- protected:
-  DiscDir disc;
-  plat::Sandbox sb{{disc.path}};
-  void SetUp() override {
-    MNUreset();
-    plat::setModuleFileName("D:\\gpmenu\\GPmenu.exe");
-  }
-  // Start-up as MNUmain makes it, without the loop.
-  void start() {
-    ASSERT_TRUE(plat::setCurrentDir("D:\\gpmenu"));
-    ASSERT_TRUE(MNUcreateWindow(nullptr));
-    ASSERT_EQ(MNUstart(), 1);
-    MNUstate().running = 1;
-    MNUstate().lastFrameTime = plat::clockMs();
-  }
-  void TearDown() override {
-    if (plat::isWindow(MNUstate().window)) plat::destroyWindow(MNUstate().window);
-  }
-};
+class Mnu : public MenuTest {};
 
 TaskRecord* sprite(int priority, uint32_t flags, uint32_t list = 0) {
   TaskRecord* t = TSKcreateTail(nullptr, list);
@@ -136,6 +105,7 @@ TEST_F(Mnu, MouseEdgesAndIdleTime) {
   std::string err;
   ASSERT_TRUE(plat::headless::loadInputTrack("0 at=10,10 +LMB\n2 -LMB\n3 +RMB\n4 -RMB\n6 at=700,10\n", &err)) << err;
   start();
+  TSKinit();  // no pages: the title screen would take the click
   MnuState& s = MNUstate();
   // The buttons come through the mouse hook as the messages flow: a tick sees the
   // track's previous frame; the cursor it reads at once.
@@ -157,6 +127,7 @@ TEST_F(Mnu, MouseEdgesAndIdleTime) {
 
 TEST_F(Mnu, DrawListOfVisibleAndJustHiddenRecordsSortedByPriority) {
   start();
+  TSKinit();
   TaskRecord* a = sprite(5, TSK_VISIBLE);
   TaskRecord* b = sprite(1, TSK_VISIBLE);
   TaskRecord* c = sprite(3, 0);

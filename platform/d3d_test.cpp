@@ -9,17 +9,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/png.h"
+#include "platform/goldentest.h"
 #include "platform/testing.h"
 
 using namespace plat;
 
 namespace {
-
-std::string goldenDir() {
-  std::string f = __FILE__;
-  return f.substr(0, f.rfind('/')) + "/golden/";
-}
 
 struct Scene {
   DDSurfaceRef target, z;
@@ -48,30 +43,7 @@ struct Scene {
   void fill(uint32_t raw) { ddFill(*target, nullptr, raw); }
   void set(D3DState s, uint32_t v) { d3dSetState(*dev, s, v); }
   // Compares with the golden image (or writes it when asked to remake them).
-  void golden(const char* name) const {
-    int w = target->width, h = target->height;
-    std::vector<uint8_t> rgbs(size_t(w * h * 3));
-    for (int y = 0; y < h; y++)
-      for (int x = 0; x < w; x++) {
-        uint32_t c = rgb(x, y);
-        uint8_t* p = &rgbs[size_t((y * w + x) * 3)];
-        p[0] = uint8_t(c >> 16), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c);
-      }
-    std::string path = goldenDir() + name + ".png";
-    const char* remake = std::getenv("GP25_REMAKE_GOLDEN");
-    if (remake && *remake == '1') {
-      ASSERT_TRUE(writePngRgb(path, w, h, rgbs.data())) << path;
-      return;
-    }
-    PngImage png;
-    std::string err;
-    ASSERT_TRUE(readPng(path, png, &err)) << err;
-    ASSERT_EQ(png.width, w);
-    ASSERT_EQ(png.height, h);
-    int differ = 0;
-    for (size_t i = 0; i < rgbs.size(); i++) differ += png.rgb[i] != rgbs[i];
-    EXPECT_EQ(differ, 0) << name;
-  }
+  void golden(const char* name) const { expectGolden(*target, name); }
 };
 
 D3DTLVertex tl(float x, float y, uint32_t diffuse, float u = 0, float v = 0, float z = 0.5f, float rhw = 1) {

@@ -212,8 +212,47 @@ void indexedRow(uint32_t* out, const uint8_t* in, int x, int width, const uint32
 #ifdef GP25_WIDE_VECTORS
 // Sixty-four indexes at a time where the processor permutes bytes across registers,
 // for opaque colours: the table split into its blue, green and red byte planes, each
-// plane looked up by two-register permutes, and the planes interleaved back into
-// pixels with the alpha byte set.
+// plane looked up by two-register permutes (one for either half of the table), and
+// the planes interleaved back into pixels with the alpha byte set. The interleave
+// works within 16-byte lanes, the cheap shuffles; the indexes are put in the order
+// it needs beforehand by one dword permute, so the lookups are the only byte
+// permutes a pixel pays for.
+struct OpaqueLookup {
+  __m512i planes[3][4];
+  __m512i lanesInOrder;
+  __m512i alpha;
+};
+
+// The colours of 64 indexes, sixteen pixels a register in the indexes' order.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline void lookup64(const OpaqueLookup& t,
+                                                                                            __m512i indexes,
+                                                                                            __m512i px[4]) {
+  __m512i idx = _mm512_maskz_permutexvar_epi32(__mmask16(0xFFFF), t.lanesInOrder, indexes);
+  __mmask64 upperHalf = _mm512_movepi8_mask(idx);
+  __m512i p[3];
+#pragma GCC unroll 3
+  for (int c = 0; c < 3; c++)
+    p[c] = _mm512_mask_blend_epi8(upperHalf, _mm512_permutex2var_epi8(t.planes[c][0], idx, t.planes[c][1]),
+                                  _mm512_permutex2var_epi8(t.planes[c][2], idx, t.planes[c][3]));
+  __m512i blueGreenLow = _mm512_unpacklo_epi8(p[0], p[1]), blueGreenHigh = _mm512_unpackhi_epi8(p[0], p[1]);
+  __m512i redAlphaLow = _mm512_unpacklo_epi8(p[2], t.alpha), redAlphaHigh = _mm512_unpackhi_epi8(p[2], t.alpha);
+  px[0] = _mm512_unpacklo_epi16(blueGreenLow, redAlphaLow);
+  px[1] = _mm512_unpackhi_epi16(blueGreenLow, redAlphaLow);
+  px[2] = _mm512_unpacklo_epi16(blueGreenHigh, redAlphaHigh);
+  px[3] = _mm512_unpackhi_epi16(blueGreenHigh, redAlphaHigh);
+}
+
+// Fewer than 64 pixels through masks: nothing beyond them is read or written.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void convertFewWide(const OpaqueLookup& t, uint32_t* o,
+                                                                           const uint8_t* row, int n) {
+  __m512i px[4];
+  lookup64(t, _mm512_maskz_loadu_epi8(__mmask64((1ull << n) - 1), row), px);
+  for (int k = 0; k < 4 && 16 * k < n; k++) {
+    int part = n - 16 * k < 16 ? n - 16 * k : 16;
+    _mm512_mask_storeu_epi32(o + 16 * k, __mmask16((1u << part) - 1), px[k]);
+  }
+}
+
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void convertOpaqueWide(uint32_t* out, int outPitch,
                                                                               const uint8_t* in, int inPitch,
                                                                               int width, int height,
@@ -221,48 +260,42 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void convertOpaqueWide(ui
   alignas(64) uint8_t planes[3][256];
   for (int i = 0; i < 256; i++)
     for (int c = 0; c < 3; c++) planes[c][i] = uint8_t(table[i] >> (8 * c));
-  // For the k-th sixteen pixels: bytes 0 and 1 of each from the blue and green planes
-  // (the second source's bytes count from 64), byte 2 from the red one.
-  alignas(64) uint8_t spread[2][4][64];
-  for (int k = 0; k < 4; k++)
-    for (int j = 0; j < 16; j++) {
-      uint8_t at = uint8_t(16 * k + j);
-      const uint8_t blueGreen[4] = {at, uint8_t(at + 64), 0, 0}, red[4] = {0, 0, at, 0};
-      std::memcpy(&spread[0][k][4 * j], blueGreen, 4);
-      std::memcpy(&spread[1][k][4 * j], red, 4);
-    }
-  __m512i q[3][4], sp[2][4];
+  OpaqueLookup t;
   for (int c = 0; c < 3; c++)
-    for (int k = 0; k < 4; k++) q[c][k] = _mm512_load_si512(&planes[c][64 * k]);
-  for (int h = 0; h < 2; h++)
-    for (int k = 0; k < 4; k++) sp[h][k] = _mm512_load_si512(spread[h][k]);
-  const __mmask64 redBytes = 0x4444444444444444ull;
-  const __m512i alpha = _mm512_set1_epi32(int(0xFF000000u));
+    for (int k = 0; k < 4; k++) t.planes[c][k] = _mm512_load_si512(&planes[c][64 * k]);
+  // Lane l of the k-th output register receives the interleave of bytes 4k to 4k+3
+  // of lane l: so those must hold indexes 16k + 4l to 16k + 4l + 3.
+  alignas(64) int32_t order[16];
+  for (int l = 0; l < 4; l++)
+    for (int k = 0; k < 4; k++) order[4 * l + k] = 4 * k + l;
+  t.lanesInOrder = _mm512_load_si512(order);
+  t.alpha = _mm512_set1_epi8(char(0xFF));
   for (int y = 0; y < height; y++) {
     const uint8_t* row = in + size_t(y) * size_t(inPitch);
     uint32_t* o = outRow(out, outPitch, y);
-    int x = 0;
+    // The first pixels up to a 64-byte boundary of the output, so that the stores
+    // of whole registers do not straddle cache lines.
+    int x = int((0 - reinterpret_cast<uintptr_t>(o)) % 64 / 4);
+    if (x > width) x = width;
+    if (x) convertFewWide(t, o, row, x);
     for (; x + 64 <= width; x += 64) {
-      __m512i idx = _mm512_loadu_si512(row + x);
-      __mmask64 upperHalf = _mm512_movepi8_mask(idx);
-      __m512i p[3];
-#pragma GCC unroll 3
-      for (int c = 0; c < 3; c++)
-        p[c] = _mm512_mask_blend_epi8(upperHalf, _mm512_permutex2var_epi8(q[c][0], idx, q[c][1]),
-                                      _mm512_permutex2var_epi8(q[c][2], idx, q[c][3]));
+      __m512i px[4];
+      lookup64(t, _mm512_loadu_si512(row + x), px);
 #pragma GCC unroll 4
-      for (int k = 0; k < 4; k++) {
-        __m512i blueGreen = _mm512_or_si512(_mm512_permutex2var_epi8(p[0], sp[0][k], p[1]), alpha);
-        _mm512_storeu_si512(o + x + 16 * k, _mm512_mask_permutexvar_epi8(blueGreen, redBytes, sp[1][k], p[2]));
-      }
+      for (int k = 0; k < 4; k++) _mm512_storeu_si512(o + x + 16 * k, px[k]);
     }
-    indexedRow(o, row, x, width, table);
+    if (x < width) convertFewWide(t, o + x, row + x, width - x);
   }
 }
 #endif
 
 void convertIndexed(uint32_t* out, int outPitch, const uint8_t* in, int inPitch, int width, int height,
                     const uint32_t* table) {
+  // Rows without padding on either side are one long row.
+  if (inPitch == width && outPitch == width * 4 && int64_t(width) * height <= INT32_MAX) {
+    width *= height;
+    height = 1;
+  }
 #ifdef GP25_WIDE_VECTORS
   bool opaque = true;
   for (int i = 0; i < 256; i++) opaque &= (table[i] >> 24) == 0xFF;

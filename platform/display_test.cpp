@@ -317,6 +317,40 @@ TEST(Display, ArgbConversionOfBothDepths) {
   EXPECT_EQ(out[2], 0xFFFF00FFu);
 }
 
+// Every width around the wide loops' 64-pixel steps, rows padded on both sides and an
+// output that starts off any vector boundary: each pixel is its table entry, and
+// nothing outside the rows is read into the picture or written.
+TEST(Display, ArgbConversionMatchesPerPixelLookupAtAnyWidthAndPitch) {
+  Sandbox sb;
+  ASSERT_TRUE(displayOpen());
+  struct Case {
+    int width, height, inPad, outPad, outShift;
+  };
+  const Case cases[] = {{1, 3, 0, 0, 0},    {15, 2, 1, 3, 1},   {16, 2, 0, 0, 3},   {17, 3, 5, 1, 0},
+                        {63, 2, 1, 0, 2},   {64, 3, 0, 0, 0},   {65, 3, 3, 7, 1},   {127, 2, 2, 1, 0},
+                        {128, 2, 0, 16, 5}, {129, 4, 63, 0, 3}, {200, 3, 0, 5, 1},  {641, 2, 7, 13, 2}};
+  const uint32_t sentinel = 0x12345678u;
+  for (const Case& c : cases) {
+    auto s = createSurface(c.width, c.height, 8, Memory::System);
+    s->pitch = c.width + c.inPad;
+    s->pixels->bytes.assign(size_t(s->pitch) * c.height, 0);
+    for (size_t i = 0; i < s->pixels->bytes.size(); i++) s->pixels->bytes[i] = uint8_t(i * 131 + i / 5 + c.width);
+    int outPitch = c.width + c.outPad;
+    for (uint32_t alpha : {0xFF000000u, 0x80000000u}) {
+      uint32_t t[256];
+      for (int i = 0; i < 256; i++) t[i] = (i == 201 ? alpha : 0xFF000000u) | uint32_t(i * 0x0B0705 + 0x030201);
+      std::vector<uint32_t> buf(size_t(outPitch) * c.height + c.outShift + 16, sentinel);
+      convertToArgb(*s, t, buf.data() + c.outShift, outPitch * 4);
+      for (size_t i = 0; i < buf.size(); i++) {
+        long at = long(i) - c.outShift, y = at / outPitch, x = at % outPitch;
+        bool inside = at >= 0 && y < c.height && x < c.width;
+        uint32_t want = inside ? t[s->row(int(y))[x]] : sentinel;
+        ASSERT_EQ(buf[i], want) << "width " << c.width << " at " << x << "," << y << " alpha " << alpha;
+      }
+    }
+  }
+}
+
 TEST(Display, RealWindowShowsThePresentedFrame) {
   Sandbox sb;
   XDisplay x;

@@ -33,6 +33,7 @@ int dtImgMenu(const DtArgs& args);
 int dtSq(const DtArgs& args);
 int dtTex(const DtArgs& args);
 int dtKtext(const DtArgs& args);
+int dtRdr(const DtArgs& args);
 int dtBlend(const DtArgs& args);
 int dtFrn2(const DtArgs& args);
 int dtMap(const DtArgs& args);
@@ -41,6 +42,7 @@ int dtItem(const DtArgs& args);
 int dtMenu(const DtArgs& args);
 int dtFs(const DtArgs& args);
 int dtLnk(const DtArgs& args);
+int dtField(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);

@@ -638,6 +638,55 @@ TEST(Disctool, TexConvertWritesTheTexelsOfEachClass) {
   EXPECT_EQ(disctool(sb, "tex convert t.bmp o.png --offer 3", sb.scratch()).code, 1);
 }
 
+TEST(Disctool, RdrFrameDrawsAScene) {
+  plat::Sandbox sb;
+  // A 4 x 4 texture, red on white.
+  std::vector<uint8_t> rgb(4 * 4 * 3, 255);
+  for (int i = 0; i < 16; i += 2) rgb[size_t(3 * i + 1)] = rgb[size_t(3 * i + 2)] = 0;
+  std::vector<uint8_t> bmp = BMPwrite24(4, 4, rgb);
+  plat::writeHostFile(sb.scratch() + "/t.bmp", std::string(bmp.begin(), bmp.end()));
+  plat::writeHostFile(sb.scratch() + "/a.scene",
+                      "# sprites, a blended world quad and a ribbon\n"
+                      "fov 0.5\n"
+                      "view 0 0 0 0 0 0\n"
+                      "texture 1 t.bmp\n"
+                      "cel 1 0 0 4 4\n"
+                      "record kind=12 flags=0x100000 tex=1 pos=10,20,0.5 size=2,2,0\n"
+                      "record kind=2 flags=0x10020 pos=100,50,0.7 size=32,16,0 col=0xFFFF0000,0xFFFF0000,0xFFFF0000,0xFFFF0000\n"
+                      "record kind=8 flags=0x50000 pos=0,0,10 size=2,2,1 col=0x80FF0000,0x80FF0000,0x8000FF00,0x8000FF00\n"
+                      "record kind=7 flags=0x400 data=-1,1,10,1,1,10\n"
+                      "record kind=16 off=1,0 pos=-2,0,10 size=0.5,0,0\n"
+                      "node type=4 pos=0,1,10 hw=0.5\n"
+                      "node type=4 pos=2,0,10 hw=0.5\n");
+  ToolRun r = disctool(sb, "rdr frame a.scene o.png --log --layout 555", sb.scratch());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "projection 0.894427 0 0 0 0 0.894427 0 0 0 0 0.447303 0.447214 0 0 -0.447303 0\n"
+            "line fvf=0x1E2 slot=0 flags=0x407 verts=2 indices=2\n"
+            "opaque fvf=0x1E2 slot=0 flags=0x0 verts=36 indices=36 depth=10\n"
+            "opaque fvf=0x1C4 slot=0 flags=0x10022 verts=6 indices=6 depth=0.7\n"
+            "opaque fvf=0x1C4 slot=1 flags=0x10000C verts=6 indices=6 depth=0.5\n"
+            "translucent fvf=0x1E2 slot=0 flags=0x50008 verts=6 indices=6 depth=10\n");
+  plat::PngImage png;
+  ASSERT_TRUE(plat::readPng(sb.scratch() + "/o.png", png, nullptr));
+  ASSERT_EQ(png.width, 640);
+  auto at = [&](int x, int y) { return std::vector<uint8_t>(&png.rgb[size_t(3 * (y * 640 + x))], &png.rgb[size_t(3 * (y * 640 + x)) + 3]); };
+  EXPECT_EQ(at(100, 50), (std::vector<uint8_t>{255, 0, 0}));
+  EXPECT_EQ(at(12, 20), (std::vector<uint8_t>{255, 255, 255}));
+  EXPECT_EQ(at(10, 20), (std::vector<uint8_t>{255, 0, 0}));
+  EXPECT_EQ(at(600, 400), (std::vector<uint8_t>{0, 0, 0}));
+  // Mistakes are reported with their line.
+  plat::writeHostFile(sb.scratch() + "/b.scene", "record kind=2 pos=1,2\n");
+  r = disctool(sb, "rdr frame b.scene o.png", sb.scratch());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("b.scene:1: pos takes 3 value(s)"), std::string::npos) << r.err;
+  plat::writeHostFile(sb.scratch() + "/c.scene", "node type=1\n");
+  EXPECT_EQ(disctool(sb, "rdr frame c.scene o.png", sb.scratch()).code, 1);
+  EXPECT_EQ(disctool(sb, "rdr frame a.scene o.png --alpha-mode 3", sb.scratch()).code, 1);
+  EXPECT_EQ(disctool(sb, "rdr frame missing.scene o.png", sb.scratch()).code, 1);
+  EXPECT_EQ(disctool(sb, "rdr --help").code, 0);
+}
+
 TEST(Disctool, MapBuildInfoQueryAndShadow) {
   plat::Sandbox sb;
   const std::string src = sb.scratch() + "/m.txt", out = sb.scratch() + "/m.map";
@@ -750,6 +799,40 @@ TEST(Disctool, SavWriteDumpAndImport) {
   ToolRun dec = disctool(sb, "item decode '" + d + "/item.sq' 0x901");
   EXPECT_NE(dec.out.find("code 0x00000901\nicon 7\n"), std::string::npos) << dec.out << dec.err;
   EXPECT_NE(dec.out.find("value 30\n"), std::string::npos);
+}
+
+TEST(Disctool, FieldDiscWithItsOwnScriptMapAndItems) {
+  plat::Sandbox sb;
+  const std::string d = sb.scratch();
+  ASSERT_TRUE(plat::writeHostFile(d + "/map.txt", "3 2\n0010 0010 0011\n0011 0012 0010\n"));
+  ASSERT_TRUE(plat::writeHostFile(d + "/items.txt", "fixed 0x901 icon=7 value=30 name=Potion\n"));
+  ASSERT_TRUE(plat::writeHostFile(d + "/script.txt", "label 0\nend\nlabel 1\nredrawAll\nend\n"));
+  ToolRun r = disctool(sb, "field disc '" + d + "/disc' --script '" + d + "/script.txt' --map '" + d +
+                               "/map.txt' --items '" + d + "/items.txt'");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string game = d + "/disc/Fernel2";
+  EXPECT_NE(disctool(sb, "map info '" + game + "/map/field1.map'").out.find("size 3 x 2\nlisting offset 40\nwalls 0\n"),
+            std::string::npos);
+  // The tiles follow the heights, flat: grass in two shades, rock by level.
+  EXPECT_NE(disctool(sb, "map info '" + game + "/map/field0.map'").out.find("walls 6\n"), std::string::npos);
+  EXPECT_NE(disctool(sb, "map query '" + game + "/map/field1.map' 40 40").out.find("height 128\n"), std::string::npos);
+  EXPECT_NE(disctool(sb, "item decode '" + game + "/seq/item.sq' 0x901").out.find("icon 7\n"), std::string::npos);
+  std::string script;
+  ASSERT_TRUE(plat::readHostFile(game + "/seq/initload.sq", script));
+  EXPECT_EQ(script.size(), 8u + 12u);  // two labels, three words
+  EXPECT_NE(disctool(sb, "cel list '" + game + "/dat/p_zabu.cel'").out.find("\n124 records\n"), std::string::npos);
+  for (const char* sheet : {"equip_ef", "wep_ef", "eff1", "gimmick1", "ringicon", "magic", "hp_bar", "messwin", "info",
+                            "particle", "gameover", "telop", "sysfont", "p_zabu", "fieldts", "high"})
+    EXPECT_EQ(disctool(sb, std::string("img info '") + game + "/cnx/" + sheet + ".cnx'").code, 0) << sheet;
+  // Sources that do not parse name themselves; the built-in ones need none.
+  ASSERT_TRUE(plat::writeHostFile(d + "/bad.txt", "3\n"));
+  ToolRun bad = disctool(sb, "field disc '" + d + "/bad' --map '" + d + "/bad.txt'");
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.err.find("map: "), std::string::npos) << bad.err;
+  EXPECT_EQ(disctool(sb, "field disc '" + d + "/bad' --other x").code, 1);
+  EXPECT_EQ(disctool(sb, "field disc '" + d + "/plain'").code, 0);
+  EXPECT_NE(disctool(sb, "map info '" + d + "/plain/Fernel2/map/field1.map'").out.find("size 40 x 30\n"),
+            std::string::npos);
 }
 
 TEST(Disctool, BlendCubeOfAPaletteImage) {

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "engine/gsq.h"
+#include "fernel2/field/gmstate.h"
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -65,8 +66,5 @@ bool dtFramesOption(const DtArgs& args, size_t from, long* frames, std::string* 
 }
 
 void dtPrintScriptState(const int32_t* vars, int varCount, int flagCount) {
-  for (int i = 0; i < varCount; i++)
-    if (vars[i]) std::printf("var[%d] = %d\n", i, vars[i]);
-  for (int i = 0; i < flagCount; i++)
-    if (GSQtestFlag(uint32_t(i))) std::printf("flag[%d]\n", i);
+  std::fputs(GMvarLines(vars, varCount, flagCount).c_str(), stdout);
 }

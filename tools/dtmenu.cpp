@@ -3,6 +3,7 @@
 #include "menu/ttl.h"
 #include "platform/text.h"
 #include "tools/disctool.h"
+#include "tools/menudisc.h"
 
 int dtMenu(const DtArgs& args) {
   if (dtWantsHelp(args) || args.empty()) {
@@ -12,7 +13,12 @@ int dtMenu(const DtArgs& args) {
         "                       none), tab-separated; then installed=I saves=S\n");
     return args.empty() ? 1 : 0;
   }
-  if (args[0] != "titles" || args.size() != 1) return dtFail("menu: unknown command '" + args[0] + "' (try titles)");
+  if (args[0] == "disc" && args.size() == 2) {
+    std::string error;
+    return MENUwriteDisc(args[1], &error) ? 0 : dtFail(error);
+  }
+  if (args[0] != "titles" || args.size() != 1)
+    return dtFail("menu: unknown command '" + args[0] + "' (try titles or disc DIR)");
   TTLinitTables();
   TTLreadInstallState();
   auto field = [](const char* s) { return s && *s ? plat::cp932ToUtf8(s) : std::string("-"); };

@@ -1,8 +1,10 @@
 #include "fernel2/app/app.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "engine/fld.h"
 #include "engine/gsq.h"
@@ -10,8 +12,10 @@
 #include "fernel2/app/pace.h"
 #include "fernel2/field/gm.h"
 #include "fernel2/field/gmframe.h"
+#include "fernel2/field/gmstate.h"
 #include "fernel2/gfx/bltcube.h"
 #include "fernel2/gfx/dgl.h"
+#include "platform/backend.h"
 #include "platform/drives.h"
 #include "platform/keyboard.h"
 #include "platform/timer.h"
@@ -28,6 +32,7 @@ char gmExeFolder[GM_PATH];
 uint32_t gmLanguage;
 char gmDroppedFile[GM_PATH];
 uint32_t gmReleaseCount;
+GmRunOptions gmRunOptions;
 
 namespace {
 constexpr const char* kClass = "TALVERO_GAME";
@@ -57,6 +62,39 @@ void reapplyPalette() {
   plat::updateWindow(gmWindow);
 }
 
+FILE* gTrace;
+uint32_t gTracePass;
+
+void tracePass() {
+  std::fprintf(gTrace, "pass %u\n%s", ++gTracePass, GMactorLines().c_str());
+}
+
+// A scripted run's start: the mode to set up first, the save to load, the trace.
+void applyRunOptions() {
+  if (gmRunOptions.startMode >= 0) gmMode = uint32_t(gmRunOptions.startMode);
+  if (gmRunOptions.loadSlot >= 0) gmLoadChoice = uint32_t(gmRunOptions.loadSlot);
+  if (!gmRunOptions.trace.empty() && !gTrace) {
+    gTrace = std::fopen(gmRunOptions.trace.c_str(), "w");
+    if (!gTrace) std::perror(gmRunOptions.trace.c_str());
+    gTracePass = 0;
+    gmPassHook = gTrace ? tracePass : nullptr;
+  }
+}
+
+// A scripted run's end: the trace closed, the state written.
+void finishRun() {
+  if (gTrace) std::fclose(gTrace);
+  gTrace = nullptr;
+  gmPassHook = nullptr;
+  const std::string& out = plat::options().stateOut;
+  if (out.empty()) return;
+  std::string text = GMstateText();
+  FILE* f = std::fopen(out.c_str(), "w");
+  bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (f && std::fclose(f) != 0) ok = false;
+  if (!ok) std::perror(out.c_str());
+}
+
 // Runs the frame the pacing asks for; false when none was due.
 bool paceFrame() {
   int flag = GMframeDecision(plat::timeGetTime());
@@ -66,6 +104,55 @@ bool paceFrame() {
   return true;
 }
 }  // namespace
+
+bool GMtakeRunOptions(std::vector<std::string>& args, std::string* error) {
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < args.size(); i++) {
+    const std::string& a = args[i];
+    int64_t* number = a == "--start-mode" ? &gmRunOptions.startMode : a == "--load-slot" ? &gmRunOptions.loadSlot : nullptr;
+    if (!number && a != "--trace") {
+      rest.push_back(a);
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      *error = a + " needs a value";
+      return false;
+    }
+    const std::string& v = args[++i];
+    if (!number) {
+      gmRunOptions.trace = v;
+      continue;
+    }
+    char* end = nullptr;
+    long long n = std::strtoll(v.c_str(), &end, 10);
+    if (v.empty() || *end || n < 0 || n > 0xFFFFFFFFll) {
+      *error = a + " needs a number, not '" + v + "'";
+      return false;
+    }
+    *number = n;
+  }
+  args = rest;
+  return true;
+}
+
+std::string GMstateText() {
+  std::string s = GMvarLines(gsqGame.vars, 4096, 2048);
+  char line[GM_PATH + 32];
+  const struct {
+    const char* name;
+    uint32_t value;
+  } kApp[] = {{"gmStarted", gmStarted}, {"gmResourcesHeld", gmResourcesHeld}, {"gmLanguage", gmLanguage},
+              {"gmSkipCount", gmSkipCount}, {"gmLateness", gmLateness}};
+  for (const auto& n : kApp) {
+    std::snprintf(line, sizeof line, "%s = %u\n", n.name, n.value);
+    s += line;
+  }
+  for (const auto& t : {std::pair<const char*, const char*>{"gmExePath", gmExePath}, {"gmExeFolder", gmExeFolder}}) {
+    std::snprintf(line, sizeof line, "%s = %s\n", t.first, t.second);
+    s += line;
+  }
+  return s + GMglobalLines() + GMactorLines();
+}
 
 uint32_t GMtimerPeriodFor(uint32_t periodMin, uint32_t periodMax) {
   uint32_t p = periodMin < 17 ? 17 : periodMin;
@@ -226,6 +313,7 @@ int GMwinMain(void* instance, void* prevInstance, const char* cmdLine, int show)
   GMinitEnvironment();
   if (!GMcreateWindow(instance, show)) return 0;
   if (!GMinit()) return 0;
+  applyRunOptions();
   gmStarted = 1;
   gmHook = plat::hookKeyboard(GMkeyboardHook);
   plat::TimeCaps caps;
@@ -250,5 +338,6 @@ int GMwinMain(void* instance, void* prevInstance, const char* cmdLine, int show)
     // Idle: a frame when one is due, else sleep until it is or a message comes.
     if (!paceFrame()) plat::waitMessageUntil(GMnextFrameTime());
   }
+  finishRun();
   return int(m.wParam);
 }

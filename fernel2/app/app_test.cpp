@@ -8,6 +8,14 @@
 #include "fernel2/app/pace.h"
 #include "fernel2/field/gm.h"
 #include "fernel2/field/gmframe.h"
+#include "fernel2/field/itm.h"
+#include "fernel2/field/map.h"
+#include "fernel2/field/ply.h"
+#include "fernel2/field/plycam.h"
+#include "fernel2/field/cmd.h"
+#include "engine/act.h"
+#include "engine/gsq.h"
+#include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/actsys.h"
 #include "fernel2/gfx/dgl.h"
 #include "fernel2/gfx/pad.h"
@@ -23,7 +31,9 @@
 #include "platform/testing.h"
 #include "platform/timer.h"
 #include "services/reg.h"
+#include "tools/fielddisc.h"
 #include "tools/frn2disc.h"
+#include "tools/savwriter.h"
 
 namespace {
 
@@ -32,7 +42,8 @@ std::string makeDisc(bool version = true) {
   std::string dir = mkdtemp(tmpl);
   Frn2DiscOptions o;
   o.version = version;
-  EXPECT_TRUE(FRN2writeDisc(dir, o));
+  // Without the version file the start-up fails before any scene is set up.
+  EXPECT_TRUE(version ? FIELDwriteDisc(dir) : FRN2writeDisc(dir, o));
   return dir;
 }
 
@@ -57,7 +68,6 @@ struct Game : ::testing::Test {
     ASSERT_TRUE(GMcreateWindow(nullptr, plat::SW_SHOWNORMAL));
     ASSERT_TRUE(GMinit());
   }
-  // Frames until the mode is the field's (the set-up runs on the first).
   void frames(int n, int logicOnly = 0) {
     for (int i = 0; i < n; i++) GMframe(logicOnly);
   }
@@ -148,9 +158,11 @@ TEST_F(Game, FieldFramePassesWithTwoIntAndFastForwardAndLogicOnlyFrames) {
   GMinitEnvironment();
   start();
   EXPECT_EQ(gmMode, uint32_t(GM_MODE_TITLE));
-  frames(1);  // the title's set-up
+  frames(2);  // the title's stand-in goes on to a new game, which sets up the field
   EXPECT_EQ(gmMode, uint32_t(GM_MODE_FIELD));
   EXPECT_EQ(gmModeReady, 1u);
+  // The player would set the fast-forward switch itself every pass.
+  ACTfreeLists(2, 3);
   const struct {
     uint32_t twoInt, fastForward;
     int logicOnly;
@@ -191,7 +203,7 @@ TEST_F(Game, FieldFramePassesWithTwoIntAndFastForwardAndLogicOnlyFrames) {
 TEST_F(Game, F5FadesBackToTheTitleAndF9QuitsThroughTheFadeOnce) {
   GMinitEnvironment();
   start();
-  frames(1);
+  frames(2);
   // F5 during a set-up does nothing.
   gmModeReady = 0;
   padPressed = 0x4000;
@@ -278,6 +290,119 @@ TEST_F(GameWithoutVersion, AMissingVersionFileEndsAfterItsBoxAndOneShutdown) {
   EXPECT_TRUE(boxShown("Cannot open file 'dat\\version.dat'"));
   EXPECT_EQ(gmReleaseCount, 1u);
   EXPECT_FALSE(plat::isWindow(gmWindow));
+}
+
+// Actors of a list whose kind is the given one.
+int countKind(int list, uint32_t kind) {
+  int n = 0, w = ACTwalkBegin(list);
+  while (auto* a = static_cast<ActRecord*>(ACTwalkNext(w))) n += a->kind == kind;
+  ACTwalkEnd(w);
+  return n;
+}
+
+TEST_F(Game, ANewGameBuildsTheCameraThePlayerAndTheMainScriptThatPlacesThem) {
+  GMinitEnvironment();
+  start();
+  frames(2);
+  EXPECT_EQ(gmMode, uint32_t(GM_MODE_FIELD));
+  EXPECT_EQ(gmModeReady, 1u);
+  EXPECT_EQ(scrBackMode, 1u);
+  EXPECT_EQ(scrPresentMode, 0u);
+  ASSERT_NE(cmdCamera, nullptr);
+  EXPECT_EQ(cmdCamera->exec, SPCfuncId(PLYcameraExec));
+  int w = ACTwalkBegin(0);
+  EXPECT_EQ(ACTwalkNext(w), cmdCamera);  // first in list 0, before the main script
+  ACTwalkEnd(w);
+  ActRecord* p = PLYfind();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->kind, PLY_KIND);
+  auto* main = static_cast<ActRecord*>(ACTrecord(actPointerTable[0]));
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->kind, 0x11223344u);
+  EXPECT_EQ(main->slot, 2);
+  EXPECT_EQ(actPointerTable[1], ACTaddr(p));
+  EXPECT_EQ(gsqGame.vars[GV_MAX_HP], 50);  // a new game's statistics
+  // The first pass runs the main script: the map, the player on it, the camera on it.
+  frames(2);
+  EXPECT_EQ(mapWidth, 40);
+  EXPECT_EQ(p->pos[0], 160 << 16);
+  EXPECT_EQ(bgMapScrollY, 225 << 16);
+}
+
+TEST_F(Game, AContinueLoadsItsSaveFirstAndARestartKeepsTheGame) {
+  ASSERT_EQ(REGsetSavePath("FernelQuorra2nd", "C:\\SAVE"), 1);
+  SavFile f = SAVWnew(SavKind::Slot);
+  f.words[100] = 1234;
+  f.words[GV_MAX_HP] = f.words[GV_HP] = 80;
+  std::vector<uint8_t> b = SAVWbuild(f);
+  ASSERT_TRUE(plat::writeHostFile(sb->driveC() + "/SAVE/save1.sav", std::string(b.begin(), b.end())));
+  GMinitEnvironment();
+  start();
+  frames(3);
+  ActRecord* player = PLYfind();
+  uint32_t playerLife = ACTserial(player), cameraLife = ACTserial(cmdCamera);
+  // Saves that cannot be loaded (no slot 5, no cleared save 1) build nothing: back to the title.
+  for (uint32_t choice : {5u, 16u + 1}) {
+    gmLoadChoice = choice;
+    gmMode = GM_MODE_CONTINUE;
+    frames(1);
+    EXPECT_EQ(gmMode, uint32_t(GM_MODE_TITLE)) << choice;
+    EXPECT_EQ(gmModeReady, 0u);
+    EXPECT_EQ(ACTserial(player), playerLife);
+    EXPECT_EQ(ACTserial(cmdCamera), cameraLife);
+    EXPECT_EQ(gsqGame.vars[100], 0);
+  }
+  gmLoadChoice = 1;
+  gmMode = GM_MODE_CONTINUE;
+  frames(1);
+  EXPECT_EQ(gmMode, uint32_t(GM_MODE_FIELD));
+  EXPECT_EQ(gmModeReady, 1u);
+  EXPECT_EQ(gsqGame.vars[100], 1234);
+  EXPECT_EQ(gsqGame.vars[GV_MAX_HP], 80);
+  // The old camera, player and main script were replaced: one of each.
+  EXPECT_NE(ACTserial(player), playerLife);
+  EXPECT_EQ(countKind(0, 0x0FFFFFFF), 1);
+  EXPECT_EQ(countKind(2, PLY_KIND), 1);
+  EXPECT_EQ(cmdCamera->exec, SPCfuncId(PLYcameraExec));
+
+  gmMode = GM_MODE_RESTART;
+  frames(1);
+  EXPECT_EQ(gmMode, uint32_t(GM_MODE_FIELD));
+  EXPECT_EQ(gsqGame.vars[100], 1234);
+  ASSERT_NE(PLYfind(), nullptr);
+  EXPECT_EQ(PLYfind()->kind, PLY_KIND_RESTART);
+  EXPECT_EQ(countKind(0, 0x0FFFFFFF), 1);
+  EXPECT_TRUE(ACTisLive(cmdCamera));
+}
+
+TEST(RunOptions, TheProgramsOwnOptionsAreTakenOutOfTheCommandLine) {
+  struct Case {
+    std::vector<std::string> in, rest;
+    int64_t startMode, loadSlot;
+    std::string trace;
+    bool ok;
+  } cases[] = {
+      {{"--headless", "--start-mode", "11", "X"}, {"--headless", "X"}, 11, -1, "", true},
+      {{"--load-slot", "17", "--trace", "t.txt", "--frames", "5"}, {"--frames", "5"}, -1, 17, "t.txt", true},
+      {{"--start-mode", "x"}, {}, -1, -1, "", false},
+      {{"--start-mode", "-1"}, {}, -1, -1, "", false},
+      {{"--trace"}, {}, -1, -1, "", false},
+  };
+  for (const Case& c : cases) {
+    gmRunOptions = {};
+    std::vector<std::string> args = c.in;
+    std::string error;
+    EXPECT_EQ(GMtakeRunOptions(args, &error), c.ok) << c.in[0];
+    if (!c.ok) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    EXPECT_EQ(args, c.rest);
+    EXPECT_EQ(gmRunOptions.startMode, c.startMode);
+    EXPECT_EQ(gmRunOptions.loadSlot, c.loadSlot);
+    EXPECT_EQ(gmRunOptions.trace, c.trace);
+  }
+  gmRunOptions = {};
 }
 
 TEST(Timer, PeriodFromTheDeviceRange) {

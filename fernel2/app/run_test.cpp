@@ -5,11 +5,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "platform/backend.h"
 #include "platform/testing.h"
-#include "tools/frn2disc.h"
+#include "services/reg.h"
+#include "tools/fielddisc.h"
+#include "tools/savwriter.h"
 
 namespace {
 
@@ -21,7 +24,7 @@ struct Outcome {
 struct Program : ::testing::Test {
   plat::Sandbox sb;
   std::string disc = sb.scratch() + "/disc";
-  Program() { EXPECT_TRUE(FRN2writeDisc(disc)); }
+  Program() { EXPECT_TRUE(FIELDwriteDisc(disc)); }
   // The program with the sandbox's prefix and the disc; env goes before the command.
   Outcome fernel2(const std::string& args, const std::string& env = "") {
     std::string err = sb.scratch() + "/stderr.txt";
@@ -56,6 +59,73 @@ TEST_F(Program, HoldingF9EndsTheRunThroughTheQuitFade) {
   size_t n = framesIn(out);
   EXPECT_GT(n, 20u);
   EXPECT_LT(n, 40u);
+}
+
+// The whole-pixel x of the first "pos=" after `key` in text, or -1.
+long posX(const std::string& text, const std::string& key, size_t from = 0) {
+  size_t at = text.find(key, from);
+  if (at == std::string::npos || (at = text.find("pos=", at)) == std::string::npos) return -1;
+  return std::stol(text.substr(at + 4));
+}
+
+TEST_F(Program, ANewGameWalksThePlayerAcrossTheScrollingMap) {
+  std::string out = sb.scratch() + "/walk", state = sb.scratch() + "/state.txt", trace = sb.scratch() + "/trace.txt";
+  // The speed is set on a frame without a direction; then right is held.
+  ASSERT_TRUE(plat::writeHostFile(sb.scratch() + "/walk.txt", "5 +RIGHT\n"));
+  Outcome r = fernel2("--headless --start-mode 11 --frames 120 --input '" + sb.scratch() + "/walk.txt' --frames-out '" +
+                      out + "' --state-out '" + state + "' --trace '" + trace + "'");
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(framesIn(out), 120u);
+  std::string s, t;
+  ASSERT_TRUE(plat::readHostFile(state, s));
+  ASSERT_TRUE(plat::readHostFile(trace, t));
+  EXPECT_NE(s.find("gmMode = 0\n"), std::string::npos) << s;
+  EXPECT_NE(s.find("var[20] = 50\n"), std::string::npos);  // a new game's maximum HP
+  // The player walked from tile 5 across the map and the view followed it.
+  long x = posX(s, "actor 2 0 kind=0x00010100");
+  EXPECT_GT(x, 400);
+  size_t scroll = s.find("scroll = ");
+  ASSERT_NE(scroll, std::string::npos);
+  // Centred on where the player stood when the camera ran, a step before its last.
+  EXPECT_NEAR(std::stol(s.substr(scroll + 9)), x - 304, 3) << s.substr(scroll, 30);
+  // The trace numbers every pass; the player stands on the first ones, then walks right.
+  EXPECT_EQ(t.find("pass 1\nactor 0 0 kind=0x0FFFFFFF"), 0u) << t.substr(0, 200);
+  long prev = 0, passes = 0;
+  for (size_t at = t.find("pass "); at != std::string::npos; at = t.find("pass ", at + 1)) {
+    long px = posX(t, "kind=0x00010100", at);
+    if (px >= 0) EXPECT_GE(px, prev) << t.substr(at, 10);
+    prev = std::max(prev, px);
+    passes++;
+  }
+  EXPECT_GT(passes, 100);
+  EXPECT_EQ(prev, x);
+}
+
+TEST_F(Program, AContinueOfAWrittenSlotRestoresItsVariables) {
+  ASSERT_EQ(REGsetSavePath("FernelQuorra2nd", "C:\\SAVE"), 1);
+  SavFile f = SAVWnew(SavKind::Slot);
+  f.words[300] = 4321;
+  f.words[20] = f.words[22] = 70;
+  std::vector<uint8_t> b = SAVWbuild(f);
+  ASSERT_TRUE(plat::writeHostFile(sb.driveC() + "/SAVE/save2.sav", std::string(b.begin(), b.end())));
+  struct Case {
+    const char* slot;
+    const char* has;
+    const char* lacks;
+  } cases[] = {{"2", "var[300] = 4321\n", "var[20] = 50\n"},
+               // No such save: back to the title, which goes on to a new game.
+               {"3", "var[20] = 50\n", "var[300]"}};
+  for (const Case& c : cases) {
+    std::string state = sb.scratch() + "/continue.txt";
+    Outcome r = fernel2(std::string("--headless --start-mode 12 --load-slot ") + c.slot + " --frames 5 --state-out '" + state + "'");
+    EXPECT_EQ(r.code, 1) << r.err;
+    std::string s;
+    ASSERT_TRUE(plat::readHostFile(state, s));
+    EXPECT_NE(s.find(c.has), std::string::npos) << c.slot;
+    EXPECT_EQ(s.find(c.lacks), std::string::npos) << c.slot;
+    EXPECT_NE(s.find(std::string("gmLoadChoice = ") + c.slot), std::string::npos);
+    EXPECT_NE(s.find("actor 2 0 kind=0x00010100"), std::string::npos);
+  }
 }
 
 TEST_F(Program, WithoutTheVersionFileTheBoxEndsTheProgram) {

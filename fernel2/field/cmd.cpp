@@ -215,8 +215,9 @@ void cCamera(ActRecord* a) {
   uint32_t size = mode == 5 ? 12 : 8;
   if (mode == 5 && !(w = GSQexecInstr(a, 12))) return;
   ActRecord* c = cmdCamera;
-  if (!c) {
-    // Without a camera (no field set up) the command has nothing to steer.
+  if (!c || !ACTisLive(c)) {
+    // Without a camera (no field set up, or its lists cleared since) the command has
+    // nothing to steer.
     a->pc += size;
     return;
   }

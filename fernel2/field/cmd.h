@@ -32,7 +32,8 @@ extern const CmdInfo cmdTable[CMD_COUNT];
 // The size of the field command whose first 8 bytes are at w.
 uint32_t CMDsize(const uint8_t* w);
 
-// The field's camera actor (its set-ups create it); null when there is none.
+// The field's camera actor (the field set-ups make it with PLYcreateCamera); null when
+// there is none.
 extern ActRecord* cmdCamera;
 
 // Installs group 0x20 into the dispatcher, after GSQinstallFernelGroups.

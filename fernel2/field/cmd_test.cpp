@@ -9,6 +9,7 @@
 
 #include "fernel2/field/map.h"
 #include "fernel2/field/ply.h"
+#include "fernel2/field/plycam.h"
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/dgl.h"
 #include "fernel2/gfx/gsqtesting.h"
@@ -202,6 +203,28 @@ TEST_F(Cmd, CameraModesAndTheGroundMode) {
   EXPECT_EQ(var(1), 0);
   frames(1);
   EXPECT_EQ(var(1), 1);
+}
+
+TEST_F(Cmd, APanOfTheFieldCameraIsWaitedForUntilItArrives) {
+  mapWidth = 40, mapHeight = 30;
+  ActRecord* cam = PLYcreateCamera();
+  ActRecord* p = player();
+  p->pos[0] = 320 * PX, p->pos[1] = 240 * PX;
+  bgMapScrollX = bgMapScrollY = 0;
+  GSQsetVar(1, 0);
+  run("label 0\ncamera 1 0 64 0\ncamera 3\nop 0x40 0 1\nop 0x40 3\n");
+  int waited = 1;
+  while (var(1) == 0 && waited < 100) frames(1), waited++;
+  EXPECT_EQ(var(1), 1);
+  EXPECT_GT(waited, 20);  // an eighth of the way a frame
+  EXPECT_EQ(bgMapScrollX, 64 * PX);
+  EXPECT_EQ(words(cam)[CAM_ARRIVED], 0);  // taken by the waiting command
+  // A camera whose lists were cleared is not steered.
+  ACTdelete(cam);
+  run("label 0\ncamera 0 0 1 1\nop 0x40 0 1\nop 0x40 3\n");
+  EXPECT_EQ(var(1), 2);
+  EXPECT_FALSE(ACTisLive(cam));
+  mapWidth = mapHeight = 0;
 }
 
 TEST_F(Cmd, MapLoadsAndAnUnresolvedLabelLeavesTheMap) {

@@ -22,3 +22,7 @@ plat::Hwnd gmWindow;
 uint32_t gmActive;
 char gmSaveFolder[GM_PATH];
 char gmPrevSaveFolder[GM_PATH];
+uint32_t gmLoadChoice;
+uint32_t gmNextMode;
+uint32_t gmHasSave;
+uint32_t gmSavedBlend;

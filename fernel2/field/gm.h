@@ -53,3 +53,13 @@ constexpr size_t GM_PATH = 260;
 // when none is known).
 extern char gmSaveFolder[GM_PATH];
 extern char gmPrevSaveFolder[GM_PATH];
+
+// The save the load lists chose: 0-15 a save slot, 16 + n the previous episode's
+// cleared save n (the continue set-up loads it).
+extern uint32_t gmLoadChoice;
+// The mode the opening and the ending switch to when they end (a script sets it).
+extern uint32_t gmNextMode;
+// 1 when save slot 0, 1 or 2 holds a valid save (the title's menu starts on "load").
+extern uint32_t gmHasSave;
+// The player's blend-effects switch, kept while the title forces it on.
+extern uint32_t gmSavedBlend;

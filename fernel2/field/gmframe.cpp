@@ -30,7 +30,12 @@
 #include "services/sound.h"
 
 uint32_t gmObjPassCount;
-DglRect gmDrawAreas[16];
+void (*gmPassHook)();
+// The game's starting areas: the screen, three window areas, then the screen again.
+DglRect gmDrawAreas[16] = {{0, 0, 640, 480},   {0, 128, 320, 128}, {256, 96, 320, 120}, {96, 128, 480, 320},
+                           {0, 0, 640, 480},   {0, 0, 640, 480},   {0, 0, 640, 480},    {0, 0, 640, 480},
+                           {0, 0, 640, 480},   {0, 0, 640, 480},   {0, 0, 640, 480},    {0, 0, 640, 480},
+                           {0, 0, 640, 480},   {0, 0, 640, 480},   {0, 0, 640, 480},    {0, 0, 640, 480}};
 
 namespace {
 constexpr const char* kCaption = "FernelQuorra2nd";
@@ -59,6 +64,7 @@ void logicPass() {
   PADupdate();
   ACTexecLists(0, 8);
   bgAnimCounter++;
+  if (gmPassHook) gmPassHook();
 }
 
 // The common part of the two fades to black: the scene goes, a director counts the

@@ -23,6 +23,8 @@ enum : uint32_t {
 
 // The field objects' per-pass counter, cleared before each logic pass.
 extern uint32_t gmObjPassCount;
+// Called after every logic pass of the field frame when set (a scripted run's trace).
+extern void (*gmPassHook)();
 // The table of 16 draw areas the graphics library works with.
 extern DglRect gmDrawAreas[16];
 

@@ -9,14 +9,13 @@
 
 #include "engine/act.h"
 #include "engine/fld.h"
+#include "fernel2/field/fieldtesting.h"
 #include "fernel2/field/ply.h"
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/gfxtesting.h"
 #include "fernel2/gfx/utl.h"
 #include "platform/debug.h"
 #include "platform/testing.h"
-#include "tools/cnxwriter.h"
-#include "tools/imgwriter.h"
 #include "tools/mapwriter.h"
 
 namespace {
@@ -39,41 +38,10 @@ struct Map : ::testing::Test {
     UTLfreeCels();
     FLDsetBuild(FLD_BUILD_3D);
   }
-  void put(const std::string& name, const Bytes& b) {
-    plat::writeHostFile(sb.driveC() + "/" + name, std::string(b.begin(), b.end()));
-  }
-  void putSheet(const std::string& name, int w, int h) {
-    IndexedImage img;
-    img.width = w;
-    img.height = h;
-    img.pixels.assign(size_t(w) * h, 12);
-    img.paletteRgb.assign(3 * 16, 0x40);
-    Bytes bmp = BMPwrite(img, 8);
-    put("cnx/" + name, CNXencode(bmp.data(), bmp.size()));
-  }
-  // A w x h height layer of level 0 everywhere; the sheets and the tileset "ts".
-  MapLayer flat(int w, int h) {
-    MapLayer l;
-    l.width = w, l.height = h;
-    l.cells.assign(size_t(w) * h, MAPWcell(0));
-    return l;
-  }
-  void writeDisc(const MapLayer& height, uint16_t listed = 0) {
-    MapLayer base = height;
-    for (auto& c : base.cells) c = 1;
-    base.cells.back() = listed ? listed : 1;
-    put("map/a0.map", MAPWbuild(base));
-    put("map/a1.map", MAPWbuild(height));
-    putSheet("high.cnx", 64, 64);
-    putSheet("ts.cnx", 64, 64);
-    CelRecord cels[2] = {{0, 0, 32, 16, 0, 0}, {}};
-    put("dat/ts.cel", Bytes(reinterpret_cast<uint8_t*>(cels), reinterpret_cast<uint8_t*>(cels + 2)));
-  }
-  void load(const MapLayer& height, uint16_t listed = 0) {
-    writeDisc(height, listed);
-    MapRecord r{"map\\a0.map", "map\\a1.map", nullptr, nullptr, nullptr, "ts"};
-    MAPload(&r, 0);
-  }
+  void put(const std::string& name, const Bytes& b) { fieldtest::put(sb, name, b); }
+  MapLayer flat(int w, int h) { return fieldtest::flat(w, h); }
+  void writeDisc(const MapLayer& height, uint16_t listed = 0) { fieldtest::writeMapDisc(sb, height, listed); }
+  void load(const MapLayer& height, uint16_t listed = 0) { fieldtest::loadMap(sb, height, listed); }
   ActRecord* solid(int list, int x, int y, int z, int hw, int hd, int h, uint32_t kind = 0x10000000) {
     ActRecord* o = ACTcreate(idle, list);
     o->pos[0] = x * PX, o->pos[1] = y * PX, o->pos[2] = z * PX;

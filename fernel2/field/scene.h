@@ -2,11 +2,24 @@
 // The set-ups of the top-level modes that build scenes: opening (7), ending (8),
 // title (10), new game (11), continue (12) and restart (13). Each takes and returns
 // the logic-only flag, clears gmModeReady on entry, builds its scene, switches to
-// mode 0 and sets gmModeReady when done. For now they build nothing, so the field
-// frame runs with empty lists.
+// mode 0 and sets gmModeReady when done.
+//
+// The three field set-ups build the field: its sheets, the camera, the player and
+// the main script ("initload.sq" in data slot 2, started at its label 1), with the
+// item and enemy tables in slots 3 and 4. A new game starts the game state afresh,
+// a continue loads it from gmLoadChoice's save first, a restart keeps it.
+//
+// The opening and the ending build nothing yet (the field frame runs with empty
+// lists); the title goes straight on to a new game.
+#include "fernel2/gfx/actsys.h"
+
 int GMopening(int logicOnly);
 int ENDinit(int logicOnly);
 int GMtitle(int logicOnly);
 int GMnewGame(int logicOnly);
+// A save that cannot be loaded builds nothing and returns to the title (mode 10).
 int GMcontinue(int logicOnly);
 int GMrestart(int logicOnly);
+
+// The kind of a new game's main script actor.
+constexpr uint32_t GM_MAIN_SCRIPT_KIND = 0x11223344;

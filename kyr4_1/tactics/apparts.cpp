@@ -4,12 +4,12 @@
 #include "kyr4_1/display/dgllist.h"
 #include "kyr4_1/display/msqtext.h"
 #include "kyr4_1/display/rdr.h"
+#include "kyr4_1/display/rdrprim.h"
 
 namespace kyr::tac {
 
 namespace {
 
-int initBatch(int) { return 1; }
 void releaseDevice() {
   MSQreleaseFonts();
   rdr::RDRreleaseDevice();
@@ -30,7 +30,7 @@ void camSetOrbit(float, float, float, float, float, float, float) {}
 void nothing() {}
 void lgtSetDirection(float, float, float) {}
 
-const AppParts kSimple = {rdr::RDRinitDisplay, initBatch,    releaseDevice, rdr::RDRsetFov, rdr::RDRsetBackColor,
+const AppParts kSimple = {rdr::RDRinitDisplay, rdr::RDRinitBatch,    releaseDevice, rdr::RDRsetFov, rdr::RDRsetBackColor,
                           msqInit,             msqLoadFont,  camSetOrbit,   nothing,        lgtSetDirection,
                           nothing,             drawBackList, nothing,       drawFrontList};
 AppParts gParts = kSimple;

@@ -1,0 +1,16 @@
+#include "fernel2/field/standin.h"
+
+#include "fernel2/field/gm.h"
+#include "fernel2/field/gmframe.h"
+#include "fernel2/field/ply.h"
+
+void GMgameOver() { gmMode = GM_MODE_TITLE; }
+ActRecord* UIringMenu() { return nullptr; }
+ActRecord* UImainMenu() { return nullptr; }
+ActRecord* EFFsmoke() { return nullptr; }
+ActRecord* EFFshadow(int) { return nullptr; }
+
+// The damage and reward of the player and the hand items (until they land).
+void PLYonHit(ActRecord*) {}
+void PLYkillReward(ActRecord*) {}
+void PLYattack(ActRecord*, int, int) {}

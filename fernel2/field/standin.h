@@ -1,0 +1,14 @@
+#pragma once
+// Stand-ins for pieces of the field that are being built elsewhere, so the player
+// runs meanwhile. Each goes when its own module lands.
+#include "fernel2/gfx/actsys.h"
+
+// The game-over sequence (until it lands): straight back to the title.
+void GMgameOver();
+// The ring menu and the main menu (until the menus land): none opens (null).
+ActRecord* UIringMenu();
+ActRecord* UImainMenu();
+// Dust puffs and drop shadows (until the effects land): none is made (null); callers
+// set the position and the rest on the actor they get.
+ActRecord* EFFsmoke();
+ActRecord* EFFshadow(int sizeClass);

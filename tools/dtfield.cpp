@@ -1,0 +1,34 @@
+#include <cstdio>
+
+#include "tools/disctool.h"
+#include "tools/fielddisc.h"
+
+// disctool field disc: a small disc on which Fernel2 reaches the field.
+int dtField(const DtArgs& args) {
+  static const char* kUsage = "usage: disctool field disc DIR [--script SRC] [--map SRC] [--items SRC]";
+  if (dtWantsHelp(args)) {
+    std::printf(
+        "disctool field disc DIR [--script SRC] [--map SRC] [--items SRC]\n"
+        "  writes a small disc for Fernel2 that reaches the field: the start-up files of\n"
+        "  'disctool frn2 disc' and stand-in sheets for every sheet the field set-ups load\n"
+        "  (the player's with 124 cels), seq\\item.sq, seq\\enemy.sq, a tileset, a 40 x 30 map\n"
+        "  and seq\\initload.sq, which loads the map, places the player and makes the camera\n"
+        "  follow it. --script takes initload.sq's source ('disctool sq asm' form; its label 1\n"
+        "  starts), --map the map's height layer ('disctool map build' form; the tiles follow\n"
+        "  its heights), --items the item list ('disctool item build' form).\n");
+    return 0;
+  }
+  if (args.size() < 2 || args[0] != "disc") return dtFail(kUsage);
+  FieldDiscOptions o;
+  for (size_t i = 2; i < args.size(); i += 2) {
+    std::string* dst = args[i] == "--script" ? &o.script : args[i] == "--map" ? &o.map : args[i] == "--items" ? &o.items : nullptr;
+    if (!dst) return dtFail("unknown argument " + args[i]);
+    std::vector<uint8_t> src;
+    if (i + 1 >= args.size()) return dtFail(args[i] + " needs a file");
+    if (!dtReadFile(args[i + 1], src)) return dtFail("cannot read " + args[i + 1]);
+    dst->assign(src.begin(), src.end());
+  }
+  std::string err;
+  if (!FIELDwriteDisc(args[1], o, &err)) return dtFail(err);
+  return 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// A small disc of the menu for tests and people, made by our own writers: the folder
+// "gpmenu" with every page picture as ".gcs" (8-bit GMP-200 images of one colour whose
+// colour tables hold four marked colours each), the click sounds, the music and the
+// checker; one folder per title with its program or page; the movies; and the HTML
+// top and introduction pages.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MenuDiscImage {
+  std::string name;  // in "gpmenu"
+  int width, height;
+  // The colours a page merges from it: table entries 0, 2 (every pixel's) and
+  // count - 1 are marked; entry count is marked too, and never merged.
+  int count;
+};
+
+// The pictures of the disc, in a fixed order (the pages' own, then each title's
+// picture, then each movie's still).
+const std::vector<MenuDiscImage>& MENUdiscImages();
+// Entry i of an image's colour table as red, green, blue (0, 0, 0 when unmarked).
+void MENUdiscColor(const std::string& image, int entry, uint8_t rgb[3]);
+// The ".gcs" file of one picture.
+std::vector<uint8_t> MENUdiscPicture(const MenuDiscImage& image);
+
+// Writes the disc under hostDir; false with a message on failure.
+bool MENUwriteDisc(const std::string& hostDir, std::string* error = nullptr);
