@@ -49,27 +49,39 @@ plat::LResult guardProc(plat::Hwnd w, uint32_t message, plat::WParam wParam, pla
   return gMenuProc ? gMenuProc(w, message, wParam, lParam) : plat::defWindowProc(w, message, wParam, lParam);
 }
 
-void beginCopy() {
+}  // namespace
+
+void INSbeginBusy() {
   if (gCopyDepth++ > 0) return;
   gQuitTaken = false;
   gGuarded = MNUstate().window;
   gMenuProc = plat::isWindow(gGuarded) ? plat::setWindowProc(gGuarded, guardProc) : nullptr;
 }
 
-void endCopy() {
-  if (--gCopyDepth > 0) return;
+void INSendBusy() {
+  if (gCopyDepth == 0 || --gCopyDepth > 0) return;
   if (gMenuProc && plat::isWindow(gGuarded)) plat::setWindowProc(gGuarded, gMenuProc);
   gMenuProc = nullptr;
   if (gQuitTaken) plat::postQuitMessage(gQuitCode);
   gQuitTaken = false;
 }
 
+void INSholdQuit(int code) {
+  if (gCopyDepth == 0) {
+    plat::postQuitMessage(code);
+    return;
+  }
+  gQuitTaken = true;
+  gQuitCode = code;
+}
+
+namespace {
+
 void pumpOne() {
   plat::Msg m;
   if (!plat::peekMessage(m, plat::Hwnd::None, 0, 0, plat::PM_REMOVE)) return;
   if (m.message == plat::WM_QUIT) {
-    gQuitTaken = true;
-    gQuitCode = int(m.wParam);
+    INSholdQuit(int(m.wParam));
     return;
   }
   plat::translateMessage(m);
@@ -228,9 +240,9 @@ std::string INScdRoot() {
 }
 
 int INScopyTree(const char* target, const char* source, int progress) {
-  beginCopy();
+  INSbeginBusy();
   int ok = copyLevel(target, source, progress != 0);
-  endCopy();
+  INSendBusy();
   return ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include "menu/grpdraw.h"
 #include "menu/grpspr.h"
+#include "menu/ins.h"
 #include "menu/inpmenu.h"
 #include "menu/mnu.h"
 #include "platform/backend.h"
@@ -73,25 +74,21 @@ uint32_t setClock() {
 }
 
 // The menu's frame steps without the tick, then every waiting message. A quit taken
-// here is posted again, for the loop that owns it.
+// here is held until the window closes, for the loop that owns it.
 void drawAndPump() {
   MNUbuildDrawList();
   MNUsortDrawList();
   GRPdrawList(MNUdrawList());
   GRPpresentTiles();
   plat::Msg m;
-  bool quit = false;
-  int code = 0;
   while (plat::peekMessage(m, plat::Hwnd::None, 0, 0, plat::PM_REMOVE)) {
     if (m.message == plat::WM_QUIT) {
-      quit = true;
-      code = int(m.wParam);
-      break;
+      INSholdQuit(int(m.wParam));
+      continue;
     }
     plat::translateMessage(m);
     plat::dispatchMessage(m);
   }
-  if (quit) plat::postQuitMessage(code);
 }
 
 void repaint(plat::Hwnd w) {
@@ -104,6 +101,7 @@ void (*gTopPalette)() = nullptr;
 
 void close(void (*palette)(), const int* lists, int count) {
   g.busy = 0;
+  INSendBusy();
   plat::destroyWindow(g.window);
   g.window = plat::Hwnd::None;
   GRPsetEngineWindow(g.menuWindow);
@@ -161,6 +159,8 @@ void INSprogressDigits(uint32_t permille, int cells[3]) {
 
 TaskRecord* INSprogressOpen(const char* caption) {
   g.busy = 1;
+  // No shutdown of the menu under the window, copying or waiting for the click.
+  INSbeginBusy();
   g.menuWindow = MNUstate().window;
   plat::showWindow(g.menuWindow, plat::SW_HIDE);
   for (int l : {6, 3, 5}) {

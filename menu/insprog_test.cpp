@@ -205,3 +205,21 @@ TEST_F(InsProg, AnInstallDrivesTheWindow) {
   EXPECT_EQ(GRPbank(19)->cellWidth, 320);
   EXPECT_EQ(pixel(319, 189), kInsDiscBar);
 }
+
+// While the window is up the menu is not shut down under it, and a quit waits until
+// the window has closed.
+TEST_F(InsProg, NoShutdownWhileTheWindowIsUp) {
+  INSprogressOpen("Kyr4_1");
+  plat::postMessage(MNUstate().window, plat::WM_CLOSE, 0, 0);
+  plat::postMessage(MNUstate().window, plat::WM_KEYDOWN, 0x1B, 0);
+  plat::postQuitMessage(3);
+  INSprogressFinish();
+  EXPECT_EQ(MNUstate().shutdowns, 0);
+  EXPECT_TRUE(plat::isWindow(MNUstate().window));
+  plat::Msg m;
+  EXPECT_FALSE(plat::peekMessage(m, plat::Hwnd::None, 0, 0, plat::PM_NOREMOVE));
+  INSprogressCloseDetail();
+  ASSERT_TRUE(plat::peekMessage(m, plat::Hwnd::None, 0, 0, plat::PM_REMOVE));
+  EXPECT_EQ(m.message, uint32_t(plat::WM_QUIT));
+  EXPECT_EQ(m.wParam, 3u);
+}
