@@ -204,6 +204,14 @@ void textFiles() {
           "C: fixed drive_c\nD: cdrom disc\nA: removable size=1440 nomedia\nE: removable size=100 media\n"
           "N: network net\nR: ramdisk ram\n# a comment\n");
   putText("input", "keys", "0 +RIGHT\n30 -RIGHT +Z\n31 -Z\n");
+  putText("batch", "uninstall",
+          ":Repeat\r\ndel \"C:\\Talvero\\Gramport Vol.25\\gpuninst.exe\"\r\n"
+          "if exist \"C:\\Talvero\\Gramport Vol.25\\gpuninst.exe\" goto Repeat\r\n"
+          "echo Y | del \"C:\\Talvero\\Gramport Vol.25\\*.*\"\r\nrmdir \"C:\\Talvero\\Gramport Vol.25\"\r\n"
+          "rmdir \"C:\\Talvero\"\r\ndel \"\\run.bat\"\r\n");
+  putText("batch", "link",
+          "[Desktop Entry]\nType=Application\nName=a\nComment=a\\sb\nExec=\"/x\"\n"
+          "X-Gramport-Target=C:\\\\a.exe\nX-Gramport-WorkDir=C:\\\\\n");
   putText("input", "all",
           "0 +LMB move=3,-2 at=100,200 joy0.x=0 joy0.pov=9000 +joy0.b3 joy1.name=Pad joy1.ff=1\n"
           "2 -LMB +RMB +MMB 0x2C +NUMPAD4 lost focus=0 # comment\n"

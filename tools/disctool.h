@@ -40,6 +40,8 @@ int dtMap(const DtArgs& args);
 int dtSav(const DtArgs& args);
 int dtItem(const DtArgs& args);
 int dtMenu(const DtArgs& args);
+int dtFs(const DtArgs& args);
+int dtLnk(const DtArgs& args);
 int dtField(const DtArgs& args);
 int dtTac(const DtArgs& args);
 int dtWnd(const DtArgs& args);

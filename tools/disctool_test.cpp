@@ -22,6 +22,8 @@
 #include "platform/clock.h"
 #include "platform/font.h"
 #include "platform/registry.h"
+#include "platform/files.h"
+#include "platform/shlink.h"
 #include "platform/testing.h"
 #include "platform/text.h"
 
@@ -924,4 +926,20 @@ TEST(Disctool, WndRunsWindowOperations) {
             "cursor -1\nstate 0\nstate -7\nclamp cursor 9 scroll 6\nclamp cursor 9 scroll 6\n"
             "clamp cursor 7 scroll 2\n");
   EXPECT_EQ(disctool(sb, "wnd run 'jump 3'").code, 1);
+}
+
+TEST(Disctool, FsTreeAndLnkShow) {
+  plat::Sandbox sb;
+  ASSERT_TRUE(plat::writeHostFile(sb.driveC() + "/T/b/x.dat", "12345"));
+  ASSERT_TRUE(plat::writeHostFile(sb.driveC() + "/T/a.txt", "ab"));
+  ASSERT_TRUE(plat::setFileAttributes("C:\\T\\a.txt", plat::FILE_ATTRIBUTE_READONLY));
+  ToolRun r = disctool(sb, "fs tree 'C:\\T\\'");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "a.txt\t2\tro\nb\tdir\nb\\x.dat\t5\n");
+  EXPECT_EQ(disctool(sb, "fs tree 'C:\\None'").code, 1);
+  ASSERT_TRUE(plat::saveShellLink("C:\\T\\g.lnk", {"C:\\T\\b\\x.exe", "連載RPG", "C:\\T\\b"}));
+  r = disctool(sb, "lnk show 'C:\\T\\g.lnk'");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, plat::u8str(u8"C:\\T\\b\\x.exe\n連載RPG\nC:\\T\\b\n"));
+  EXPECT_EQ(disctool(sb, "lnk show 'C:\\T\\a.txt'").code, 1);
 }
