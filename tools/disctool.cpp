@@ -37,6 +37,8 @@ const Command kCommands[] = {
     {"map", dtMap, "build, query and shade the field's map layer files", false},
     {"frn2", dtFrn2, "write a small disc that Fernel2 runs on", false},
     {"menu", dtMenu, "the menu's title table and install state", false},
+    {"cxf", dtCxf, "build, list and draw the 3D game's CXF models", false},
+    {"anm", dtAnm, "build and list the 3D game's animation files", false},
 };
 
 void usage(FILE* f) {

@@ -39,6 +39,8 @@ int dtMap(const DtArgs& args);
 int dtSav(const DtArgs& args);
 int dtItem(const DtArgs& args);
 int dtMenu(const DtArgs& args);
+int dtCxf(const DtArgs& args);
+int dtAnm(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);

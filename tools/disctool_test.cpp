@@ -790,3 +790,39 @@ TEST(Disctool, BlendCubeOfAPaletteImage) {
   }
   EXPECT_EQ(disctool(sb, "blend cube '" + s + "/defpal03.cnx' '" + s + "/x.dat' --base 300").code, 1);
 }
+
+TEST(Disctool, CxfAndAnmBuildAndList) {
+  plat::Sandbox sb;
+  const std::string d = sb.scratch();
+  ASSERT_TRUE(plat::writeHostFile(d + "/m.txt",
+                                  "cxf 210\ntexture stone.bmp\npointer 16\nnode 0\ntranslate 1 2 3\n"
+                                  "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nn 0 0 -1\nmat 255 128 0 255\n"
+                                  "face 0,1,2,3 0,0,0,0 mat=0 tex=0  # a quad\nnode 1\nv 0 0 0\nnode 0\n"));
+  ToolRun b = disctool(sb, "cxf build '" + d + "/m.txt' '" + d + "/m.cxf'");
+  ASSERT_EQ(b.code, 0) << b.err;
+  ToolRun l = disctool(sb, "cxf list '" + d + "/m.cxf'");
+  ASSERT_EQ(l.code, 0) << l.err;
+  for (const char* line :
+       {"magic CXF 210 \ntexture 0 stone.bmp\nnode 0 depth 0 vertices 4 normals 1 coords 0 materials 1 faces 1\n"
+        "  matrix 1 0 0 0 0 1 0 0 0 0 1 0 1 2 3 1\n  material 0 255 128 0 255 hide 0\n"
+        "  face 0 corners 4 vertices 0,1,2,3 normals 0,0,0,0 material 0 texture stone.bmp block -1\n",
+        "node 1 depth 1 vertices 1", "node 2 depth 0 vertices 0"})
+    EXPECT_NE(l.out.find(line), std::string::npos) << l.out;
+  ASSERT_TRUE(plat::writeHostFile(d + "/bad.txt", "node 0\nface 0,1 0,0\n"));
+  EXPECT_EQ(disctool(sb, "cxf build '" + d + "/bad.txt' '" + d + "/bad.cxf'").code, 0);
+  EXPECT_EQ(disctool(sb, "cxf list '" + d + "/bad.cxf'").code, 1);  // two corners
+
+  ASSERT_TRUE(plat::writeHostFile(d + "/a.txt", "anm 200\nlength 30\ntrack\npos 0 0 0 0\npos 10 10 0 0\n"
+                                                "track\nscale 0 2 2 2\n"));
+  ASSERT_EQ(disctool(sb, "anm build '" + d + "/a.txt' '" + d + "/a.anm'").code, 0);
+  l = disctool(sb, "anm list '" + d + "/a.anm' --frame 35");
+  ASSERT_EQ(l.code, 0) << l.err;
+  EXPECT_NE(l.out.find("version 200 length 30 tracks 2\ntable A 0 table B 0\n"
+                       "track 0 rotation 0 scale 0 position 2\n"
+                       "  1.000000 0.000000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 "
+                       "0.000000 1.000000 0.000000 5.000000 0.000000 0.000000 1.000000\n"
+                       "track 1 rotation 0 scale 1 position 0\n  2.000000"),
+            std::string::npos)
+      << l.out;
+  EXPECT_EQ(disctool(sb, "anm list '" + d + "/m.cxf'").code, 1);
+}
