@@ -49,28 +49,9 @@ struct Scene {
   void set(D3DState s, uint32_t v) { d3dSetState(*dev, s, v); }
   // Compares with the golden image (or writes it when asked to remake them).
   void golden(const char* name) const {
-    int w = target->width, h = target->height;
-    std::vector<uint8_t> rgbs(size_t(w * h * 3));
-    for (int y = 0; y < h; y++)
-      for (int x = 0; x < w; x++) {
-        uint32_t c = rgb(x, y);
-        uint8_t* p = &rgbs[size_t((y * w + x) * 3)];
-        p[0] = uint8_t(c >> 16), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c);
-      }
-    std::string path = goldenDir() + name + ".png";
-    const char* remake = std::getenv("GP25_REMAKE_GOLDEN");
-    if (remake && *remake == '1') {
-      ASSERT_TRUE(writePngRgb(path, w, h, rgbs.data())) << path;
-      return;
-    }
-    PngImage png;
-    std::string err;
-    ASSERT_TRUE(readPng(path, png, &err)) << err;
-    ASSERT_EQ(png.width, w);
-    ASSERT_EQ(png.height, h);
-    int differ = 0;
-    for (size_t i = 0; i < rgbs.size(); i++) differ += png.rgb[i] != rgbs[i];
-    EXPECT_EQ(differ, 0) << name;
+    std::string why;
+    EXPECT_EQ(goldenDiffer(goldenDir() + name + ".png", target->width, target->height, ddRgb16(*target), &why), 0)
+        << name << " " << why;
   }
 };
 

@@ -220,3 +220,29 @@ bool CXFWparse(const std::string& text, CxfWSpec& spec, std::string* error) {
     return true;
   });
 }
+
+CxfWNode CXFWcube(float half, const std::vector<CxfWMaterial>& materials, int16_t tex) {
+  CxfWNode n;
+  for (int i = 0; i < 8; i++)
+    for (int axis = 0; axis < 3; axis++) n.vertices.push_back(i >> axis & 1 ? half : -half);
+  // Each side's corners top-left, top-right, bottom-right, bottom-left as seen from
+  // outside (x right, y up, z away from the eye); a corner is x | y << 1 | z << 2.
+  struct Side {
+    float normal[3];
+    int corners[4];
+  } sides[6] = {{{0, 0, -1}, {2, 3, 1, 0}}, {{0, 0, 1}, {7, 6, 4, 5}},  {{-1, 0, 0}, {6, 2, 0, 4}},
+                {{1, 0, 0}, {3, 7, 5, 1}},  {{0, 1, 0}, {6, 7, 3, 2}},  {{0, -1, 0}, {0, 1, 5, 4}}};
+  n.materials = materials;
+  n.hasMaterials = !materials.empty();
+  for (int s = 0; s < 6; s++) {
+    n.normals.insert(n.normals.end(), sides[s].normal, sides[s].normal + 3);
+    for (float c : {0.f, 0.f, 1.f, 0.f, 1.f, 1.f, 0.f, 1.f}) n.coords.push_back(c);
+    CxfWFace f;
+    f.corners = 4;
+    for (int k = 0; k < 4; k++) f.vertex[k] = sides[s].corners[k], f.normal[k] = s;
+    f.material = materials.empty() ? 0 : int32_t(size_t(s) % materials.size());
+    f.texture = tex, f.coordBlock = int16_t(s);
+    n.faces.push_back(f);
+  }
+  return n;
+}

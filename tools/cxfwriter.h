@@ -44,3 +44,8 @@ uint32_t CXFWnodeOffset(const CxfWSpec& spec, int i);
 // entries), "face V,V,V[,V[,V]] N,N,N[,N[,N]] [mat=M] [tex=T] [block=B]",
 // "word I VALUE" (byte I of bytes 4-15).
 bool CXFWparse(const std::string& text, CxfWSpec& spec, std::string* error);
+
+// A cube of edge 2 x half around the origin: 8 vertices, one normal and one
+// texture-coordinate block a side, and a quad a side (wound as the device keeps front
+// faces) with material side % materials and texture tex (-1 none).
+CxfWNode CXFWcube(float half, const std::vector<CxfWMaterial>& materials, int16_t tex);

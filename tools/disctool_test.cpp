@@ -15,6 +15,7 @@
 #include "menu/grp.h"
 #include "platform/png.h"
 #include "tools/cnxwriter.h"
+#include "tools/cxfwriter.h"
 #include "tools/gcswriter.h"
 #include "tools/gsqasm.h"
 #include "tools/imgwriter.h"
@@ -825,4 +826,32 @@ TEST(Disctool, CxfAndAnmBuildAndList) {
             std::string::npos)
       << l.out;
   EXPECT_EQ(disctool(sb, "anm list '" + d + "/m.cxf'").code, 1);
+}
+
+// The lit cube of the model drawing's golden images, drawn by the command.
+TEST(Disctool, CxfRenderDrawsAsTheGame) {
+  plat::Sandbox sb;
+  const std::string d = sb.scratch();
+  CxfWSpec s;
+  s.roots = {CXFWcube(1.5f,
+                      {{255, 64, 64, 255, 0}, {64, 255, 64, 255, 0}, {64, 64, 255, 255, 0}, {255, 255, 64, 255, 0},
+                       {64, 255, 255, 255, 0}, {255, 64, 255, 255, 0}},
+                      -1)};
+  std::vector<uint8_t> f = CXFWbuild(s);
+  ASSERT_TRUE(plat::writeHostFile(d + "/cube.cxf", std::string(f.begin(), f.end())));
+  ToolRun r = disctool(sb, "cxf render '" + d + "/cube.cxf' '" + d + "/cube.png' --log");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "light dir -0.457496 0.762493 -0.457496 ambient 0.173205\n"
+                   "draw opaque fvf 0x1E2 slot 0 flags 0x0 verts 36 indices 36 depth 20.000000\n");
+  plat::PngImage png;
+  ASSERT_TRUE(plat::readPng(d + "/cube.png", png, nullptr));
+  std::string here = __FILE__, why;
+  std::string golden = here.substr(0, here.rfind("/tools/")) + "/kyr4_1/display/golden/model_lit_565.png";
+  if (!std::getenv("GP25_REMAKE_GOLDEN")) {
+    EXPECT_EQ(plat::goldenDiffer(golden, png.width, png.height, png.rgb, &why), 0) << why;
+  }
+  // A camera from the side, and the refusals.
+  EXPECT_EQ(disctool(sb, "cxf render '" + d + "/cube.cxf' '" + d + "/c.png' --camera 0,0,0,0,0,0,10").code, 0);
+  EXPECT_EQ(disctool(sb, "cxf render '" + d + "/cube.cxf' '" + d + "/c.png' --camera 1,2").code, 1);
+  EXPECT_EQ(disctool(sb, "cxf render '" + d + "/cube.png' '" + d + "/c.png'").code, 1);
 }

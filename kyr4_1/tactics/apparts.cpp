@@ -5,12 +5,12 @@
 #include "kyr4_1/display/lgt.h"
 #include "kyr4_1/display/msqtext.h"
 #include "kyr4_1/display/rdr.h"
+#include "kyr4_1/display/rdrprim.h"
 
 namespace kyr::tac {
 
 namespace {
 
-int initBatch(int) { return 1; }
 void releaseDevice() {
   MSQreleaseFonts();
   rdr::RDRreleaseDevice();
@@ -34,8 +34,8 @@ void lgtSetDirection(float x, float y, float z) {
   lgt::LGTset(nullptr, &d, nullptr, nullptr);
 }
 
-const AppParts kSimple = {rdr::RDRinitDisplay, initBatch,    releaseDevice, rdr::RDRsetFov, rdr::RDRsetBackColor,
-                          msqInit,             msqLoadFont,  camSetOrbit,   lgt::LGTsetDefault, lgtSetDirection,
+const AppParts kSimple = {rdr::RDRinitDisplay, rdr::RDRinitBatch, releaseDevice, rdr::RDRsetFov, rdr::RDRsetBackColor,
+                          msqInit,             msqLoadFont,       camSetOrbit,   lgt::LGTsetDefault, lgtSetDirection,
                           nothing,             drawBackList, nothing,       drawFrontList};
 AppParts gParts = kSimple;
 
