@@ -9,17 +9,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/png.h"
+#include "platform/goldentest.h"
 #include "platform/testing.h"
 
 using namespace plat;
 
 namespace {
-
-std::string goldenDir() {
-  std::string f = __FILE__;
-  return f.substr(0, f.rfind('/')) + "/golden/";
-}
 
 struct Scene {
   DDSurfaceRef target, z;
@@ -48,11 +43,7 @@ struct Scene {
   void fill(uint32_t raw) { ddFill(*target, nullptr, raw); }
   void set(D3DState s, uint32_t v) { d3dSetState(*dev, s, v); }
   // Compares with the golden image (or writes it when asked to remake them).
-  void golden(const char* name) const {
-    std::string why;
-    EXPECT_EQ(goldenDiffer(goldenDir() + name + ".png", target->width, target->height, ddRgb16(*target), &why), 0)
-        << name << " " << why;
-  }
+  void golden(const char* name) const { expectGolden(*target, name); }
 };
 
 D3DTLVertex tl(float x, float y, uint32_t diffuse, float u = 0, float v = 0, float z = 0.5f, float rhw = 1) {

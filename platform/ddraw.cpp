@@ -73,15 +73,17 @@ uint8_t ddChannel8(uint32_t pixel, uint32_t mask) {
   return uint8_t(out);
 }
 
-std::vector<uint8_t> ddRgb16(const DDSurface& s) {
+std::vector<uint8_t> ddSurfaceRgb(const DDSurface& s) {
   std::vector<uint8_t> out(size_t(s.width) * size_t(s.height) * 3);
-  for (int y = 0; y < s.height; y++)
+  const PixelFormat& f = s.format;
+  for (int y = 0; y < s.height; y++) {
+    const uint8_t* row = s.pixels.data() + size_t(y) * size_t(s.pitch);
     for (int x = 0; x < s.width; x++) {
-      const uint8_t* q = s.pixels.data() + size_t(y) * size_t(s.pitch) + 2 * size_t(x);
-      uint32_t p = uint32_t(q[0]) | uint32_t(q[1]) << 8;
+      uint32_t p = uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
       uint8_t* o = &out[(size_t(y) * size_t(s.width) + size_t(x)) * 3];
-      o[0] = ddChannel8(p, s.format.red), o[1] = ddChannel8(p, s.format.green), o[2] = ddChannel8(p, s.format.blue);
+      o[0] = ddChannel8(p, f.red), o[1] = ddChannel8(p, f.green), o[2] = ddChannel8(p, f.blue);
     }
+  }
   return out;
 }
 

@@ -152,7 +152,7 @@ void ddReset();
 
 // A channel of a pixel under its mask, widened to 8 bits by repeating its top bits.
 uint8_t ddChannel8(uint32_t pixel, uint32_t mask);
-// A 16-bit surface's pixels as red, green, blue bytes, row by row (channels widened).
-std::vector<uint8_t> ddRgb16(const DDSurface& s);
+// A 16-bit surface's pixels as RGB triples (channels widened), top row first.
+std::vector<uint8_t> ddSurfaceRgb(const DDSurface& s);
 
 }  // namespace plat

@@ -24,7 +24,6 @@
 #include "platform/gdi.h"
 #include "platform/locale.h"
 #include "platform/msgbox.h"
-#include "platform/png.h"
 #include "platform/window.h"
 
 namespace plat {
@@ -144,24 +143,6 @@ bool readHostFile(const std::string& path, std::string& bytes) {
   s << f.rdbuf();
   bytes = s.str();
   return true;
-}
-
-int goldenDiffer(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb, std::string* why) {
-  const char* remake = std::getenv("GP25_REMAKE_GOLDEN");
-  if (remake && *remake == '1') {
-    if (writePngRgb(path, width, height, rgb.data())) return 0;
-    if (why) *why = "cannot write " + path;
-    return -1;
-  }
-  PngImage png;
-  if (!readPng(path, png, why)) return -1;
-  if (png.width != width || png.height != height || png.rgb.size() != rgb.size()) {
-    if (why) *why = path + " has another size";
-    return -1;
-  }
-  int differ = 0;
-  for (size_t i = 0; i < rgb.size(); i++) differ += png.rgb[i] != rgb[i];
-  return differ;
 }
 
 }  // namespace plat

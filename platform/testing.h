@@ -52,9 +52,4 @@ bool writeHostFile(const std::string& path, const std::string& bytes);
 // Reads a whole host file; false when it cannot be read.
 bool readHostFile(const std::string& path, std::string& bytes);
 
-// An RGB image against the golden PNG at path (GP25_REMAKE_GOLDEN=1 writes it there
-// instead, and 0 is returned): the number of bytes that differ, or -1 with the reason
-// when the golden image cannot be read or has another size.
-int goldenDiffer(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb, std::string* why);
-
 }  // namespace plat

@@ -30,6 +30,7 @@ const Command kCommands[] = {
     {"text", dtText, "draw text with the 2D game's message fonts", false},
     {"sq", dtSq, "assemble 2D script files and run them headless", false},
     {"tex", dtTex, "convert a BMP to a PNG as the 3D game's texture", false},
+    {"rdr", dtRdr, "draw one frame of the 3D game's 3D pass from a scene of render records", false},
     {"ktext", dtKtext, "write and draw the 3D game's fonts, format its numbers, list its text cells", false},
     {"blend", dtBlend, "build the 2D game's colour-cube cache of a palette image", false},
     {"sav", dtSav, "dump, write and import the 2D game's saves", false},

@@ -14,6 +14,9 @@ namespace plat {
 struct PngImage;
 }
 struct IndexedImage;
+namespace kyr::rdr {
+struct DrawCall;
+}
 
 using DtArgs = std::vector<std::string>;
 
@@ -33,6 +36,7 @@ int dtImgMenu(const DtArgs& args);
 int dtSq(const DtArgs& args);
 int dtTex(const DtArgs& args);
 int dtKtext(const DtArgs& args);
+int dtRdr(const DtArgs& args);
 int dtBlend(const DtArgs& args);
 int dtFrn2(const DtArgs& args);
 int dtMap(const DtArgs& args);
@@ -68,4 +72,6 @@ std::string dtMountHostFile(const std::string& hostPath);
 bool dtFramesOption(const DtArgs& args, size_t from, long* frames, std::string* error);
 // The script runs' result: every non-zero variable as "var[N] = V", then every flag
 // set (as the running build's GSQtestFlag reads them) as "flag[N]".
+// One draw call of the 3D pass as disctool rdr frame --log prints it.
+void dtPrintDrawCall(const kyr::rdr::DrawCall& call);
 void dtPrintScriptState(const int32_t* vars, int varCount, int flagCount);

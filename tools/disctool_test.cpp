@@ -637,6 +637,55 @@ TEST(Disctool, TexConvertWritesTheTexelsOfEachClass) {
   EXPECT_EQ(disctool(sb, "tex convert t.bmp o.png --offer 3", sb.scratch()).code, 1);
 }
 
+TEST(Disctool, RdrFrameDrawsAScene) {
+  plat::Sandbox sb;
+  // A 4 x 4 texture, red on white.
+  std::vector<uint8_t> rgb(4 * 4 * 3, 255);
+  for (int i = 0; i < 16; i += 2) rgb[size_t(3 * i + 1)] = rgb[size_t(3 * i + 2)] = 0;
+  std::vector<uint8_t> bmp = BMPwrite24(4, 4, rgb);
+  plat::writeHostFile(sb.scratch() + "/t.bmp", std::string(bmp.begin(), bmp.end()));
+  plat::writeHostFile(sb.scratch() + "/a.scene",
+                      "# sprites, a blended world quad and a ribbon\n"
+                      "fov 0.5\n"
+                      "view 0 0 0 0 0 0\n"
+                      "texture 1 t.bmp\n"
+                      "cel 1 0 0 4 4\n"
+                      "record kind=12 flags=0x100000 tex=1 pos=10,20,0.5 size=2,2,0\n"
+                      "record kind=2 flags=0x10020 pos=100,50,0.7 size=32,16,0 col=0xFFFF0000,0xFFFF0000,0xFFFF0000,0xFFFF0000\n"
+                      "record kind=8 flags=0x50000 pos=0,0,10 size=2,2,1 col=0x80FF0000,0x80FF0000,0x8000FF00,0x8000FF00\n"
+                      "record kind=7 flags=0x400 data=-1,1,10,1,1,10\n"
+                      "record kind=16 off=1,0 pos=-2,0,10 size=0.5,0,0\n"
+                      "node type=4 pos=0,1,10 hw=0.5\n"
+                      "node type=4 pos=2,0,10 hw=0.5\n");
+  ToolRun r = disctool(sb, "rdr frame a.scene o.png --log --layout 555", sb.scratch());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "projection 0.894427 0 0 0 0 0.894427 0 0 0 0 0.447303 0.447214 0 0 -0.447303 0\n"
+            "line fvf=0x1E2 slot=0 flags=0x407 verts=2 indices=2\n"
+            "opaque fvf=0x1E2 slot=0 flags=0x0 verts=36 indices=36 depth=10\n"
+            "opaque fvf=0x1C4 slot=0 flags=0x10022 verts=6 indices=6 depth=0.7\n"
+            "opaque fvf=0x1C4 slot=1 flags=0x10000C verts=6 indices=6 depth=0.5\n"
+            "translucent fvf=0x1E2 slot=0 flags=0x50008 verts=6 indices=6 depth=10\n");
+  plat::PngImage png;
+  ASSERT_TRUE(plat::readPng(sb.scratch() + "/o.png", png, nullptr));
+  ASSERT_EQ(png.width, 640);
+  auto at = [&](int x, int y) { return std::vector<uint8_t>(&png.rgb[size_t(3 * (y * 640 + x))], &png.rgb[size_t(3 * (y * 640 + x)) + 3]); };
+  EXPECT_EQ(at(100, 50), (std::vector<uint8_t>{255, 0, 0}));
+  EXPECT_EQ(at(12, 20), (std::vector<uint8_t>{255, 255, 255}));
+  EXPECT_EQ(at(10, 20), (std::vector<uint8_t>{255, 0, 0}));
+  EXPECT_EQ(at(600, 400), (std::vector<uint8_t>{0, 0, 0}));
+  // Mistakes are reported with their line.
+  plat::writeHostFile(sb.scratch() + "/b.scene", "record kind=2 pos=1,2\n");
+  r = disctool(sb, "rdr frame b.scene o.png", sb.scratch());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("b.scene:1: pos takes 3 value(s)"), std::string::npos) << r.err;
+  plat::writeHostFile(sb.scratch() + "/c.scene", "node type=1\n");
+  EXPECT_EQ(disctool(sb, "rdr frame c.scene o.png", sb.scratch()).code, 1);
+  EXPECT_EQ(disctool(sb, "rdr frame a.scene o.png --alpha-mode 3", sb.scratch()).code, 1);
+  EXPECT_EQ(disctool(sb, "rdr frame missing.scene o.png", sb.scratch()).code, 1);
+  EXPECT_EQ(disctool(sb, "rdr --help").code, 0);
+}
+
 TEST(Disctool, MapBuildInfoQueryAndShadow) {
   plat::Sandbox sb;
   const std::string src = sb.scratch() + "/m.txt", out = sb.scratch() + "/m.map";
@@ -842,14 +891,12 @@ TEST(Disctool, CxfRenderDrawsAsTheGame) {
   ToolRun r = disctool(sb, "cxf render '" + d + "/cube.cxf' '" + d + "/cube.png' --log");
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "light dir -0.457496 0.762493 -0.457496 ambient 0.173205\n"
-                   "draw opaque fvf 0x1E2 slot 0 flags 0x0 verts 36 indices 36 depth 20.000000\n");
-  plat::PngImage png;
+                   "opaque fvf=0x1E2 slot=0 flags=0x0 verts=36 indices=36 depth=20\n");
+  plat::PngImage png, golden;
+  std::string here = __FILE__;
   ASSERT_TRUE(plat::readPng(d + "/cube.png", png, nullptr));
-  std::string here = __FILE__, why;
-  std::string golden = here.substr(0, here.rfind("/tools/")) + "/kyr4_1/display/golden/model_lit_565.png";
-  if (!std::getenv("GP25_REMAKE_GOLDEN")) {
-    EXPECT_EQ(plat::goldenDiffer(golden, png.width, png.height, png.rgb, &why), 0) << why;
-  }
+  ASSERT_TRUE(plat::readPng(here.substr(0, here.rfind("/tools/")) + "/platform/golden/model_lit_565.png", golden, nullptr));
+  EXPECT_TRUE(png.rgb == golden.rgb);
   // A camera from the side, and the refusals.
   EXPECT_EQ(disctool(sb, "cxf render '" + d + "/cube.cxf' '" + d + "/c.png' --camera 0,0,0,0,0,0,10").code, 0);
   EXPECT_EQ(disctool(sb, "cxf render '" + d + "/cube.cxf' '" + d + "/c.png' --camera 1,2").code, 1);

@@ -73,11 +73,6 @@ bool numbers(const std::string& text, float* out, int count) {
   return n == count;
 }
 
-void logDraw(const kyr::rdr::DrawCall& c) {
-  std::printf("draw %s fvf 0x%X slot %d flags 0x%X verts %d indices %d depth %.6f\n", c.sweep, c.fvf, c.slot, c.flags,
-              c.verts, c.indices, double(c.depth));
-}
-
 // The model in slot 1 as one kind-10 record at the origin, drawn by the whole pass
 // with the start-up's field of view and light, written as a PNG of the back buffer.
 int render(const DtArgs& args) {
@@ -142,13 +137,13 @@ int render(const DtArgs& args) {
       const lgt::LightState& l = lgt::lgtState;
       std::printf("light dir %.6f %.6f %.6f ambient %.6f\n", double(l.direction.x), double(l.direction.y),
                   double(l.direction.z), double(l.ambientIntensity));
-      rdr::RDRsetDrawLog(logDraw);
+      rdr::RDRsetDrawLog(dtPrintDrawCall);
     }
     plat::DDSurface& back = *dgl::dglSlots[1].surface;
     plat::ddFill(back, nullptr, 0);
     rdr::RDRdrawFrame();
     rdr::RDRsetDrawLog(nullptr);
-    std::vector<uint8_t> rgb = plat::ddRgb16(back);
+    std::vector<uint8_t> rgb = plat::ddSurfaceRgb(back);
     if (!plat::writePngRgb(args[2], back.width, back.height, rgb.data())) code = dtFail("cannot write " + args[2]);
   }
   mdl::MDLfree(-1);

@@ -11,7 +11,7 @@
 #include "kyr4_1/display/anm.h"
 #include "kyr4_1/display/lgt.h"
 #include "kyr4_1/display/rdrtesting.h"
-#include "platform/png.h"
+#include "platform/goldentest.h"
 #include "tools/anmwriter.h"
 #include "tools/cxfwriter.h"
 
@@ -316,11 +316,6 @@ TEST_F(MdlDraw, ScreenModelsCallbacksAndPoses) {
 
 namespace {
 
-std::string goldenPath(const char* name) {
-  std::string f = __FILE__;
-  return f.substr(0, f.rfind('/')) + "/golden/" + name + ".png";
-}
-
 // A cube of six colours, white where textured.
 CxfWSpec cube(int16_t tex) {
   CxfWSpec s;
@@ -381,7 +376,6 @@ TEST_F(MdlDraw, GoldenLitTexturedAndAnimatedModels) {
     ASSERT_EQ(loggedDraws().size(), 1u) << c.golden;
     EXPECT_EQ(loggedDraws()[0].verts, 36) << c.golden;
     EXPECT_EQ(loggedDraws()[0].slot, c.golden[6] == 't' ? 96 : 0) << c.golden;
-    std::string why;
-    EXPECT_EQ(plat::goldenDiffer(goldenPath(c.golden), 640, 480, plat::ddRgb16(*back()), &why), 0) << c.golden << why;
+    plat::expectGolden(*back(), c.golden);
   }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kyr4_1/display/dgl.h"
+#include "kyr4_1/display/rdrpass.h"
 #include "kyr4_1/display/tex.h"
 #include "platform/debug.h"
 
@@ -39,6 +40,7 @@ void RDRreset() {
   for (auto& d : rdrDevices) d = RenderDevice{};
   for (auto& d : gDescs) d = plat::D3DDeviceDesc{};
   dgl::dglLayer.hardwareDevice = false;
+  RDRresetPass();
 }
 
 const plat::D3DDeviceDesc* RDRdeviceDesc() {

@@ -150,6 +150,7 @@ int RDRdrawFrame() {
 }
 
 void RDRdrawModelPass() {
+  if (!rdrState.device) return;
   plat::D3DDevice& d = *rdrState.device;
   RDRbeginStates(d);
   RDRclearTranslucent();
@@ -176,6 +177,7 @@ void RDRdrawModelPass() {
 }
 
 void RDRdrawRecords() {
+  if (!rdrState.device) return;
   plat::D3DDevice& d = *rdrState.device;
   RDRbeginStates(d);
   for (int i = 0; i < rdrList.count; i++) {

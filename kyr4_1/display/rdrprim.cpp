@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "engine/spc.h"
 #include "kyr4_1/display/rdr.h"
@@ -126,7 +127,7 @@ int emitScreen(plat::D3DDevice& d, const RenderRecord& r, Vec3 c[4], const Vec3&
   plat::D3DTLVertex v[6];
   for (int i = 0; i < 6; i++) {
     int k = order[i];
-    v[i] = {c[k].x, c[k].y, pivot.z, rhw, dif[k], spec[k], uv[k][0], uv[k][1]};
+    v[i] = {c[k].x, c[k].y, c[k].z, rhw, dif[k], spec[k], uv[k][0], uv[k][1]};
   }
   return RDRdrawTL(d, v, r.flags, count, r.texture);
 }
@@ -368,8 +369,14 @@ void piece(int n, const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3
   uint32_t dif[4], spec[4];
   colours(col.flags, col.color, dif, spec);
   const Vec3 c[4] = {p0, p1, p2, p3};
-  for (int k : reversed ? kRev : kTri)
-    gTrail.v[gTrail.count++] = {c[k].x, c[k].y, c[k].z, 0, dif[k], spec[k], uv[k][0], uv[k][1]};
+  int order[6];
+  std::memcpy(order, reversed ? kRev : kTri, sizeof order);
+  // The ribbon faces the camera: a piece that would wind counter-clockwise on the
+  // screen (camera y grows upward) is turned round so that the device's cull keeps it.
+  const Vec3 &a = c[order[0]], &b = c[order[1]], &e = c[order[2]];
+  if ((b.x - a.x) * (e.y - a.y) - (b.y - a.y) * (e.x - a.x) > 0)
+    std::swap(order[1], order[2]), std::swap(order[4], order[5]);
+  for (int k : order) gTrail.v[gTrail.count++] = {c[k].x, c[k].y, c[k].z, 0, dif[k], spec[k], uv[k][0], uv[k][1]};
 }
 
 // What node P's type builds while the node after it, N, is handled (Q before P).

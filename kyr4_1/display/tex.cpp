@@ -330,20 +330,23 @@ int TEXfreeAll() {
   return 1;
 }
 
+int TEXloadSystem(const char* path) {
+  if (rdr::rdrSettings.alphaMode == 1) texFormats.noAlphaKey = 1;
+  TEXload(&texSlots[0].object, rdr::rdrState.device.get(), path);
+  texSlots[0].current = texSlots[0].object.d3d;
+  if (texSlots[0].current) {
+    TEXsetName(0, path);
+    texSlots[0].view.width = texSlots[0].object.width, texSlots[0].view.height = texSlots[0].object.height;
+  }
+  texFormats.noAlphaKey = 0;
+  return texSlots[0].current ? 1 : 0;
+}
+
 int TEXloadPathEx(int slot, const char* path, uint32_t celTable, uint32_t coordTable) {
   TextureSlot* s = TEXslot(slot, "TEXloadPathEx");
   if (!s) return 0;
   plat::D3DDevice* dev = rdr::rdrState.device.get();
-  if (rdr::rdrSettings.systemTexture && !texSlots[0].current) {
-    if (rdr::rdrSettings.alphaMode == 1) texFormats.noAlphaKey = 1;
-    TEXload(&texSlots[0].object, dev, kSystemTexture);
-    texSlots[0].current = texSlots[0].object.d3d;
-    if (texSlots[0].current) {
-      TEXsetName(0, kSystemTexture);
-      texSlots[0].view.width = texSlots[0].object.width, texSlots[0].view.height = texSlots[0].object.height;
-    }
-    texFormats.noAlphaKey = 0;
-  }
+  if (rdr::rdrSettings.systemTexture && !texSlots[0].current) TEXloadSystem(kSystemTexture);
   TEXfree(slot);
   TEXload(&s->object, dev, path);
   s->current = s->object.d3d;

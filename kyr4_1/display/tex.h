@@ -57,6 +57,9 @@ int TEXload(TextureObject* obj, plat::D3DDevice* device, const char* path);
 int TEXloadImage(TextureObject* obj, plat::D3DDevice* device, const uint8_t* file, uint32_t size);
 int TEXloadPath(int slot, const char* path, uint32_t celTable);
 int TEXloadPathEx(int slot, const char* path, uint32_t celTable, uint32_t coordTable);
+// The system texture into slot 0 (what the first texture load does while the
+// system-texture switch is on).
+int TEXloadSystem(const char* path);
 int TEXsetName(int slot, const char* path);
 int TEXfree(int slot);
 int TEXfreeAll();
