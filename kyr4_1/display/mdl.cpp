@@ -223,8 +223,12 @@ std::unique_ptr<CxfModel> MDLparse(const uint8_t* f, uint32_t size, std::string*
     return nullptr;
   }
   if (f[5] == '1') {
+    if (!MDLinFile(size, root, 1, 128)) {
+      p.fail("the root node lies outside the file");
+      return nullptr;
+    }
     uint32_t n = GSQu32(f + root - 8), table = GSQu32(f + root - 4);
-    if (!MDLinFile(size, root, 1, 128) || (n && table && !MDLinFile(size, table, n, 4))) {
+    if (n && table && !MDLinFile(size, table, n, 4)) {
       p.fail("the pointer table lies outside the file");
       return nullptr;
     }

@@ -257,6 +257,16 @@ TEST_F(Mdl, MalformedFilesAreRefused) {
     EXPECT_EQ(mdlSlots[7].kind, MDL_EMPTY) << c.what;
     EXPECT_FALSE(texSlots[96].current) << c.what;  // nothing bound by a refused file
   }
+  // CXF 210: the root and the pointer table before it must lie in the file.
+  CxfWSpec t = tree(210);
+  t.pointers = {1, 2};
+  for (uint32_t at : {8u, 1u}) {
+    std::vector<uint8_t> f = CXFWbuild(t);
+    const uint32_t r = CXFWnodeOffset(t, 0);
+    if (at == 8) LEput32(f, 8, uint32_t(f.size()) + 1000);
+    else LEput32(f, r - 8, 0x40000000);
+    EXPECT_FALSE(MDLparse(f.data(), uint32_t(f.size()), nullptr)) << at;
+  }
   // Depth 64 loads, 65 does not; 4096 nodes load, 4097 do not.
   for (int depth : {64, 65}) {
     CxfWSpec deep;

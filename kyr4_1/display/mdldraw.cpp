@@ -44,7 +44,8 @@ Vec3 turn(const Vec3& v, const Matrix4& m) {
 
 bool additive(uint32_t flags) { return (flags & MF_ADDITIVE) == MF_ADDITIVE; }
 
-uint32_t byte(float v) { return v <= 0 ? 0u : v >= 255 ? 255u : uint32_t(v); }
+// Not-a-number (from a file's bad floats) counts as 0.
+uint32_t byte(float v) { return !(v > 0) ? 0u : v >= 255 ? 255u : uint32_t(v); }
 
 // Per node, what decides whether its vertices are kept and whether it needs blending.
 struct NodeTrack {
