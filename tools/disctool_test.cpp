@@ -897,6 +897,15 @@ TEST(Disctool, CxfRenderDrawsAsTheGame) {
   ASSERT_TRUE(plat::readPng(d + "/cube.png", png, nullptr));
   ASSERT_TRUE(plat::readPng(here.substr(0, here.rfind("/tools/")) + "/platform/golden/model_lit_565.png", golden, nullptr));
   EXPECT_TRUE(png.rgb == golden.rgb);
+  // Posed by an animation: moved up by half a unit at frame 10 of 20.
+  ASSERT_TRUE(plat::writeHostFile(d + "/up.txt", "anm 200\nlength 20\ntrack\npos 0 0 0 0\npos 20 0 1 0\n"));
+  ASSERT_EQ(disctool(sb, "anm build '" + d + "/up.txt' '" + d + "/up.anm'").code, 0);
+  r = disctool(sb, "cxf render '" + d + "/cube.cxf' '" + d + "/up.png' --anim '" + d + "/up.anm' --frame 30 --log");
+  ASSERT_EQ(r.code, 0) << r.err;
+  plat::PngImage up;
+  ASSERT_TRUE(plat::readPng(d + "/up.png", up, nullptr));
+  EXPECT_FALSE(up.rgb == png.rgb);
+  EXPECT_NE(r.out.find("flags=0x0 verts=36"), std::string::npos) << r.out;
   // A camera from the side, and the refusals.
   EXPECT_EQ(disctool(sb, "cxf render '" + d + "/cube.cxf' '" + d + "/c.png' --camera 0,0,0,0,0,0,10").code, 0);
   EXPECT_EQ(disctool(sb, "cxf render '" + d + "/cube.cxf' '" + d + "/c.png' --camera 1,2").code, 1);
