@@ -166,15 +166,13 @@ int16_t bindName(const std::string& name, const char* folder) {
   return 0;
 }
 
-void copyNode(CxfNode* dst, const CxfNode& src) { *dst = src; }
-
 // Depth first, a node's children before its next siblings, links to the copies.
 CxfNode* copyTree(const CxfNode* src, CxfNode*& out) {
   CxfNode* first = nullptr;
   CxfNode** link = &first;
   for (; src; src = src->next) {
     CxfNode* n = out++;
-    copyNode(n, *src);
+    *n = *src;
     n->next = nullptr;
     *link = n;
     n->child = copyTree(src->child, out);
@@ -327,7 +325,7 @@ int MDLinstance(int dst, int src, int deep) {
     copyTree(s->root, out);
   } else {
     m->nodes.resize(1);
-    copyNode(&m->nodes[0], *s->root);
+    m->nodes[0] = *s->root;
   }
   MDLfree(dst);
   store(*d, MDL_INSTANCE, std::move(m));
