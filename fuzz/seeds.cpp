@@ -14,7 +14,9 @@
 #include "menu/grp.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
+#include "tools/anmwriter.h"
 #include "tools/cnxwriter.h"
+#include "tools/cxfwriter.h"
 #include "tools/fldwriter.h"
 #include "tools/gcswriter.h"
 #include "tools/gsqasm.h"
@@ -228,6 +230,33 @@ void maps() {
   put("map", "listing", with(0, MAPWbuild(l)));
 }
 
+void models() {
+  CxfWSpec c;
+  c.version = 210;
+  c.names = {"stone.bmp"};
+  c.pointers = {16};
+  c.roots.resize(2);
+  CxfWNode& r = c.roots[0];
+  r.vertices = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+  r.normals = {0, 0, -1};
+  r.coords = {0, 0, 1, 0, 1, 1, 0, 1};
+  r.materials = {{255, 255, 255, 255, 0}};
+  CxfWFace q;
+  q.corners = 4, q.vertex[1] = 1, q.vertex[2] = 2, q.vertex[3] = 3, q.texture = 0, q.coordBlock = 0;
+  r.faces = {q};
+  r.children.resize(1);
+  put("cxf", "tree", with(0, CXFWbuild(c)));
+  AnmWSpec a;
+  a.length = 10;
+  a.tableA = {4};
+  a.tableB = 1;
+  a.tracks.resize(2);
+  a.tracks[0].rotation = {{0, 1, 0, 0, 0}, {10, 0, 0, 0, 1}};
+  a.tracks[0].position = {{0, 0, 0, 0}, {5, 1, 2, 3}};
+  a.tracks[1].scale = {{3, 2, 2, 2}};
+  put("cxf", "anim", with(1, ANMWbuild(a)));
+}
+
 void saves2d() {
   SavFile sys = SAVWnew(SavKind::System);
   put("sav2d", "system", with(0, SAVWbuild(sys)));
@@ -337,6 +366,7 @@ int main(int argc, char** argv) {
   textFiles();
   scripts();
   maps();
+  models();
   saves2d();
   messages();
   corps();

@@ -43,6 +43,8 @@ const Command kCommands[] = {
     {"wnd", dtWnd, "run operations of the 3D game's window manager", false},
     {"fs", dtFs, "list a folder tree of the prefix's drives with sizes and read-only marks", false},
     {"lnk", dtLnk, "show a Start-menu shortcut's target, description and working folder", false},
+    {"cxf", dtCxf, "build, list and draw the 3D game's CXF models", false},
+    {"anm", dtAnm, "build and list the 3D game's animation files", false},
 };
 
 void usage(FILE* f) {
