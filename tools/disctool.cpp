@@ -41,6 +41,7 @@ const Command kCommands[] = {
     {"menu", dtMenu, "the menu's title table and install state", false},
     {"tac", dtTac, "build and dump the 3D game's corps data and slot files, equip members", false},
     {"wnd", dtWnd, "run operations of the 3D game's window manager", false},
+    {"btl", dtBtl, "work out the 3D game's battle formulas and automatic choice on a data image", false},
 };
 
 void usage(FILE* f) {

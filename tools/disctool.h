@@ -43,6 +43,7 @@ int dtMenu(const DtArgs& args);
 int dtField(const DtArgs& args);
 int dtTac(const DtArgs& args);
 int dtWnd(const DtArgs& args);
+int dtBtl(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);

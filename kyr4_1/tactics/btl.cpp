@@ -575,6 +575,17 @@ void BTLapplyState(Combatant* t) {
   }
 }
 
+SkillStep* BTLstepModifiers(Combatant* a) {
+  SkillStep* st = a->action == BTL_ITEM_ACTION ? nullptr : BTLcurrentStep(a);
+  if (!st) return nullptr;
+  const int steps[4] = {st->power, st->magic, st->accuracy, st->luck};
+  const int mods[4] = {POWER, MAGIC, ACCURACY, LUCK};
+  for (int i = 0; i < 4; i++) a->mods[mods[i]] = combined(a->persistent[i], steps[i]);
+  a->addedAttackBits = uint16_t(a->persistentAttackBits | st->attackBits);
+  a->addedSlayerBits = uint16_t(a->persistentSlayerBits | st->slayerBits);
+  return st;
+}
+
 void BTLapplyStep(Combatant* a, Combatant* t) {
   gHitFactor = 100;
   t->amount = 0;
@@ -583,13 +594,8 @@ void BTLapplyStep(Combatant* a, Combatant* t) {
     BTLeffect(257 + a->item, a, t);
     return;
   }
-  SkillStep* st = BTLcurrentStep(a);
+  SkillStep* st = BTLstepModifiers(a);
   if (!st) return;
-  const int steps[4] = {st->power, st->magic, st->accuracy, st->luck};
-  const int mods[4] = {POWER, MAGIC, ACCURACY, LUCK};
-  for (int i = 0; i < 4; i++) a->mods[mods[i]] = combined(a->persistent[i], steps[i]);
-  a->addedAttackBits = uint16_t(a->persistentAttackBits | st->attackBits);
-  a->addedSlayerBits = uint16_t(a->persistentSlayerBits | st->slayerBits);
   t->shownAction = int16_t(a->action);
   bool magical = st->attackBits & 0x1000;
   if (a->action > 15 && (t->abilityBits & (magical ? 0x01 : 0x02))) {

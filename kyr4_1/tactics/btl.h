@@ -102,6 +102,8 @@ uint16_t BTLspread(int64_t g);
 void BTLheal(Combatant* c, uint32_t amount);
 void BTLdamageCombatant(Combatant* c, uint32_t amount);
 void BTLapplyState(Combatant* t);
+// Combines the current step's modifiers and bits into the actor's (the step, null for an item).
+SkillStep* BTLstepModifiers(Combatant* a);
 void BTLapplyStep(Combatant* a, Combatant* t);
 void BTLapplyAmount(Combatant* a, Combatant* t);
 
