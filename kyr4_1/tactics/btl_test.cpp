@@ -223,6 +223,13 @@ TEST_F(Formulas, SpreadHealingAndLimits) {
   EXPECT_EQ(BTLhealBase(a), 432);
   a->states = 0x08;
   EXPECT_EQ(BTLhealBase(a), 122);  // c 60, v 30: 28800/230 - 900/260
+  a->states = 0;
+  a->battleAttackBits = 0;
+  a->mods[0] = -500;  // c -400, v -200: the first quotient's divisor is 0
+  EXPECT_EQ(BTLhealBase(a), 200);  // 0 - 40000 / -200
+  a->mods[0] = 0;
+  a->battleAttackBits = 0x1000;
+  a->states = 0x08;
   a->battleStats[1] = 60000;
   t->flags = 0;
   BTLhealPower(a, t);
