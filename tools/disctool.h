@@ -50,6 +50,7 @@ int dtTac(const DtArgs& args);
 int dtWnd(const DtArgs& args);
 int dtCxf(const DtArgs& args);
 int dtAnm(const DtArgs& args);
+int dtBtl(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);

@@ -914,6 +914,35 @@ TEST(Disctool, TacBuildsDumpsAndEquips) {
   EXPECT_NE(bad.err.find("line 1: unknown field 'colour' of item"), std::string::npos) << bad.err;
 }
 
+TEST(Disctool, BtlCalcWorksOutAnAction) {
+  plat::Sandbox sb;
+  const std::string src = sb.scratch() + "/battle.txt", img = sb.scratch() + "/seq_dat.cfs";
+  plat::writeHostFile(src,
+                      "member 1 kind=1 id=1 hp=1000 maxHp=1000 stats=100,120,50,40,100,100,100,50 skills=1,2 "
+                      "uses=255,3 weights=100,100,100,100,100\n"
+                      "member 2 kind=1 id=2 hp=100 maxHp=1000 stats=20,20,50,40,100,100,100,50\n"
+                      "monster 7 kind=2 id=7 hp=400 maxHp=400 stats=80,0,50,30,100,100,100,50 elements=120\n"
+                      "skill 1 1 steps=1\nstep 1 1 0 mode=50 effect=2 stateChance=30 attackBits=0x0001\n"
+                      "skill 1 2 steps=1 category=0x0C00\nstep 1 2 0 mode=49 effect=3 attackBits=0x0C00\n");
+  ASSERT_EQ(disctool(sb, "tac build '" + src + "' '" + img + "'").code, 0);
+  // Power 100 against defence 50: 312, turned into healing by element 0 at 120 percent.
+  ToolRun hit = disctool(sb, "btl calc '" + img + "' m1 e7 --skill 1 --morale 100");
+  EXPECT_EQ(hit.code, 0) << hit.err;
+  EXPECT_EQ(hit.out.substr(0, hit.out.find("result")),
+            "hit 75\ncritical 304\ndamage 62 heals\nheal 312\nstate 3000\n");
+  EXPECT_EQ(hit.out.find("result target 4 amount "), hit.out.find("result"));
+  // Power 20 heals 15 without a spread: 3200 / 210 - 100 / 220.
+  ToolRun heal = disctool(sb, "btl calc '" + img + "' m2 m2 --skill 2");
+  EXPECT_EQ(heal.out,
+            "hit 75\ncritical 304\ndamage 1\nheal 15\nstate 0\n"
+            "result target 1 amount 15 flags 0x08 states 0x0000 hp 115 code 3\n");
+  ToolRun choose = disctool(sb, "btl calc '" + img + "' m1 e7 --choose --seed 3");
+  EXPECT_EQ(choose.code, 0) << choose.err;
+  EXPECT_EQ(choose.out.rfind("candidate 43 score 1\nchosen "), choose.out.find("candidate 43")) << choose.out;
+  EXPECT_EQ(disctool(sb, "btl calc '" + img + "' m1 e99999 --skill 1").code, 1);
+  EXPECT_EQ(disctool(sb, "btl calc '" + img + "' m1 e7").code, 1);
+}
+
 TEST(Disctool, WndRunsWindowOperations) {
   plat::Sandbox sb;
   ToolRun r = disctool(sb,
