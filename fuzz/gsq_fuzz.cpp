@@ -1,6 +1,7 @@
 // A 3D script image loaded into bank 1 and run for three frames: the
 // interpreter takes any bytes as code. The image is CNX-packed here when it is not
-// already; the 3D game's own instruction groups answer with the tools' stand-ins.
+// already; the camera group runs its own code, the 3D game's other instruction groups
+// answer with the tools' stand-ins.
 #include <vector>
 
 #include "engine/act.h"

@@ -313,6 +313,14 @@ void scripts() {
   b.label("sub").op(0x02, 0x41, 2, 3).op(0x10, 21);
   Bytes img = b.image(GsqAsm::RSQ, 0x10);
   put("gsq", "calls", CNXencode(img.data(), img.size()));
+  // The cameras: reset, a pose from immediates with apply, an eased move, the hold jump.
+  GsqAsm c;
+  c.entry("main");
+  c.label("main").op(0x16, 0).op(0x16, 4, 1, 0x95);
+  for (uint32_t f : {0x3F800000u, 0u, 0u, 0u, 0x3F000000u, 0u, 0x41200000u}) c.word(f);
+  c.op(0x16, 9, 1).word(8).op(0x16, 10, 1, 1).jump(0x16, 11, "main", 1, 0);
+  c.label("wait").op(0x10, 11).jump(0x10, 17, "wait");
+  put("gsq", "camera", c.image(GsqAsm::RSQ, 0x10));
 }
 
 // Message texts and 2D scripts: markup of every kind, text jumps and calls, and a

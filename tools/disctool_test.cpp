@@ -327,6 +327,70 @@ TEST(Disctool, GsqRunsAScriptImageAndPrintsVariablesAndFlags) {
   EXPECT_EQ(disctool(sb, "gsq --help").code, 0);
 }
 
+TEST(Disctool, GsqRunMovesTheCamerasAndPrintsThem) {
+  plat::Sandbox sb;
+  std::string d = sb.scratch();
+  plat::writeHostFile(d + "/c.txt",
+                      "entry main\n"
+                      "label main\n"
+                      "  op 0x16 0            # reset\n"
+                      "  op 0x16 4 1 0x15     # camera 1's destination from immediates\n"
+                      "  .f32 4\n  .f32 8\n  .f32 12\n  .f32 0\n  .f32 0\n  .f32 0\n  .f32 20\n"
+                      "  op 0x16 9 1          # eased over 4 frames\n"
+                      "  .w16 4 0\n"
+                      "  op 0x16 10 2 1       # camera 2 held\n"
+                      "label wait\n"
+                      "  op 0x10 11\n"
+                      "  jump 0x10 17 wait\n");
+  ASSERT_EQ(disctool(sb, "gsq asm '" + d + "/c.txt' '" + d + "/c.rsq'").code, 0);
+  ToolRun r = disctool(sb, "gsq run '" + d + "/c.rsq' --frames 2 --cameras");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string zero = " 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000\n";
+  std::string want;
+  for (int n = 0; n < 4; n++) {
+    std::string c = "cam " + std::to_string(n);
+    if (n == 1) {
+      want += c + " base" + zero + c + " dest 4.000000 8.000000 12.000000 0.000000 0.000000 0.000000 20.000000\n" + c +
+              " cur 2.000000 4.000000 6.000000 0.000000 0.000000 0.000000 10.000000\n" + c + " start" + zero + c +
+              " mode 2 length 4 counter 2 hold 0\n";
+    } else {
+      want += c + " base" + zero + c + " dest" + zero + c + " cur" + zero + c + " start" + zero + c +
+              " mode 0 length 0 counter 0 hold " + (n == 2 ? "1" : "0") + "\n";
+    }
+  }
+  want += "view eye 2.000000 4.000000 -4.000000 angles 0.000000 0.000000 0.000000\n";
+  EXPECT_EQ(r.out, want);
+  EXPECT_EQ(disctool(sb, "gsq run '" + d + "/c.rsq' --cameras --frames x").code, 1);
+}
+
+TEST(Disctool, RdrFrameSendsTasksThroughTheScenePass) {
+  plat::Sandbox sb;
+  plat::writeHostFile(sb.scratch() + "/t.scene",
+                      "view 0 0 -10 0 0 0\n"
+                      "record kind=5 pos=-3,0,0 size=1,1,1\n"
+                      "task tflags=0x20000000 flags=0x8 tex=200 cel=3 pos=0x10000,0,0 size=0x20000,0x18000,0\n"
+                      "task tflags=0x1 kind=5 pos=2,0,0 size=1,1,1 col=0xFFFF0000,0xFFFF0000,0xFFFF0000,0xFFFF0000"
+                      " draw=delete-next\n"
+                      "task tflags=0x20000000\n"
+                      "task list=3 draw=kind18 flags=0x400 pos=0x10000,0,0 size=0,0,0x8000 angles=0x4000,0,0\n"
+                      "task list=2 tflags=0x24 kind=5\n");
+  ToolRun r = disctool(sb, "rdr frame t.scene o.png --log", sb.scratch());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("record kind=15 flags=0x10000F cel=3 tex=200 pos=1,0,-0.5 size=1.6,1.2,0 rot=0,0,0\n"
+                       "record kind=5 flags=0x5 cel=0 tex=0 pos=2,0,0 size=1,1,1 rot=0,0,0\n"
+                       "record kind=18 flags=0x100012 cel=0 tex=0 pos=1,0,0 size=1,1,0.5 rot=1.5708,0,0\n"
+                       "opaque"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("record kind=5 flags=0x5 cel=0 tex=0 pos=-3"), std::string::npos);  // not the pass's
+  plat::PngImage png;
+  ASSERT_TRUE(plat::readPng(sb.scratch() + "/o.png", png, nullptr));
+  plat::writeHostFile(sb.scratch() + "/u.scene", "task draw=spin\n");
+  r = disctool(sb, "rdr frame u.scene o.png", sb.scratch());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("u.scene:1: unknown draw function spin"), std::string::npos) << r.err;
+}
+
 TEST(Disctool, TextDrawnWithAMessageFont) {
   plat::Sandbox sb;
   std::string png = sb.scratch() + "/text.png";

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kyr4_1/display/anm.h"
+#include "kyr4_1/display/cam.h"
 #include "kyr4_1/display/dgl.h"
 #include "kyr4_1/display/lgt.h"
 #include "kyr4_1/display/mdl.h"
@@ -119,14 +120,7 @@ int render(const DtArgs& args) {
     lgt::LGTsetDefault();
     const mtx::Vec3 dir = {0.3f, -0.5f, 0.3f};
     lgt::LGTset(nullptr, &dir, nullptr, nullptr);
-    // The eye stands the distance behind the look-at point, turned by the angles.
-    const mtx::Vec3 angles = {cam[3], cam[4], cam[5]};
-    mtx::Matrix4 turn;
-    mtx::MTXrotateXYZ(&turn, angles);
-    mtx::Vec3 eye;
-    mtx::MTXtransformPoint(&eye, {0, 0, -cam[6]}, turn);
-    eye = {eye.x + cam[0], eye.y + cam[1], eye.z + cam[2]};
-    rdr::RDRsetView(eye, angles);
+    kyr::cam::CAMsetLookAt({cam[0], cam[1], cam[2]}, {cam[3], cam[4], cam[5]}, cam[6]);
     rdr::RenderRecord* r = rdr::RDRnewRecord();
     r->flags = 10 | uint32_t(flags) | (motion.empty() ? 0 : mdl::MF_ANIMATED);
     r->cel = 1, r->offX = 1, r->offY = int16_t(uint16_t(frame));
@@ -174,8 +168,9 @@ int dtCxf(const DtArgs& args) {
         "disctool cxf render FILE OUT.png [--anim FILE --frame N] [--camera LX,LY,LZ,AX,AY,AZ,D]\n"
         "                 [--flags 0xF] [--tint AARRGGBB] [--log]\n"
         "    the model (textures from its folder) as one model record at the origin, drawn\n"
-        "    headless at 640x480 with the start-up's field of view and light; the eye is the\n"
-        "    look-at point plus (0, 0, -D) turned by the angles (default 0,0,0,pi/6,pi/4,0,20);\n"
+        "    headless at 640x480 with the start-up's field of view and light; the camera is\n"
+        "    placed at the look-at point, angles and distance (CAMsetLookAt: the eye is the\n"
+        "    look-at point plus (0, 0, -D) turned by the angles; default 0,0,0,pi/6,pi/4,0,20);\n"
         "    --flags adds render flags, --tint sets the colour word and the tint flag, --log\n"
         "    prints the light and the draw calls\n");
     return 0;

@@ -9,6 +9,8 @@
 #include "engine/mth.h"
 #include "engine/ovl.h"
 #include "engine/svd.h"
+#include "kyr4_1/display/cam.h"
+#include "kyr4_1/display/rdrpass.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
@@ -67,6 +69,25 @@ int asmCommand(const DtArgs& args) {
   return 0;
 }
 
+// The four cameras and the last view handed to the renderer, 6 decimals.
+void printCameras() {
+  static const char* kNames[4] = {"base", "dest", "cur", "start"};
+  for (int n = 0; n < cam::kCameras; n++) {
+    const cam::CameraSlot& c = cam::camSlots[n];
+    const cam::CameraPose* poses[4] = {&c.base, &c.dest, &c.cur, &c.start};
+    for (int i = 0; i < 4; i++) {
+      const cam::CameraPose& p = *poses[i];
+      std::printf("cam %d %s %.6f %.6f %.6f %.6f %.6f %.6f %.6f\n", n, kNames[i], double(p.lookAt.x),
+                  double(p.lookAt.y), double(p.lookAt.z), double(p.angles.x), double(p.angles.y), double(p.angles.z),
+                  double(p.distance));
+    }
+    std::printf("cam %d mode %d length %d counter %d hold %d\n", n, c.mode, c.length, c.counter, c.hold);
+  }
+  const rdr::ViewState& v = rdr::rdrView;
+  std::printf("view eye %.6f %.6f %.6f angles %.6f %.6f %.6f\n", double(v.eye.x), double(v.eye.y), double(v.eye.z),
+              double(v.angles.x), double(v.angles.y), double(v.angles.z));
+}
+
 }  // namespace
 
 // Runs a script image headless: bank 1, entry 0, as the 3D game's first script.
@@ -79,19 +100,26 @@ int dtGsq(const DtArgs& args) {
         "  .text \"...\" (UTF-8, stored in code page 932), # comments. An RSQ image with\n"
         "  relocations for bank N (default 1), or with --fsq an FSQ image at BASE; an OUT\n"
         "  ending in .cfs is CNX-packed.\n"
-        "disctool gsq run IMAGE [--frames N]\n"
+        "disctool gsq run IMAGE [--frames N] [--cameras]\n"
         "  loads an RSQ or FSQ script image (plain or CNX-packed) into bank 1, starts entry 0\n"
         "  as a task, runs N logic frames (default 100) and prints every non-zero variable as\n"
         "  'var[N] = V' and every set flag as 'flag[N]'. The 3D game's own instruction groups\n"
-        "  answer with stand-ins.\n");
+        "  answer with stand-ins, but the camera group 0x16 runs (its tasks in list 29).\n"
+        "  --cameras then prints each camera as 'cam N base|dest|cur|start LX LY LZ AX AY AZ D'\n"
+        "  and 'cam N mode M length L counter C hold H', and the last view as\n"
+        "  'view eye X Y Z angles AX AY AZ'.\n");
     return 0;
   }
   if (!args.empty() && args[0] == "asm") return asmCommand(args);
   if (args.size() < 2 || args[0] != "run")
-    return dtFail("usage: disctool gsq asm SRC OUT [--fsq BASE] [--bank N] | gsq run IMAGE [--frames N]");
+    return dtFail("usage: disctool gsq asm SRC OUT [--fsq BASE] [--bank N] | gsq run IMAGE [--frames N] [--cameras]");
   long frames = 100;
   std::string err;
-  if (!dtFramesOption(args, 2, &frames, &err)) return dtFail(err);
+  DtArgs rest(args.begin(), args.end());
+  auto c = std::find(rest.begin() + 2, rest.end(), std::string("--cameras"));
+  bool cameras = c != rest.end();
+  if (cameras) rest.erase(c);
+  if (!dtFramesOption(rest, 2, &frames, &err)) return dtFail(err);
   std::vector<uint8_t> image;
   if (!dtReadFile(args[1], image)) return dtFail("cannot read " + args[1]);
   if (!CNXgetSize(image.data(), image.size())) image = CNXencode(image.data(), image.size());
@@ -107,6 +135,7 @@ int dtGsq(const DtArgs& args) {
   t->ip = SPCread32(GSQbankEntries(1));
   kyrFakeRunFrames(frames);
   dtPrintScriptState(gsqVars, GSQ_VARS, GSQ_FLAGS);
+  if (cameras) printCameras();
   GSQfreeBanks();
   return 0;
 }

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/act.h"
 #include "engine/spc.h"
 #include "kyr4_1/display/dgl.h"
 #include "kyr4_1/display/rdr.h"
 #include "kyr4_1/display/rdrpass.h"
+#include "kyr4_1/display/scn.h"
 #include "kyr4_1/display/tex.h"
 #include "platform/png.h"
 #include "tools/disctool.h"
@@ -40,7 +42,14 @@ constexpr const char* kUsage =
     "  record kind=K flags=0x.. cel=C tex=S off=X,Y pos=X,Y,Z size=X,Y,Z rot=X,Y,Z\n"
     "         col=AARRGGBB,.. (four) data=F,.. (kind data floats from +72)\n"
     "  node type=T pos=X,Y,Z hw=W flags=0x.. col=..  a ribbon node after a kind-16 record\n"
-    "                            (the head's own node type is its off=T,0)\n";
+    "                            (the head's own node type is its off=T,0)\n"
+    "  task tflags=0x.. list=L angles=A,B,C draw=NAME  and the record fields above\n"
+    "                            a task (list 0 unless list=) with those task flags,\n"
+    "                            Angle16 angles and its display part: pos and size as\n"
+    "                            16.16 values, or floats with task flag 1; draw= one of\n"
+    "                            kind18 (makes its task a kind-18 object), delete-next,\n"
+    "                            delete-self. Tasks go through the scene pass after the\n"
+    "                            records; --log also prints each record the pass submits.\n";
 
 constexpr uint32_t kTableBytes = 0x10000;
 constexpr int kSceneRecords = 4096;
@@ -56,6 +65,7 @@ struct Scene {
   int recordCount = 0;
   RenderRecord* last = nullptr;  // where a node line chains on
   std::map<int, Table> cels, coords;
+  int tasks = 0;
 };
 
 bool number(const std::string& w, double* out) {
@@ -181,10 +191,59 @@ bool fields(RenderRecord& r, std::istringstream& in, bool node, std::string& err
   return true;
 }
 
+// Built-in draw functions of task lines.
+void drawKind18(ActTask* t) { t->flags |= kyr::dgl::DGL_SCREEN_SPRITE; }
+void drawDeleteNext(ActTask* t) { ACTdelete(ACTtask(t->next)); }
+void drawDeleteSelf(ActTask* t) { ACTdelete(t); }
+
+bool taskLine(Scene& s, std::istringstream& in, std::string& err) {
+  std::string w, rest;
+  uint32_t taskFlags = 0;
+  int list = 0;
+  double angles[3] = {0, 0, 0};
+  kyr::scn::SceneDrawFn draw = nullptr;
+  while (in >> w) {
+    size_t eq = w.find('=');
+    std::string k = eq == std::string::npos ? w : w.substr(0, eq), v = eq == std::string::npos ? "" : w.substr(eq + 1);
+    std::vector<double> n;
+    if (k == "draw") {
+      draw = v == "kind18" ? drawKind18 : v == "delete-next" ? drawDeleteNext : v == "delete-self" ? drawDeleteSelf : nullptr;
+      if (!draw) return err = "unknown draw function " + v, false;
+    } else if (k == "tflags" || k == "list" || k == "angles") {
+      if (!numbers(v, n) || n.size() != (k == "angles" ? 3u : 1u)) return err = "bad field " + w, false;
+      if (k == "tflags") taskFlags = uint32_t(n[0]);
+      if (k == "list" && (n[0] < 0 || n[0] > 31)) return err = "list takes 0-31", false;
+      if (k == "list") list = int(n[0]);
+      if (k == "angles") std::copy(n.begin(), n.end(), angles);
+    } else {
+      rest += " " + w;
+    }
+  }
+  RenderRecord r{};
+  std::istringstream fieldsIn(rest);
+  if (!fields(r, fieldsIn, false, err)) return false;
+  ActTask* t = ACTcreate(nullptr, list);
+  if (!t) return err = "no free task", false;
+  t->flags = taskFlags | (draw ? kyr::dgl::DGL_DRAW_HOOK : 0);
+  if (draw) kyr::scn::SCNsetDrawFunction(t, draw);
+  for (int i = 0; i < 3; i++) t->angle[i] = uint16_t(int64_t(angles[i]));
+  RenderRecord* part = RDRtaskRecord(t);
+  *part = r;
+  if (!(taskFlags & kyr::dgl::DGL_RENDER_RECORD))
+    for (int i = 0; i < 3; i++) {
+      int32_t p = int32_t(int64_t(r.pos[i])), z = int32_t(int64_t(r.size[i]));
+      std::memcpy(&part->pos[i], &p, 4);
+      std::memcpy(&part->size[i], &z, 4);
+    }
+  s.tasks++;
+  return true;
+}
+
 bool sceneLine(Scene& s, const std::string& line, std::string& err) {
   std::istringstream in(line.substr(0, line.find('#')));
   std::string op;
   if (!(in >> op)) return true;
+  if (op == "task") return taskLine(s, in, err);
   if (op == "record" || op == "node") {
     bool node = op == "node";
     if (node && !s.last)
@@ -247,6 +306,12 @@ void dtPrintDrawCall(const DrawCall& c) {
 
 namespace {
 
+void printRecord(const RenderRecord& r) {
+  std::printf("record kind=%u flags=0x%X cel=%u tex=%u pos=%g,%g,%g size=%g,%g,%g rot=%g,%g,%g\n", r.flags & RF_KIND,
+              r.flags, r.cel, r.texture, double(r.pos[0]), double(r.pos[1]), double(r.pos[2]), double(r.size[0]),
+              double(r.size[1]), double(r.size[2]), double(r.rot[0]), double(r.rot[1]), double(r.rot[2]));
+}
+
 int frame(const DtArgs& args) {
   std::string scenePath = args[1], out = args[2];
   bool log = false;
@@ -274,6 +339,8 @@ int frame(const DtArgs& args) {
   plat::ddSetDisplayFormat(layout);
   if (!RDRinitDisplay(plat::Hwnd::None, 640, 480, kyr::dgl::DGL_FULLSCREEN | kyr::dgl::DGL_3DDEVICE))
     return dtFail("rdr frame: the display does not start");
+  ACTsetBuild(ACT_BUILD_KYR);
+  ACTinit();
   Scene s;
   size_t slash = scenePath.rfind('/');
   s.folder = slash == std::string::npos ? "" : scenePath.substr(0, slash + 1);
@@ -293,12 +360,18 @@ int frame(const DtArgs& args) {
       for (float m : rdrState.projection.m) std::printf(" %g", double(m));
       std::printf("\n");
       RDRsetDrawLog(dtPrintDrawCall);
+      kyr::scn::SCNsetRecordLog(printRecord);
     }
     plat::DDSurface& back = *kyr::dgl::dglSlots[1].surface;
     plat::ddFill(back, nullptr, 0);
-    RDRdrawFrame();
-    RDRclearList();
+    if (s.tasks) {
+      kyr::scn::SCNdrawScene();
+    } else {
+      RDRdrawFrame();
+      RDRclearList();
+    }
     RDRsetDrawLog(nullptr);
+    kyr::scn::SCNsetRecordLog(nullptr);
     std::vector<uint8_t> rgb = plat::ddSurfaceRgb(back);
     if (!plat::writePngRgb(out, back.width, back.height, rgb.data())) rc = dtFail("cannot write " + out);
   }

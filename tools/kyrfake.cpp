@@ -10,6 +10,7 @@
 #include "engine/ovl.h"
 #include "engine/svd.h"
 #include "engine/kyrtactics.h"
+#include "kyr4_1/display/cam.h"
 #include "platform/clock.h"
 
 using namespace kyr;
@@ -130,7 +131,7 @@ void KYRinstallFakes() {
   KyrTactics tac{};
   tac.appResetClock = [] { log("APPresetClock"); };
   KYRsetTactics(tac);
-  GSQsetGroupHandler(0x16, step);
+  kyr::cam::CAMregister();
   for (int g = 0x1B; g <= 0x1F; g++) GSQsetGroupHandler(g, step);
 }
 
@@ -162,6 +163,7 @@ int kyrFakeStartRun() {
   GSQinstallEngineGroups();
   KYRinstallFakes();
   kyrFakeClear();
+  kyr::cam::CAMreset();
   kyr::appSaveFolder[0] = 0;
   SVDinit(SVD_BUILD_3D, SvdStores{gsqFlags, GSQ_FLAGS, gsqVars, GSQ_VARS, kyr::appSaveFolder});
   GSQclearVars();

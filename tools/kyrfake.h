@@ -2,8 +2,8 @@
 // Stand-ins for the 3D game's display and tactical code, for tests and disctool: every
 // call is recorded as one line ("TEXloadPath 3 Grp\c256\a.bmp 40000010"), texture
 // slots remember their names and counts, surfaces have a width, message slots have
-// owners, and the game's own instruction groups (0x16, 0x1B-0x1F) step past their
-// word and record it.
+// owners, and the game's own instruction groups 0x1B-0x1F step past their word and
+// record it; the camera group 0x16 is the camera code's own.
 #include <string>
 #include <vector>
 

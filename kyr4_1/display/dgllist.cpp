@@ -6,12 +6,11 @@
 #include "engine/spc.h"
 #include "kyr4_1/display/dgl.h"
 #include "kyr4_1/display/dglload.h"
+#include "kyr4_1/display/scn.h"
 
 namespace kyr::dgl {
 
 namespace {
-SceneDraw gSceneDraw;
-
 // One array serves both lists in turn; each entry remembers the life of the record it
 // gathered, so that a task deleted while the list is drawn is passed over.
 struct Entry {
@@ -59,11 +58,6 @@ void drawPart(const uint8_t* part, int slot) {
 }
 }  // namespace
 
-void DGLsetSceneDraw(SceneDraw draw) { gSceneDraw = draw; }
-void SCNdrawTask(ActTask* task) {
-  if (gSceneDraw) gSceneDraw(task);
-}
-
 void DGLdrawBackList() {
   if (!dglBackListOn) {
     const int32_t screen[4] = {0, 0, 640, 480};
@@ -103,7 +97,7 @@ void DGLdrawDisplayList() {
     if (part[0] & DGL_NUMBER_MODE)
       DGLdrawNumber(t);
     else if (t->flags & DGL_AS_3D)
-      SCNdrawTask(t);
+      scn::SCNdrawTask(t);
     else
       drawPart(part, u16at(part + 10));
   }

@@ -30,15 +30,10 @@ inline uint8_t* DGLdisplayPart(ActTask* t) { return reinterpret_cast<uint8_t*>(t
 
 void DGLdrawBackList();
 void DGLdrawFrontList();
-// Sorts and draws what the last gather collected.
+// Sorts and draws what the last gather collected. A task with DGL_AS_3D is drawn by
+// the scene (scn::SCNdrawTask), which may delete tasks: entries of the list whose
+// record was deleted meanwhile are skipped.
 void DGLdrawDisplayList();
 void DGLdrawNumber(ActTask* task);
-
-// The draw of a task in a display list with DGL_AS_3D. Until the scene registers its
-// own, SCNdrawTask draws nothing; it may delete tasks, and entries of the list whose
-// record was deleted meanwhile are skipped.
-using SceneDraw = void (*)(ActTask* task);
-void DGLsetSceneDraw(SceneDraw draw);
-void SCNdrawTask(ActTask* task);
 
 }  // namespace kyr::dgl

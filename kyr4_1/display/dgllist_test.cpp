@@ -15,6 +15,7 @@
 #include "engine/spc.h"
 #include "kyr4_1/display/dglload.h"
 #include "kyr4_1/display/dgltesting.h"
+#include "kyr4_1/display/scn.h"
 
 namespace kyr::dgl {
 
@@ -57,7 +58,6 @@ class DisplayList : public DglDisplay {
     DGLfill(1, nullptr, 0);
   }
   void TearDown() override {
-    DGLsetSceneDraw(nullptr);
     dglBackListOn = 1;
     DglDisplay::TearDown();
   }
@@ -214,21 +214,21 @@ void sceneDraw(ActTask* t) {
     // The freed record is taken again at once: a new life that was never gathered.
     ActTask* again = ACTcreate(nullptr, 0);
     EXPECT_EQ(again, gVictim);
-    again->flags = DGL_BACK_LIST | DGL_AS_3D;
+    again->flags = DGL_BACK_LIST | DGL_AS_3D | DGL_DRAW_HOOK;
+    scn::SCNsetDrawFunction(again, sceneDraw);
     gVictim = nullptr;
   }
 }
 }  // namespace
 
 TEST_P(DisplayList, TasksDrawnAs3DMayDeleteTheNextEntry) {
-  ActTask* first = task(0, DGL_BACK_LIST | DGL_AS_3D, kRec, 1, 0, 3);
-  ActTask* second = task(0, DGL_BACK_LIST | DGL_AS_3D, kRec, 2, 0, 2);
+  const uint32_t as3d = DGL_BACK_LIST | DGL_AS_3D | DGL_DRAW_HOOK;
+  ActTask* first = task(0, as3d, kRec, 1, 0, 3);
+  ActTask* second = task(0, as3d, kRec, 2, 0, 2);
   ActTask* third = task(0, DGL_BACK_LIST, kRec, 3, 0, 1);
-  // Without a scene the interface draws nothing.
-  DGLdrawBackList();
-  EXPECT_EQ(cels(), (std::vector<int>{3}));
-  gDrawn.clear();
-  DGLsetSceneDraw(sceneDraw);
+  ActTask* hidden = task(0, as3d | DGL_HIDDEN, kRec, 4, 0, 4);
+  for (ActTask* t : {first, second, hidden}) scn::SCNsetDrawFunction(t, sceneDraw);
+  // The scene draws them (through their draw functions), not their surface slot.
   gVictim = second;
   DGLdrawBackList();
   EXPECT_EQ(gScene, (std::vector<ActTask*>{first}));

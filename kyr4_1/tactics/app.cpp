@@ -17,6 +17,7 @@
 #include "engine/snd.h"
 #include "engine/svd.h"
 #include "kyr4_1/display/anm.h"
+#include "kyr4_1/display/cam.h"
 #include "kyr4_1/display/dgl.h"
 #include "kyr4_1/display/dglblt.h"
 #include "kyr4_1/display/mdl.h"
@@ -583,6 +584,7 @@ int APPsetUp() {
   tex::TEXregister();
   mdl::MDLregister();
   anm::ANMregister();
+  cam::CAMregister();
   KYRsetTactics(KyrTactics{tac::APPresetClock});
   SVDinitKyr();
   return 1;
@@ -593,6 +595,7 @@ void APPreset() {
   appBoard = BoardOption{};
   appRender = RenderSettings{};
   rdr::RDRreset();
+  cam::CAMreset();
   app.displayFlags = dgl::DGL_SECONDARY;
   gClassRegistered = false;
   APPframeReset();

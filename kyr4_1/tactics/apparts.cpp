@@ -1,11 +1,13 @@
 #include "kyr4_1/tactics/apparts.h"
 
+#include "kyr4_1/display/cam.h"
 #include "kyr4_1/display/dgl.h"
 #include "kyr4_1/display/dgllist.h"
 #include "kyr4_1/display/lgt.h"
 #include "kyr4_1/display/msqtext.h"
 #include "kyr4_1/display/rdr.h"
 #include "kyr4_1/display/rdrprim.h"
+#include "kyr4_1/display/scn.h"
 
 namespace kyr::tac {
 
@@ -27,7 +29,11 @@ int msqLoadFont(int font, int surface, const char* path, int celWidth, int celHe
 }
 void drawBackList() { dgl::DGLdrawBackList(); }
 void drawFrontList() { dgl::DGLdrawFrontList(); }
-void camSetOrbit(float, float, float, float, float, float, float) {}
+// The start-up's orbit and placement: both stand at the same pose.
+void camSetOrbit(float x, float y, float z, float ax, float ay, float az, float distance) {
+  cam::CAMsetOrbit({x, y, z}, distance, {ax, ay, az});
+  cam::CAMsetLookAt({x, y, z}, {ax, ay, az}, distance);
+}
 void nothing() {}
 void lgtSetDirection(float x, float y, float z) {
   const mtx::Vec3 d = {x, y, z};
@@ -36,7 +42,7 @@ void lgtSetDirection(float x, float y, float z) {
 
 const AppParts kSimple = {rdr::RDRinitDisplay, rdr::RDRinitBatch, releaseDevice, rdr::RDRsetFov, rdr::RDRsetBackColor,
                           msqInit,             msqLoadFont,       camSetOrbit,   lgt::LGTsetDefault, lgtSetDirection,
-                          nothing,             drawBackList, nothing,       drawFrontList};
+                          nothing,             drawBackList, scn::SCNdrawScene, drawFrontList};
 AppParts gParts = kSimple;
 
 template <typename F>

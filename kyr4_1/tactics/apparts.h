@@ -4,8 +4,8 @@
 // call goes through the table below; until the code of those parts registers its own
 // functions (APPsetParts), the simple bodies stand: the renderer's start-up, batch,
 // release, field of view and back colour are the real ones, the text layer, the fonts,
-// the display lists and the lights are the display code's own, the other calls do
-// nothing and succeed.
+// the display lists, the camera, the scene and the lights are the display code's own,
+// the other calls do nothing and succeed.
 #include <cstdint>
 
 #include "platform/window.h"
@@ -21,7 +21,7 @@ struct AppParts {
   // The text layer: its surface and size, then the two fonts.
   int (*msqInit)(int surface, int width, int height);
   int (*msqLoadFont)(int font, int surface, const char* path, int celWidth, int celHeight, const char* glyphs);
-  // The camera orbit: look-at point, three angles in radians, distance.
+  // The camera orbit and placement: look-at point, three angles in radians, distance.
   void (*camSetOrbit)(float x, float y, float z, float ax, float ay, float az, float distance);
   void (*lgtSetDefault)();
   void (*lgtSetDirection)(float x, float y, float z);

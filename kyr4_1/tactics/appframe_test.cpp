@@ -11,9 +11,11 @@
 #include "engine/gsqsys.h"
 #include "engine/kyrtactics.h"
 #include "engine/kyrdisplay.h"
+#include "kyr4_1/display/cam.h"
 #include "kyr4_1/display/dgl.h"
 #include "kyr4_1/display/lgt.h"
 #include "kyr4_1/display/rdr.h"
+#include "kyr4_1/display/rdrpass.h"
 #include "kyr4_1/tactics/app.h"
 #include "kyr4_1/tactics/apptesting.h"
 #include "platform/backend.h"
@@ -276,6 +278,13 @@ TEST(AppFrame, DisplayStartsThroughTheRenderer) {
   EXPECT_EQ(kyr::rdr::rdrState.vpRight, 640);
   EXPECT_NEAR(kyr::lgt::lgtState.direction.y, 0.5f / std::sqrt(0.43f), 1e-6);
   EXPECT_NEAR(kyr::lgt::lgtState.ambientIntensity, 0.1732f, 1e-4);
+  // The orbit and the placement stand at the start view: 20 units off the origin.
+  const float pi = 3.14159265358979f;
+  EXPECT_FLOAT_EQ(kyr::cam::camView.distance, 20);
+  EXPECT_FLOAT_EQ(kyr::cam::camView.angles.x, pi / 6);
+  EXPECT_FLOAT_EQ(kyr::cam::camView.orbitAngles.y, pi / 4);
+  EXPECT_NEAR(kyr::mtx::MTXlength(kyr::rdr::rdrView.eye), 20, 1e-4);
+  EXPECT_FLOAT_EQ(kyr::rdr::rdrView.angles.y, pi / 4);
   EXPECT_EQ(kyr::MDLload(1, "none.cxf"), 0);
   EXPECT_EQ(kyr::ANMload(1, "none.anm"), 0);
   EXPECT_FALSE(plat::debugLogHas("no display code"));
