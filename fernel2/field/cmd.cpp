@@ -322,6 +322,7 @@ struct CommandTable {
     h[29] = CMDaddGold;
     h[35] = CMDsetOwnCell;
     h[37] = CMDsetLinkedItem;
+    h[38] = CMDspawnEnemy;
   }
 };
 const CommandTable kCommands;

@@ -10,6 +10,7 @@
 #include "engine/gsq.h"
 #include "engine/spc.h"
 #include "fernel2/field/cmd.h"
+#include "fernel2/field/enm.h"
 #include "fernel2/field/map.h"
 #include "fernel2/field/ply.h"
 #include "fernel2/gfx/bg.h"
@@ -340,4 +341,21 @@ void CMDsetOwnCell(ActRecord* a) {
     CMDredrawCells((a->pos[0] >> 16) - 16, (a->pos[1] >> 16) - 32, 32, 32);
   }
   a->pc += 4;
+}
+
+void CMDspawnEnemy(ActRecord* a) {
+  const uint8_t* w = GSQexecInstr(a, 12);
+  if (!w) return;
+  uint16_t slot = GSQu16(w + 2);
+  // One pixel in front of the tile line, so that it sorts before the row it stands on.
+  Fixed16 pos[3] = {Fixed16(uint32_t(GSQu16(w + 4)) << 21), Fixed16((uint32_t(GSQu16(w + 6)) << 21) - 0x10000),
+                    Fixed16(uint32_t(GSQu16(w + 8)) << 21)};
+  ActRecord* e = slot < CMD_SPAWN_SLOTS ? ENMspawn(slot, pos, w[10]) : nullptr;
+  if (e) {
+    e->scaleX = e->scaleY = 0x10000;
+    e->shake[0] = e->shake[1] = e->shake[2] = 0;
+    e->slot = a->slot;
+    a->linked = ACTaddr(e);
+  }
+  a->pc += 12;
 }

@@ -25,6 +25,7 @@ void CMDeventLock(ActRecord* a);      // 18
 void CMDparentControl(ActRecord* a);  // 19
 void CMDkeyArrow(ActRecord* a);       // 20
 void CMDsetOwnCell(ActRecord* a);     // 35
+void CMDspawnEnemy(ActRecord* a);     // 38
 
 // Marks the world rectangle (x, y whole pixels on the map plane, w x h) for redraw
 // through a one-shot actor of list 5.

@@ -359,4 +359,22 @@ TEST_F(CmdEvt, TheOwnCellIsWrittenInsideTheMapOnly) {
   }
 }
 
+TEST_F(CmdEvt, AnEnemyFromASlotWithoutASpeciesLeavesTheLinkAlone) {
+  // No species is known yet: the spawner makes nothing, so nothing is linked; a slot
+  // above 7 is not asked at all.
+  mapSpawnSlots[1] = 0x1310;
+  for (const char* src : {"spawnEnemy 1 4 5 2 1", "spawnEnemy 8 4 5 2 1", "spawnEnemy 0 4 5 2 0"}) {
+    GSQsetVar(1, 0), GSQsetVar(85, 0);
+    SqAsm a;
+    std::string err;
+    ASSERT_TRUE(SQassemble(std::string("label 0\n") + src + "\nop 0x40 0 1\nop 0x40 1\nop 0x40 3\n", a, &err));
+    ActRecord* r = start(a);
+    r->linked = 0x1234;
+    frames(1);
+    EXPECT_EQ(var(1), 1) << src;
+    EXPECT_EQ(r->linked, 0x1234u) << src;
+    EXPECT_EQ(var(85), 0) << src;
+  }
+}
+
 }  // namespace
