@@ -105,6 +105,16 @@ TEST_F(Program, ANewGameWalksThePlayerAcrossTheScrollingMap) {
 // changes to the second, which loads the map again, puts the player in a trigger box,
 // takes the sword back and changes the mode.
 TEST_F(Program, AScriptedSceneChangesTheMapTriggersAndTakesItemsBack) {
+  const std::string labels = R"(
+label l0
+.text "map\\field0.map"
+label l1
+.text "map\\field1.map"
+label none
+.text ""
+label ts
+.text "fieldts"
+)";
   const std::string first = R"(label 0
 end
 label 1
@@ -119,17 +129,9 @@ put r1 var 300
 setword 157 4 0x101
 itemName 0
 changeScript next
-label l0
-.text "map\\field0.map"
-label l1
-.text "map\\field1.map"
-label none
-.text ""
-label ts
-.text "fieldts"
 label next
 .text "scene2.sq"
-)";
+)" + labels;
   const std::string second = R"(label 0
 end
 label 1
@@ -148,15 +150,7 @@ put r1 var 302
 label idle
 wait 60
 goto idle
-label l0
-.text "map\\field0.map"
-label l1
-.text "map\\field1.map"
-label none
-.text ""
-label ts
-.text "fieldts"
-)";
+)" + labels;
   FieldDiscOptions o;
   o.script = first;
   o.items = std::string(FIELD_DEFAULT_ITEMS) + "fixed 0x900 icon=9 name=Gold\n";
