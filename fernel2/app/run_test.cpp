@@ -147,6 +147,7 @@ itemQuery 8 0x101
 itemQuery 1 0x101
 get r1 own 36
 put r1 var 302
+setMode 8 11
 label idle
 wait 60
 goto idle
@@ -175,6 +176,10 @@ goto idle
   EXPECT_NE(s.find("var[1024] = 2304\n"), std::string::npos);    // the gold stays
   EXPECT_NE(s.find("var[1031] = 500\n"), std::string::npos);
   EXPECT_NE(s.find("cmdText = \"Sword\"\n"), std::string::npos);
+  // The mode changed to the ending (still an empty scene: it goes back to the field)
+  // with the new game to follow it.
+  EXPECT_NE(s.find("gmNextMode = 11\n"), std::string::npos);
+  EXPECT_NE(s.find("gmMode = 0\n"), std::string::npos);
 }
 
 TEST_F(Program, AContinueOfAWrittenSlotRestoresItsVariables) {

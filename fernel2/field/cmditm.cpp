@@ -23,21 +23,27 @@ namespace {
 ItemRecord* stock(int i) { return reinterpret_cast<ItemRecord*>(&gsqGame.vars[ITM_SHOP + 8 * i]); }
 uint8_t* heldBytes(ActRecord* a) { return reinterpret_cast<uint8_t*>(a->stats); }
 
-// A drop of the code at the actor, 48 pixels up, thrown up and to a random side with
-// the amount base + rand(spread); it becomes linked.
+// A drop of the code at the actor with the amount base + rand(spread).
 void dropAt(ActRecord* a, uint32_t code, uint32_t base, uint32_t spread) {
-  ActRecord* d = ITMdrop(code);
+  ActRecord* d = CMDdropAt(a, code);
   if (!d) return;
-  d->pos[0] = a->pos[0], d->pos[1] = a->pos[1], d->pos[2] = a->pos[2] + (48 << 16);
-  d->vel[2] = 4 << 16;
-  d->vel[0] = (int32_t(UTLrand(256)) - 128) * 512;
-  d->vel[1] = (int32_t(UTLrand(256)) - 128) * 512;
   uint16_t amount = uint16_t(base + UTLrand(spread));
   std::memcpy(heldBytes(d) + 28, &amount, 2);
-  a->linked = ACTaddr(d);
 }
 
 }  // namespace
+
+ActRecord* CMDdropAt(ActRecord* a, uint32_t code) {
+  ActRecord* d = ITMdrop(code);
+  if (!d) return nullptr;
+  d->pos[0] = a->pos[0], d->pos[1] = a->pos[1], d->pos[2] = a->pos[2] + (48 << 16);
+  *ACTword(d, ITM_DELAY) = 20;
+  d->vel[2] = 4 << 16;
+  d->vel[0] = (int32_t(UTLrand(256)) - 128) * 512;
+  d->vel[1] = (int32_t(UTLrand(256)) - 128) * 512;
+  a->linked = ACTaddr(d);
+  return d;
+}
 
 void CMDshopStock(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 8);

@@ -24,5 +24,9 @@ void CMDdropItems(ActRecord* a);      // 28
 void CMDaddGold(ActRecord* a);        // 29
 void CMDsetLinkedItem(ActRecord* a);  // 37
 
+// A dropped item of the code at the actor, 48 pixels up, thrown up at 4.0 and to a
+// random side, its pickup delay 20; it becomes the actor's linked one. Null on a full
+// pool (nothing linked).
+ActRecord* CMDdropAt(ActRecord* a, uint32_t code);
 // The live actor a record word names, or null.
 ActRecord* CMDactor(uint32_t addr);

@@ -343,6 +343,25 @@ TEST_F(CmdItm, DropEquipmentWithAffixesBelowTheLevel) {
     ACTdelete(d);
   }
   EXPECT_GT(dropped, 0);
+
+  // The object control's drop roll drops what it makes, at the actor.
+  int linked = 0;
+  for (int i = 0; i < 50; i++) {
+    SqAsm a;
+    std::string err;
+    ASSERT_TRUE(SQassemble("label 0\nobjectControl 53 0\nop 0x40 1\nop 0x40 3\n", a, &err)) << err;
+    ActRecord* r = startIn(a, 7);
+    r->pos[2] = 16 << 16;
+    r->linked = 0;
+    frames(1);
+    auto* d = static_cast<ActRecord*>(ACTrecord(r->linked));
+    if (!d) continue;
+    linked++;
+    EXPECT_EQ(d->stats[0], 0x1FFu);
+    EXPECT_EQ(d->pos[2], 64 << 16);
+    ACTdelete(d);
+  }
+  EXPECT_GT(linked, 0);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
-// For the folder's command tests: the 2D script fixture with the field commands
-// installed and a screen, scripts assembled and run by an actor, a player, the item
+// For the field commands' tests: a 2D runtime with the field commands installed and a
+// headless screen; scripts assembled from text and run by an actor, a player, the item
 // file in data slot 3.
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "fernel2/field/cmd.h"
@@ -17,6 +19,7 @@ namespace cmdtest {
 
 inline void idle(ActRecord*) {}
 inline uint32_t& word(ActRecord* a, int n) { return *ACTword(a, n); }
+inline uint32_t* words(ActRecord* a) { return reinterpret_cast<uint32_t*>(a); }
 
 struct Field : sqtest::Scripts {
   Field() {
