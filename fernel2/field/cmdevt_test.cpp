@@ -314,6 +314,12 @@ TEST_F(CmdEvt, SpawnSlotAndSpriteSetSheets) {
   EXPECT_EQ(mapSpriteSets[6].code, 0xFFFFFFFFu);
   EXPECT_TRUE(plat::debugLogHas("sprite set without a cel buffer"));
   EXPECT_EQ(var(1), 2);
+
+  // A sheet name is cut at 23 characters.
+  writeSheet(*this, "abcdefghijklmnopqrstuvw", 2, 8);
+  run("label 0\nspawnSlot 0 3 9 long\nop 0x40 3\nlabel long\n.text \"abcdefghijklmnopqrstuvwxyz\"\n");
+  EXPECT_EQ(mapSpawnSlots[3], 9u);
+  EXPECT_EQ(cel(23, 1), 8u);
 }
 
 TEST_F(CmdEvt, ThePaletteLoadsAndEndsTheTurn) {
