@@ -5,8 +5,8 @@
 // lock, the parent actor, the key arrow, the own map cell and enemies.
 #include "fernel2/gfx/actsys.h"
 
-// The spawn slots' cel buffers (65 records and a spare 8 bytes, then the zero record
-// that ends every table).
+// Spawn slots 0-7 (surfaces 20-27), each with a cel buffer like a sprite set's: at most
+// 1568 bytes of the cel file, then always a zero record.
 constexpr int CMD_SPAWN_SLOTS = 8;
 
 void CMDtriggerBox(ActRecord* a);     // 1
