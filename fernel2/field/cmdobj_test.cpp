@@ -189,6 +189,22 @@ TEST_F(CmdObj, HeroFiguresAndTheLinkedActor) {
   run("label 0\nnudgeLinked 1 1\nsetFreezeGroup 1 2\nsetLinkedPc 0\nsetLinkedSubPc 0\nrunLinked 0\n"
       "customSprite 4 0\nobjectControl 0 0\nop 0x40 0 1\nop 0x40 3\n");
   EXPECT_EQ(var(1), 1);
+  // The walker's animation: back to the walk cycle, or a table of its own; op 2 takes
+  // the bad-word path.
+  r = run("label 0\nwalkerAnimation 1 tab\nop 0x40 1\nwalkerAnimation 0 0\nop 0x40 1\nwalkerAnimation 2 0\n"
+          "op 0x40 0 1\nop 0x40 1\nlabel tab\n.w32 0\n");
+  EXPECT_EQ(words(r)[100], 0xFFFFFFFFu);
+  EXPECT_EQ(r->hitInfo, GSQlabel(r, 0, 1));
+  frames(1);
+  EXPECT_EQ(words(r)[100], 0u);
+  EXPECT_EQ(r->animCtl, 1);
+  GSQsetVar(1, 0);
+  frames(1);
+  EXPECT_TRUE(plat::debugLogHas("no such walker animation op"));
+  EXPECT_EQ(var(1), 0);
+  frames(1);
+  EXPECT_EQ(var(1), 1);
+  ACTdelete(r);
   // setFreezeGroup 0 and customSprite 3 on the running actor; setAnimation.
   r = run("label 0\nsetFreezeGroup 0 0x1F\ncustomSprite 3 0\nsetAnimation 12\nop 0x40 1\n");
   EXPECT_EQ(r->flags & 0xF0000u, 0xF0000u);
