@@ -3,6 +3,8 @@
 #include "engine/act.h"
 #include "engine/gsq.h"
 #include "engine/spc.h"
+#include "fernel2/field/cmdevt.h"
+#include "fernel2/field/cmditm.h"
 #include "fernel2/field/map.h"
 #include "fernel2/field/ply.h"
 #include "fernel2/field/cmdobj.h"
@@ -328,6 +330,31 @@ struct CommandTable {
     h[14] = cSetGroundMode;
     h[30] = cRedrawAll;
     h[31] = cLoadMapRedraw;
+    h[1] = CMDtriggerBox;
+    h[2] = CMDclearObjects;
+    h[3] = CMDclearMapVars;
+    h[4] = CMDchangeScript;
+    h[5] = CMDsetBgMode;
+    h[6] = CMDspawnSlot;
+    h[7] = CMDspriteSet;
+    h[10] = CMDsetPalette;
+    h[13] = CMDcontrolBits;
+    h[15] = CMDmusic;
+    h[16] = CMDmessageWindow;
+    h[17] = CMDwaitWindow;
+    h[18] = CMDeventLock;
+    h[19] = CMDparentControl;
+    h[20] = CMDkeyArrow;
+    h[23] = CMDshopStock;
+    h[24] = CMDbagFull;
+    h[25] = CMDitemQuery;
+    h[26] = CMDitemName;
+    h[27] = CMDprintItemName;
+    h[28] = CMDdropItems;
+    h[29] = CMDaddGold;
+    h[35] = CMDsetOwnCell;
+    h[37] = CMDsetLinkedItem;
+    h[38] = CMDspawnEnemy;
   }
 };
 const CommandTable kCommands;

@@ -26,7 +26,7 @@ namespace {
 
 constexpr Fixed16 ONE = 0x10000;
 constexpr int W_PARAM = 100, W_ANIM = 131, W_TIMER = 132;
-constexpr int GV_KILLS = 54, GV_LEVEL = 27, GV_TIMER = 160, GV_TIMER_MODE = 161;
+constexpr int GV_TIMER = 160, GV_TIMER_MODE = 161;
 constexpr int GV_MAP_COUNTERS = 128, GV_COUNTER_MASK = 158, GV_MAP_RECORD = 159;
 constexpr uint32_t FLAG_ITEMS = 256, FLAG_MAP = 352, FLAGS = 2048;
 constexpr int MAP_COUNTER_RECORDS = 10;
@@ -146,8 +146,6 @@ void redrawWorldRect(int32_t x, int32_t y, int32_t w, int32_t h) {
 bool counterRecord(int32_t m) { return m >= 0 && m < MAP_COUNTER_RECORDS; }
 
 }  // namespace
-
-char cmdText[CMD_TEXT];
 
 void CMDplayTimeText(int32_t t, char* out, size_t size) {
   if (t > 359999) t = 359999;
@@ -496,7 +494,12 @@ void CMDobjectControl(ActRecord* a) {
       a->result = int32_t(l > 65535 ? 65535 : l);
       break;
     }
-    case 53: notBuilt(a, "object control 53 (drop roll)", 8); return;
+    case 53: {
+      // Only generated equipment drops (bit 31 set).
+      uint32_t code = ITMrollDrop(0);
+      if (code & 0x80000000) CMDdropAt(a, code);
+      break;
+    }
     default: break;
   }
   advance(a, 8);

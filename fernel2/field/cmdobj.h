@@ -6,11 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fernel2/field/cmditm.h"  // cmdText
 #include "fernel2/gfx/actsys.h"
-
-constexpr size_t CMD_TEXT = 256;
-// Item names and play times built by the commands (code page 932, zero-terminated).
-extern char cmdText[CMD_TEXT];
 
 void CMDmoveFrames(ActRecord* a);       // 40
 void CMDtestContact(ActRecord* a);      // 41

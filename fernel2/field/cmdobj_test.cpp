@@ -26,14 +26,7 @@ struct CmdObj : cmdtest::Field {
     p->kind = PLY_KIND;
     return p;
   }
-  // An actor of list 3 that runs the script at label 0 once a frame.
-  ActRecord* actor(const std::string& src) {
-    ActRecord* r = run(src, 0);
-    return r;
-  }
 };
-
-void step(ActRecord* a) { GSQstep(a); }
 
 TEST_F(CmdObj, TimedMovesWaitStepAndEndInTheFrameTheySay) {
   // moveFrames: starts a move and ends the turn; a second one waits for the first's
