@@ -26,14 +26,7 @@ struct CmdObj : cmdtest::Field {
     p->kind = PLY_KIND;
     return p;
   }
-  // An actor of list 3 that runs the script at label 0 once a frame.
-  ActRecord* actor(const std::string& src) {
-    ActRecord* r = run(src, 0);
-    return r;
-  }
 };
-
-void step(ActRecord* a) { GSQstep(a); }
 
 TEST_F(CmdObj, TimedMovesWaitStepAndEndInTheFrameTheySay) {
   // moveFrames: starts a move and ends the turn; a second one waits for the first's
@@ -122,8 +115,8 @@ TEST_F(CmdObj, ContactPassengerAndFlagTests) {
       {"testPassenger 0 0 0x50200", 0}, {"testPassenger 1 0 0x50999", 1},
       {"testPassenger 2 0 0x123456", 1}, {"testPassenger 2 0 0x123457", 0},
       {"testPassenger 3 0 0x12", 1},     {"testPassenger 3 0 0x100", 0},  {"testPassenger 4 0 0", 0},
-      {"testPassenger 0 2 0x50123", 1}, {"flagOps 255 5", 1},
-      {"flagOps 255 6", 0},             {"flagOps 0 0", 1},
+      {"testPassenger 0 2 0x50123", 1}, {"flagOps 255 5", 0x20},
+      {"flagOps 255 6", 0},             {"flagOps 0 0", 0x20},
       {"flagOps 1 0", 0},
   };
   GSQsetFlag(5, 1);
@@ -189,6 +182,22 @@ TEST_F(CmdObj, HeroFiguresAndTheLinkedActor) {
   run("label 0\nnudgeLinked 1 1\nsetFreezeGroup 1 2\nsetLinkedPc 0\nsetLinkedSubPc 0\nrunLinked 0\n"
       "customSprite 4 0\nobjectControl 0 0\nop 0x40 0 1\nop 0x40 3\n");
   EXPECT_EQ(var(1), 1);
+  // The walker's animation: back to the walk cycle, or a table of its own; op 2 takes
+  // the bad-word path.
+  r = run("label 0\nwalkerAnimation 1 tab\nop 0x40 1\nwalkerAnimation 0 0\nop 0x40 1\nwalkerAnimation 2 0\n"
+          "op 0x40 0 1\nop 0x40 1\nlabel tab\n.w32 0\n");
+  EXPECT_EQ(words(r)[100], 0xFFFFFFFFu);
+  EXPECT_EQ(r->hitInfo, GSQlabel(r, 0, 1));
+  frames(1);
+  EXPECT_EQ(words(r)[100], 0u);
+  EXPECT_EQ(r->animCtl, 1);
+  GSQsetVar(1, 0);
+  frames(1);
+  EXPECT_TRUE(plat::debugLogHas("no such walker animation op"));
+  EXPECT_EQ(var(1), 0);
+  frames(1);
+  EXPECT_EQ(var(1), 1);
+  ACTdelete(r);
   // setFreezeGroup 0 and customSprite 3 on the running actor; setAnimation.
   r = run("label 0\nsetFreezeGroup 0 0x1F\ncustomSprite 3 0\nsetAnimation 12\nop 0x40 1\n");
   EXPECT_EQ(r->flags & 0xF0000u, 0xF0000u);
