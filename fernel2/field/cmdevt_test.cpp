@@ -218,7 +218,7 @@ TEST_F(CmdEvt, TheParentWindowsAndTheKeyArrow) {
   SqAsm a;
   std::string err;
   ASSERT_TRUE(SQassemble("label 0\nparentControl 1\nparentControl 0\nparentControl 7\nop 0x40 1\n"
-                         "parentControl 1\nop 0x40 1\nparentControl 255\nkeyArrow\nop 0x40 0 1\nop 0x40 3\n",
+                         "parentControl 1\nop 0x40 1\nparentControl 255\nkeyArrow\nop 0x40 0 1\nop 0x40 1\nop 0x40 3\n",
                          a, &err));
   ActRecord* r = start(a);
   r->parent = ACTaddr(parent);
@@ -226,9 +226,19 @@ TEST_F(CmdEvt, TheParentWindowsAndTheKeyArrow) {
   EXPECT_FALSE(parent->flags & ACT_DRAWN);
   frames(1);
   EXPECT_TRUE(parent->flags & ACT_DRAWN);
+  uint32_t serial = ACTserial(parent);
   frames(1);
-  EXPECT_FALSE(ACTisLive(parent));
+  EXPECT_TRUE(!ACTisLive(parent) || ACTserial(parent) != serial);  // its record may hold the arrow now
+  EXPECT_EQ(r->parent, 0u);
   EXPECT_EQ(var(1), 1);
+  // The key arrow is an actor of its own that names the script actor as its owner.
+  int arrows = 0;
+  for (int l = 0; l < ACT_LISTS; l++) {
+    int w = ACTwalkBegin(l);
+    while (auto* x = static_cast<ActRecord*>(ACTwalkNext(w))) arrows += x != r && x->parent == ACTaddr(r);
+    ACTwalkEnd(w);
+  }
+  EXPECT_EQ(arrows, 1);
 
   // Windows: their script at the label in the running actor's slot; kind 3 placed.
   ASSERT_EQ(MSQinitGame(), 1);
