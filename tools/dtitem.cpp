@@ -2,12 +2,37 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/gsq.h"
+#include "engine/mth.h"
 #include "fernel2/field/itm.h"
 #include "fernel2/gfx/gsqslot.h"
 #include "fernel2/gfx/utl.h"
 #include "tools/disctool.h"
 #include "tools/itemwriter.h"
 #include "tools/sqasm.h"
+#include "platform/text.h"
+
+namespace {
+
+bool number(const std::string& text, uint32_t* out) {
+  char* end = nullptr;
+  long long v = std::strtoll(text.c_str(), &end, 0);
+  if (text.empty() || *end || v < -0x80000000ll || v > 0xFFFFFFFFll) return false;
+  *out = uint32_t(v);
+  return true;
+}
+
+// The file into data slot 3, turned back when stored inverted; 0 or the failure's code.
+int loadItems(const std::string& path) {
+  std::vector<uint8_t> file;
+  if (!dtReadFile(path, file)) return dtFail("cannot read " + path);
+  if (!GSQsetSlotData(ITM_DATA_SLOT, "item.sq", file.data(), uint32_t(file.size())))
+    return dtFail(path + " does not fit a data slot");
+  if (GSQisInverted(ITM_DATA_SLOT)) GSQinvertSlot(ITM_DATA_SLOT, uint32_t(file.size()));
+  return 0;
+}
+
+}  // namespace
 
 int dtItem(const DtArgs& args) {
   if (dtWantsHelp(args)) {
@@ -20,7 +45,11 @@ int dtItem(const DtArgs& args) {
         "    keys: icon flags attack wait ench ench3 maxdur dur value element name\n"
         "    --invert stores the file inverted, as the disc does\n"
         "disctool item decode ITEMSQ CODE [--seed N]\n"
-        "    the record the game decodes from the code (the seed drives the durability draw)\n");
+        "    the record the game decodes from the code (the seed drives the durability draw)\n"
+        "disctool item name ITEMSQ CODE\n"
+        "    the item's name as the game builds it (UTF-8)\n"
+        "disctool item roll ITEMSQ stock|drop --kills K --level L [--bonus B] [--count N] [--seed S]\n"
+        "    N rolls (default 1) of shop or drop equipment, one code a line, 0 for a failed roll\n");
     return 0;
   }
   if (args.size() >= 3 && args[0] == "build") {
@@ -36,21 +65,14 @@ int dtItem(const DtArgs& args) {
     return 0;
   }
   if ((args.size() == 3 || args.size() == 5) && args[0] == "decode") {
-    std::vector<uint8_t> file;
-    if (!dtReadFile(args[1], file)) return dtFail("cannot read " + args[1]);
-    char* end = nullptr;
-    unsigned long code = std::strtoul(args[2].c_str(), &end, 0);
-    if (*end || code > 0xFFFFFFFFul) return dtFail("CODE is a 32-bit number");
-    unsigned long seed = 1;
+    uint32_t code, seed = 1;
+    if (!number(args[2], &code)) return dtFail("CODE is a 32-bit number");
     if (args.size() == 5) {
       if (args[3] != "--seed") return dtFail("unknown option " + args[3]);
-      seed = std::strtoul(args[4].c_str(), &end, 0);
-      if (*end) return dtFail("--seed takes a number");
+      if (!number(args[4], &seed)) return dtFail("--seed takes a number");
     }
-    if (!GSQsetSlotData(ITM_DATA_SLOT, "item.sq", file.data(), uint32_t(file.size())))
-      return dtFail(args[1] + " does not fit a data slot");
-    if (GSQisInverted(ITM_DATA_SLOT)) GSQinvertSlot(ITM_DATA_SLOT, uint32_t(file.size()));
-    UTLsrand(uint32_t(seed));
+    if (int r = loadItems(args[1])) return r;
+    UTLsrand(seed);
     ItemRecord r;
     ITMdecode(uint32_t(code), &r);
     std::printf(
@@ -62,5 +84,38 @@ int dtItem(const DtArgs& args) {
     GSQfreeSlots();
     return 0;
   }
-  return dtFail("usage: disctool item build SRC OUT [--invert] | decode ITEMSQ CODE [--seed N]");
+  if (args.size() == 3 && args[0] == "name") {
+    uint32_t code;
+    if (!number(args[2], &code)) return dtFail("CODE is a 32-bit number");
+    if (int r = loadItems(args[1])) return r;
+    char name[256] = {};
+    ITMgeneratedName(code, name, sizeof name);
+    std::printf("%s\n", plat::cp932ToUtf8(name).c_str());
+    GSQfreeSlots();
+    return 0;
+  }
+  if (args.size() >= 3 && args[0] == "roll" && (args[2] == "stock" || args[2] == "drop")) {
+    uint32_t kills = 0, level = 0, bonus = 0, count = 1, seed = 1;
+    bool haveKills = false, haveLevel = false;
+    for (size_t i = 3; i < args.size(); i += 2) {
+      uint32_t* to = args[i] == "--kills" ? &kills : args[i] == "--level" ? &level : args[i] == "--bonus" ? &bonus
+                   : args[i] == "--count" ? &count : args[i] == "--seed" ? &seed : nullptr;
+      if (!to) return dtFail("unknown option " + args[i]);
+      if (i + 1 >= args.size() || !number(args[i + 1], to)) return dtFail(args[i] + " takes a number");
+      haveKills |= to == &kills, haveLevel |= to == &level;
+    }
+    if (!haveKills || !haveLevel) return dtFail("roll needs --kills and --level");
+    if (int r = loadItems(args[1])) return r;
+    MTHsetBuild(MTH_BUILD_FERNEL);
+    gsqGame.vars[GV_KILLS] = int32_t(kills);
+    gsqGame.vars[GV_LEVEL] = int32_t(level);
+    UTLsrand(seed);
+    for (uint32_t i = 0; i < count; i++)
+      std::printf("0x%08X\n", args[2] == "stock" ? ITMrollStock() : ITMrollDrop(int32_t(bonus)));
+    GSQfreeSlots();
+    return 0;
+  }
+  return dtFail(
+      "usage: disctool item build SRC OUT [--invert] | decode ITEMSQ CODE [--seed N] | name ITEMSQ CODE | "
+      "roll ITEMSQ stock|drop --kills K --level L [--bonus B] [--count N] [--seed S]");
 }

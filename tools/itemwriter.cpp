@@ -120,9 +120,17 @@ Bytes ITMWbuild(const ItemSqSpec& spec) {
   B.entries[2] = table16(classes);
   B.entries[3] = B.entries[pre];
   B.entries[4] = B.entries[suf];
-  B.entries[5] = table16(std::vector<uint16_t>(16, 0));
-  B.entries[6] = table16(std::vector<uint16_t>(16, 0));
+  // Whole tables once any value is given, so that no count runs into the next entry.
+  std::vector<uint16_t> unlocks(spec.unlocks.empty() ? 16 : 768, spec.unlocks.empty() ? 0 : NONE);
+  std::vector<uint16_t> rejects(spec.rejects.empty() ? 16 : 80, 0);
+  for (const auto& [i, v] : spec.unlocks) unlocks[i] = v;
+  for (const auto& [i, v] : spec.rejects) rejects[i] = v;
+  B.entries[5] = table16(unlocks);
+  B.entries[6] = table16(rejects);
   B.entries[7] = Bytes(8 * 16, 0);
+  for (const auto& [c, m] : spec.masks)
+    if (c < 16)
+      for (int k = 0; k < 4; k++) B.entries[7][8 * c + k] = uint8_t(m.first >> (8 * k)), B.entries[7][8 * c + 4 + k] = uint8_t(m.second >> (8 * k));
   Bytes out(4 * B.entries.size());
   for (size_t i = 0; i < B.entries.size(); i++) {
     uint32_t at = uint32_t(out.size());
@@ -159,6 +167,19 @@ bool ITMWparse(const std::string& text, ItemSqSpec& spec, std::string* error) {
     };
     if (!(in >> w) || !num(w, &a)) return fail("a number after '" + what + "'");
     if (what != "fixed" && (!(in >> w) || !num(w, &b))) return fail("two numbers after '" + what + "'");
+    if (what == "unlock" || what == "reject") {
+      // Entry 5 ends with the suffixes' levels (8 x 96), entry 6 with theirs (80).
+      if (b > 0xFFFF || a >= (what == "unlock" ? 768ul : 80ul)) return fail(what + " INDEX VALUE (up to 0xFFFF)");
+      (what == "unlock" ? spec.unlocks : spec.rejects)[uint32_t(a)] = uint16_t(b);
+      continue;
+    }
+    if (what == "mask") {
+      unsigned long c = 0;
+      if (!(in >> w) || !num(w, &c) || a > 15 || b > 0xFFFFFFFFul || c > 0xFFFFFFFFul)
+        return fail("mask CLASS PREFIXES SUFFIXES");
+      spec.masks[uint32_t(a)] = {uint32_t(b), uint32_t(c)};
+      continue;
+    }
     ItemRecord rec{};
     ItemSqBase base;
     ItemSqAffix affix;

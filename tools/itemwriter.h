@@ -27,10 +27,16 @@ struct ItemSqSpec {
   std::map<uint32_t, ItemSqBase> bases;      // key class << 4 | type
   std::map<uint32_t, ItemSqAffix> prefixes;  // key number << 3 | level
   std::map<uint32_t, ItemSqAffix> suffixes;
+  // The roll tables: loot-level thresholds of entry 5 by index (those not given are
+  // 0xFFFF), rejection values of entry 6 (0 when not given) and per class the masks of
+  // allowed prefix and suffix numbers (entry 7, 0 when not given).
+  std::map<uint32_t, uint16_t> unlocks, rejects;
+  std::map<uint32_t, std::pair<uint32_t, uint32_t>> masks;
 };
 
 std::vector<uint8_t> ITMWbuild(const ItemSqSpec& spec);
 // Lines of "fixed CODE", "base CLASS TYPE", "prefix N LEVEL" or "suffix N LEVEL" and
 // then KEY=VALUE words (icon flags attack wait ench maxdur dur value element name);
-// '#' starts a comment.
+// "unlock INDEX VALUE", "reject INDEX VALUE" and "mask CLASS PREFIXES SUFFIXES" for the
+// roll tables; '#' starts a comment.
 bool ITMWparse(const std::string& text, ItemSqSpec& spec, std::string* error);

@@ -101,6 +101,87 @@ TEST_F(Program, ANewGameWalksThePlayerAcrossTheScrollingMap) {
   EXPECT_EQ(prev, x);
 }
 
+// A scene of two scripts: the first hands out gold and a sword and names it, then
+// changes to the second, which loads the map again, puts the player in a trigger box,
+// takes the sword back and changes the mode.
+TEST_F(Program, AScriptedSceneChangesTheMapTriggersAndTakesItemsBack) {
+  const std::string labels = R"(
+label l0
+.text "map\\field0.map"
+label l1
+.text "map\\field1.map"
+label none
+.text ""
+label ts
+.text "fieldts"
+)";
+  const std::string first = R"(label 0
+end
+label 1
+loadMap l0 l1 none none none ts
+placePlayer 5 15 0 1
+camera 0 0 0 0
+addGold 0 500
+itemQuery 5 0x101
+itemQuery 1 0x101
+get r1 own 36
+put r1 var 300
+setword 157 4 0x101
+itemName 0
+changeScript next
+label next
+.text "scene2.sq"
+)" + labels;
+  const std::string second = R"(label 0
+end
+label 1
+loadMapRedraw l0 l1 none none none ts
+setvar 301 1
+label look
+triggerBox 8 15 0 1 1 inside
+wait 1
+goto look
+label inside
+setvar 303 1
+itemQuery 8 0x101
+itemQuery 1 0x101
+get r1 own 36
+put r1 var 302
+setMode 8 11
+label idle
+wait 60
+goto idle
+)" + labels;
+  FieldDiscOptions o;
+  o.script = first;
+  o.items = std::string(FIELD_DEFAULT_ITEMS) + "fixed 0x900 icon=9 name=Gold\n";
+  ASSERT_TRUE(FIELDwriteDisc(disc, o));
+  const std::string src = sb.scratch() + "/scene2.txt";
+  ASSERT_TRUE(plat::writeHostFile(src, second));
+  std::string asmCmd = "'" + plat::programsDir() + "/disctool' sq asm '" + src + "' '" + disc + "/Fernel2/seq/scene2.sq'";
+  ASSERT_EQ(std::system(asmCmd.c_str()), 0);
+
+  // The player walks right from tile 5 into the box at tile 8 of its row.
+  std::string state = sb.scratch() + "/scene.txt";
+  ASSERT_TRUE(plat::writeHostFile(sb.scratch() + "/walk.txt", "5 +RIGHT\n"));
+  Outcome r = fernel2("--headless --start-mode 11 --frames 90 --input '" + sb.scratch() + "/walk.txt' --state-out '" +
+                      state + "'");
+  EXPECT_EQ(r.code, 1) << r.err;
+  std::string s;
+  ASSERT_TRUE(plat::readHostFile(state, s));
+  EXPECT_NE(s.find("var[300] = 1\n"), std::string::npos) << s;  // the sword was handed out
+  EXPECT_NE(s.find("var[301] = 1\n"), std::string::npos);        // the second script ran
+  EXPECT_NE(s.find("var[303] = 1\n"), std::string::npos);        // the player walked into the box
+  EXPECT_EQ(s.find("var[302]"), std::string::npos);              // and it took the sword back: 0
+  EXPECT_NE(s.find("var[1024] = 2304\n"), std::string::npos);    // the gold stays
+  EXPECT_NE(s.find("var[1031] = 500\n"), std::string::npos);
+  EXPECT_NE(s.find("cmdText = \"Sword\"\n"), std::string::npos);
+  // The mode changed to the ending (still an empty scene: it goes back to the field)
+  // with the new game to follow it.
+  EXPECT_NE(s.find("gmNextMode = 11\n"), std::string::npos);
+  EXPECT_NE(s.find("gmMode = 0\n"), std::string::npos);
+}
+
 TEST_F(Program, AContinueOfAWrittenSlotRestoresItsVariables) {
   ASSERT_EQ(REGsetSavePath("FernelQuorra2nd", "C:\\SAVE"), 1);
   SavFile f = SAVWnew(SavKind::Slot);

@@ -1,13 +1,16 @@
 #include "fernel2/field/gmstate.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "engine/act.h"
 #include "engine/gsq.h"
+#include "fernel2/field/cmditm.h"
 #include "fernel2/field/gm.h"
 #include "fernel2/gfx/actsys.h"
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/bltcube.h"
+#include "platform/text.h"
 
 namespace {
 template <class... A>
@@ -51,6 +54,13 @@ std::string GMglobalLines() {
   for (const auto& n : kNumbers) add(out, "%s = %lld\n", n.name, static_cast<long long>(n.value));
   add(out, "gmSaveFolder = %s\n", gmSaveFolder);
   add(out, "gmPrevSaveFolder = %s\n", gmPrevSaveFolder);
+  // The commands' text as UTF-8, quoted (quote and backslash escaped).
+  std::string text;
+  for (char c : plat::cp932ToUtf8(std::string(cmdText, strnlen(cmdText, sizeof cmdText)))) {
+    if (c == '"' || c == '\\') text += '\\';
+    text += c;
+  }
+  out += "cmdText = \"" + text + "\"\n";
   add(out, "scroll = %s %s\n", GMfixed(bgMapScrollX).c_str(), GMfixed(bgMapScrollY).c_str());
   return out;
 }

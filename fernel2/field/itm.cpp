@@ -1,10 +1,12 @@
 #include "fernel2/field/itm.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/act.h"
 #include "engine/gsq.h"
+#include "engine/mth.h"
 #include "fernel2/field/map.h"
 #include "fernel2/gfx/actsys.h"
 #include "fernel2/gfx/sfx.h"
@@ -173,6 +175,159 @@ int ITMdecode(uint32_t code, ItemRecord* out) {
     out->value = uint16_t(out->value + value);
   }
   return ITMenchant(out);
+}
+
+// ---- equipment rolls and names ------------------------------------------------------
+namespace {
+
+// u16 number i of the table at entry n; false when it lies outside the file.
+bool tableValue(uint32_t n, uint32_t i, uint16_t* out) {
+  uint32_t at = entry(n);
+  return at && read16(at + 2 * i, out);
+}
+bool tableValue32(uint32_t n, uint32_t i, uint32_t* out) {
+  uint32_t at = entry(n);
+  return at && GSQslotRead32(ITM_DATA_SLOT, at + 4 * i, out);
+}
+
+// The leading thresholds of entry 5 from `from` (at most max) that unlock level L:
+// at or below it, or strictly below it.
+uint32_t unlocked(uint32_t from, uint32_t max, int64_t level, bool strict) {
+  uint32_t n = 0;
+  uint16_t v;
+  while (n < max && tableValue(5, from + n, &v) && (strict ? v < level : v <= level)) n++;
+  return n;
+}
+
+// A rejection value of entry 6; an unreadable one rejects.
+uint32_t rejection(uint32_t i) {
+  uint16_t v;
+  return tableValue(6, i, &v) ? v : 0xFFFF;
+}
+
+// An affix number allowed by the class's mask (entry 7, index 2c + side) and not
+// rejected, in up to 64 tries; 0 when none.
+uint32_t affixNumber(uint32_t cls, uint32_t side, uint32_t rejectBase) {
+  uint32_t mask = 0;
+  if (!tableValue32(7, 2 * cls + side, &mask)) mask = 0;
+  for (int tries = 0; tries < 64; tries++) {
+    uint32_t p = UTLrand(32);
+    if ((mask >> p & 1) && UTLrand(255) >= rejection(rejectBase + p)) return p;
+  }
+  return 0;
+}
+
+// The shop's affix byte of one side: number, then a level by the sine test.
+uint8_t stockAffix(uint32_t cls, uint32_t side, int64_t level) {
+  uint32_t p = affixNumber(cls, side, side ? 48 : 16);
+  if (!p) return 0;
+  uint32_t m = unlocked(8 * ((side ? 64 : 32) + p), 8, level, true);
+  if (!m) return 0;
+  uint32_t d = m;
+  for (int tries = 0; tries < 2; tries++, d = (d + 1) / 2) {
+    uint32_t l = UTLrand(10 * d) / 10, r = UTLrand(65536);
+    if (uint32_t(std::abs(MTHsin(((l + 1) * 16000) / (m + 1)))) < r) return uint8_t(p << 3 | l);
+  }
+  return 0;
+}
+
+// The class by the first two draws; 0 when rejected.
+uint32_t rollClass() {
+  uint32_t c = UTLrand(7);
+  if (UTLrand(255) < rejection(c)) c = 0;
+  return c;
+}
+
+uint32_t equipmentCode(uint32_t c, uint32_t t, uint32_t prefix, uint32_t suffix) {
+  return 0x80000000u | c << 20 | t << 16 | prefix << 8 | suffix;
+}
+
+// Appends the text at script address at to out (size bytes with the zero).
+void appendText(uint32_t at, char* out, size_t size) {
+  size_t len = strnlen(out, size - 1);
+  uint8_t c;
+  for (; at && len + 1 < size && read8(at, &c) && c; at++) out[len++] = char(c);
+  out[len] = 0;
+}
+
+// The name part of an affix (entry 3 or 4) at number and level.
+uint32_t affixName(uint32_t table, uint32_t number, uint32_t level) {
+  uint32_t levels;
+  uint16_t e;
+  if (!tableEntry(table, number, &levels) || !read16(levels + 2 * level, &e)) return 0;
+  uint32_t rec = entry(e);
+  return rec ? rec + 6 : 0;
+}
+
+}  // namespace
+
+int64_t ITMlootLevel(int32_t bonus) {
+  int64_t level = int64_t(std::min<uint32_t>(uint32_t(gsqGame.vars[GV_KILLS]), 65535)) +
+                  64 * int64_t(gsqGame.vars[GV_LEVEL]) + bonus;
+  return std::min<int64_t>(level, 65535);
+}
+
+uint32_t ITMrollStock() {
+  int64_t level = ITMlootLevel(0);
+  uint32_t c = rollClass();
+  if (!c) return 0;
+  uint32_t n = unlocked(16 * c, 16, level, false);
+  if (!n) return 0;
+  uint32_t t = UTLrand(n), r = UTLrand(65536);
+  uint32_t angle = ((t + 1) * 65536 / n) & 0xFFFF;
+  if (uint32_t(std::abs(MTHcos(angle))) <= r) return 0;
+  uint32_t prefix = stockAffix(c, 0, level);
+  uint32_t suffix = stockAffix(c, 1, level);
+  return equipmentCode(c, t, prefix, suffix);
+}
+
+uint32_t ITMrollDrop(int32_t bonus) {
+  int64_t level = ITMlootLevel(bonus);
+  uint32_t c = rollClass();
+  if (!c) return 0;
+  uint32_t n = unlocked(16 * c, 16, level, false);
+  if (!n) return 0;
+  uint32_t t = UTLrand(n);
+  uint32_t p = 248 - 16 * t, d = 256;
+  uint32_t bytes[2] = {0, 0};
+  for (uint32_t side = 0; side < 2; side++) {
+    uint32_t number = affixNumber(c, side, side ? 48 : 16);
+    if (!number) continue;
+    uint32_t m = unlocked(8 * ((side ? 64 : 32) + number), 8, level, true);
+    if (!m) continue;
+    uint32_t l = UTLrand(m);
+    bytes[side] = number << 3 | l;
+    if (side == 0) p = (252 - 32 * l) * (248 - 16 * t), d = 65536;
+    else p *= 252 - 32 * l, d *= 256;
+  }
+  if (UTLrand(d) > p) return 0;
+  return equipmentCode(c, t, bytes[0], bytes[1]);
+}
+
+ActRecord* ITMdropLoot() {
+  uint32_t code = ITMrollDrop(0);
+  return code ? ITMdrop(code) : nullptr;
+}
+
+int ITMgeneratedName(uint32_t code, char* out, size_t size) {
+  if (!size) return 0;
+  if (!(code & 0x80000000)) {
+    uint32_t images;
+    uint16_t e;
+    if (tableEntry(1, (code >> 8) & 15, &images) && read16(images + 32 * (code & 0xFF) + 6, &e))
+      appendText(entry(e), out, size);
+    return 0;
+  }
+  uint32_t cls = (code >> 20) & 15, type = (code >> 16) & 15;
+  uint32_t prefix = (code >> 8) & 0xFF, suffix = code & 0xFF;
+  if (prefix >> 3) appendText(affixName(3, prefix >> 3, prefix & 7), out, size);
+  static const uint32_t kNameAt[7] = {0, 10, 10, 10, 8, 8, 6};
+  uint32_t types, base;
+  uint16_t e;
+  if (cls >= 1 && cls <= 6 && tableEntry(2, cls, &types) && read16(types + 2 * type, &e) && (base = entry(e)))
+    appendText(base + kNameAt[cls], out, size);
+  if (suffix >> 3) appendText(affixName(4, suffix >> 3, suffix & 7), out, size);
+  return 0;
 }
 
 namespace {
@@ -432,6 +587,10 @@ void ITMdropExec(ActRecord* a) {
   bool shown = life >= 120 || (life >= 60 ? (actFrameCount & 4) != 0 : (actFrameCount & 1) != 0);
   a->flags = shown ? a->flags | ACT_DRAWN : a->flags & ~ACT_DRAWN;
 
+  ITMmoveItem(a, 4, true);
+}
+
+void ITMmoveItem(ActRecord* a, int bounce, bool airDrag) {
   Fixed16 before[3] = {a->pos[0], a->pos[1], a->pos[2]};
   moveBy(a, 65);  // the platform's carry of the last frame
   moveBy(a, 117);  // the push vector, used once
@@ -453,10 +612,12 @@ void ITMdropExec(ActRecord* a) {
   MAPpushOut(a->pos, a->size, a);
   if (a->pos[2] > MAPgroundUnder(a->pos, a->size, a)) {
     a->vel[2] = std::max(a->vel[2] - 0xC000, -16 << 16);
-    a->vel[0] = Fixed16(int64_t(a->vel[0]) * 95 / 100);
-    a->vel[1] = Fixed16(int64_t(a->vel[1]) * 95 / 100);
+    if (airDrag) {
+      a->vel[0] = Fixed16(int64_t(a->vel[0]) * 95 / 100);
+      a->vel[1] = Fixed16(int64_t(a->vel[1]) * 95 / 100);
+    }
   } else {
-    a->vel[2] = a->vel[2] <= -0x10000 || a->vel[2] >= 0x10000 ? -(a->vel[2] / 4) : 0;
+    a->vel[2] = a->vel[2] <= -0x10000 || a->vel[2] >= 0x10000 ? -(a->vel[2] / bounce) : 0;
     a->vel[0] /= 2;
     a->vel[1] /= 2;
   }

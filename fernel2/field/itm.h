@@ -1,6 +1,7 @@
 #pragma once
 // The item model: the 32-byte item records kept in the game variables, their codes,
 // and decoding a code into a record from the item data file "item.sq" (data slot 3).
+#include <cstddef>
 #include <cstdint>
 
 struct ItemRecord {
@@ -39,9 +40,21 @@ int ITMdecode(uint32_t code, ItemRecord* out);
 // Applies the record's enchantment bytes to the record itself. 0.
 int ITMenchant(ItemRecord* rec);
 
+struct ActRecord;
+// The loot level: kills (at most 65535) + 64 x level + bonus, at most 65535.
+int64_t ITMlootLevel(int32_t bonus);
+// Random equipment for the shop and for a drop (with a level bonus); 0 when the roll
+// fails. ITMdropLoot drops what ITMrollDrop(0) gives (null when nothing).
+uint32_t ITMrollStock();
+uint32_t ITMrollDrop(int32_t bonus);
+ActRecord* ITMdropLoot();
+// Appends the item's name to the text in out (size bytes with its zero); 0.
+int ITMgeneratedName(uint32_t code, char* out, size_t size);
+
 // Game variables of the player's state that the item model keeps.
 constexpr int GV_EQUIP_SLOTS = 16;  // 16-19: item-area index per equipment slot, -1 none
 constexpr int GV_MAX_HP = 20, GV_BASE_MAX_HP = 21, GV_HP = 22, GV_MAX_MP = 23, GV_BASE_MAX_MP = 24, GV_MP = 25;
+constexpr int GV_LEVEL = 27, GV_KILLS = 54;
 constexpr int GV_RESIST = 44, GV_DROP_BONUS = 48, GV_EXP_BONUS = 49, GV_GOLD_BONUS = 50, GV_SPECIAL = 51;
 constexpr int ITM_SHOP = 2048;  // game variable of the shop's record 0
 constexpr uint32_t ITM_GOLD = 0x900;
@@ -74,6 +87,10 @@ struct ActRecord;
 // creators set its position, velocity and amount.
 ActRecord* ITMdrop(uint32_t code);
 void ITMdropExec(ActRecord* a);
+// A lying item's move of the frame: carry, push and velocity with walls ignored,
+// platforms, push-out; in the air it falls (and slows when airDrag), on the ground a
+// vertical speed of 1.0 or more bounces back divided by bounce.
+void ITMmoveItem(ActRecord* a, int bounce, bool airDrag);
 // Takes the record of a picked-up dropped item: 0 taken, -1 no room.
 int ITMcollect(ActRecord* a);
 // The dropped item's own words.

@@ -191,6 +191,30 @@ void cPrint(ActRecord* a) {
   a->msg[MSQ_COUNT] = a->msg[MSQ_DELAY];
 }
 
+}  // namespace
+
+void MSQprintText(ActRecord* a, const char* text, size_t size) {
+  // As the print code reads a text in a slot, a run at a time: an at sign makes the
+  // byte after it a character, a lead byte without its trail ends the text.
+  std::string out;
+  for (size_t p = 0; p < size && text[p];) {
+    if (text[p] == '@' && ++p >= size) break;
+    uint8_t c = uint8_t(text[p]);
+    if (c == 0) break;
+    if (plat::isLeadByte(c)) {
+      if (p + 1 >= size || text[p + 1] == 0) break;
+      out.append(text + p, 2);
+      p += 2;
+    } else {
+      out += char(c);
+      p++;
+    }
+  }
+  drawAtCursor(a, out.data(), out.size());
+}
+
+namespace {
+
 // ---- the control codes ------------------------------------------------------------------
 void cEnd(ActRecord* a) { endText(a, 4); }
 

@@ -10,6 +10,7 @@
 // Message words of the record (msg[k] at byte 320 + 4k): 0 text pointer, 1 text slot,
 // 2 per-character delay (also the count of the timed wait), 3 delay countdown, 4-5
 // margin, 6-7 the opened cell's origin, 8-9 the cursor, 10 font slot, 11 text colour.
+#include <cstddef>
 #include <cstdint>
 
 #include "fernel2/gfx/actsys.h"
@@ -62,6 +63,10 @@ void MSQreleaseFonts();
 
 void MSQclearCell(int cell);
 void MSQclearWindow(ActRecord* a);
+
+// Draws a text of host memory (at most size bytes, up to its zero) at the actor's
+// cursor as the print code draws a text of its slot, all at once.
+void MSQprintText(ActRecord* a, const char* text, size_t size);
 
 // A message actor in run list `list` with its text at label `label` of the slot; null
 // when the pool is full.

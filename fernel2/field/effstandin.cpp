@@ -1,0 +1,3 @@
+#include "fernel2/field/effstandin.h"
+
+ActRecord* EFFglint(ActRecord*) { return nullptr; }
