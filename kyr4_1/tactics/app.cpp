@@ -21,6 +21,8 @@
 #include "kyr4_1/display/rdr.h"
 #include "kyr4_1/display/tex.h"
 #include "kyr4_1/tactics/appframe.h"
+#include "kyr4_1/tactics/crpcmd.h"
+#include "kyr4_1/tactics/crpmgmt.h"
 #include "platform/clock.h"
 #include "platform/ddraw.h"
 #include "platform/debug.h"
@@ -580,6 +582,7 @@ int APPsetUp() {
   dgl::DGLregister();
   tex::TEXregister();
   KYRsetTactics(KyrTactics{tac::APPresetClock});
+  CRPinstallGroup();
   SVDinitKyr();
   return 1;
 }
@@ -592,6 +595,8 @@ void APPreset() {
   app.displayFlags = dgl::DGL_SECONDARY;
   gClassRegistered = false;
   APPframeReset();
+  CRPresetCommands();
+  CRPresetManagement();
 }
 
 }  // namespace kyr::tac
