@@ -2,7 +2,7 @@
 // What the corps command tests share: a data image of our writer loaded as the start-up
 // loads it, the corps group installed, and scripts assembled from the text form into
 // bank 1. Group 0x11 is a test group: sub-op 0 notes its byte 2 in crpMarks, sub-op 1
-// yields.
+// yields, sub-op 2 puts its byte 2 into the work value.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -33,7 +33,11 @@ inline void crpYield(ActTask* t) {
   t->ip += 4;
   gsqYield = 1;
 }
-inline const GsqHandler kCrpTestGroup[] = {crpMark, crpYield};
+inline void crpSetResult(ActTask* t) {
+  t->result = SPCread8(t->ip + 2);
+  t->ip += 4;
+}
+inline const GsqHandler kCrpTestGroup[] = {crpMark, crpYield, crpSetResult};
 
 struct CorpsScriptTest : ::testing::Test {
   plat::Sandbox sb;
@@ -51,7 +55,7 @@ struct CorpsScriptTest : ::testing::Test {
     kyr::tac::CRPresetCommands();
     kyr::tac::CRPresetManagement();
     kyr::tac::appClock.period = 32;
-    GSQsetGroup(0x11, kCrpTestGroup, 2);
+    GSQsetGroup(0x11, kCrpTestGroup, 3);
     crpMarks.clear();
   }
   ~CorpsScriptTest() override {
