@@ -433,16 +433,19 @@ TEST_F(CorpsManagementTest, OutcomesByKindAndFlags) {
     if (k.kind == 2 && k.progress <= 100) EXPECT_EQ(GSQgetVar(52), 1100);
     ACTdelete(t);
   }
-  // The reward stops at the funds limit; variable 52 tells what was made.
+  // The range register from the current squad's mission; the reward stops at the
+  // funds limit and variable 52 tells what was made.
   CRPcorps()->funds = 99999000;
   CRPcorps()->progress[12] = 0;
-  ActTask* t = script("entry s\nlabel s\nop 0x1F 21 4 2\nop 0x1F 21 5 9\nop 0x11 1\n");
-  t->result = 12 | 12 << 16;
+  CRPcorps()->squadAt[0] = 3;
+  CRPsquad(3)->mission = 12;
+  ActTask* t = script("entry s\nlabel s\nop 0x1F 21 3\nop 0x1F 21 4 2\nop 0x1F 21 5 9\nop 0x11 1\n");
   GSQrun(t);
+  EXPECT_EQ(t->result, 12 | 12 << 16);
   EXPECT_EQ(GSQgetVar(52), 999);
   EXPECT_EQ(CRPcorps()->progress[12], 102);  // below 128: 21/5 leaves it
   CRPcorps()->progress[12] = 200;
-  t->ip = at("s") + 4;
+  t->ip = at("s") + 8;
   GSQrun(t);
   EXPECT_EQ(CRPcorps()->progress[12], 9);
 }
