@@ -32,7 +32,8 @@ TEST_F(CorpsCommandTest, EverySubOpStepsByItsSize) {
   } cases[] = {{0, "", false},  {1, "", false},  {2, "", false},  {3, "", false},  {4, "", false},
                {5, "", false},  {6, "", false},  {7, "", false},  {8, "", false},  {9, "", false},
                {10, "", false}, {11, "", false}, {12, "", false}, {13, "", false}, {14, "", false},
-               {15, "", false}, {16, "", false}, {34, ".w32 0\n", false}, {17, "", true}, {18, "", true},
+               {15, "", false}, {16, "", false}, {34, ".w32 0\n", false}, {19, ".w32 0\n", false},
+               {20, ".w32 0\n", false}, {21, "", false}, {17, "", true}, {18, "", true},
                {22, "", true},  {27, "", true},  {33, "", true},  {35, "", true},  {36, "", true},
                {37, "", true}};
   for (const Case& c : cases) {
