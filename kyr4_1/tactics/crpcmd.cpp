@@ -7,10 +7,13 @@
 #include "engine/kyrdisplay.h"
 #include "engine/kyrtactics.h"
 #include "engine/spc.h"
+#include "kyr4_1/display/anm.h"
+#include "kyr4_1/display/mdl.h"
 #include "kyr4_1/display/mtx.h"
 #include "kyr4_1/display/rdr.h"
 #include "kyr4_1/display/rdrpass.h"
 #include "kyr4_1/tactics/appframe.h"
+#include "kyr4_1/tactics/btl.h"
 #include "kyr4_1/tactics/crp.h"
 #include "kyr4_1/tactics/crpmgmt.h"
 #include "kyr4_1/tactics/tacstandin.h"
@@ -71,11 +74,11 @@ void hObject(ActTask* t) {
     }
     case 5: {
       int slot = kind == 0 || kind == 16 ? t->bytes60[2] : n;
-      if ((kind & ~0x11) || slot >= CRP_COMBATANT_POOL) break;
+      if ((kind & ~0x11) || slot >= BTL_SLOTS) break;
       if (kind & 0x10)
         obj = ACTaddr(GSQslotTask(32 + slot));
       else
-        obj = BTLcombatantAddr(slot);
+        obj = btlCombatants[slot] ? SPCaddr(btlCombatants[slot]) : 0;
       break;
     }
   }
@@ -180,7 +183,8 @@ void hPose(ActTask* t) {
   if (const uint8_t* o = SPCpeek(obj, 168)) {
     int16_t anim;
     std::memcpy(&anim, o + 164, 2);
-    ANMposeModel(GSQu16(o + 160), anim, GSQu16(o + 166));
+    int model = GSQu16(o + 160);
+    if (model < mdl::kSlots) anm::ANMapply(mdl::mdlSlots[model].root, anim, GSQu16(o + 166));
   }
   step(t, in, 4);
 }

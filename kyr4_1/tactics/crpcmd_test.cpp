@@ -6,8 +6,13 @@
 
 #include "engine/gsqsys.h"
 #include "kyr4_1/display/rdrpass.h"
+#include "kyr4_1/tactics/btl.h"
 #include "kyr4_1/tactics/crptesting.h"
+#include "kyr4_1/display/anm.h"
+#include "kyr4_1/display/mdl.h"
+#include "tools/anmwriter.h"
 #include "tools/cnxwriter.h"
+#include "tools/cxfwriter.h"
 
 using namespace kyr::tac;
 
@@ -51,7 +56,8 @@ TEST_F(CorpsCommandTest, CurrentObjects) {
   c->position = 3;
   Squad* q = CRPsquad(1);
   q->members[0] = 3, q->members[2] = 5;
-  CRPcombatant(2)->kind = 1;
+  BTLclearSlots();
+  btlCombatants[2] = CRPcombatant(2);
   ActTask* shown = ACTcreate(nullptr, 9);
   GSQsetSlotTask(34, ACTaddr(shown));
   constexpr uint32_t kBefore = 0x12345678;
@@ -204,6 +210,32 @@ TEST_F(CorpsCommandTest, PlaceAndTurnTheTask) {
   EXPECT_NEAR(r->rot[0], 1.5707964f, 1e-4);
   EXPECT_EQ(r->rot[1], 0.0f);
   EXPECT_NEAR(r->rot[2], 3.1415927f, 1e-4);
+}
+
+TEST_F(CorpsCommandTest, PosesTheObjectsModel) {
+  CxfWSpec cxf;
+  cxf.roots.resize(1);
+  std::vector<uint8_t> model = CXFWbuild(cxf);
+  AnmWSpec anim;
+  anim.length = 30;
+  anim.tracks.resize(1);
+  anim.tracks[0].position = {{0, 1, 0, 0}, {30, 31, 0, 0}};
+  std::vector<uint8_t> file = ANMWbuild(anim);
+  ASSERT_EQ(kyr::mdl::MDLloadImage(40, model.data(), uint32_t(model.size()), ""), 1);
+  ASSERT_TRUE(plat::writeHostFile(sb.driveC() + "/a.anm", std::string(file.begin(), file.end())));
+  ASSERT_EQ(kyr::anm::ANMload(7, "a.anm"), 1);
+  // The current object holds model 40, animation 7, frame 37 (7 of 30); the task none.
+  ActTask* holder = ACTcreate(nullptr, 1);
+  holder->cel = 40;
+  SPCwrite16(ACTaddr(holder) + 164, 7);
+  SPCwrite16(ACTaddr(holder) + 166, 37);
+  ActTask* t = script(one(16, 1, 0, "op 0x1F 16 0\n"));
+  t->ext = ACTaddr(holder);
+  GSQrun(t);
+  EXPECT_FLOAT_EQ(kyr::mdl::mdlSlots[40].root->local.m[12], 8.0f);
+  EXPECT_EQ(t->ip, at("after") + 4);
+  kyr::mdl::MDLfree(40);
+  kyr::anm::ANMfree(7);
 }
 
 // Three entry tables whose entries note a number each: the field's 0-3, the

@@ -1,7 +1,6 @@
 #include "kyr4_1/tactics/tacstandin.h"
 
 #include "kyr4_1/display/rdrpass.h"
-#include "kyr4_1/tactics/crp.h"
 
 namespace kyr::tac {
 
@@ -13,14 +12,6 @@ void SCNsetRotation(ActTask* task) {
   constexpr float kRadians = 0.0000958738f;  // 2 pi / 65536
   rdr::RenderRecord* r = rdr::RDRtaskRecord(task);
   for (int i = 0; i < 3; i++) r->rot[i] = float(task->angle[i]) * kRadians;
-}
-
-int ANMposeModel(int, int, uint32_t) { return 0; }
-
-uint32_t BTLcombatantAddr(int slot) {
-  if (slot < 0 || slot >= CRP_COMBATANT_POOL) return 0;
-  Combatant* c = CRPcombatant(slot);
-  return c && c->kind ? CRPcombatantAddr(slot) : 0;
 }
 
 void BTLstageToRender(ActTask* task) {

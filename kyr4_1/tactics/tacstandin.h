@@ -1,10 +1,8 @@
 #pragma once
-// What the corps commands call of code that comes later: the scene's rotation copy and
-// the posing of a model (scene and animation code), the battle's combatant slots, stage
-// positions and script tables, the map set's field script table and the keyed store of
-// the other corps commands. Until that code stands, these simple bodies do as little as
-// is safe: a combatant slot holds its pool record while the record has a kind, nothing
-// is posed, and there is no field script table.
+// What the corps commands call of code that comes later: the scene's rotation copy, the
+// battle's stage positions and script tables, the map set's field script table and the
+// keyed store of the other corps commands. Until that code stands, these simple bodies
+// do as little as is safe: there is no field script table and no store to clear.
 #include <cstdint>
 
 #include "engine/act.h"
@@ -13,11 +11,6 @@ namespace kyr::tac {
 
 // The task's three 16-bit angles as radians into its display part's rotation.
 void SCNsetRotation(ActTask* task);
-// Poses model slot `model` with animation slot `anim` at `frame`; 0 when nothing was posed.
-int ANMposeModel(int model, int anim, uint32_t frame);
-
-// The script address of the combatant in battle slot 0-9, 0 when the slot is empty.
-uint32_t BTLcombatantAddr(int slot);
 // The task's 16.16 stage position (x, lateral, height at +124) as its 16.16 render
 // position (+168): x = lateral / 48, y = height / 48, z = -x / 48.
 void BTLstageToRender(ActTask* task);
