@@ -1003,10 +1003,50 @@ TEST(Disctool, TacBuildsDumpsAndEquips) {
   EXPECT_EQ(disctool(sb, "tac fn grade 30").out, "grade 1 f 100 g 5400\n");
   EXPECT_EQ(disctool(sb, "tac fn grade 10 20 30").out, "grade 0 f 65 g 1800\n");
   EXPECT_EQ(disctool(sb, "tac fn combine 100 100 -128").out, "combine -5\n");
+  EXPECT_EQ(disctool(sb, "tac fn gaugestep 2 3 255 1000").out, "step 114\n");
+  EXPECT_EQ(disctool(sb, "tac fn gaugestep 1 2 255 -4").out, "step -4\n");
+  EXPECT_EQ(disctool(sb, "tac fn blend 0x80FF0000 1.25 0xFFFFFFFF 0.5").out, "0xFFFF7F7F\n");
+  EXPECT_EQ(disctool(sb, "tac fn blend 0x80FF0000 x 0xFFFFFFFF 0.5").code, 1);
   plat::writeHostFile(src, "item 40 colour=2\n");
   ToolRun bad = disctool(sb, "tac build '" + src + "' '" + img + "'");
   EXPECT_EQ(bad.code, 1);
   EXPECT_NE(bad.err.find("line 1: unknown field 'colour' of item"), std::string::npos) << bad.err;
+}
+
+TEST(Disctool, GsqRunsTheCorpsGroupOverTheTacticalRecords) {
+  plat::Sandbox sb;
+  const std::string d = sb.scratch(), game = d + "/game";
+  plat::writeHostFile(game + "/seq/readme.txt", "");
+  plat::writeHostFile(d + "/data.txt", "member 3 id=3 level=7 maxHp=40 hp=12\nmember 5 id=5 level=2\nitem 5 price=10\n");
+  plat::writeHostFile(d + "/save.txt",
+                      "corps status.2=0x06 funds=100 squadAt=1\nsquad 1 members=3,0,5 funds=900\n"
+                      "member 3 id=3 level=7 maxHp=40 hp=12 exp=55\nmember 5 id=5 level=2\n");
+  plat::writeHostFile(d + "/s.txt",
+                      "entry main\nlabel main\n"
+                      "op 0x1F 6 3 9          # period (b + max(b, 2)) * 9\n"
+                      "op 0x1F 34 0x41 44     # options u32 at 44 += 5\n.w32 5\n"
+                      "op 0x1F 21 16 0x00     # item 5, 3 units\n.w16 5 3\n"
+                      "op 0x1F 20 2 4         # leader of the current squad: task word 0 (0)\n.b8 0 0 0 0\n"
+                      "op 0x1F 14 1           # into the battle: its sub-image is for another bank\n"
+                      "label wait\nop 0x10 11\njump 0x10 17 wait\n");
+  ASSERT_EQ(disctool(sb, "tac build '" + d + "/data.txt' '" + game + "/seq/seq_dat.cfs'").code, 0);
+  ASSERT_EQ(disctool(sb, "tac save '" + d + "/save.txt' '" + d + "/save.dat'").code, 0);
+  ASSERT_EQ(disctool(sb, "gsq asm '" + d + "/s.txt' '" + game + "/seq/startup.cfs'").code, 0);
+  ASSERT_EQ(disctool(sb, "gsq asm '" + d + "/s.txt' '" + game + "/seq/btl_sub.cfs' --bank 2").code, 0);
+  ToolRun r = disctool(sb, "gsq run --game '" + game + "' --save '" + d + "/save.dat' --frames 3 --seed 7 --corps");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, plat::u8str(u8"box Error: オーバーレイバンク不一致\n") +
+                       // The slot's options block (all 0) replaced the starting values.
+                       "period 18\noption 44 5\n"
+                       "corps renown 0 funds 100 incidents 0 succeeded 0 failed 0\nstock 5 0x8003\n"
+                       "squad 0 leader 0 members 0,0,0,0 funds 0 cost 0 mission 0\n"
+                       "squad 1 leader 0 members 3,0,5,0 funds 900 cost 420 mission 0\n"
+                       "squad 2 leader 0 members 0,0,0,0 funds 0 cost 0 mission 0\n"
+                       "squad 3 leader 0 members 0,0,0,0 funds 0 cost 0 mission 0\n"
+                       "member 3 level 7 hp 12/40 exp 55 status 0x06\n");
+  EXPECT_EQ(disctool(sb, "gsq run --frames 1").code, 1);
+  EXPECT_EQ(disctool(sb, "gsq run --game '" + game + "' --seed x").code, 1);
+  EXPECT_EQ(disctool(sb, "gsq run --game '" + game + "' --save '" + d + "/s.txt'").code, 1);
 }
 
 TEST(Disctool, BtlCalcWorksOutAnAction) {

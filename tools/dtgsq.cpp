@@ -11,7 +11,12 @@
 #include "engine/svd.h"
 #include "kyr4_1/display/cam.h"
 #include "kyr4_1/display/rdrpass.h"
+#include "kyr4_1/tactics/appframe.h"
+#include "kyr4_1/tactics/crp.h"
+#include "kyr4_1/tactics/crpcmd.h"
+#include "kyr4_1/tactics/crpmgmt.h"
 #include "platform/clock.h"
+#include "platform/drives.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
 #include "tools/cnxwriter.h"
@@ -88,9 +93,105 @@ void printCameras() {
               double(v.angles.x), double(v.angles.y), double(v.angles.z));
 }
 
+struct RunOptions {
+  std::string image, data, save, game;
+  long frames = 100;
+  bool seeded = false, corps = false, cameras = false;
+  uint32_t seed = 0;
+};
+
+bool runOptions(const DtArgs& args, RunOptions* o, std::string* err) {
+  size_t i = 1;
+  if (i < args.size() && args[i].rfind("--", 0) != 0) o->image = args[i++];
+  for (; i < args.size(); i++) {
+    const std::string& a = args[i];
+    bool more = i + 1 < args.size();
+    char* end = nullptr;
+    if (a == "--frames" && more) {
+      o->frames = std::strtol(args[++i].c_str(), &end, 10);
+      if (args[i].empty() || *end || o->frames < 0) return *err = "--frames takes a count", false;
+    } else if (a == "--seed" && more) {
+      unsigned long long v = std::strtoull(args[++i].c_str(), &end, 0);
+      if (args[i].empty() || *end || v > 0xFFFFFFFFull) return *err = "--seed takes a 32-bit number", false;
+      o->seeded = true, o->seed = uint32_t(v);
+    } else if ((a == "--data" || a == "--save" || a == "--game") && more) {
+      (a == "--data" ? o->data : a == "--save" ? o->save : o->game) = args[++i];
+    } else if (a == "--corps") {
+      o->corps = true;
+    } else if (a == "--cameras") {
+      o->cameras = true;
+    } else {
+      return *err = "unknown argument " + a, false;
+    }
+  }
+  if (!o->game.empty()) {
+    if (o->image.empty()) o->image = o->game + "/seq/startup.cfs";
+    if (o->data.empty()) o->data = o->game + "/seq/seq_dat.cfs";
+  }
+  if (o->image.empty()) return *err = "no IMAGE (or --game DIR)", false;
+  return true;
+}
+
+bool readImage(const std::string& path, std::vector<uint8_t>& image) {
+  if (!dtReadFile(path, image)) return false;
+  if (!CNXgetSize(image.data(), image.size())) image = CNXencode(image.data(), image.size());
+  return true;
+}
+
+std::string refusal(const std::string& path) {
+  const auto& boxes = plat::headless::shownBoxes();
+  return path + " was refused" + (boxes.empty() ? "" : ": " + plat::cp932ToUtf8(boxes.back().text));
+}
+
+// The saved blocks of a slot file (after its 16-byte header) copied into the live ones.
+bool loadBlocks(const std::vector<uint8_t>& f) {
+  const uint32_t sizes[4] = {TAC_OPTIONS_SIZE, TAC_CORPS_SIZE, TAC_SQUADS_SIZE, TAC_MEMBERS_SIZE};
+  const uint32_t addrs[4] = {tacSaveBlocks.options, tacSaveBlocks.corps, tacSaveBlocks.squads, tacSaveBlocks.members};
+  size_t at = 16, need = at + sizes[0] + sizes[1] + sizes[2] + sizes[3] + 1024 + TAC_AUTOMAP_SIZE;
+  if (f.size() < need) return false;
+  for (int k = 0; k < 4; k++) {
+    if (uint8_t* p = addrs[k] ? SPCpeek(addrs[k], sizes[k]) : nullptr) std::memcpy(p, f.data() + at, sizes[k]);
+    at += sizes[k];
+  }
+  at += 1024;
+  if (uint8_t* p = SPCpeek(tacSaveBlocks.automap, TAC_AUTOMAP_SIZE)) std::memcpy(p, f.data() + at, TAC_AUTOMAP_SIZE);
+  return true;
+}
+
+void printCorps() {
+  using namespace kyr::tac;
+  std::printf("period %d\n", appClock.period);
+  if (const uint8_t* o = SPCpeek(appOptions, kOptionsSize))
+    for (uint32_t i = 0; i < kOptionsSize; i++)
+      if (o[i]) std::printf("option %u %u\n", i, o[i]);
+  CorpsBlock* c = CRPcorps();
+  if (!c) return;
+  std::printf("corps renown %d funds %d incidents %d succeeded %d failed %d\n", int(c->renown), int(c->funds),
+              int(c->incidents), int(c->succeeded), int(c->failed));
+  for (int m = 0; m < CRP_MISSIONS; m++)
+    if (c->progress[m]) std::printf("mission %d progress %d\n", m, c->progress[m]);
+  for (const MissionLog& l : c->log)
+    if (l.kind) std::printf("log %u %u\n", unsigned(l.mission), unsigned(l.kind));
+  for (int i = 0; i < CRP_ITEMS; i++)
+    if (c->warehouse[i]) std::printf("stock %d 0x%04X\n", i, unsigned(c->warehouse[i]));
+  for (int n = 0; n < 4; n++) {
+    const Squad* q = CRPsquad(n);
+    std::printf("squad %d leader %u members %u,%u,%u,%u funds %u cost %u mission %u\n", n, q->leader, q->members[0],
+                q->members[1], q->members[2], q->members[3], unsigned(q->funds), unsigned(q->cost),
+                unsigned(q->mission));
+  }
+  for (int id = 1; id <= 16; id++) {
+    const Member* m = c->status[id - 1] ? CRPmember(id) : nullptr;
+    if (m)
+      std::printf("member %d level %u hp %u/%u exp %u status 0x%02X\n", id, unsigned(m->level), unsigned(m->hp),
+                  unsigned(m->maxHp), unsigned(m->exp), c->status[id - 1]);
+  }
+}
+
 }  // namespace
 
-// Runs a script image headless: bank 1, entry 0, as the 3D game's first script.
+// Runs a script image headless: bank 1, entry 0, as the 3D game's first script, over
+// the tactical records and groups that stand.
 int dtGsq(const DtArgs& args) {
   if (dtWantsHelp(args)) {
     std::printf(
@@ -100,42 +201,73 @@ int dtGsq(const DtArgs& args) {
         "  .text \"...\" (UTF-8, stored in code page 932), # comments. An RSQ image with\n"
         "  relocations for bank N (default 1), or with --fsq an FSQ image at BASE; an OUT\n"
         "  ending in .cfs is CNX-packed.\n"
-        "disctool gsq run IMAGE [--frames N] [--cameras]\n"
+        "disctool gsq run [IMAGE] [--frames N] [--data FILE] [--save FILE] [--game DIR] [--seed S] [--corps] [--cameras]\n"
         "  loads an RSQ or FSQ script image (plain or CNX-packed) into bank 1, starts entry 0\n"
-        "  as a task, runs N logic frames (default 100) and prints every non-zero variable as\n"
-        "  'var[N] = V' and every set flag as 'flag[N]'. The 3D game's own instruction groups\n"
-        "  answer with stand-ins, but the camera group 0x16 runs (its tasks in list 29).\n"
-        "  --cameras then prints each camera as 'cam N base|dest|cur|start LX LY LZ AX AY AZ D'\n"
-        "  and 'cam N mode M length L counter C hold H', and the last view as\n"
-        "  'view eye X Y Z angles AX AY AZ'.\n");
+        "  as a task, runs N logic frames (default 100) and prints every box shown as\n"
+        "  'box CAPTION: TEXT', every non-zero variable as 'var[N] = V' and every set flag as\n"
+        "  'flag[N]'. The tactical records stand as at start-up; --data loads a data image\n"
+        "  into bank 2 and takes its tables, --save loads a slot file's blocks, --game DIR runs\n"
+        "  in that folder (IMAGE and the data image default to its seq\\startup.cfs and\n"
+        "  seq\\seq_dat.cfs), --seed sets the random seed. --corps then prints the period, the\n"
+        "  options, the corps, missions, log, warehouse, squads and members in the corps. The\n"
+        "  corps group and the camera group 0x16 (its tasks in list 29) run; the game's other\n"
+        "  groups answer with stand-ins. --cameras prints each camera as\n"
+        "  'cam N base|dest|cur|start LX LY LZ AX AY AZ D' and 'cam N mode M length L counter C\n"
+        "  hold H', and the last view as 'view eye X Y Z angles AX AY AZ'.\n");
     return 0;
   }
   if (!args.empty() && args[0] == "asm") return asmCommand(args);
-  if (args.size() < 2 || args[0] != "run")
-    return dtFail("usage: disctool gsq asm SRC OUT [--fsq BASE] [--bank N] | gsq run IMAGE [--frames N] [--cameras]");
-  long frames = 100;
+  const char* usage =
+      "usage: disctool gsq asm SRC OUT [--fsq BASE] [--bank N] | gsq run [IMAGE] [--frames N] [--data FILE] "
+      "[--save FILE] [--game DIR] [--seed S] [--corps] [--cameras]";
+  if (args.size() < 2 || args[0] != "run") return dtFail(usage);
+  RunOptions o;
   std::string err;
-  DtArgs rest(args.begin(), args.end());
-  auto c = std::find(rest.begin() + 2, rest.end(), std::string("--cameras"));
-  bool cameras = c != rest.end();
-  if (cameras) rest.erase(c);
-  if (!dtFramesOption(rest, 2, &frames, &err)) return dtFail(err);
-  std::vector<uint8_t> image;
-  if (!dtReadFile(args[1], image)) return dtFail("cannot read " + args[1]);
-  if (!CNXgetSize(image.data(), image.size())) image = CNXencode(image.data(), image.size());
+  if (!runOptions(args, &o, &err)) return dtFail(err);
+  std::vector<uint8_t> image, data, save;
+  if (!readImage(o.image, image)) return dtFail("cannot read " + o.image);
+  if (!o.data.empty() && !readImage(o.data, data)) return dtFail("cannot read " + o.data);
+  if (!o.save.empty() && !dtReadFile(o.save, save)) return dtFail("cannot read " + o.save);
 
   if (!kyrFakeStartRun()) return dtFail("the overlay banks cannot be committed");
-  if (!OVLloadPacked(&ovlBankTable[1], image.data(), uint32_t(image.size()), ovlBankTable[0].committed, 1)) {
-    const auto& boxes = plat::headless::shownBoxes();
-    std::string why = boxes.empty() ? "" : ": " + plat::cp932ToUtf8(boxes.back().text);
-    GSQfreeBanks();
-    return dtFail(args[1] + " was refused" + why);
+  if (!o.game.empty()) {
+    char letter = plat::mountDisc(o.game);
+    if (!letter || !plat::setCurrentDir(std::string(1, letter) + ":\\")) return dtFail("cannot run in " + o.game);
   }
+  using namespace kyr::tac;
+  APPstartOptions();
+  appClock.period = 32;
+  CRPinstallGroup();
+  CRPresetCommands();
+  CRPresetManagement();
+  if (!data.empty()) {
+    if (!OVLloadPacked(&ovlBankTable[2], data.data(), uint32_t(data.size()), ovlBankTable[0].committed, 1)) {
+      GSQfreeBanks();
+      return dtFail(refusal(o.data));
+    }
+    if (!APPtakeTables(GSQbankEntries(2))) {
+      GSQfreeBanks();
+      return dtFail(o.data + " holds fewer than 17 entries");
+    }
+  }
+  if (!save.empty() && !loadBlocks(save)) {
+    GSQfreeBanks();
+    return dtFail(o.save + " is too short for a slot file of the saved blocks");
+  }
+  if (!OVLloadPacked(&ovlBankTable[1], image.data(), uint32_t(image.size()), ovlBankTable[0].committed, 1)) {
+    GSQfreeBanks();
+    return dtFail(refusal(o.image));
+  }
+  if (o.seeded) mthSeed = o.seed;
+  plat::headless::clearShownBoxes();
   ActTask* t = ACTcreate(&GSQrun, 0);
   t->ip = SPCread32(GSQbankEntries(1));
-  kyrFakeRunFrames(frames);
+  kyrFakeRunFrames(o.frames);
+  for (const plat::ShownBox& b : plat::headless::shownBoxes())
+    std::printf("box %s: %s\n", plat::cp932ToUtf8(b.caption).c_str(), plat::cp932ToUtf8(b.text).c_str());
   dtPrintScriptState(gsqVars, GSQ_VARS, GSQ_FLAGS);
-  if (cameras) printCameras();
+  if (o.cameras) printCameras();
+  if (o.corps) printCorps();
   GSQfreeBanks();
   return 0;
 }

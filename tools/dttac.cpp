@@ -5,6 +5,7 @@
 
 #include "engine/cnx.h"
 #include "kyr4_1/tactics/crp.h"
+#include "kyr4_1/tactics/wndgauge.h"
 #include "tools/cnxwriter.h"
 #include "tools/disctool.h"
 #include "tools/tacwriter.h"
@@ -46,6 +47,7 @@ void help() {
       "    equips in order (refusals as 'refused SLOT ITEM'), then prints the member's stats,\n"
       "    elements, flag words, granted skills and uses, and wage\n"
       "disctool tac fn wage L | grade MISSIONLEVEL [L1 L2 ...] | combine V1 V2 ...\n"
+      "    | gaugestep TYPE COUNT MAX DISTANCE | blend 0xAARRGGBB WA 0xAARRGGBB WB   (the gauge bars')\n"
       "\n"
       "Source lines (one record a line, '#' comments):\n"
       "  item ID | skill KIND ID | step KIND ID K | member ID | monster ID | mission ID\n"
@@ -91,7 +93,31 @@ int member(const DtArgs& args) {
   return 0;
 }
 
+// The gauge bars' functions: floats for the blend weights, numbers for the rest.
+int gaugeFn(const DtArgs& args) {
+  const std::string& f = args[1];
+  if (f == "gaugestep" && args.size() == 6) {
+    long v[4];
+    for (int i = 0; i < 4; i++)
+      if (!number(args[2 + size_t(i)], &v[i])) return dtFail("not a number: " + args[2 + size_t(i)]);
+    std::printf("step %d\n", int(WNDgaugeStep(int(v[0]), int(v[1]), int32_t(v[2]), int32_t(v[3]))));
+    return 0;
+  }
+  if (f == "blend" && args.size() == 6) {
+    long a, b;
+    char* end = nullptr;
+    float wa = std::strtof(args[3].c_str(), &end);
+    bool ok = number(args[2], &a) && number(args[4], &b) && !*end;
+    float wb = std::strtof(args[5].c_str(), &end);
+    if (!ok || *end) return dtFail("usage: disctool tac fn blend 0xAARRGGBB WA 0xAARRGGBB WB");
+    std::printf("0x%08X\n", unsigned(WNDblendColor(uint32_t(a), wa, uint32_t(b), wb)));
+    return 0;
+  }
+  return dtFail("usage: disctool tac fn gaugestep TYPE COUNT MAX DISTANCE | blend 0xAARRGGBB WA 0xAARRGGBB WB");
+}
+
 int fn(const DtArgs& args) {
+  if (args.size() > 1 && (args[1] == "gaugestep" || args[1] == "blend")) return gaugeFn(args);
   std::vector<int> v;
   for (size_t i = 2; i < args.size(); i++) {
     long x;

@@ -57,10 +57,12 @@ int msqIsActive() {
     if (u) return 1;
   return 0;
 }
-// A message runs for one frame and is done.
+// A message runs for one frame and is done; a script task that took it goes on with
+// its script, as after the real runner's end.
 int msqRun(ActTask* t) {
   log("MSQrun %d", t->msgSlot);
   if (t->msgSlot >= 0 && t->msgSlot < 16) msgUsed[t->msgSlot] = false;
+  if (!(t->flags & ACT_MESSAGE)) t->exec = SPCfuncId(&GSQrun);
   gsqYield = 1;
   return 1;
 }

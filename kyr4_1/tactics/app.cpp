@@ -24,6 +24,8 @@
 #include "kyr4_1/display/rdr.h"
 #include "kyr4_1/display/tex.h"
 #include "kyr4_1/tactics/appframe.h"
+#include "kyr4_1/tactics/crpcmd.h"
+#include "kyr4_1/tactics/crpmgmt.h"
 #include "platform/clock.h"
 #include "platform/ddraw.h"
 #include "platform/debug.h"
@@ -586,6 +588,7 @@ int APPsetUp() {
   anm::ANMregister();
   cam::CAMregister();
   KYRsetTactics(KyrTactics{tac::APPresetClock});
+  CRPinstallGroup();
   SVDinitKyr();
   return 1;
 }
@@ -599,6 +602,8 @@ void APPreset() {
   app.displayFlags = dgl::DGL_SECONDARY;
   gClassRegistered = false;
   APPframeReset();
+  CRPresetCommands();
+  CRPresetManagement();
 }
 
 }  // namespace kyr::tac

@@ -50,7 +50,18 @@ void readPresentOptions(int32_t* x, int32_t* y, uint32_t* flags) {
   std::memcpy(flags, o + 40, 4);
 }
 
-void startOptions() {
+bool loadTables() {
+  uint32_t entries = 0;
+  if (!GSQloadBank("seq\\seq_dat.cfs", &entries, 2)) {
+    plat::debugOut("APPinit : seq\\seq_dat.cfs cannot be loaded\n");
+    return false;
+  }
+  return APPtakeTables(entries);
+}
+
+}  // namespace
+
+void APPstartOptions() {
   // The options block opens the region of the tactical records.
   appOptions = CRPmapRecords() ? CRP_OPTIONS : 0;
   uint8_t* o = options();
@@ -64,17 +75,6 @@ void startOptions() {
   o[64] = 1;
   o[67] = 1;
 }
-
-bool loadTables() {
-  uint32_t entries = 0;
-  if (!GSQloadBank("seq\\seq_dat.cfs", &entries, 2)) {
-    plat::debugOut("APPinit : seq\\seq_dat.cfs cannot be loaded\n");
-    return false;
-  }
-  return APPtakeTables(entries);
-}
-
-}  // namespace
 
 int APPtakeTables(uint32_t entries) {
   // The ninth table is entry 16: the image proper (up to its relocations, the word
@@ -93,7 +93,7 @@ int APPtakeTables(uint32_t entries) {
 int APPinit() {
   const AppParts& parts = APPparts();
   gTermDone = false;
-  startOptions();
+  APPstartOptions();
   appClock.period = 32;
   uint8_t* o = options();
   uint8_t sound = o ? o[61] : 0x44;

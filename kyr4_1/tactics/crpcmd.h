@@ -1,0 +1,50 @@
+#pragma once
+// Script group 0x1F of the tactical game: the table of its 37 sub-ops and the small
+// system commands among them (current objects, the frame period, placing a task on
+// the screen, the switch between field and battle, posing, arithmetic on the options
+// block). Sub-ops 19-21 are the corps management commands (crpmgmt.h); the window,
+// panel and display commands of the table are not here yet and take the
+// interpreter's bad-word path.
+//
+// The current object is a script address in the task's extension word (+56), the
+// base of the calculation instructions' current-object operands.
+#include <cstdint>
+
+#include "engine/act.h"
+#include "engine/gsq.h"
+
+namespace kyr::tac {
+
+constexpr int CRP_GROUP = 0x1F, CRP_SUBOPS = 37;
+// The game's modes for sub-op 14.
+enum : int { CRP_MODE_FIELD = 0, CRP_MODE_BATTLE = 1, CRP_MODE_NEITHER = 2 };
+
+extern const GsqHandler GSQ_CORPS[CRP_SUBOPS];
+// The mode sub-op 14 switches (neither at the start).
+extern int crpMode;
+
+// Registers the group with the interpreter.
+void CRPinstallGroup();
+// The mode back to neither (a fresh run).
+void CRPresetCommands();
+
+// The options arithmetic of sub-op 34 on the 80-byte block: 0 when the mode or the
+// place does nothing.
+int CRPoptionsOp(uint8_t* options, int mode, int offset, uint32_t value);
+// The frame period sub-op 6 sets from its kind and value, -1 for a kind that leaves it.
+int CRPperiodFor(int kind, int value, const uint8_t* options);
+
+// Shared by the commands: the 4-byte instruction at the task's ip and its bytes (null
+// after the interpreter's fault when it does not lie in the script space).
+struct CrpInstr {
+  const uint8_t* p;
+  uint32_t ip;
+  uint8_t b(int k) const { return p[k]; }
+  uint32_t w(int k) const { return GSQu32(p + 4 * k); }
+};
+bool CRPinstr(ActTask* task, uint32_t size, CrpInstr* out);
+// Runs entry k of an entry table synchronously on the task; false when the task
+// ended meanwhile.
+bool CRPrunEntry(ActTask* task, uint32_t table, int k);
+
+}  // namespace kyr::tac
