@@ -18,15 +18,9 @@ namespace {
 
 using cmdtest::words;
 constexpr Fixed16 PX = 0x10000;
-void idle(ActRecord*) {}
+using cmdtest::idle;
 
-struct CmdObj : cmdtest::Field {
-  ActRecord* player() {
-    ActRecord* p = ACTcreate(idle, 2);
-    p->kind = PLY_KIND;
-    return p;
-  }
-};
+struct CmdObj : cmdtest::Field {};
 
 TEST_F(CmdObj, TimedMovesWaitStepAndEndInTheFrameTheySay) {
   // moveFrames: starts a move and ends the turn; a second one waits for the first's
