@@ -101,11 +101,8 @@ TEST_F(Program, ANewGameWalksThePlayerAcrossTheScrollingMap) {
   EXPECT_EQ(prev, x);
 }
 
-// A scene of two scripts: the first hands out gold and a sword and names it, then
-// changes to the second, which loads the map again, puts the player in a trigger box,
-// takes the sword back and changes the mode.
-TEST_F(Program, AScriptedSceneChangesTheMapTriggersAndTakesItemsBack) {
-  const std::string labels = R"(
+// The texts of the fixture disc's map as script labels.
+const std::string kMapLabels = R"(
 label l0
 .text "map\\field0.map"
 label l1
@@ -115,6 +112,11 @@ label none
 label ts
 .text "fieldts"
 )";
+
+// A scene of two scripts: the first hands out gold and a sword and names it, then
+// changes to the second, which loads the map again, puts the player in a trigger box,
+// takes the sword back and changes the mode.
+TEST_F(Program, AScriptedSceneChangesTheMapTriggersAndTakesItemsBack) {
   const std::string first = R"(label 0
 end
 label 1
@@ -131,7 +133,7 @@ itemName 0
 changeScript next
 label next
 .text "scene2.sq"
-)" + labels;
+)" + kMapLabels;
   const std::string second = R"(label 0
 end
 label 1
@@ -151,7 +153,7 @@ setMode 8 11
 label idle
 wait 60
 goto idle
-)" + labels;
+)" + kMapLabels;
   FieldDiscOptions o;
   o.script = first;
   o.items = std::string(FIELD_DEFAULT_ITEMS) + "fixed 0x900 icon=9 name=Gold\n";
@@ -180,6 +182,53 @@ goto idle
   // with the new game to follow it.
   EXPECT_NE(s.find("gmNextMode = 11\n"), std::string::npos);
   EXPECT_NE(s.find("gmMode = 0\n"), std::string::npos);
+}
+
+TEST_F(Program, AScriptedSceneSteersAFigureMarksFlagsAndPausesTheGame) {
+  FieldDiscOptions o;
+  o.script = R"(label 0
+end
+label 1
+loadMap l0 l1 none none none ts
+placePlayer 5 15 0 1
+camera 0 0 0 0
+spawnHeroFigure 8 15 0 0 fig
+mapRecord 0 2
+playerControl 16 7
+mapRecord 9 0
+flagItem 5 0
+flagItem 4 0
+objectControl 1 0
+get r1 own 36
+put r1 var 300
+wait 40
+freezeGroups 4
+pauseFrames 1000
+label idle
+wait 60
+goto idle
+label fig
+walkTo 300 480
+setvar 310 1
+label figIdle
+wait 60
+goto figIdle
+)" + kMapLabels;
+  ASSERT_TRUE(FIELDwriteDisc(disc, o));
+  std::string state = sb.scratch() + "/figure.txt";
+  Outcome r = fernel2("--headless --start-mode 11 --frames 90 --state-out '" + state + "'");
+  EXPECT_EQ(r.code, 1) << r.err;
+  std::string s;
+  ASSERT_TRUE(plat::readHostFile(state, s));
+  EXPECT_NE(s.find("var[159] = 2\n"), std::string::npos) << s;  // the map record chosen
+  EXPECT_NE(s.find("flag[551]\n"), std::string::npos);          // its flag 7 set
+  EXPECT_NE(s.find("flag[263]\n"), std::string::npos);          // flag item 7 set
+  EXPECT_NE(s.find("var[300] = 1\n"), std::string::npos);       // and counted
+  EXPECT_NE(s.find("cmdText = \"00:00:01\"\n"), std::string::npos);
+  EXPECT_NE(s.find("var[310] = 1\n"), std::string::npos);       // the figure arrived
+  EXPECT_NEAR(posX(s, "kind=0x00000200"), 300, 1);  // within a pixel counts as there
+  EXPECT_NE(s.find("actPaused = 1\n"), std::string::npos);     // the pause holds
+  EXPECT_NE(s.find("actFreezeMask = 4\n"), std::string::npos);
 }
 
 TEST_F(Program, AContinueOfAWrittenSlotRestoresItsVariables) {

@@ -8,6 +8,7 @@
 #include "engine/gsq.h"
 #include "engine/spc.h"
 #include "fernel2/field/cmd.h"
+#include "fernel2/field/cmdevt.h"
 #include "fernel2/field/eff.h"
 #include "fernel2/field/enm.h"
 #include "fernel2/field/itm.h"
@@ -36,10 +37,7 @@ uint8_t* bytes(ActRecord* a) { return reinterpret_cast<uint8_t*>(a); }
 int32_t s32(const uint8_t* p) { return int32_t(GSQu32(p)); }
 
 // The live actor a record word names (a word a script set, or one whose actor is gone).
-ActRecord* live(uint32_t addr) {
-  void* r = ACTrecord(addr);
-  return r && ACTisLive(r) ? static_cast<ActRecord*>(r) : nullptr;
-}
+ActRecord* live(uint32_t addr) { return CMDactor(addr); }
 ActRecord* linkedOf(ActRecord* a) { return live(a->linked); }
 
 // Label n of the actor's slot, 0 when it has none.
@@ -128,19 +126,6 @@ void statWord(ActRecord* a, int at, int width, int set) {
   } else {
     a->result = width == 2 ? GSQu16(p) : p[0];
   }
-}
-
-// Marks a rectangle of the map plane (whole pixels) for redraw through a one-shot
-// marking actor, as the background's own markers do.
-void redrawWorldRect(int32_t x, int32_t y, int32_t w, int32_t h) {
-  ActRecord* m = ACTcreate(EFFexpire, 5);
-  if (!m) return;
-  m->scrX = int32_t((uint32_t(x) << 16) - uint32_t(bgMapScrollX));
-  m->scrY = int32_t((uint32_t(y) << 16) - uint32_t(bgMapScrollY));
-  SCRword(m, BGA_X) = 0, SCRword(m, BGA_Y) = 0;
-  SCRword(m, BGA_WIDTH) = w, SCRword(m, BGA_HEIGHT) = h;
-  BGmarkActorRect(m);
-  ACTdelete(m);
 }
 
 bool counterRecord(int32_t m) { return m >= 0 && m < MAP_COUNTER_RECORDS; }
@@ -372,7 +357,7 @@ void CMDsetCell(ActRecord* a) {
   if (layer < 4 && mapLayers[layer] && col < uint32_t(mapWidth) && row < uint32_t(mapHeight)) {
     uint8_t* cell = mapLayers[layer] + MAP_HEADER + 2 * (size_t(row) * uint32_t(mapWidth) + col);
     cell[0] = uint8_t(value), cell[1] = uint8_t(value >> 8);
-    if (layer == 0 || layer == 2) redrawWorldRect(int32_t(col * 32), int32_t(row * 32), 48, 48);
+    if (layer == 0 || layer == 2) CMDredrawCells(int32_t(col * 32), int32_t(row * 32), 48, 48);
   }
   advance(a, 12);
 }
@@ -576,9 +561,7 @@ void CMDcustomSprite(ActRecord* a) {
     case 0: DGLreleaseSurface(41); break;
     case 1: {
       char image[MAP_NAME], cel[MAP_NAME];
-      uint32_t at = label(a, GSQu16(w + 4)), celAt = label(a, GSQu16(w + 6));
-      if (!at || !celAt || !GSQslotText(a->slot, at, image, sizeof image) ||
-          !GSQslotText(a->slot, celAt, cel, sizeof cel)) {
+      if (!CMDlabelText(a, GSQu16(w + 4), image, MAP_NAME - 1) || !CMDlabelText(a, GSQu16(w + 6), cel, MAP_NAME - 1)) {
         GSQexecFault(a, "sprite sheet label not found", 8);
         return;
       }

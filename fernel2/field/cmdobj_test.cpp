@@ -18,15 +18,9 @@ namespace {
 
 using cmdtest::words;
 constexpr Fixed16 PX = 0x10000;
-void idle(ActRecord*) {}
+using cmdtest::idle;
 
-struct CmdObj : cmdtest::Field {
-  ActRecord* player() {
-    ActRecord* p = ACTcreate(idle, 2);
-    p->kind = PLY_KIND;
-    return p;
-  }
-};
+struct CmdObj : cmdtest::Field {};
 
 TEST_F(CmdObj, TimedMovesWaitStepAndEndInTheFrameTheySay) {
   // moveFrames: starts a move and ends the turn; a second one waits for the first's
@@ -365,6 +359,29 @@ TEST_F(CmdObj, FlagItemsAndCollectiblesMarkTheirFlagsWhenTaken) {
   }
   EXPECT_TRUE(GSQtestFlag(352 + 96 * 2 + 40));
   for (uint32_t n = 352 + 96 * 3; n < 2048; n++) EXPECT_FALSE(GSQtestFlag(n)) << n;
+}
+
+TEST_F(CmdObj, ThePlayerTakesFlagItemsAndCollectiblesAndTheirFlagsAreSet) {
+  fieldtest::loadMap(sb, fieldtest::flat(20, 20));
+  GSQsetVar(GV_MAX_HP, 50), GSQsetVar(GV_HP, 50);
+  for (int i = 0; i < 4; i++) GSQsetVar(GV_EQUIP_SLOTS + i, -1);
+  GSQsetVar(159, 1);
+  ActRecord* p = PLYcreate(PLY_KIND);
+  ASSERT_NE(p, nullptr);
+  p->pos[0] = p->pos[1] = 200 * PX, p->pos[2] = 0;
+  ActRecord* items[2] = {ITMflagItem(9), ITMcollectible(70)};
+  for (ActRecord* it : items) {
+    ASSERT_NE(it, nullptr);
+    it->pos[0] = it->pos[1] = 320 * PX, it->pos[2] = 0;
+  }
+  frames(25);  // the pickup delay over
+  EXPECT_TRUE(ACTisLive(items[0]) && ACTisLive(items[1]));
+  p->pos[0] = p->pos[1] = 320 * PX;
+  frames(3);
+  EXPECT_FALSE(ACTisLive(items[0]));
+  EXPECT_FALSE(ACTisLive(items[1]));
+  EXPECT_TRUE(GSQtestFlag(256 + 9));
+  EXPECT_TRUE(GSQtestFlag(352 + 96 + 70));
 }
 
 TEST_F(CmdObj, MapRecordsCountersAndFlags) {
