@@ -3,6 +3,7 @@
 #include "engine/act.h"
 #include "engine/gsq.h"
 #include "engine/spc.h"
+#include "fernel2/field/cmdeff.h"
 #include "fernel2/field/map.h"
 #include "fernel2/field/ply.h"
 #include "fernel2/gfx/bg.h"
@@ -296,6 +297,10 @@ struct CommandTable {
     h[14] = cSetGroundMode;
     h[30] = cRedrawAll;
     h[31] = cLoadMapRedraw;
+    h[48] = CMDeffect;
+    h[49] = CMDbanner;
+    h[52] = CMDemote;
+    h[63] = CMDobjectControl;
   }
 };
 const CommandTable kCommands;
