@@ -41,6 +41,7 @@ int dtSav(const DtArgs& args);
 int dtItem(const DtArgs& args);
 int dtMenu(const DtArgs& args);
 int dtField(const DtArgs& args);
+int dtFieldEffect(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);

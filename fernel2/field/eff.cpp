@@ -173,7 +173,7 @@ void fragmentStep(ActRecord* a, const Anim& set) {
   if (expired(a)) return;
   int32_t t = W(a, EFFB_TIMER);
   if (t < 14 && (t & 1)) a->flags &= ~DRAWN;
-  if (animate(a, set)) return;
+  loop(a, set);
   tumble(a);
 }
 
