@@ -23,6 +23,15 @@ constexpr Fixed16 PX = 0x10000;
 inline int32_t& W(ActRecord* a, int byteOffset) { return reinterpret_cast<int32_t*>(a)[byteOffset / 4]; }
 inline void idle(ActRecord*) {}
 
+// Records of list 5, in list order.
+inline std::vector<ActRecord*> list5() {
+  std::vector<ActRecord*> out;
+  int w = ACTwalkBegin(5);
+  while (auto* a = static_cast<ActRecord*>(ACTwalkNext(w))) out.push_back(a);
+  ACTwalkEnd(w);
+  return out;
+}
+
 struct Effects : sqtest::Scripts {
   Effects() {
     DGLsetMainWindow(this);
@@ -42,14 +51,6 @@ struct Effects : sqtest::Scripts {
     BGinitView();
     UTLfreeCels();
     DGLrelease();
-  }
-  // Records of list 5, in list order.
-  std::vector<ActRecord*> list5() {
-    std::vector<ActRecord*> out;
-    int w = ACTwalkBegin(5);
-    while (auto* a = static_cast<ActRecord*>(ACTwalkNext(w))) out.push_back(a);
-    ACTwalkEnd(w);
-    return out;
   }
   int count(ActExecFn exec) {
     int n = 0;
