@@ -6,6 +6,8 @@
 #include "fernel2/field/cmdeff.h"
 #include "fernel2/field/map.h"
 #include "fernel2/field/ply.h"
+#include "fernel2/field/cmdobj.h"
+#include "fernel2/field/cmdscr.h"
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/gsqexec.h"
 #include "fernel2/gfx/gsqslot.h"
@@ -290,6 +292,36 @@ struct CommandTable {
   GsqExecHandler h[CMD_COUNT];
   CommandTable() {
     for (int n = 0; n < CMD_COUNT; n++) h[n] = cmdTable[n].name ? cNotBuilt : cNop;
+    h[40] = CMDmoveFrames;
+    h[41] = CMDtestContact;
+    h[42] = CMDtestPassenger;
+    h[43] = CMDflagOps;
+    h[45] = CMDspawnHeroFigure;
+    h[46] = CMDplayerControl;
+    h[47] = CMDnudgeLinked;
+    h[48] = CMDeffect;
+    h[50] = CMDsetAnimation;
+    h[51] = CMDwalkTo;
+    h[53] = CMDprobeGround;
+    h[55] = CMDwalkerAnimation;
+    h[56] = CMDsetCell;
+    h[61] = CMDflagItem;
+    h[62] = CMDmoveSteps;
+    h[63] = CMDobjectControl;
+    h[71] = CMDspawnBlockWheel;
+    h[73] = CMDmapRecord;
+    h[75] = CMDcustomSprite;
+    h[96] = CMDnewWipe;
+    h[97] = CMDpauseFrames;
+    h[98] = CMDsetLinkedPc;
+    h[99] = CMDsetLinkedSubPc;
+    h[100] = CMDwipeControl;
+    h[101] = CMDtileAnimation;
+    h[104] = CMDfreezeGroups;
+    h[105] = CMDthawGroups;
+    h[106] = CMDsetFreezeGroup;
+    h[110] = CMDsetLinkedPc;
+    h[111] = CMDsetMode;
     h[0] = cLoadMap;
     h[8] = cPlacePlayer;
     h[9] = cPlacePlayerAt;
@@ -297,10 +329,8 @@ struct CommandTable {
     h[14] = cSetGroundMode;
     h[30] = cRedrawAll;
     h[31] = cLoadMapRedraw;
-    h[48] = CMDeffect;
     h[49] = CMDbanner;
     h[52] = CMDemote;
-    h[63] = CMDobjectControl;
   }
 };
 const CommandTable kCommands;

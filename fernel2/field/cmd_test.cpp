@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fernel2/field/cmdtesting.h"
 #include "fernel2/field/map.h"
 #include "fernel2/field/ply.h"
 #include "fernel2/field/plycam.h"
@@ -25,30 +26,10 @@ constexpr Fixed16 PX = 0x10000;
 void idle(ActRecord*) {}
 uint32_t* words(ActRecord* a) { return reinterpret_cast<uint32_t*>(a); }
 
-struct Cmd : sqtest::Scripts {
+struct Cmd : cmdtest::Field {
   Cmd() {
-    CMDinstall();
-    DGLsetMainWindow(this);
-    EXPECT_EQ(DGLinit(0), 1);
-    EXPECT_EQ(DGLsetScreenMode(nullptr, 2), 1);
     mapTileset[0] = 0;
     mapGroundMode = 7;
-  }
-  ~Cmd() override {
-    cmdCamera = nullptr;
-    MAPfree();
-    BGinitView();
-    UTLfreeCels();
-    DGLrelease();
-  }
-  // The text assembled, then run for a frame by an actor of list 0.
-  ActRecord* run(const std::string& src, int turns = 1) {
-    SqAsm a;
-    std::string err;
-    EXPECT_TRUE(SQassemble(src, a, &err)) << err;
-    ActRecord* r = start(a);
-    frames(turns);
-    return r;
   }
   ActRecord* player() {
     ActRecord* p = ACTcreate(idle, 2);
@@ -88,11 +69,11 @@ TEST_F(Cmd, TableSizesStepOverCommandsStillToComeAndBadNumbersFault) {
   // goes on in the same turn; the no-op entries skip their word quietly.
   run(
       "label 0\nspawnChest 1 2 3 0 0x900\nop 0x40 0 1\nfield 80\nop 0x40 0 1\n"
-      "camera 5 0 1 2 3 4\ntileAnimation 40\ntileAnimation 2 9\nflagItem 1 3 1 1 1\nop 0x40 0 1\n"
+      "camera 5 0 1 2 3 4\nspawnBomb\nspawnArrow 1 2 3 4\nop 0x40 0 1\n"
       "op 0x40 3\n");
   EXPECT_EQ(var(1), 3);
   EXPECT_TRUE(plat::debugLogHas("field command 34 not built"));
-  EXPECT_TRUE(plat::debugLogHas("field command 101 not built"));
+  EXPECT_TRUE(plat::debugLogHas("field command 72 not built"));
   EXPECT_FALSE(plat::debugLogHas("field command 80"));
 
   struct Size {

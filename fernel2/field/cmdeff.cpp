@@ -163,13 +163,6 @@ bool CMDtimerDisplayOp(ActRecord* a, const uint8_t* w) {
   return true;
 }
 
-void CMDeffect(ActRecord* a) {
-  const uint8_t* w = GSQexecInstr(a, 12);
-  if (!w) return;
-  CMDeffectKind(a, w);
-  a->pc += 12;
-}
-
 void CMDbanner(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 4);
   if (!w) return;
@@ -181,12 +174,5 @@ void CMDemote(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 8);
   if (!w) return;
   EFFemote(GSQu16(w + 2), GSQu16(w + 4), GSQu16(w + 6), a);
-  a->pc += 8;
-}
-
-void CMDobjectControl(ActRecord* a) {
-  const uint8_t* w = GSQexecInstr(a, 8);
-  if (!w) return;
-  CMDtimerDisplayOp(a, w);
   a->pc += 8;
 }

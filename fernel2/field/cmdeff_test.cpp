@@ -172,7 +172,7 @@ TEST_F(EffCmd, EachEffectKindMakesItsActorsAndLinksTheLastWhereItShould) {
     EXPECT_EQ(r->linked, c.links ? ACTaddr(made.back()) : kUnlinked);
     GSQsetVar(1, 0);
   }
-  // A count of 0 makes nothing; a kind built elsewhere is only stepped over here.
+  // A count of 0 makes nothing; a kind without effect actors makes none.
   for (const char* line : {"effect 4 0 0 0 0 0", "effect 15 3 0 0 0 0"}) {
     ACTfreeLists(0, 8);
     ActRecord* r = turn(std::string("label 0\n") + line + "\nop 0x40 0 1\nop 0x40 1\n");

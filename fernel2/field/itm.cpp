@@ -432,6 +432,10 @@ void ITMdropExec(ActRecord* a) {
   bool shown = life >= 120 || (life >= 60 ? (actFrameCount & 4) != 0 : (actFrameCount & 1) != 0);
   a->flags = shown ? a->flags | ACT_DRAWN : a->flags & ~ACT_DRAWN;
 
+  ITMmoveItem(a, 4, true);
+}
+
+void ITMmoveItem(ActRecord* a, int bounce, bool airDrag) {
   Fixed16 before[3] = {a->pos[0], a->pos[1], a->pos[2]};
   moveBy(a, 65);  // the platform's carry of the last frame
   moveBy(a, 117);  // the push vector, used once
@@ -453,10 +457,12 @@ void ITMdropExec(ActRecord* a) {
   MAPpushOut(a->pos, a->size, a);
   if (a->pos[2] > MAPgroundUnder(a->pos, a->size, a)) {
     a->vel[2] = std::max(a->vel[2] - 0xC000, -16 << 16);
-    a->vel[0] = Fixed16(int64_t(a->vel[0]) * 95 / 100);
-    a->vel[1] = Fixed16(int64_t(a->vel[1]) * 95 / 100);
+    if (airDrag) {
+      a->vel[0] = Fixed16(int64_t(a->vel[0]) * 95 / 100);
+      a->vel[1] = Fixed16(int64_t(a->vel[1]) * 95 / 100);
+    }
   } else {
-    a->vel[2] = a->vel[2] <= -0x10000 || a->vel[2] >= 0x10000 ? -(a->vel[2] / 4) : 0;
+    a->vel[2] = a->vel[2] <= -0x10000 || a->vel[2] >= 0x10000 ? -(a->vel[2] / bounce) : 0;
     a->vel[0] /= 2;
     a->vel[1] /= 2;
   }

@@ -1,0 +1,20 @@
+#pragma once
+// What the field uses of the enemies: spawning from the map's spawn slots, the
+// explosion every bomb and blast makes, and the block wheel. Until the enemies
+// themselves land the spawner makes nothing, the wheel is a bare hub that runs its
+// script, and the explosion deals its blow and goes.
+#include "fernel2/gfx/actsys.h"
+
+// An enemy of the species in spawn slot `slot` at pos (x, y, z) with the argument;
+// null when the slot names no species (callers then leave everything as it was).
+ActRecord* ENMspawn(int slot, const Fixed16* pos, int argument);
+
+// The word of an explosion that, when non-zero before its second frame, keeps it from
+// dealing its own blow (a bomb that deals its own damage sets it).
+constexpr int ENM_EXPLOSION_QUIET = 166;
+// An explosion in list 4 at pos; null only on a full pool.
+ActRecord* ENMexplosion(const Fixed16* pos);
+
+// The hub of a block wheel in list 3, not drawn; the caller gives it pc and slot.
+// Null on a full pool.
+ActRecord* ENMblockWheel();
