@@ -865,11 +865,11 @@ ActRecord* EFFburstPuff() { return EFFmake(EFF_BURST_PUFF); }
 
 ActRecord* EFFsmokeBurst(const Fixed16* pos, int set) {
   ActRecord* last = nullptr;
-  uint32_t r = UTLrand(65535);  // the ring's turn, shared by its puffs
   for (int i = 0; i < 11; i++) {
     ActRecord* a = EFFburstPuff();
     if (!a) break;
-    uint32_t b = UTLrand(8192), p = UTLrand(12288);
+    // Each puff draws its own three angles; i / 11 of a turn spreads them.
+    uint32_t b = UTLrand(8192), p = UTLrand(12288), r = UTLrand(65535);
     Fixed16 v[3];
     UTLanglesToVector(b - 4096, 2048 + p, r + uint32_t(65536 * i / 11), v);
     for (int k = 0; k < 3; k++) a->pos[k] = pos[k], a->vel[k] = mulDiv(v[k], 150, 100);
