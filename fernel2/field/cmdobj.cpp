@@ -212,9 +212,11 @@ void CMDflagOps(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 4);
   if (!w) return;
   uint32_t f = words(a)[W_PARAM];
+  // The flag's bit as it stands in its word of the flag block.
+  auto bit = [](uint32_t n) { return flag(n) ? int32_t(1u << (n & 31)) : 0; };
   switch (w[2]) {
-    case 255: a->result = flag(w[3]); break;
-    case 0: a->result = flag(f); break;
+    case 255: a->result = bit(w[3]); break;
+    case 0: a->result = bit(f); break;
     case 1: a->result = !flag(f); break;
     case 2: setFlag(f, 1); break;
     case 3: setFlag(f, 0); break;

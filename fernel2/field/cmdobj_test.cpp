@@ -122,8 +122,8 @@ TEST_F(CmdObj, ContactPassengerAndFlagTests) {
       {"testPassenger 0 0 0x50200", 0}, {"testPassenger 1 0 0x50999", 1},
       {"testPassenger 2 0 0x123456", 1}, {"testPassenger 2 0 0x123457", 0},
       {"testPassenger 3 0 0x12", 1},     {"testPassenger 3 0 0x100", 0},  {"testPassenger 4 0 0", 0},
-      {"testPassenger 0 2 0x50123", 1}, {"flagOps 255 5", 1},
-      {"flagOps 255 6", 0},             {"flagOps 0 0", 1},
+      {"testPassenger 0 2 0x50123", 1}, {"flagOps 255 5", 0x20},
+      {"flagOps 255 6", 0},             {"flagOps 0 0", 0x20},
       {"flagOps 1 0", 0},
   };
   GSQsetFlag(5, 1);
