@@ -273,16 +273,24 @@ void op33(ActTask* t) {
   t->ip += 4;
 }
 
+// The saved blocks in their order: the tactical blocks by script address, the
+// variables in between.
 struct Block {
-  void* data;
+  const uint32_t* addr;
+  void* host;
   uint32_t size;
 };
-// The options block (null here) lies where the application keeps it: TACoptions.
 const Block kSaved[] = {
-    {nullptr, sizeof tacSaveBlocks.options}, {tacSaveBlocks.corps, sizeof tacSaveBlocks.corps},
-    {tacSaveBlocks.squads, sizeof tacSaveBlocks.squads},   {tacSaveBlocks.members, sizeof tacSaveBlocks.members},
-    {gsqVars, sizeof gsqVars},                             {tacSaveBlocks.automap, sizeof tacSaveBlocks.automap},
+    {&tacSaveBlocks.options, nullptr, TAC_OPTIONS_SIZE}, {&tacSaveBlocks.corps, nullptr, TAC_CORPS_SIZE},
+    {&tacSaveBlocks.squads, nullptr, TAC_SQUADS_SIZE},   {&tacSaveBlocks.members, nullptr, TAC_MEMBERS_SIZE},
+    {nullptr, gsqVars, sizeof gsqVars},                  {&tacSaveBlocks.automap, nullptr, TAC_AUTOMAP_SIZE},
 };
+uint8_t* blockMemory(const Block& b) {
+  if (b.host) return static_cast<uint8_t*>(b.host);
+  return *b.addr ? SPCpeek(*b.addr, b.size) : nullptr;
+}
+// What an unreachable block writes, and where its saved bytes are dropped.
+uint8_t gNoBlock[TAC_MEMBERS_SIZE];
 
 void op34(ActTask* t) {
   const uint8_t* in = GSQinstr(t, 4);
@@ -292,7 +300,11 @@ void op34(ActTask* t) {
     t->result = 0;
     return;
   }
-  for (const Block& b : kSaved) SVDputBytes(b.data ? b.data : TACoptions(), b.size);
+  for (const Block& b : kSaved) {
+    uint8_t* m = blockMemory(b);
+    if (!m) std::memset(gNoBlock, 0, sizeof gNoBlock);
+    SVDputBytes(m ? m : gNoBlock, b.size);
+  }
   t->result = SVDwrite() ? 1 : 0;
 }
 
@@ -305,7 +317,10 @@ void op35(ActTask* t) {
     t->result = 0;
     return;
   }
-  for (const Block& b : kSaved) SVDgetBytes(b.data ? b.data : TACoptions(), b.size);
+  for (const Block& b : kSaved) {
+    uint8_t* m = blockMemory(b);
+    SVDgetBytes(m ? m : gNoBlock, b.size);
+  }
   t->result = 1;
 }
 

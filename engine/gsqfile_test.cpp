@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/gsq.h"
@@ -267,19 +268,34 @@ TEST_F(FileTest, MapItemTable) {
 TEST_F(FileTest, SaveLoadAndNewestSave) {
   std::strcpy(appSaveFolder, "C:\\save");
   SVDinit(SVD_BUILD_3D, SvdStores{gsqFlags, 256, gsqVars, 256, appSaveFolder});
-  tacSaveBlocks.corps[5] = 0x77;
+  // The corps block mapped; the members block unreachable: written as zeros, not restored.
+  tacSaveBlocks = TacSaveBlocks{};
+  tacSaveBlocks.corps = SPCalloc(TAC_CORPS_SIZE, "corps");
+  tacSaveBlocks.members = 0x7FFF0000;
+  SPCwrite8(tacSaveBlocks.corps + 5, 0x77);
   gsqVars[200] = 1234;
   plat::headless::setDateTime(2026, 3, 4, 10, 20, 8);
   run([](GsqAsm& a) { a.op16(0x17, 34, 2); });
   EXPECT_EQ(t->result, 1);
   plat::headless::setDateTime(2026, 3, 4, 10, 20, 16);
   run([](GsqAsm& a) { a.op16(0x17, 34, 5); });
-  tacSaveBlocks.corps[5] = 0;
+  SPCwrite8(tacSaveBlocks.corps + 5, 0);
   gsqVars[200] = 0;
   run([](GsqAsm& a) { a.op16(0x17, 35, 2); });
   EXPECT_EQ(t->result, 1);
-  EXPECT_EQ(tacSaveBlocks.corps[5], 0x77);
+  EXPECT_EQ(SPCread8(tacSaveBlocks.corps + 5), 0x77);
   EXPECT_EQ(gsqVars[200], 1234);
+  // The image holds every block in its place: the corps after the 80 option bytes,
+  // the members' zeros, then the variables.
+  static uint8_t payload[80 + 2116 + 432 + 3648 + 1024];
+  SVDread(2);
+  SVDgetBytes(payload, sizeof payload);
+  EXPECT_EQ(payload[80 + 5], 0x77);
+  const uint8_t* members = payload + 80 + 2116 + 432;
+  EXPECT_EQ(std::count(members, members + 3648, 0), 3648);
+  int32_t var200;
+  std::memcpy(&var200, members + 3648 + 200 * 4, 4);
+  EXPECT_EQ(var200, 1234);
   run([](GsqAsm& a) { a.op16(0x17, 35, 7); });
   EXPECT_EQ(t->result, 0);
   run([](GsqAsm& a) { a.op(0x17, 37); });
@@ -290,6 +306,7 @@ TEST_F(FileTest, SaveLoadAndNewestSave) {
   run([](GsqAsm& a) { a.op(0x17, 37); });
   EXPECT_EQ(t->result, 1);
   appSaveFolder[0] = 0;
+  tacSaveBlocks = TacSaveBlocks{};
   run([](GsqAsm& a) { a.op16(0x17, 34, 3); });
   EXPECT_EQ(t->result, 0);
   EXPECT_EQ(GSQsaveKey(2026, 12, 31, 23, 59, 59), 46u << 25 | 12u << 21 | 31u << 16 | 23u << 11 | 59u << 5 | 14u);

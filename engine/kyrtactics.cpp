@@ -8,12 +8,8 @@ namespace kyr {
 char appSaveFolder[260];
 TacSaveBlocks tacSaveBlocks;
 uint16_t tacSides[2];
-uint32_t tacOptionsAddr;
 
-uint8_t* TACoptions() {
-  uint8_t* p = tacOptionsAddr ? SPCpeek(tacOptionsAddr, sizeof tacSaveBlocks.options) : nullptr;
-  return p ? p : tacSaveBlocks.options;
-}
+uint8_t* TACoptions() { return tacSaveBlocks.options ? SPCpeek(tacSaveBlocks.options, TAC_OPTIONS_SIZE) : nullptr; }
 
 namespace {
 KyrTactics kyrT;

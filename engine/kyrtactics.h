@@ -20,19 +20,20 @@ void APPresetClock();
 // The save folder, empty when the game saves nothing.
 extern char appSaveFolder[260];
 
-// The blocks saved with a game, in their order around the script variables.
+// The blocks saved with a game, in their order around the script variables: the
+// script addresses where the tactical code keeps them. A block whose address is 0 or
+// does not resolve is written as zeros and not restored.
 struct TacSaveBlocks {
-  uint8_t options[80];
-  uint8_t corps[2116];
-  uint8_t squads[432];   // 4 records of 108 bytes
-  uint8_t members[3648];  // members 1-16, 228 bytes each
-  uint8_t automap[1024];
+  uint32_t options;  // 80 bytes
+  uint32_t corps;    // 2116 bytes
+  uint32_t squads;   // 4 records of 108 bytes
+  uint32_t members;  // members 1-16, 228 bytes each
+  uint32_t automap;  // 1024 bytes
 };
-static_assert(sizeof(TacSaveBlocks) == 80 + 2116 + 432 + 3648 + 1024);
+constexpr uint32_t TAC_OPTIONS_SIZE = 80, TAC_CORPS_SIZE = 2116, TAC_SQUADS_SIZE = 432, TAC_MEMBERS_SIZE = 3648,
+                   TAC_AUTOMAP_SIZE = 1024;
 extern TacSaveBlocks tacSaveBlocks;
-// The options block the game and its saves use: the 80-byte record the application
-// mapped in the script space (tacOptionsAddr), else tacSaveBlocks.options.
-extern uint32_t tacOptionsAddr;
+// The options block, or null when it is not mapped.
 uint8_t* TACoptions();
 
 // The task-slot indexes of the two sides, whose tasks' surfaceOffset makes texture

@@ -8,6 +8,8 @@
 //
 //   0x10000000  the task pool of the task lists (record i at base + i x record size,
 //               the run lists' sentinel records after the pool), SPC_TASK_BASE
+//   0x30000000  the 3D game's tactical records (options, corps, squads, combatants,
+//               automap; kyr4_1/tactics/crp.h)
 //   0x40000000  the overlay banks at the addresses of their bank table
 //   0x60000000  blocks mapped on demand (loaded files, data slots, extension memory),
 //   ...         SPCalloc, each at its own 64 KB-aligned base

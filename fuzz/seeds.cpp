@@ -14,7 +14,9 @@
 #include "menu/grp.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
+#include "tools/anmwriter.h"
 #include "tools/cnxwriter.h"
+#include "tools/cxfwriter.h"
 #include "tools/fldwriter.h"
 #include "tools/gcswriter.h"
 #include "tools/gsqasm.h"
@@ -24,6 +26,7 @@
 #include "tools/mapwriter.h"
 #include "tools/mlkwriter.h"
 #include "tools/sqasm.h"
+#include "tools/tacwriter.h"
 #include "tools/wlkwriter.h"
 
 namespace {
@@ -203,6 +206,14 @@ void textFiles() {
           "C: fixed drive_c\nD: cdrom disc\nA: removable size=1440 nomedia\nE: removable size=100 media\n"
           "N: network net\nR: ramdisk ram\n# a comment\n");
   putText("input", "keys", "0 +RIGHT\n30 -RIGHT +Z\n31 -Z\n");
+  putText("batch", "uninstall",
+          ":Repeat\r\ndel \"C:\\Talvero\\Gramport Vol.25\\gpuninst.exe\"\r\n"
+          "if exist \"C:\\Talvero\\Gramport Vol.25\\gpuninst.exe\" goto Repeat\r\n"
+          "echo Y | del \"C:\\Talvero\\Gramport Vol.25\\*.*\"\r\nrmdir \"C:\\Talvero\\Gramport Vol.25\"\r\n"
+          "rmdir \"C:\\Talvero\"\r\ndel \"\\run.bat\"\r\n");
+  putText("batch", "link",
+          "[Desktop Entry]\nType=Application\nName=a\nComment=a\\sb\nExec=\"/x\"\n"
+          "X-Gramport-Target=C:\\\\a.exe\nX-Gramport-WorkDir=C:\\\\\n");
   putText("input", "all",
           "0 +LMB move=3,-2 at=100,200 joy0.x=0 joy0.pov=9000 +joy0.b3 joy1.name=Pad joy1.ff=1\n"
           "2 -LMB +RMB +MMB 0x2C +NUMPAD4 lost focus=0 # comment\n"
@@ -217,6 +228,33 @@ void maps() {
   put("map", "shadow", with(3, MAPWbuild(l)));
   l.listing = 0xFFFFFFF0;
   put("map", "listing", with(0, MAPWbuild(l)));
+}
+
+void models() {
+  CxfWSpec c;
+  c.version = 210;
+  c.names = {"stone.bmp"};
+  c.pointers = {16};
+  c.roots.resize(2);
+  CxfWNode& r = c.roots[0];
+  r.vertices = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+  r.normals = {0, 0, -1};
+  r.coords = {0, 0, 1, 0, 1, 1, 0, 1};
+  r.materials = {{255, 255, 255, 255, 0}};
+  CxfWFace q;
+  q.corners = 4, q.vertex[1] = 1, q.vertex[2] = 2, q.vertex[3] = 3, q.texture = 0, q.coordBlock = 0;
+  r.faces = {q};
+  r.children.resize(1);
+  put("cxf", "tree", with(0, CXFWbuild(c)));
+  AnmWSpec a;
+  a.length = 10;
+  a.tableA = {4};
+  a.tableB = 1;
+  a.tracks.resize(2);
+  a.tracks[0].rotation = {{0, 1, 0, 0, 0}, {10, 0, 0, 0, 1}};
+  a.tracks[0].position = {{0, 0, 0, 0}, {5, 1, 2, 3}};
+  a.tracks[1].scale = {{3, 2, 2, 2}};
+  put("cxf", "anim", with(1, ANMWbuild(a)));
 }
 
 void saves2d() {
@@ -301,6 +339,19 @@ void messages() {
 
 }  // namespace
 
+// The corps data image: equipment with skills and elements, members in a squad, a
+// monster row and a mission.
+void corps() {
+  Bytes image;
+  TACbuildImage(
+      "item 40 slot=1 mask=0x3 power=5 elements=10,-128 attackBits=0x3 skills=60,0x8046 gains=4,1\n"
+      "item 41 slot=0 mask=0x1 defence=-100\nitem 3 price=5 power=30\nskill 1 60 uses=3 steps=1\n"
+      "step 1 60 0 mode=50 effect=1\nmember 1 level=20 equip=41,40 baseStats=1,2,3\nmember 2 level=5\n"
+      "monster 3 level=4\nmission 0 level=9 name=\"M\"\n",
+      image, nullptr);
+  put("corps", "small", image);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: gp25_fuzz_seeds OUTDIR\n");
@@ -315,8 +366,10 @@ int main(int argc, char** argv) {
   textFiles();
   scripts();
   maps();
+  models();
   saves2d();
   messages();
+  corps();
   if (!gOk) std::fprintf(stderr, "gp25_fuzz_seeds: cannot write into %s\n", argv[1]);
   return gOk ? 0 : 1;
 }

@@ -131,6 +131,16 @@ void GRPterm() {
 
 plat::GdiDc* GRPwindowDc() { return gDc; }
 
+void GRPsetEngineWindow(plat::GdiWindow window) {
+  if (gDc) plat::releaseWindowDc(gDc);
+  gWindow = window;
+  gDc = plat::getWindowDc(window);
+  GRPsetPaletteDc(gDc);
+  GRPsetWindow(window);
+}
+
+plat::GdiWindow GRPengineWindow() { return gWindow; }
+
 int GRPcreateBank(int bank, int kind, int width, int height, const GrpParams& params) {
   if (!newBank(bank, uint8_t(kind))) return 0;
   SpriteBank* b = gBanks[bank];

@@ -40,6 +40,10 @@ int GRPinit(plat::GdiWindow window, int depth);
 void GRPterm();
 // The window's DC the engine keeps.
 plat::GdiDc* GRPwindowDc();
+// Another window becomes the one the engine presents to and realises its palette in
+// (the installer's progress window for the time of a copy); banks and surfaces stay.
+void GRPsetEngineWindow(plat::GdiWindow window);
+plat::GdiWindow GRPengineWindow();
 
 int GRPcreateBank(int bank, int kind, int width, int height, const GrpParams& params);
 int GRPloadGridBank(int bank, const char* file, const GrpParams& params, int cellWidth, int cellHeight);

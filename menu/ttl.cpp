@@ -69,3 +69,7 @@ TitleRecord* TTLtitles() { return gTitles; }
 MovieRecord* TTLmovies() { return gMovies; }
 int TTLinstalledCount() { return gInstalled; }
 int TTLsaveCount() { return gSaves; }
+void TTLsetCounts(int installed, int saves) {
+  gInstalled = installed;
+  gSaves = saves;
+}

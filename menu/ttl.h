@@ -58,3 +58,5 @@ TitleRecord* TTLtitles();
 MovieRecord* TTLmovies();
 int TTLinstalledCount();
 int TTLsaveCount();
+// The installer and the uninstaller keep the counters up to date as they go.
+void TTLsetCounts(int installed, int saves);

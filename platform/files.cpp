@@ -40,7 +40,8 @@ std::string writablePath(const std::string& winPath) {
 
 uint32_t attributesOf(const struct stat& st, const std::string& name) {
   uint32_t a = 0;
-  if (S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
+  if (S_ISLNK(st.st_mode)) a |= FILE_ATTRIBUTE_REPARSE_POINT;
+  else if (S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
   else a |= FILE_ATTRIBUTE_ARCHIVE;
   if (!(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
   if (!name.empty() && name[0] == '.') a |= FILE_ATTRIBUTE_HIDDEN;
@@ -85,6 +86,41 @@ bool wildMatch(const std::string& pat, const std::string& name) {
   }
   while (p < pat.size() && pat[p] == '*') p++;
   return p == pat.size();
+}
+
+// The host path of a name itself, a link included: its folder resolved inside the
+// drive, then the name as it is there (without case), so that a link is not followed.
+// A CD-ROM gives nothing when writable is asked for.
+std::string entryPath(const std::string& winPath, bool writable) {
+  std::string full = fullWindowsPath(winPath);
+  if (full.size() <= 3) return {};
+  const Drive* d = findDrive(full[0]);
+  if (!d || (writable && d->type == DriveType::CdRom)) return {};
+  std::string folder, last;
+  splitLast(full, folder, last);
+  std::string parent = resolvePath(folder);
+  if (parent.empty() || last.empty()) return {};
+  std::string name = cp932ToUtf8(last);
+  struct stat st;
+  if (lstat((parent + "/" + name).c_str(), &st) == 0) return parent + "/" + name;
+  if (DIR* dir = opendir(parent.c_str())) {
+    std::string want = asciiLower(name);
+    while (dirent* e = readdir(dir)) {
+      if (asciiLower(e->d_name) == want) {
+        name = e->d_name;
+        break;
+      }
+    }
+    closedir(dir);
+  }
+  return parent + "/" + name;
+}
+
+bool folderWritable(const std::string& hostFile) {
+  size_t slash = hostFile.rfind('/');
+  if (slash == std::string::npos) return false;
+  struct stat st;
+  return stat(slash == 0 ? "/" : hostFile.substr(0, slash).c_str(), &st) == 0 && (st.st_mode & S_IWUSR);
 }
 
 }  // namespace
@@ -222,8 +258,13 @@ bool findFiles(const std::string& winPattern, std::vector<FindData>& out) {
     std::string win = utf8ToCp932(name);
     if (!wildMatch(pat, asciiLower(win))) continue;
     struct stat st;
-    if (stat((host + "/" + name).c_str(), &st) != 0) continue;
-    FindData fd{win, attributesOf(st, name), S_ISDIR(st.st_mode) ? 0 : uint64_t(st.st_size)};
+    if (lstat((host + "/" + name).c_str(), &st) != 0) continue;
+    uint64_t size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+    // A link to a file counts with the file's size (a copy reads through it).
+    struct stat target;
+    if (S_ISLNK(st.st_mode) && stat((host + "/" + name).c_str(), &target) == 0 && S_ISREG(target.st_mode))
+      size = uint64_t(target.st_size);
+    FindData fd{win, attributesOf(st, name), size};
     out.push_back(fd);
   }
   closedir(dir);
@@ -234,15 +275,32 @@ bool findFiles(const std::string& winPattern, std::vector<FindData>& out) {
 }
 
 uint32_t fileAttributes(const std::string& winPath) {
-  std::string host = resolvePath(winPath);
+  std::string full = fullWindowsPath(winPath);
+  std::string host = full.size() <= 3 ? resolvePath(full) : entryPath(full, false);
   struct stat st;
-  if (!hostStat(host, st)) return INVALID_FILE_ATTRIBUTES;
+  if (host.empty() || lstat(host.c_str(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
   return attributesOf(st, host.substr(host.rfind('/') + 1));
+}
+
+bool setFileAttributes(const std::string& winPath, uint32_t attributes) {
+  std::string host = entryPath(winPath, true);
+  struct stat st;
+  if (host.empty() || lstat(host.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+  mode_t mode = st.st_mode & 07777;
+  mode = (attributes & FILE_ATTRIBUTE_READONLY) ? mode & ~mode_t(0222) : mode | S_IWUSR;
+  return chmod(host.c_str(), mode) == 0;
 }
 
 bool createFolder(const std::string& winPath) {
   std::string host = writablePath(winPath);
-  return !host.empty() && mkdir(host.c_str(), 0755) == 0;
+  return !host.empty() && folderWritable(host) && mkdir(host.c_str(), 0755) == 0;
+}
+
+bool removeFolder(const std::string& winPath) {
+  std::string host = entryPath(winPath, true);
+  struct stat st;
+  if (host.empty() || lstat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  return rmdir(host.c_str()) == 0;
 }
 
 bool copyFile(const std::string& from, const std::string& to, bool failIfExists) {
@@ -250,9 +308,22 @@ bool copyFile(const std::string& from, const std::string& to, bool failIfExists)
   if (dst.empty()) return false;
   struct stat st;
   if (failIfExists && stat(dst.c_str(), &st) == 0) return false;
+  if (!folderWritable(dst)) return false;
+  // Onto itself, the copy would truncate the only data it has.
+  struct stat src;
+  std::string srcHost = resolvePath(from);
+  if (!hostStat(srcHost, src) || (stat(dst.c_str(), &st) == 0 && st.st_dev == src.st_dev && st.st_ino == src.st_ino))
+    return false;
   File* f = fileOpen(from);
   if (!f) return false;
   uint64_t size = fileSize(f);
+  uint64_t freeBytes = 0, totalBytes = 0;
+  std::string full = fullWindowsPath(to);
+  if (!full.empty() && diskSpace(full[0], freeBytes, totalBytes) && size > freeBytes) {
+    fileClose(f);
+    errno = ENOSPC;
+    return false;
+  }
   std::string data(size_t(size), '\0');
   size_t got = 0;
   bool ok = fileRead(f, data.data(), data.size(), &got) && got == data.size();
@@ -261,9 +332,9 @@ bool copyFile(const std::string& from, const std::string& to, bool failIfExists)
 }
 
 bool deleteFile(const std::string& winPath) {
-  std::string host = writablePath(winPath);
+  std::string host = entryPath(winPath, true);
   struct stat st;
-  if (!hostStat(host, st) || S_ISDIR(st.st_mode)) return false;
+  if (host.empty() || lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   return unlink(host.c_str()) == 0;
 }
 

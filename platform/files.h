@@ -15,6 +15,7 @@ enum : uint32_t {
   FILE_ATTRIBUTE_HIDDEN = 0x02,
   FILE_ATTRIBUTE_DIRECTORY = 0x10,
   FILE_ATTRIBUTE_ARCHIVE = 0x20,
+  FILE_ATTRIBUTE_REPARSE_POINT = 0x400,  // a link: listed and deleted as a file, never followed
   INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu,
 };
 
@@ -42,6 +43,9 @@ bool writeFileReplacing(const std::string& winPath, const void* data, size_t n);
 // cannot bring the old file back. False with errno set when the old file is kept.
 bool replaceHostFile(const std::string& host, const void* data, size_t n);
 
+// Listings do not follow links: a link is an entry of its own (FILE_ATTRIBUTE_REPARSE_POINT,
+// never a folder; the size of the file it names, else 0), so no tree walk leaves the
+// tree through one.
 struct FindData {
   std::string name;     // the name alone, code page 932
   uint32_t attributes;  // FILE_ATTRIBUTE_*
@@ -52,12 +56,22 @@ struct FindData {
 // without case; "*.*" matches every name), "." and ".." left out, sorted by name without case.
 // False when the folder cannot be listed.
 bool findFiles(const std::string& winPattern, std::vector<FindData>& out);
-// The attributes of a file or folder, INVALID_FILE_ATTRIBUTES when it does not exist.
+// The attributes of a file or folder (a link's own), INVALID_FILE_ATTRIBUTES when it does not exist.
 uint32_t fileAttributes(const std::string& winPath);
+// Read-only is the write bit, and it is checked here, whoever runs the program: a
+// folder without it takes no new entries, a file without it is not replaced.
+// Only FILE_ATTRIBUTE_READONLY is kept; false for a link or a missing name.
+bool setFileAttributes(const std::string& winPath, uint32_t attributes);
+// Fails in a read-only folder.
 bool createFolder(const std::string& winPath);
+// Removes an empty folder (RemoveDirectory); false when it holds anything or is a link.
+bool removeFolder(const std::string& winPath);
 // Copies a file (its data); with failIfExists an existing target is left alone and
-// the copy fails. The target is written through a temporary file and a rename.
+// the copy fails. The target is written through a temporary file and a rename. A copy
+// onto the source itself, into a read-only folder or larger than the target drive's
+// free space fails.
 bool copyFile(const std::string& from, const std::string& to, bool failIfExists);
+// Deletes a file; a link is deleted itself, never what it points to.
 bool deleteFile(const std::string& winPath);
 
 // The space of a drive in clusters, as the file system reports it: 512-byte sectors,

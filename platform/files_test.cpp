@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -168,4 +169,55 @@ TEST(Files, TheDiscIsReadOnly) {
   std::string kept;
   ASSERT_TRUE(readHostFile(disc + "/gpmenu/a.gcs", kept));
   EXPECT_EQ(kept, "data");
+}
+
+// What the installer's tree walks rely on: empty folders removed, read-only as an
+// attribute of files and folders, a copy that cannot work refused, and links kept
+// as entries of their own.
+TEST(Files, FolderRemovalAttributesAndRefusedCopies) {
+  Sandbox sb;
+  ASSERT_TRUE(writeHostFile(sb.driveC() + "/A/f.txt", "data"));
+  EXPECT_FALSE(removeFolder("C:\\A"));  // not empty
+  EXPECT_TRUE(setFileAttributes("C:\\A", FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(fileAttributes("C:\\A"), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY);
+  EXPECT_FALSE(createFolder("C:\\A\\sub"));
+  EXPECT_FALSE(copyFile("C:\\A\\f.txt", "C:\\A\\g.txt", false));
+  EXPECT_TRUE(setFileAttributes("C:\\A", 0));
+  EXPECT_EQ(fileAttributes("C:\\A"), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_FALSE(copyFile("C:\\A\\f.txt", "c:\\a\\F.TXT", false));  // onto itself
+  std::string s;
+  ASSERT_TRUE(readHostFile(sb.driveC() + "/A/f.txt", s));
+  EXPECT_EQ(s, "data");
+  headless::setDiskSpace('C', 3, 1000);
+  EXPECT_FALSE(copyFile("C:\\A\\f.txt", "C:\\A\\g.txt", false));  // the drive is full
+  headless::clearDiskSpace();
+  EXPECT_TRUE(copyFile("C:\\A\\f.txt", "C:\\A\\g.txt", false));
+  EXPECT_TRUE(deleteFile("C:\\A\\f.txt"));
+  EXPECT_TRUE(deleteFile("C:\\A\\g.txt"));
+  EXPECT_TRUE(removeFolder("c:\\a"));
+  EXPECT_EQ(fileAttributes("C:\\A"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(removeFolder("C:\\A"));
+}
+
+TEST(Files, LinksAreListedAndDeletedAsFiles) {
+  Sandbox sb;
+  ASSERT_TRUE(writeHostFile(sb.driveC() + "/keep/precious.txt", "x"));
+  ASSERT_TRUE(writeHostFile(sb.scratch() + "/outside.txt", "y"));
+  ASSERT_TRUE(writeHostFile(sb.driveC() + "/T/plain.txt", "z"));
+  ASSERT_EQ(symlink((sb.driveC() + "/keep").c_str(), (sb.driveC() + "/T/dirlink").c_str()), 0);
+  ASSERT_EQ(symlink((sb.scratch() + "/outside.txt").c_str(), (sb.driveC() + "/T/out").c_str()), 0);
+  std::vector<FindData> found;
+  ASSERT_TRUE(findFiles("C:\\T\\*.*", found));
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].name, "dirlink");
+  EXPECT_EQ(found[0].attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY), FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_EQ(found[1].attributes & FILE_ATTRIBUTE_REPARSE_POINT, FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_EQ(found[2].attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+  EXPECT_FALSE(setFileAttributes("C:\\T\\dirlink", FILE_ATTRIBUTE_READONLY));
+  EXPECT_FALSE(removeFolder("C:\\T\\dirlink"));
+  EXPECT_TRUE(deleteFile("C:\\T\\dirlink"));
+  EXPECT_TRUE(deleteFile("C:\\T\\out"));
+  std::string s;
+  EXPECT_TRUE(readHostFile(sb.driveC() + "/keep/precious.txt", s));
+  EXPECT_TRUE(readHostFile(sb.scratch() + "/outside.txt", s));
 }

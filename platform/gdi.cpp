@@ -60,6 +60,7 @@ struct WindowImage {
 std::map<GdiWindow, WindowImage> gWindows;
 int gHeadlessDepth = 32;
 uint32_t gWindowFrames = 0;
+std::map<GdiWindow, uint32_t> gOtherFrames;
 std::vector<headless::RealizedPalette> gRealized;
 
 uint8_t* rowOf(GdiBitmap& b, int y) {
@@ -353,6 +354,14 @@ int realizePalette(GdiDc* dc) {
   return p.count;
 }
 
+void setWindowImageSize(GdiWindow window, int width, int height) {
+  if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return;
+  WindowImage& img = imageOf(window);
+  img.width = width;
+  img.height = height;
+  img.pixels.assign(size_t(width) * size_t(height), 0);
+}
+
 uint32_t windowPixel(GdiWindow window, int x, int y) {
   auto it = gWindows.find(window);
   if (it == gWindows.end() || x < 0 || y < 0 || x >= it->second.width || y >= it->second.height) return 0;
@@ -363,17 +372,18 @@ void showChangedWindows() {
   for (auto& [w, img] : gWindows) {
     if (!img.changed) continue;
     img.changed = false;
-    // Each frame that copied into the main window's image, as a PNG.
+    // Each frame that copied into a window's image, as a PNG.
     const std::string& dir = options().framesOut;
-    if (!dir.empty() && w == mainWindow()) {
+    if (!dir.empty() && isWindow(w)) {
       std::vector<uint8_t> rgb(size_t(img.width) * img.height * 3);
       for (size_t i = 0; i < img.pixels.size(); i++) {
         rgb[i * 3] = uint8_t(img.pixels[i] >> 16);
         rgb[i * 3 + 1] = uint8_t(img.pixels[i] >> 8);
         rgb[i * 3 + 2] = uint8_t(img.pixels[i]);
       }
-      char name[32];
-      std::snprintf(name, sizeof name, "/window%06u.png", ++gWindowFrames);
+      char name[96];
+      if (w == mainWindow()) std::snprintf(name, sizeof name, "/window%06u.png", ++gWindowFrames);
+      else std::snprintf(name, sizeof name, "/%.60s%06u.png", windowClassName(w).c_str(), ++gOtherFrames[w]);
       std::error_code ec;
       std::filesystem::create_directories(dir, ec);
       writePngRgb(dir + name, img.width, img.height, rgb.data());
@@ -396,6 +406,7 @@ const std::vector<RealizedPalette>& realizedPalettes() { return gRealized; }
 void resetGdi() {
   gWindows.clear();
   gWindowFrames = 0;
+  gOtherFrames.clear();
   gRealized.clear();
   gHeadlessDepth = 32;
 }

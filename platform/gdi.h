@@ -85,10 +85,14 @@ GdiPalette* selectPalette(GdiDc* dc, GdiPalette* palette, bool forceBackground);
 // Realises the DC's palette; the number of entries realised.
 int realizePalette(GdiDc* dc);
 
+// The size of a window's image (its client area; 640x480 until set), cleared to black.
+void setWindowImageSize(GdiWindow window, int width, int height);
 // The pixel of a window's image at (x, y) as 0x00RRGGBB, 0 outside it.
 uint32_t windowPixel(GdiWindow window, int x, int y);
 // Shows the window images that changed on the real backend; the display's frame
-// boundary (presentIfChanged) calls it.
+// boundary (presentIfChanged) calls it. With --frames-out each changed image is also
+// written: the main window's as windowNNNNNN.png, another window's as its class name
+// and its own count (GPinst000001.png).
 void showChangedWindows();
 
 namespace headless {

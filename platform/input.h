@@ -104,6 +104,9 @@ namespace headless {
 bool loadInputTrack(const std::string& text, std::string* error);
 // Input that cannot be started (no input system), until the input is reset.
 void setInputFails(bool fails);
+// Whether the rest of the track still presses the mouse button (0 left, 1 right,
+// 2 middle): a wait for a click that can never come knows it.
+bool inputTrackPressesAhead(int button);
 }  // namespace headless
 
 }  // namespace plat

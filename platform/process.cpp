@@ -109,7 +109,11 @@ int startProgram(const std::string& winPath, const std::string& argText, const s
   if (options().launchesRecord) return recordStart(winPath, argText, winWorkDir);
   if (equalNoCase(fullWindowsPath(winPath), kStandInBrowser))
     return isHeadless() ? recordStart(winPath, argText, winWorkDir) : openInHostBrowser(argText);
-  std::string exe = programExecutable(winPath);
+  // A batch file runs in our batch runner, detached, as the command interpreter would
+  // run it; it takes no arguments of its own.
+  std::string full = fullWindowsPath(winPath);
+  bool batch = full.size() > 4 && equalNoCase(full.substr(full.size() - 4), ".bat");
+  std::string exe = batch ? programsDir() + "/gpbat" : programExecutable(winPath);
   if (exe.empty()) {
     debugOut("startProgram : " + winPath + " is not a program");
     return -1;
@@ -120,7 +124,8 @@ int startProgram(const std::string& winPath, const std::string& argText, const s
     return -1;
   }
   std::vector<std::string> args = {exe};
-  if (!argText.empty()) args.push_back(argText);
+  if (batch) args.push_back(full);
+  else if (!argText.empty()) args.push_back(argText);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -138,8 +143,12 @@ int startProgram(const std::string& winPath, const std::string& argText, const s
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  if (batch) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+  int rc = posix_spawn(&pid, exe.c_str(), &actions, &attr, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     debugOut("startProgram : cannot start " + exe);

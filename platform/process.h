@@ -14,6 +14,8 @@ namespace plat {
 // The disc's own programs (Fernel2.exe, Kyr4_1.exe, GPmenu.exe, gpuninst.exe,
 // Frnquo.scr, in any case and from any folder) run our built program of that name
 // from programsDir(); any other path must be a host executable inside its drive.
+// A path ending in ".bat" runs in our batch runner gpbat (platform/batch.h), detached,
+// given the batch file's full path.
 // The stand-in browser a new registry names opens the page of its argument (a
 // Windows path, quotes allowed) with the host's xdg-open; headless, its start is only
 // logged. With --launches record every start is one line on standard error ("start",

@@ -160,13 +160,13 @@ int beginProgram(int argc, char** argv, const ProgramName& name, ProgramStart& o
   } else if (byPerson && !opts.discs.empty()) {
     out.exePath = discProgramPath(name.discFolder, name.exeName);
   }
-  if (out.exePath.empty()) {
+  if (out.exePath.empty() && !name.pathOptional) {
     std::fprintf(stderr, "%s: give the disc's folder with --disc DIR, or the program's path with --exe WINPATH\n",
                  program.c_str());
     shutdown();
     return 0;
   }
-  if (byPerson) {
+  if (byPerson && !out.exePath.empty()) {
     out.exePath = utf8ToCp932(out.exePath);
     setModuleFileName(out.exePath);
   }

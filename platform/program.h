@@ -12,6 +12,7 @@ namespace plat {
 struct ProgramName {
   const char* discFolder;
   const char* exeName;
+  bool pathOptional = false;  // the program finds its path elsewhere when none is given
 };
 
 // "<CD letter>:\<folder>\<name>" on the first mounted disc (the first CD-ROM drive

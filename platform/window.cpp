@@ -697,6 +697,14 @@ std::string windowTitle(Hwnd w) {
   return r ? r->title : std::string();
 }
 
+bool setWindowText(Hwnd w, const std::string& title) {
+  WindowRec* r = find(w);
+  if (!r) return false;
+  r->title = title;
+  if (!isHeadless() && w == gMain) sdl::openWindow(cp932ToUtf8(title));
+  return true;
+}
+
 uint32_t windowStyle(Hwnd w) {
   WindowRec* r = find(w);
   return r ? r->style | (r->visible ? uint32_t(WS_VISIBLE) : 0u) | (r->minimised ? uint32_t(WS_MINIMIZE) : 0u) : 0;

@@ -82,6 +82,7 @@ enum : uint32_t {
   WS_MINIMIZEBOX = 0x00020000,
   CS_VREDRAW = 0x0001,
   CS_HREDRAW = 0x0002,
+  CS_NOCLOSE = 0x0200,
 };
 // Show commands.
 enum : int {
@@ -141,6 +142,9 @@ Hwnd focusWindow();
 // Gives a window of this program the keyboard focus; returns the previous one.
 Hwnd setFocus(Hwnd w);
 std::string windowTitle(Hwnd w);
+// SetWindowText: a new caption (code page 932); the real backend shows the main
+// window's. False for a handle that names no window.
+bool setWindowText(Hwnd w, const std::string& title);
 uint32_t windowStyle(Hwnd w);
 std::string windowClassName(Hwnd w);
 // Replaces a live window's procedure or style, returning the old one.

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/keyboard.h"
+#include "platform/png.h"
 #include "platform/testing.h"
 #include "platform/window.h"
 
@@ -94,12 +95,17 @@ TEST(WinPaint, InvalidRectanglesAndPaintMessages) {
   EXPECT_FALSE(peekMessage(m, Hwnd::None, 0, 0, PM_REMOVE));
 }
 
-TEST(WinPaint, ProgramFramesEndARunAndTheWindowImageIsWrittenPerFrame) {
-  Sandbox sb;
+static Options framesOutOptions(const Sandbox& sb) {
   Options o;
   o.headless = true;
   o.prefix = sb.prefix();
   o.framesOut = sb.scratch() + "/frames";
+  return o;
+}
+
+TEST(WinPaint, ProgramFramesEndARunAndTheWindowImageIsWrittenPerFrame) {
+  Sandbox sb;
+  Options o = framesOutOptions(sb);
   ASSERT_TRUE(init(o, nullptr));
   Hwnd w = captioned();
   showWindow(w, SW_SHOW);
@@ -148,4 +154,30 @@ TEST(WinPaint, CdRomDrivesAreReadOnly) {
   std::string kept;
   EXPECT_TRUE(readHostFile(disc + "/a.txt", kept));
   EXPECT_EQ(kept, "a");
+}
+
+// A second top-level window's image is written under its class name, at its own size.
+TEST(WinPaint, ASecondWindowsImageIsWrittenUnderItsClassName) {
+  Sandbox sb;
+  Options o = framesOutOptions(sb);
+  ASSERT_TRUE(init(o, nullptr));
+  captioned();
+  WindowClass c;
+  c.name = "GPinst";
+  c.proc = defWindowProc;
+  ASSERT_TRUE(registerClass(c));
+  Hwnd w = createWindow(0, "GPinst", "x", WS_VISIBLE | WS_CAPTION, 0, 0, 326, 262, Hwnd::None);
+  setWindowImageSize(w, 320, 240);
+  GdiDc* dc = getWindowDc(w);
+  moveTo(dc, 0, 0);
+  lineTo(dc, 5, 0);
+  frameBoundary();
+  releaseWindowDc(dc);
+  PngImage png;
+  ASSERT_TRUE(readPng(o.framesOut + "/GPinst000001.png", png, nullptr));
+  EXPECT_EQ(png.width, 320);
+  EXPECT_EQ(png.height, 240);
+  std::string bytes;
+  EXPECT_FALSE(readHostFile(o.framesOut + "/window000001.png", bytes));
+  shutdown();
 }

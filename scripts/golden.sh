@@ -7,4 +7,4 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGP25_SANITIZE=ON >/dev/null
 cmake --build build-asan -j 6 --target gp_platform_tests gp_kyr_display_tests
 GP25_BACKEND=headless GP25_REMAKE_GOLDEN=1 build-asan/bin/gp_platform_tests --gtest_filter='D3D.*'
-GP25_BACKEND=headless GP25_REMAKE_GOLDEN=1 build-asan/bin/gp_kyr_display_tests --gtest_filter='RdrGolden.*'
+GP25_BACKEND=headless GP25_REMAKE_GOLDEN=1 build-asan/bin/gp_kyr_display_tests --gtest_filter='RdrGolden.*:MdlDraw.Golden*'

@@ -39,6 +39,13 @@ const Command kCommands[] = {
     {"frn2", dtFrn2, "write a small disc that Fernel2 runs on", false},
     {"field", dtField, "write a small disc on which Fernel2 reaches the field", false},
     {"menu", dtMenu, "the menu's title table and install state", false},
+    {"tac", dtTac, "build and dump the 3D game's corps data and slot files, equip members", false},
+    {"wnd", dtWnd, "run operations of the 3D game's window manager", false},
+    {"fs", dtFs, "list a folder tree of the prefix's drives with sizes and read-only marks", false},
+    {"lnk", dtLnk, "show a Start-menu shortcut's target, description and working folder", false},
+    {"cxf", dtCxf, "build, list and draw the 3D game's CXF models", false},
+    {"anm", dtAnm, "build and list the 3D game's animation files", false},
+    {"btl", dtBtl, "work out the 3D game's battle formulas and automatic choice on a data image", false},
 };
 
 void usage(FILE* f) {

@@ -14,6 +14,9 @@ namespace plat {
 struct PngImage;
 }
 struct IndexedImage;
+namespace kyr::rdr {
+struct DrawCall;
+}
 
 using DtArgs = std::vector<std::string>;
 
@@ -40,8 +43,15 @@ int dtMap(const DtArgs& args);
 int dtSav(const DtArgs& args);
 int dtItem(const DtArgs& args);
 int dtMenu(const DtArgs& args);
+int dtFs(const DtArgs& args);
+int dtLnk(const DtArgs& args);
 int dtField(const DtArgs& args);
 int dtFieldEffect(const DtArgs& args);
+int dtTac(const DtArgs& args);
+int dtWnd(const DtArgs& args);
+int dtCxf(const DtArgs& args);
+int dtAnm(const DtArgs& args);
+int dtBtl(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);
@@ -69,4 +79,6 @@ std::string dtMountHostFile(const std::string& hostPath);
 bool dtFramesOption(const DtArgs& args, size_t from, long* frames, std::string* error);
 // The script runs' result: every non-zero variable as "var[N] = V", then every flag
 // set (as the running build's GSQtestFlag reads them) as "flag[N]".
+// One draw call of the 3D pass as disctool rdr frame --log prints it.
+void dtPrintDrawCall(const kyr::rdr::DrawCall& call);
 void dtPrintScriptState(const int32_t* vars, int varCount, int flagCount);

@@ -15,6 +15,7 @@
 #include "menu/grp.h"
 #include "platform/png.h"
 #include "tools/cnxwriter.h"
+#include "tools/cxfwriter.h"
 #include "tools/gcswriter.h"
 #include "tools/gsqasm.h"
 #include "tools/imgwriter.h"
@@ -22,6 +23,8 @@
 #include "platform/clock.h"
 #include "platform/font.h"
 #include "platform/registry.h"
+#include "platform/files.h"
+#include "platform/shlink.h"
 #include "platform/testing.h"
 #include "platform/text.h"
 
@@ -895,4 +898,172 @@ TEST(Disctool, FieldEffectPrintsTheEffectsActorsFrameByFrame) {
   EXPECT_EQ(lines(disctool(sb, "field effect EFFhitSparks --arg 0 --arg 3 --frames 1 --level 1").out), 5);
   EXPECT_EQ(disctool(sb, "field effect EFFnothing").code, 1);
   EXPECT_EQ(disctool(sb, "field effect EFFdebris --pos 1,2").code, 1);
+}
+
+TEST(Disctool, TacBuildsDumpsAndEquips) {
+  plat::Sandbox sb;
+  const std::string src = sb.scratch() + "/corps.txt";
+  plat::writeHostFile(src,
+                      "member 1 level=20 baseStats=10,10,10 baseElements=30\n"
+                      "item 40 slot=1 mask=0x1 power=5 elements=10 attackBits=0x3 skills=60 gains=4\n"
+                      "item 41 slot=2 mask=0x2\n"
+                      "corps funds=500\nsquad 2 members=1 mission=7\noption 61 0x11\n");
+  const std::string img = sb.scratch() + "/seq_dat.cfs", slot = sb.scratch() + "/Kyr4_1_1.dat";
+  ASSERT_EQ(disctool(sb, "tac build '" + src + "' '" + img + "'").code, 0);
+  ToolRun dump = disctool(sb, "tac dump '" + img + "'");
+  EXPECT_EQ(dump.code, 0) << dump.err;
+  EXPECT_EQ(dump.out,
+            "item 40 slot=1 power=5 elements=10 attackBits=0x3 skills=60 gains=4 mask=0x1\n"
+            "item 41 slot=2 mask=0x2\n"
+            "member 1 kind=1 id=1 level=20 baseStats=10,10,10 baseElements=30\n");
+  ToolRun m = disctool(sb, "tac member '" + img + "' 1 --equip 1=40 --equip 2=41 --equip 0=40");
+  EXPECT_EQ(m.code, 0) << m.err;
+  EXPECT_EQ(m.out,
+            "refused 2 41\nrefused 0 40\nstats 93 88 88 78 78 78 78 78 78\nelements 38 0 0 0 0 0 0 0 0 0\n"
+            "flags attack 0x3 slayer 0x0 pinch 0x0 ability 0x0 field 0x0 flags2 0x0\n"
+            "skills 60 0 0 0 uses 4 0 0 0\nwage 900\n");
+  ASSERT_EQ(disctool(sb, "tac save '" + src + "' '" + slot + "'").code, 0);
+  ToolRun saved = disctool(sb, "tac dump '" + slot + "'");
+  EXPECT_EQ(saved.out,
+            "option 61 17\ncorps funds=500\nsquad 0\nsquad 1\nsquad 2 members=1 mission=7\nsquad 3\n"
+            "member 1 kind=1 id=1 level=20 baseStats=10,10,10 baseElements=30\n");
+  EXPECT_EQ(disctool(sb, "tac fn wage 5").out, "wage 220\n");
+  EXPECT_EQ(disctool(sb, "tac fn grade 30").out, "grade 1 f 100 g 5400\n");
+  EXPECT_EQ(disctool(sb, "tac fn grade 10 20 30").out, "grade 0 f 65 g 1800\n");
+  EXPECT_EQ(disctool(sb, "tac fn combine 100 100 -128").out, "combine -5\n");
+  plat::writeHostFile(src, "item 40 colour=2\n");
+  ToolRun bad = disctool(sb, "tac build '" + src + "' '" + img + "'");
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.err.find("line 1: unknown field 'colour' of item"), std::string::npos) << bad.err;
+}
+
+TEST(Disctool, BtlCalcWorksOutAnAction) {
+  plat::Sandbox sb;
+  const std::string src = sb.scratch() + "/battle.txt", img = sb.scratch() + "/seq_dat.cfs";
+  plat::writeHostFile(src,
+                      "member 1 kind=1 id=1 hp=1000 maxHp=1000 stats=100,120,50,40,100,100,100,50 skills=1,2 "
+                      "uses=255,3 weights=100,100,100,100,100\n"
+                      "member 2 kind=1 id=2 hp=100 maxHp=1000 stats=20,20,50,40,100,100,100,50\n"
+                      "monster 7 kind=2 id=7 hp=400 maxHp=400 stats=80,0,50,30,100,100,100,50 elements=120\n"
+                      "skill 1 1 steps=1\nstep 1 1 0 mode=50 effect=2 stateChance=30 attackBits=0x0001\n"
+                      "skill 1 2 steps=1 category=0x0C00\nstep 1 2 0 mode=49 effect=3 attackBits=0x0C00\n");
+  ASSERT_EQ(disctool(sb, "tac build '" + src + "' '" + img + "'").code, 0);
+  // Power 100 against defence 50: 312, turned into healing by element 0 at 120 percent.
+  ToolRun hit = disctool(sb, "btl calc '" + img + "' m1 e7 --skill 1 --morale 100");
+  EXPECT_EQ(hit.code, 0) << hit.err;
+  EXPECT_EQ(hit.out.substr(0, hit.out.find("result")),
+            "hit 75\ncritical 304\ndamage 62 heals\nheal 312\nstate 3000\n");
+  EXPECT_EQ(hit.out.find("result target 4 amount "), hit.out.find("result"));
+  // Power 20 heals 15 without a spread: 3200 / 210 - 100 / 220.
+  ToolRun heal = disctool(sb, "btl calc '" + img + "' m2 m2 --skill 2");
+  EXPECT_EQ(heal.out,
+            "hit 75\ncritical 304\ndamage 1\nheal 15\nstate 0\n"
+            "result target 1 amount 15 flags 0x08 states 0x0000 hp 115 code 3\n");
+  ToolRun choose = disctool(sb, "btl calc '" + img + "' m1 e7 --choose --seed 3");
+  EXPECT_EQ(choose.code, 0) << choose.err;
+  EXPECT_EQ(choose.out.rfind("candidate 43 score 1\nchosen "), choose.out.find("candidate 43")) << choose.out;
+  EXPECT_EQ(disctool(sb, "btl calc '" + img + "' m1 e99999 --skill 1").code, 1);
+  EXPECT_EQ(disctool(sb, "btl calc '" + img + "' m1 e7").code, 1);
+}
+
+TEST(Disctool, WndRunsWindowOperations) {
+  plat::Sandbox sb;
+  ToolRun r = disctool(sb,
+                       "wnd run 'alloc; alloc; alloc; close 1; alloc; define 0 0 0 0 0 40 20 3 2 0x8000; "
+                       "define 3 100 30 50 30 40 20 2 2 0x8000; hit 105 35; hit 99 35; cell 0 85 25; cell 1 150 60; "
+                       "cursor 3; cursor 3; cursor 9; state get 5 0; state set 5 2 -7; state get 5 2; "
+                       "clamp 10 4 9 0; clamp 10 4 -1 0 wrap; clamp 20 8 7 0 margin 2 4 1'");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "alloc 0 0\nalloc 1 1\nalloc 2 2\nalloc 1 3\nhit 1\nhit 0\ncell 5\ncell 3\ncursor 0\ncursor 1\n"
+            "cursor -1\nstate 0\nstate -7\nclamp cursor 9 scroll 6\nclamp cursor 9 scroll 6\n"
+            "clamp cursor 7 scroll 2\n");
+  EXPECT_EQ(disctool(sb, "wnd run 'jump 3'").code, 1);
+}
+
+TEST(Disctool, FsTreeAndLnkShow) {
+  plat::Sandbox sb;
+  ASSERT_TRUE(plat::writeHostFile(sb.driveC() + "/T/b/x.dat", "12345"));
+  ASSERT_TRUE(plat::writeHostFile(sb.driveC() + "/T/a.txt", "ab"));
+  ASSERT_TRUE(plat::setFileAttributes("C:\\T\\a.txt", plat::FILE_ATTRIBUTE_READONLY));
+  ToolRun r = disctool(sb, "fs tree 'C:\\T\\'");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "a.txt\t2\tro\nb\tdir\nb\\x.dat\t5\n");
+  EXPECT_EQ(disctool(sb, "fs tree 'C:\\None'").code, 1);
+  ASSERT_TRUE(plat::saveShellLink("C:\\T\\g.lnk", {"C:\\T\\b\\x.exe", "連載RPG", "C:\\T\\b"}));
+  r = disctool(sb, "lnk show 'C:\\T\\g.lnk'");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, plat::u8str(u8"C:\\T\\b\\x.exe\n連載RPG\nC:\\T\\b\n"));
+  EXPECT_EQ(disctool(sb, "lnk show 'C:\\T\\a.txt'").code, 1);
+}
+
+TEST(Disctool, CxfAndAnmBuildAndList) {
+  plat::Sandbox sb;
+  const std::string d = sb.scratch();
+  ASSERT_TRUE(plat::writeHostFile(d + "/m.txt",
+                                  "cxf 210\ntexture stone.bmp\npointer 16\nnode 0\ntranslate 1 2 3\n"
+                                  "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nn 0 0 -1\nmat 255 128 0 255\n"
+                                  "face 0,1,2,3 0,0,0,0 mat=0 tex=0  # a quad\nnode 1\nv 0 0 0\nnode 0\n"));
+  ToolRun b = disctool(sb, "cxf build '" + d + "/m.txt' '" + d + "/m.cxf'");
+  ASSERT_EQ(b.code, 0) << b.err;
+  ToolRun l = disctool(sb, "cxf list '" + d + "/m.cxf'");
+  ASSERT_EQ(l.code, 0) << l.err;
+  for (const char* line :
+       {"magic CXF 210 \ntexture 0 stone.bmp\nnode 0 depth 0 vertices 4 normals 1 coords 0 materials 1 faces 1\n"
+        "  matrix 1 0 0 0 0 1 0 0 0 0 1 0 1 2 3 1\n  material 0 255 128 0 255 hide 0\n"
+        "  face 0 corners 4 vertices 0,1,2,3 normals 0,0,0,0 material 0 texture stone.bmp block -1\n",
+        "node 1 depth 1 vertices 1", "node 2 depth 0 vertices 0"})
+    EXPECT_NE(l.out.find(line), std::string::npos) << l.out;
+  ASSERT_TRUE(plat::writeHostFile(d + "/bad.txt", "node 0\nface 0,1 0,0\n"));
+  EXPECT_EQ(disctool(sb, "cxf build '" + d + "/bad.txt' '" + d + "/bad.cxf'").code, 0);
+  EXPECT_EQ(disctool(sb, "cxf list '" + d + "/bad.cxf'").code, 1);  // two corners
+
+  ASSERT_TRUE(plat::writeHostFile(d + "/a.txt", "anm 200\nlength 30\ntrack\npos 0 0 0 0\npos 10 10 0 0\n"
+                                                "track\nscale 0 2 2 2\n"));
+  ASSERT_EQ(disctool(sb, "anm build '" + d + "/a.txt' '" + d + "/a.anm'").code, 0);
+  l = disctool(sb, "anm list '" + d + "/a.anm' --frame 35");
+  ASSERT_EQ(l.code, 0) << l.err;
+  EXPECT_NE(l.out.find("version 200 length 30 tracks 2\ntable A 0 table B 0\n"
+                       "track 0 rotation 0 scale 0 position 2\n"
+                       "  1.000000 0.000000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 "
+                       "0.000000 1.000000 0.000000 5.000000 0.000000 0.000000 1.000000\n"
+                       "track 1 rotation 0 scale 1 position 0\n  2.000000"),
+            std::string::npos)
+      << l.out;
+  EXPECT_EQ(disctool(sb, "anm list '" + d + "/m.cxf'").code, 1);
+}
+
+// The lit cube of the model drawing's golden images, drawn by the command.
+TEST(Disctool, CxfRenderDrawsAsTheGame) {
+  plat::Sandbox sb;
+  const std::string d = sb.scratch();
+  CxfWSpec s;
+  s.roots = {CXFWcube(1.5f,
+                      {{255, 64, 64, 255, 0}, {64, 255, 64, 255, 0}, {64, 64, 255, 255, 0}, {255, 255, 64, 255, 0},
+                       {64, 255, 255, 255, 0}, {255, 64, 255, 255, 0}},
+                      -1)};
+  std::vector<uint8_t> f = CXFWbuild(s);
+  ASSERT_TRUE(plat::writeHostFile(d + "/cube.cxf", std::string(f.begin(), f.end())));
+  ToolRun r = disctool(sb, "cxf render '" + d + "/cube.cxf' '" + d + "/cube.png' --log");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "light dir -0.457496 0.762493 -0.457496 ambient 0.173205\n"
+                   "opaque fvf=0x1E2 slot=0 flags=0x0 verts=36 indices=36 depth=20\n");
+  plat::PngImage png, golden;
+  std::string here = __FILE__;
+  ASSERT_TRUE(plat::readPng(d + "/cube.png", png, nullptr));
+  ASSERT_TRUE(plat::readPng(here.substr(0, here.rfind("/tools/")) + "/platform/golden/model_lit_565.png", golden, nullptr));
+  EXPECT_TRUE(png.rgb == golden.rgb);
+  // Posed by an animation: moved up by half a unit at frame 10 of 20.
+  ASSERT_TRUE(plat::writeHostFile(d + "/up.txt", "anm 200\nlength 20\ntrack\npos 0 0 0 0\npos 20 0 1 0\n"));
+  ASSERT_EQ(disctool(sb, "anm build '" + d + "/up.txt' '" + d + "/up.anm'").code, 0);
+  r = disctool(sb, "cxf render '" + d + "/cube.cxf' '" + d + "/up.png' --anim '" + d + "/up.anm' --frame 30 --log");
+  ASSERT_EQ(r.code, 0) << r.err;
+  plat::PngImage up;
+  ASSERT_TRUE(plat::readPng(d + "/up.png", up, nullptr));
+  EXPECT_FALSE(up.rgb == png.rgb);
+  EXPECT_NE(r.out.find("flags=0x0 verts=36"), std::string::npos) << r.out;
+  // A camera from the side, and the refusals.
+  EXPECT_EQ(disctool(sb, "cxf render '" + d + "/cube.cxf' '" + d + "/c.png' --camera 0,0,0,0,0,0,10").code, 0);
+  EXPECT_EQ(disctool(sb, "cxf render '" + d + "/cube.cxf' '" + d + "/c.png' --camera 1,2").code, 1);
+  EXPECT_EQ(disctool(sb, "cxf render '" + d + "/cube.png' '" + d + "/c.png'").code, 1);
 }

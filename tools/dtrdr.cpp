@@ -237,11 +237,15 @@ bool sceneLine(Scene& s, const std::string& line, std::string& err) {
   return true;
 }
 
-void printCall(const DrawCall& c) {
+}  // namespace
+
+void dtPrintDrawCall(const DrawCall& c) {
   std::printf("%s fvf=0x%X slot=%d flags=0x%X verts=%d indices=%d", c.sweep, c.fvf, c.slot, c.flags, c.verts, c.indices);
   if (std::strcmp(c.sweep, "line") != 0) std::printf(" depth=%g", double(c.depth));
   std::printf("\n");
 }
+
+namespace {
 
 int frame(const DtArgs& args) {
   std::string scenePath = args[1], out = args[2];
@@ -288,7 +292,7 @@ int frame(const DtArgs& args) {
       std::printf("projection");
       for (float m : rdrState.projection.m) std::printf(" %g", double(m));
       std::printf("\n");
-      RDRsetDrawLog(printCall);
+      RDRsetDrawLog(dtPrintDrawCall);
     }
     plat::DDSurface& back = *kyr::dgl::dglSlots[1].surface;
     plat::ddFill(back, nullptr, 0);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "kyr4_1/display/mdlstub.h"
+#include "kyr4_1/display/mdldraw.h"
 #include "kyr4_1/display/rdr.h"
 #include "kyr4_1/display/rdrprim.h"
 #include "kyr4_1/display/rdrqueue.h"

@@ -16,8 +16,10 @@
 #include "engine/ovl.h"
 #include "engine/snd.h"
 #include "engine/svd.h"
+#include "kyr4_1/display/anm.h"
 #include "kyr4_1/display/dgl.h"
 #include "kyr4_1/display/dglblt.h"
+#include "kyr4_1/display/mdl.h"
 #include "kyr4_1/display/rdr.h"
 #include "kyr4_1/display/tex.h"
 #include "kyr4_1/tactics/appframe.h"
@@ -579,6 +581,8 @@ int APPsetUp() {
   GSQsysReset();
   dgl::DGLregister();
   tex::TEXregister();
+  mdl::MDLregister();
+  anm::ANMregister();
   KYRsetTactics(KyrTactics{tac::APPresetClock});
   SVDinitKyr();
   return 1;

@@ -2,6 +2,7 @@
 
 #include "kyr4_1/display/dgl.h"
 #include "kyr4_1/display/dgllist.h"
+#include "kyr4_1/display/lgt.h"
 #include "kyr4_1/display/msqtext.h"
 #include "kyr4_1/display/rdr.h"
 #include "kyr4_1/display/rdrprim.h"
@@ -28,10 +29,13 @@ void drawBackList() { dgl::DGLdrawBackList(); }
 void drawFrontList() { dgl::DGLdrawFrontList(); }
 void camSetOrbit(float, float, float, float, float, float, float) {}
 void nothing() {}
-void lgtSetDirection(float, float, float) {}
+void lgtSetDirection(float x, float y, float z) {
+  const mtx::Vec3 d = {x, y, z};
+  lgt::LGTset(nullptr, &d, nullptr, nullptr);
+}
 
-const AppParts kSimple = {rdr::RDRinitDisplay, rdr::RDRinitBatch,    releaseDevice, rdr::RDRsetFov, rdr::RDRsetBackColor,
-                          msqInit,             msqLoadFont,  camSetOrbit,   nothing,        lgtSetDirection,
+const AppParts kSimple = {rdr::RDRinitDisplay, rdr::RDRinitBatch, releaseDevice, rdr::RDRsetFov, rdr::RDRsetBackColor,
+                          msqInit,             msqLoadFont,       camSetOrbit,   lgt::LGTsetDefault, lgtSetDirection,
                           nothing,             drawBackList, nothing,       drawFrontList};
 AppParts gParts = kSimple;
 

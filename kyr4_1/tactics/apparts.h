@@ -3,9 +3,9 @@
 // layer, the display lists, the scene, the camera, the lights and the battle. Each
 // call goes through the table below; until the code of those parts registers its own
 // functions (APPsetParts), the simple bodies stand: the renderer's start-up, batch,
-// release, field of view and back colour are the real ones, the text layer, the fonts and the
-// display lists are the text and display code's own, the other calls do nothing and
-// succeed.
+// release, field of view and back colour are the real ones, the text layer, the fonts,
+// the display lists and the lights are the display code's own, the other calls do
+// nothing and succeed.
 #include <cstdint>
 
 #include "platform/window.h"

@@ -12,6 +12,7 @@
 #include "kyr4_1/display/dgl.h"
 #include "kyr4_1/tactics/app.h"
 #include "kyr4_1/tactics/apparts.h"
+#include "kyr4_1/tactics/crp.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
 #include "platform/msgbox.h"
@@ -50,11 +51,10 @@ void readPresentOptions(int32_t* x, int32_t* y, uint32_t* flags) {
 }
 
 void startOptions() {
-  if (!appOptions) appOptions = SPCalloc(kOptionsSize, "options");
-  tacOptionsAddr = appOptions;
+  // The options block opens the region of the tactical records.
+  appOptions = CRPmapRecords() ? CRP_OPTIONS : 0;
   uint8_t* o = options();
   if (!o) return;
-  std::memset(o, 0, kOptionsSize);
   uint32_t one = 1;
   std::memcpy(o + 40, &one, 4);
   o[54] = 1;
@@ -71,19 +71,24 @@ bool loadTables() {
     plat::debugOut("APPinit : seq\\seq_dat.cfs cannot be loaded\n");
     return false;
   }
-  // The ninth table is entry 16: the image proper (up to its relocations, the word
-  // at 4 of its header) must hold at least 17 entries.
-  uint32_t imageEnd = SPCread32(entries - 16 + 4);
-  if (imageEnd < 16 + 17 * 4 || !SPCpeek(entries, 17 * 4)) {
-    plat::debugOut("APPinit : seq\\seq_dat.cfs holds fewer than 17 entries\n");
-    return false;
-  }
-  static const int kEntries[9] = {0, 1, 2, 3, 4, 5, 6, 7, 16};
-  for (int i = 0; i < 9; i++) appTables[i] = SPCread32(entries + 4 * uint32_t(kEntries[i]));
-  return true;
+  return APPtakeTables(entries);
 }
 
 }  // namespace
+
+int APPtakeTables(uint32_t entries) {
+  // The ninth table is entry 16: the image proper (up to its relocations, the word
+  // at 4 of its header) must hold at least 17 entries.
+  uint32_t image = entries - 16, imageEnd = SPCread32(image + 4);
+  if (imageEnd < 16 + 17 * 4 || !SPCpeek(entries, 17 * 4)) {
+    plat::debugOut("APPinit : seq\\seq_dat.cfs holds fewer than 17 entries\n");
+    return 0;
+  }
+  static const int kEntries[9] = {0, 1, 2, 3, 4, 5, 6, 7, 16};
+  for (int i = 0; i < 9; i++) appTables[i] = SPCread32(entries + 4 * uint32_t(kEntries[i]));
+  CRPsetMemberTable(appTables[3], image + imageEnd);
+  return 1;
+}
 
 int APPinit() {
   const AppParts& parts = APPparts();
@@ -230,7 +235,8 @@ void APPframeReset() {
   std::memset(appPads, 0, sizeof appPads);
   std::memset(appTables, 0, sizeof appTables);
   appOptions = 0;
-  tacOptionsAddr = 0;
+  tacSaveBlocks = TacSaveBlocks{};
+  CRPforgetTables();
   gTermDone = true;
 }
 

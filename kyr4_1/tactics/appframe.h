@@ -23,13 +23,17 @@ struct PadState {
 };
 extern PadState appPads[2];
 
-// The options block: 80 bytes of the script space (saved with the game).
+// The options block: 80 bytes of the script space (saved with the game), the first
+// block of the tactical records' region.
 constexpr uint32_t kOptionsSize = 80;
 extern uint32_t appOptions;
 // The nine data tables of "seq_dat.cfs" (script addresses): entries 0-7 and 16.
 extern uint32_t appTables[9];
 
 int APPinit();
+// Takes the nine table addresses from the entry table of the data image (bank 2) and
+// its member table; 0 when the image holds fewer than 17 entries.
+int APPtakeTables(uint32_t entries);
 void APPtick();
 void APPresetClock();
 void APPrunFrames(int n);

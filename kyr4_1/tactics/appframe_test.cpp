@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/act.h"
 #include "engine/gsqsys.h"
 #include "engine/kyrtactics.h"
+#include "engine/kyrdisplay.h"
 #include "kyr4_1/display/dgl.h"
+#include "kyr4_1/display/lgt.h"
 #include "kyr4_1/display/rdr.h"
 #include "kyr4_1/tactics/app.h"
 #include "kyr4_1/tactics/apptesting.h"
@@ -261,7 +264,8 @@ TEST(AppFrame, TheLoopWaitsForEachTickAndEndsOnAScriptsQuit) {
 }
 
 // The display starts through the renderer: its device is ready on the back buffer with
-// a z-buffer, and the start-up's field of view reaches it.
+// a z-buffer, and the start-up's field of view and light reach it; the scripts' model
+// and animation loads reach the model code.
 TEST(AppFrame, DisplayStartsThroughTheRenderer) {
   KyrGame game;
   startGame();
@@ -270,4 +274,9 @@ TEST(AppFrame, DisplayStartsThroughTheRenderer) {
   EXPECT_EQ(kyr::dgl::dglSlots[1].surface->zbuffer, kyr::dgl::dglSlots[2].surface);
   EXPECT_EQ(kyr::rdr::rdrState.fov, 0.25f);
   EXPECT_EQ(kyr::rdr::rdrState.vpRight, 640);
+  EXPECT_NEAR(kyr::lgt::lgtState.direction.y, 0.5f / std::sqrt(0.43f), 1e-6);
+  EXPECT_NEAR(kyr::lgt::lgtState.ambientIntensity, 0.1732f, 1e-4);
+  EXPECT_EQ(kyr::MDLload(1, "none.cxf"), 0);
+  EXPECT_EQ(kyr::ANMload(1, "none.anm"), 0);
+  EXPECT_FALSE(plat::debugLogHas("no display code"));
 }

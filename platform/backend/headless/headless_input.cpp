@@ -252,4 +252,11 @@ void inputStep() {
 
 uint32_t inputSteps() { return gFrame; }
 
+bool inputTrackPressesAhead(int button) {
+  for (size_t i = gNext; i < gTrack.size(); i++)
+    for (const Change& c : gTrack[i].changes)
+      if (c.op == Op::Button && c.a == button && c.v) return true;
+  return false;
+}
+
 }  // namespace plat::headless

@@ -1,0 +1,172 @@
+#include "uninstall/uni.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "menu/ins.h"
+#include "menu/mnu.h"
+#include "menu/ttl.h"
+#include "platform/backend.h"
+#include "platform/drives.h"
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "platform/testing.h"
+#include "platform/text.h"
+#include "services/drive.h"
+#include "services/reg.h"
+#include "tools/insdisc.h"
+
+namespace {
+
+const char kPf[] = "C:\\Talvero\\Gramport Vol.25";
+const char kSelf[] = "C:\\Talvero\\Gramport Vol.25\\gpuninst.exe";
+const char kGroup[] = "C:\\WINDOWS\\Start Menu\\Programs\\Gramport Vol.25";
+
+bool exists(const std::string& p) { return plat::fileAttributes(p) != plat::INVALID_FILE_ATTRIBUTES; }
+
+bool keyExists(plat::HKey root, const char* path) {
+  plat::HKey k;
+  if (plat::regOpenKey(root, path, &k) != 0) return false;
+  plat::regCloseKey(k);
+  return true;
+}
+
+struct ProgramRun {
+  int code;
+  std::string err;
+};
+
+class Uni : public ::testing::Test {
+ protected:
+  InsDiscDir disc;
+  plat::Sandbox sb{{disc.path}};
+
+  void SetUp() override {
+    ASSERT_TRUE(disc.written);
+    ASSERT_TRUE(INSDprepareMenu());
+  }
+  // What the menu leaves: titles installed and save folders made on C:.
+  void install(std::initializer_list<int> rows, std::initializer_list<int> saves) {
+    for (int r : rows) {
+      ASSERT_EQ(INSinstallFiles(r, "C:\\"), 1);
+      TTLreadInstallState();
+    }
+    for (int r : saves) ASSERT_EQ(INSmakeSaveFolder(r, "C:\\", 0), 1);
+    TTLreadInstallState();
+  }
+  ProgramRun gpuninst(const std::string& args) {
+    std::string errFile = sb.scratch() + "/err.txt";
+    std::string cmd = "'" + plat::programsDir() + "/gpuninst' --headless --prefix '" + sb.prefix() + "' " + args +
+                      " >/dev/null 2>'" + errFile + "'";
+    int st = std::system(cmd.c_str());
+    ProgramRun r{WIFEXITED(st) ? WEXITSTATUS(st) : -1, ""};
+    plat::readHostFile(errFile, r.err);
+    return r;
+  }
+  int gpbat(const std::string& winPath) {
+    std::string cmd = "'" + plat::programsDir() + "/gpbat' --headless --prefix '" + sb.prefix() + "' '" + winPath + "'";
+    int st = std::system(cmd.c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+  std::string batch() {
+    std::string text;
+    plat::readHostFile(sb.driveC() + "/TalveroGramportUninstall.bat", text);
+    return text;
+  }
+  bool nothingRecorded() {
+    return !keyExists(plat::HKEY_CURRENT_USER, "Software\\Talvero") &&
+           !keyExists(plat::HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Gramport25");
+  }
+};
+
+}  // namespace
+
+TEST(UniBatch, TheTemplateByteForByte) {
+  EXPECT_EQ(UNIbatchText(kSelf, kUniBatchPath),
+            ":Repeat\r\n"
+            "del \"C:\\Talvero\\Gramport Vol.25\\gpuninst.exe\"\r\n"
+            "if exist \"C:\\Talvero\\Gramport Vol.25\\gpuninst.exe\" goto Repeat\r\n"
+            "echo Y | del \"C:\\Talvero\\Gramport Vol.25\\*.*\"\r\n"
+            "rmdir \"C:\\Talvero\\Gramport Vol.25\"\r\n"
+            "rmdir \"C:\\Talvero\"\r\n"
+            "del \"\\TalveroGramportUninstall.bat\"\r\n");
+}
+
+TEST_F(Uni, NothingInstalledShowsTheBoxAndWritesNoBatch) {
+  ProgramRun r = gpuninst("--answer ok");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find(plat::u8str(u8"box [Gramport ｱﾝｲﾝｽﾄｰﾗｰ] 「Gramport Vol.25」のゲームはインストールされていません。")),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(batch(), "");
+}
+
+TEST_F(Uni, CancelChangesNothing) {
+  install({0, 1}, {1});
+  ProgramRun r = gpuninst("--answer cancel --launches record");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(exists(std::string(kPf) + "\\Kyr4_1\\Kyr4_1.exe"));
+  EXPECT_TRUE(exists(std::string(kPf) + "\\Fernel2\\Savedata\\system.sav"));
+  EXPECT_TRUE(exists(kSelf));
+  EXPECT_TRUE(exists(std::string(kGroup) + "\\Kyr4_1.lnk"));
+  EXPECT_FALSE(nothingRecorded());
+  EXPECT_EQ(batch(), "");
+}
+
+// Everything goes but the uninstaller's own file, which the batch takes with the
+// folders; its own path is the registered one when no other is given.
+TEST_F(Uni, EverythingRemovedAndTheBatchFinishes) {
+  install({0, 1}, {0, 1});
+  ProgramRun r = gpuninst("--answer ok --launches record");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find(plat::u8str(u8"「Gramport Vol.25」をアンインストールしました。")), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("start\t\\TalveroGramportUninstall.bat\t\tC:\\\n"), std::string::npos) << r.err;
+  EXPECT_TRUE(nothingRecorded());
+  EXPECT_FALSE(exists(kGroup));
+  EXPECT_FALSE(exists(std::string(kPf) + "\\Kyr4_1"));
+  EXPECT_FALSE(exists(std::string(kPf) + "\\Fernel2"));
+  EXPECT_TRUE(exists(kSelf));
+  EXPECT_EQ(batch(), UNIbatchText(kSelf, kUniBatchPath));
+  EXPECT_EQ(gpbat("C:\\TalveroGramportUninstall.bat"), 0);
+  EXPECT_FALSE(exists("C:\\Talvero"));
+  EXPECT_FALSE(exists("C:\\TalveroGramportUninstall.bat"));
+}
+
+TEST_F(Uni, OnlyASaveFolderRegistered) {
+  install({}, {1});
+  ASSERT_TRUE(exists(std::string(kPf) + "\\Fernel2\\Savedata\\system.sav"));
+  ASSERT_TRUE(plat::writeHostFile(sb.driveC() + "/Talvero/Gramport Vol.25/gpuninst.exe", "x"));
+  ProgramRun r = gpuninst("--exe 'C:\\Talvero\\Gramport Vol.25\\gpuninst.exe' --answer ok --launches record");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(exists(std::string(kPf) + "\\Fernel2"));
+  EXPECT_TRUE(nothingRecorded());
+  EXPECT_EQ(batch(), UNIbatchText(kSelf, kUniBatchPath));
+}
+
+TEST_F(Uni, ATitleFolderDeletedByHand) {
+  install({0}, {});
+  ASSERT_EQ(std::system(("rm -rf '" + sb.driveC() + "/Talvero/Gramport Vol.25/Kyr4_1'").c_str()), 0);
+  ProgramRun r = gpuninst("--exe 'C:\\Talvero\\Gramport Vol.25\\gpuninst.exe' --answer ok --launches record");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(nothingRecorded());
+  EXPECT_FALSE(exists(kGroup));
+  EXPECT_NE(batch(), "");
+}
+
+// Run from a folder that is no recorded product folder, the batch would empty it:
+// none is written and the own file stays.
+TEST_F(Uni, RunFromElsewhereWritesNoBatch) {
+  install({0}, {});
+  ASSERT_TRUE(plat::writeHostFile(sb.driveC() + "/WINDOWS/gpuninst.exe", "x"));
+  ASSERT_TRUE(plat::writeHostFile(sb.driveC() + "/WINDOWS/win.ini", "x"));
+  ProgramRun r = gpuninst("--exe 'C:\\WINDOWS\\gpuninst.exe' --answer ok --launches record");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(nothingRecorded());
+  EXPECT_EQ(batch(), "");
+  EXPECT_TRUE(exists("C:\\WINDOWS\\win.ini"));
+  EXPECT_EQ(r.err.find("start\t"), std::string::npos) << r.err;
+}
