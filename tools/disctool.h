@@ -46,6 +46,7 @@ int dtMenu(const DtArgs& args);
 int dtFs(const DtArgs& args);
 int dtLnk(const DtArgs& args);
 int dtField(const DtArgs& args);
+int dtFieldEffect(const DtArgs& args);
 int dtTac(const DtArgs& args);
 int dtWnd(const DtArgs& args);
 int dtCxf(const DtArgs& args);

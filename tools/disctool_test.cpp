@@ -972,6 +972,29 @@ TEST(Disctool, BlendCubeOfAPaletteImage) {
   EXPECT_EQ(disctool(sb, "blend cube '" + s + "/defpal03.cnx' '" + s + "/x.dat' --base 300").code, 1);
 }
 
+TEST(Disctool, FieldEffectPrintsTheEffectsActorsFrameByFrame) {
+  plat::Sandbox sb;
+  ToolRun r = disctool(sb, "field effect EFFdebris --pos 100,200,40 --vel 1,0,0 --frames 3");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "1 1 chr=00270038 pos=101.0000,200.0000,40.0000 vel=1.0000,0.0000,-0.5000 scale=1.0000,1.0000 blend=0 "
+            "color=000000 flags=20080000 sounds=-\n"
+            "2 1 chr=00270038 pos=102.0000,200.0000,39.5000 vel=1.0000,0.0000,-1.0000 scale=1.0000,1.0000 blend=0 "
+            "color=000000 flags=20080000 sounds=-\n"
+            "3 1 chr=00270039 pos=103.0000,200.0000,38.5000 vel=1.0000,0.0000,-1.5000 scale=1.0000,1.0000 blend=0 "
+            "color=000000 flags=20080000 sounds=-\n");
+  // A sound played in a frame that leaves no actor is still told.
+  ToolRun s = disctool(sb, "field effect EFFdelayedSound --arg 5 --arg 3 --frames 4");
+  EXPECT_NE(s.out.find("\n3 - sounds=5\n"), std::string::npos) << s.out;
+  EXPECT_EQ(s.out.find("\n4 "), std::string::npos);
+  // The flash ring only at effects level 2: six actors, else five.
+  auto lines = [](const std::string& out) { return std::count(out.begin(), out.end(), '\n'); };
+  EXPECT_EQ(lines(disctool(sb, "field effect EFFhitSparks --arg 0 --arg 3 --frames 1").out), 6);
+  EXPECT_EQ(lines(disctool(sb, "field effect EFFhitSparks --arg 0 --arg 3 --frames 1 --level 1").out), 5);
+  EXPECT_EQ(disctool(sb, "field effect EFFnothing").code, 1);
+  EXPECT_EQ(disctool(sb, "field effect EFFdebris --pos 1,2").code, 1);
+}
+
 TEST(Disctool, TacBuildsDumpsAndEquips) {
   plat::Sandbox sb;
   const std::string src = sb.scratch() + "/corps.txt";

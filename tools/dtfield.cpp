@@ -15,9 +15,16 @@ int dtField(const DtArgs& args) {
         "  and seq\\initload.sq, which loads the map, places the player and makes the camera\n"
         "  follow it. --script takes initload.sq's source ('disctool sq asm' form; its label 1\n"
         "  starts), --map the map's height layer ('disctool map build' form; the tiles follow\n"
-        "  its heights), --items the item list ('disctool item build' form).\n");
+        "  its heights), --items the item list ('disctool item build' form).\n"
+        "disctool field effect NAME [--arg V]... [--pos X,Y,Z] [--vel X,Y,Z] [--frames N] [--level L] [--seed S]\n"
+        "  on a flat map of that disc with a player, makes the effect NAME (its create\n"
+        "  function, e.g. EFFdebris) with the arguments in order, places it (pixels; default the\n"
+        "  player's place) and runs N logic frames (default 60) at effects level L (default 2)\n"
+        "  with random seed S; after each frame one line per actor of list 5: frame, record,\n"
+        "  chr, pos, vel, scale, blend, blend colour, flags and the sound ids of the frame.\n");
     return 0;
   }
+  if (!args.empty() && args[0] == "effect") return dtFieldEffect(args);
   if (args.size() < 2 || args[0] != "disc") return dtFail(kUsage);
   FieldDiscOptions o;
   for (size_t i = 2; i < args.size(); i += 2) {

@@ -5,6 +5,7 @@
 #include "engine/spc.h"
 #include "fernel2/field/cmdevt.h"
 #include "fernel2/field/cmditm.h"
+#include "fernel2/field/cmdeff.h"
 #include "fernel2/field/map.h"
 #include "fernel2/field/ply.h"
 #include "fernel2/field/cmdobj.h"
@@ -355,6 +356,8 @@ struct CommandTable {
     h[35] = CMDsetOwnCell;
     h[37] = CMDsetLinkedItem;
     h[38] = CMDspawnEnemy;
+    h[49] = CMDbanner;
+    h[52] = CMDemote;
   }
 };
 const CommandTable kCommands;

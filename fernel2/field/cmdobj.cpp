@@ -9,6 +9,7 @@
 #include "engine/spc.h"
 #include "fernel2/field/cmd.h"
 #include "fernel2/field/cmdevt.h"
+#include "fernel2/field/cmdeff.h"
 #include "fernel2/field/eff.h"
 #include "fernel2/field/enm.h"
 #include "fernel2/field/itm.h"
@@ -455,7 +456,7 @@ void CMDobjectControl(ActRecord* a) {
       GSQsetVar(GV_TIMER, 0);
       GSQsetVar(GV_TIMER_MODE, 0);
       break;
-    case 17: notBuilt(a, "object control 17 (timer display)", 8); return;
+    case 17: CMDtimerDisplayOp(a, w); break;
     case 18: case 19: case 20: GSQsetVar(GV_TIMER_MODE, op - 16); break;
     case 24: showDigits(a->result); break;
     case 32: statWord(a, 638, 2, b3); break;

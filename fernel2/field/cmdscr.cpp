@@ -2,6 +2,7 @@
 
 #include "engine/act.h"
 #include "engine/gsq.h"
+#include "fernel2/field/cmdeff.h"
 #include "fernel2/field/enm.h"
 #include "fernel2/field/gm.h"
 #include "fernel2/gfx/bg.h"
@@ -55,7 +56,7 @@ void CMDeffect(ActRecord* a) {
       }
       break;
     default:
-      plat::debugPrintfCounted("GSQexec : effect kind %d not built at %08X\n", kind, a->pc);
+      if (!CMDeffectKind(a, w)) plat::debugPrintfCounted("GSQexec : effect kind %d not built at %08X\n", kind, a->pc);
       break;
   }
   a->pc += 12;

@@ -34,7 +34,7 @@ struct CmdScr : cmdtest::Field {
 TEST_F(CmdScr, EffectsShakeFadeAndExplode) {
   // Kind 2 repeats by the count; kind 10 links the last explosion; an unbuilt kind
   // steps over its 12 bytes.
-  ActRecord* r = run("label 0\neffect 2 3 4 5 0 0\neffect 10 2 100 80 0 0\neffect 5 1 0 0 0 0\nop 0x40 0 1\nop 0x40 1\n");
+  ActRecord* r = run("label 0\neffect 2 3 4 5 0 0\neffect 10 2 100 80 0 0\neffect 15 1 0 0 0 0\nop 0x40 0 1\nop 0x40 1\n");
   std::vector<ActRecord*> shakes = listOf(5, SPCfuncId(SCRshakeExec));
   EXPECT_EQ(shakes.size(), 3u);
   ActRecord* e = static_cast<ActRecord*>(ACTrecord(r->linked));
@@ -44,7 +44,7 @@ TEST_F(CmdScr, EffectsShakeFadeAndExplode) {
   EXPECT_EQ(e->pos[1], 80 * ONE);
   EXPECT_EQ(listOf(4, e->exec).size(), 2u);
   EXPECT_EQ(var(1), 1);
-  EXPECT_TRUE(plat::debugLogHas("effect kind 5 not built"));
+  EXPECT_TRUE(plat::debugLogHas("effect kind 15 not built"));
   ACTdelete(r);
   ACTfreeLists(4, 6);
 

@@ -4,7 +4,7 @@
 #include "engine/gsq.h"
 #include "engine/spc.h"
 #include "fernel2/field/eff.h"
-#include "fernel2/field/effstandin.h"
+#include "fernel2/field/eff.h"
 #include "fernel2/field/gm.h"
 #include "fernel2/field/itm.h"
 #include "fernel2/gfx/actblend.h"

@@ -7,6 +7,8 @@
 #include "engine/act.h"
 #include "engine/gsq.h"
 #include "engine/spc.h"
+#include "fernel2/field/eff.h"
+#include "fernel2/field/effspr.h"
 #include "fernel2/field/gm.h"
 #include "fernel2/field/itm.h"
 #include "fernel2/field/map.h"

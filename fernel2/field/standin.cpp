@@ -7,8 +7,6 @@
 void GMgameOver() { gmMode = GM_MODE_TITLE; }
 ActRecord* UIringMenu() { return nullptr; }
 ActRecord* UImainMenu() { return nullptr; }
-ActRecord* EFFsmoke() { return nullptr; }
-ActRecord* EFFshadow(int) { return nullptr; }
 
 // The damage and reward of the player and the hand items (until they land).
 void PLYonHit(ActRecord*) {}

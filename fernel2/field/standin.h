@@ -8,7 +8,3 @@ void GMgameOver();
 // The ring menu and the main menu (until the menus land): none opens (null).
 ActRecord* UIringMenu();
 ActRecord* UImainMenu();
-// Dust puffs and drop shadows (until the effects land): none is made (null); callers
-// set the position and the rest on the actor they get.
-ActRecord* EFFsmoke();
-ActRecord* EFFshadow(int sizeClass);

@@ -1,0 +1,178 @@
+#include "fernel2/field/cmdeff.h"
+
+#include "engine/act.h"
+#include "engine/gsq.h"
+#include "engine/mth.h"
+#include "fernel2/field/eff.h"
+#include "fernel2/field/effspr.h"
+#include "fernel2/field/map.h"
+#include "fernel2/gfx/gsqexec.h"
+#include "fernel2/gfx/utl.h"
+
+namespace {
+
+constexpr Fixed16 ONE = 0x10000;
+
+int32_t& W(ActRecord* a, int byteOffset) { return reinterpret_cast<int32_t*>(a)[byteOffset / 4]; }
+Fixed16 add(Fixed16 a, int64_t b) { return Fixed16(uint32_t(a) + uint32_t(b)); }
+// An operand as signed 16-bit pixels, in Fixed16.
+Fixed16 px(const uint8_t* w, int at) { return Fixed16(uint32_t(GSQu16(w + at)) << 16); }
+
+// At the running actor: its position plus the operands (h4, h6, h8) in pixels.
+void atActor(const ActRecord* a, const uint8_t* w, ActRecord* e) {
+  for (int k = 0; k < 3; k++) e->pos[k] = add(a->pos[k], px(w, 4 + 2 * k));
+}
+
+int32_t rnd(uint32_t n) { return int32_t(UTLrand(n)); }
+
+void chipVelocity(ActRecord* e) {
+  e->vel[0] = (rnd(256) - 128) * 1024;
+  e->vel[1] = (rnd(256) - 128) * 1024;
+}
+
+void smokeMotion(ActRecord* e) {
+  e->vel[0] = ((rnd(256) - 128) * 256) / 4;
+  e->vel[1] = ((rnd(256) - 128) * 256) / 4;
+  e->vel[2] = (rnd(256) + 1024) * 64;
+  e->blend = rnd(32) + 192;
+}
+
+ActRecord* drift(int kind) {
+  ActRecord* e = EFFwrapDrift();
+  if (!e) return nullptr;
+  e->chr = 0x100240 + UTLrand(2);
+  e->draw = SPCfuncId(EFFscrollDraw);
+  e->pos[0] = Fixed16(UTLrand(uint32_t(mapWidth) * 32) << 16);
+  e->pos[1] = Fixed16(UTLrand(uint32_t(mapHeight) * 32) << 16);
+  e->pos[2] = 0x40000000;
+  if (kind == 8) {
+    e->vel[0] = -ONE / 4, e->vel[1] = -ONE / 2;
+  } else {
+    int32_t r = rnd(64);
+    e->vel[0] = (r + 128) * 512, e->vel[1] = (r + 128) * 1024;
+  }
+  e->blend = 0;
+  W(e, 296) = 0;
+  W(e, 432) = Fixed16(uint32_t(mapWidth) << 21);
+  W(e, 436) = Fixed16(uint32_t(mapHeight) << 21);
+  return e;
+}
+
+// One action of kind k; the actor made last (null when none; for the ring, its last).
+ActRecord* once(ActRecord* a, const uint8_t* w, int k) {
+  ActRecord* e = nullptr;
+  switch (k) {
+    case 0:
+    case 3:
+      if (!(e = k == 0 ? EFFfragment() : EFFbounceChip())) return nullptr;
+      atActor(a, w, e);
+      chipVelocity(e);
+      e->vel[2] = k == 0 ? rnd(65536) * 4 - 0x10000 : rnd(65536) * 4 + 0x20000;
+      W(e, EFFB_SET) = GSQu16(w + 10);
+      W(e, EFFB_AGE) = rnd(8);
+      return e;
+    case 1:
+      if (!(e = EFFpuffRise())) return nullptr;
+      atActor(a, w, e);
+      e->vel[0] = rnd(65536) * 2 - 65536;
+      e->vel[1] = rnd(65536) * 2 - 65536;
+      e->vel[2] = (rnd(65536) * 2 - 65536) / 2;
+      return e;
+    case 4:
+    case 7:
+      if (!(e = EFFsmoke())) return nullptr;
+      e->chr = 0x250060;
+      if (k == 4) {
+        atActor(a, w, e);
+      } else {
+        int32_t h4 = GSQu16(w + 4), h6 = GSQu16(w + 6), h8 = GSQu16(w + 8);
+        e->pos[0] = add(a->pos[0], int64_t(rnd(uint32_t(2 * h4)) - h4) * ONE);
+        e->pos[1] = add(a->pos[1], int64_t(rnd(uint32_t(2 * h6)) - h6) * ONE);
+        e->pos[2] = add(a->pos[2], int64_t(rnd(uint32_t(h8))) * ONE);
+      }
+      smokeMotion(e);
+      if (k == 7) W(e, EFFB_TIMER) = rnd(8);
+      W(e, 296) = 9;
+      return e;
+    case 5:
+      if (!(e = EFFdriftGlow())) return nullptr;
+      e->chr = 0x270050;
+      e->pos[0] = Fixed16(uint32_t(rnd(uint32_t(mapWidth))) << 21);
+      e->pos[1] = Fixed16(uint32_t(rnd(uint32_t(mapHeight)) + 256) << 21);
+      e->pos[2] = 0x40000000;
+      W(e, 296) = rnd(65536);
+      W(e, 300) = rnd(65536);
+      return e;
+    case 8:
+    case 12:
+      return drift(k);
+    case 9:
+      if (!(e = EFFfallingLeaf())) return nullptr;
+      e->chr = 0x25009C;
+      e->pos[0] = Fixed16(uint32_t(rnd(uint32_t(mapWidth))) << 21);
+      e->pos[1] = Fixed16(uint32_t(rnd(uint32_t(mapHeight))) << 21);
+      e->pos[2] = Fixed16(uint32_t(rnd(8) + 16) << 22);
+      W(e, 296) = rnd(65536);
+      W(e, 300) = rnd(65536);
+      return e;
+    case 13:
+      // A ring of 29 columns, stopping at the first that cannot be made.
+      for (int i = 0; i < 29; i++) {
+        ActRecord* s = EFFswirl();
+        if (!s) break;
+        uint32_t angle = uint32_t(i * 65536 / 29);
+        s->pos[0] = add(px(w, 4), int64_t(MTHcos(angle)) * 56);
+        s->pos[1] = add(px(w, 6), int64_t(MTHsin(angle)) * 56);
+        s->pos[2] = px(w, 8);
+        W(s, 300) = i * 4096;
+        W(s, EFFB_TIMER) = 180;
+        W(s, 304) = int32_t(angle);
+        e = s;
+      }
+      return e;
+    case 14:
+      if (!(e = EFFdebris())) return nullptr;
+      for (int k2 = 0; k2 < 3; k2++) e->pos[k2] = px(w, 4 + 2 * k2);
+      return e;
+    case 99:
+      return EFFwind();
+  }
+  return nullptr;
+}
+
+bool links(int k) { return k == 0 || k == 1 || k == 3 || k == 4 || k == 7 || k == 8 || k == 12 || k == 14; }
+
+}  // namespace
+
+bool CMDeffectKind(ActRecord* a, const uint8_t* w) {
+  int k = w[2];
+  switch (k) {
+    case 0: case 1: case 3: case 4: case 5: case 7: case 8: case 9: case 12: case 13: case 14: case 99: break;
+    default: return false;
+  }
+  for (int i = 0; i < w[3]; i++) {
+    ActRecord* e = once(a, w, k);
+    if (e && links(k)) a->linked = ACTaddr(e);
+  }
+  return true;
+}
+
+bool CMDtimerDisplayOp(ActRecord* a, const uint8_t* w) {
+  if (w[2] != 17) return false;
+  if (ActRecord* t = EFFtimerDisplay()) a->linked = ACTaddr(t);
+  return true;
+}
+
+void CMDbanner(ActRecord* a) {
+  const uint8_t* w = GSQexecInstr(a, 4);
+  if (!w) return;
+  if (ActRecord* b = EFFbannerPicture(w[2])) a->linked = ACTaddr(b);
+  a->pc += 4;
+}
+
+void CMDemote(ActRecord* a) {
+  const uint8_t* w = GSQexecInstr(a, 8);
+  if (!w) return;
+  EFFemote(GSQu16(w + 2), GSQu16(w + 4), GSQu16(w + 6), a);
+  a->pc += 8;
+}

@@ -1,3 +1,0 @@
-#include "fernel2/field/effstandin.h"
-
-ActRecord* EFFglint(ActRecord*) { return nullptr; }
