@@ -436,3 +436,35 @@ TEST_F(FlowRun, InstallSaveUtilityBatchAndTheUninstallerLeaveTheFreshPrefix) {
     if (line.find("Backup") == std::string::npos) kept += line + "\n";
   EXPECT_EQ(kept, fresh);
 }
+
+TEST_F(Flow, ABaseThatNamesNoFolderFailsLikeAMissingOne) {
+  const std::string longBase = "C:\\" + std::string(240, 'x');
+  const struct {
+    std::string base;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      // Asked to be made, the first folder step fails: the install's failure box.
+      {"\\\\server\\share",
+       {"「\\\\server\\share」は存在しません。作成しますか？", "「連載RPG Fernel Quorra」のインストールに失敗しました。"}},
+      {"games", {"「games」は存在しません。作成しますか？", "「連載RPG Fernel Quorra」のインストールに失敗しました。"}},
+      {"C:games", {"「C:games」は存在しません。作成しますか？", "「連載RPG Fernel Quorra」のインストールに失敗しました。"}},
+      {longBase,
+       {"「" + longBase + "」は存在しません。作成しますか？", "「連載RPG Fernel Quorra」のインストールに失敗しました。"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.base);
+    plat::headless::clearShownBoxes();
+    std::string before = state();
+    ASSERT_TRUE(plat::headless::queueDialogAnswer("102 set 1010 " + c.base));
+    dialogs({"102 click 1", "102 click 2"});
+    boxes({plat::IDOK});
+    EXPECT_EQ(MNUinstallTitle(1), 0);
+    EXPECT_EQ(boxTexts(), c.boxes);
+    // The base the user agreed to make stays; nothing else does.
+    if (c.base == longBase) std::filesystem::remove(sb.driveC() + "/" + std::string(240, 'x'));
+    EXPECT_EQ(state(), before);
+    EXPECT_FALSE(INSprogressBusy());
+    plat::headless::clearDialogAnswers();
+    plat::headless::clearAnswers();
+  }
+}
