@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/backend.h"
 #include "platform/testing.h"
 
 using namespace plat;
@@ -193,4 +194,48 @@ TEST(Dialog, TheTranscriptGivesTextsStatesAndLinesAfterEveryAnswer) {
             std::string::npos)
       << err;
   EXPECT_NE(err.find("dialog 30: key enter (no answer)\n"), std::string::npos) << err;
+}
+
+// The real backend: the edit, the list and the static drawn in the dialog's window,
+// answers taken once it is drawn.
+TEST(Dialog, EditsAndListsOnTheRealBackend) {
+  XDisplay x;
+  bool missing = false;
+  if (!x.start(&missing)) {
+    if (missing) GTEST_SKIP() << "no DISPLAY and no Xvfb";
+    FAIL() << "Xvfb did not start";
+  }
+  static std::string prefix;
+  Sandbox box;
+  prefix = box.prefix();
+  int rc = runWithDisplay(x.name(), [] {
+    shutdown();
+    Options o;
+    o.prefix = prefix;
+    o.windowed = true;
+    if (!init(o, nullptr) || isHeadless()) return 2;
+    gEvents.clear();
+    for (const char* a : {"30 set 1010 C:\\", "30 dblclick 1016 1", "30 click 1"})
+      if (!headless::queueDialogAnswer(a)) return 3;
+    DlgTemplate t = chooser();
+    t.font = "ＭＳ ゴシック";
+    if (dialogBox(t, Hwnd::None, chooserProc) != 1) return 4;
+    const ShownDialog& s = headless::shownDialogs().back();
+    if (!s.onScreen) return 5;
+    if (s.snapshots.back().control(1016)->entries != std::vector<std::string>{"two!"}) return 6;
+    // Ink inside the edit's box (its text) and the list's (its line).
+    auto ink = [&](int x0, int y0, int w, int h) {
+      int n = 0;
+      for (int y = y0; y < y0 + h; y++)
+        for (int i = x0; i < x0 + w; i++) {
+          const uint8_t* p = &s.picture.rgb[(size_t(y) * size_t(s.picture.width) + size_t(i)) * 3];
+          n += p[0] == 0 && p[1] == 0 && p[2] == 0;
+        }
+      return n;
+    };
+    if (ink(8, 26, 140, 16) < 5) return 7;
+    if (ink(8, 47, 140, 16) < 5) return 8;
+    return 0;
+  });
+  EXPECT_EQ(rc, 0) << "2 no platform, 3 bad answer, 4 result, 5 not shown, 6 list, 7 edit, 8 list drawn";
 }
