@@ -131,6 +131,8 @@ struct KeepFolder {
   ~KeepFolder() { plat::setCurrentDir(folder); }
 };
 
+const char kInstallFailed[] = "「%s」のインストールに失敗しました。";
+
 int box(const char* caption, uint32_t style, const char* fmt, const char* a = "", const char* b = "") {
   char text[1024];
   std::snprintf(text, sizeof text, fmt, a, b);
@@ -195,7 +197,11 @@ int installTitle(int row, const char* base, bool setTotal, bool dosShortcutRule)
   TitleRecord& t = TTLtitles()[row];
   std::string folder = INStitleFolder(t, base);
   bool existed = SYSisFolder(folder.c_str());
-  SYSmakePath(folder.c_str());
+  // A base that names no folder of a drive fails here like a missing one.
+  if (!SYSmakePath(folder.c_str())) {
+    box(kInsCaption, kWarning, kInstallFailed, t.title);
+    return 0;
+  }
   std::string source = INScdRoot() + t.cdFolder;
   if (setTotal) INSsetProgressTotal(SYSfolderSize(source.c_str(), 0));
   if (!INScopyTree(folder.c_str(), source.c_str(), 1)) {
@@ -203,7 +209,7 @@ int installTitle(int row, const char* base, bool setTotal, bool dosShortcutRule)
       INSdeleteMadeTitleFolder(t, folder.c_str());
       removeLevelsAbove(folder, 2);
     }
-    box(kInsCaption, kWarning, "「%s」のインストールに失敗しました。", t.title);
+    box(kInsCaption, kWarning, kInstallFailed, t.title);
     return 0;
   }
   if (!(dosShortcutRule && (t.titleFlags & TITLE_DOSONLY))) INSaddShortcut(folder.c_str(), t.program, kInsGroup, t.title);

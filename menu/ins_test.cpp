@@ -24,12 +24,7 @@ namespace {
 
 bool exists(const std::string& p) { return plat::fileAttributes(p) != plat::INVALID_FILE_ATTRIBUTES; }
 
-std::string reg(const char* titleId, const char* name) {
-  char buf[256] = {};
-  uint32_t size = sizeof buf;
-  int ok = std::strcmp(name, "InstPath") == 0 ? REGgetInstPath(titleId, buf, &size) : REGgetSavePath(titleId, buf, &size);
-  return ok ? buf : "-";
-}
+std::string reg(const char* titleId, const char* name) { return INSDrecorded(titleId, name); }
 
 std::string uninstallString() {
   plat::HKey k;

@@ -1,11 +1,14 @@
 #pragma once
-// The set-up flows behind the pages' buttons: DirectX set-up, the batch set-up and
-// input settings of the top page, and the detail page's install, uninstall, save
-// folder and save-data utility for a title row. Until their dialogs exist each one
-// does nothing and returns 0.
+// The set-up flows behind the pages' buttons: the batch set-up and input settings of
+// the top page, and the detail page's install, uninstall, save folder and save-data
+// utility for a title row. Each runs its dialog and then the installer's operations
+// (with the progress window around installs); a Cancel leaves everything as it was.
+// The DirectX set-up does nothing yet and returns 0.
 int INSsetupDirectX();
 int MNUbatchSetup();
 int MNUinputSettings();
+// Writes the input settings (SystemInfo's DI_* values and "DDmode").
+void MNUsaveInputSettings();
 int MNUinstallTitle(int row);
 int MNUuninstallTitle(int row);
 int MNUmakeSaveFolder(int row);

@@ -1,12 +1,15 @@
 #include "menu/mnupage.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "menu/amv.h"
 #include "menu/grpdraw.h"
 #include "menu/grpspr.h"
 #include "menu/inpmenu.h"
+#include "menu/insprog.h"
 #include "menu/mnu.h"
 #include "menu/mnuflow.h"
 #include "menu/mnulaunch.h"
@@ -312,9 +315,9 @@ void MNUgameButton(TaskRecord* b) {
   MNUopenDetail(row);
 }
 
-void MNUsystemButton(TaskRecord* b) {
-  if (!ownTick(b, MNU_KIND_SYSTEM)) return;
-  switch (b->index) {
+// What a click on system button i does.
+void systemAction(int index) {
+  switch (index) {
     case 0:
       click();
       INSsetupDirectX();
@@ -354,13 +357,47 @@ void MNUsystemButton(TaskRecord* b) {
   clearEdges();
 }
 
+void detailAction(int row, int index);
+
+// A scripted run's flow, taken once the top page's buttons run: the system button's
+// action, or the game button's click and then the detail button's.
+struct PendingFlow {
+  int system = -1, detail = -1, row = -1;
+};
+PendingFlow gFlow;
+
+void runFlow() {
+  PendingFlow f = gFlow;
+  gFlow = PendingFlow{};
+  if (f.system >= 0) {
+    systemAction(f.system);
+    return;
+  }
+  if (f.row < 0 || f.row >= kTtlTitles || !TTLtitles()[f.row].titleFlags) return;
+  click();
+  pauseAndHide({MNU_LIST_GAMES, MNU_LIST_SYSTEM});
+  MNUopenDetail(f.row);
+  // A click does only what the button shows it can do.
+  const TaskRecord* b = gp.detail[f.detail];
+  if (!b || !(b->flags & TSK_VISIBLE) || (b->buttonFlags & MNU_BTN_DISABLED)) return;
+  detailAction(f.row, f.detail);
+}
+
+void MNUsystemButton(TaskRecord* b) {
+  if (b->index == 0 && (gFlow.system >= 0 || gFlow.row >= 0) && !(b->flags & TSK_PAUSED)) {
+    runFlow();
+    return;
+  }
+  if (!ownTick(b, MNU_KIND_SYSTEM)) return;
+  systemAction(b->index);
+}
+
 // --- the detail page ---
 
-void MNUdetailButton(TaskRecord* b) {
-  if (!ownTick(b, MNU_KIND_DETAIL)) return;
-  int row = b->title;
+// What a click on detail button i of a title row does.
+void detailAction(int row, int index) {
   const TitleRecord& t = TTLtitles()[row];
-  int action = b->index == 1 && (t.titleFlags & TITLE_INSTRUN) ? 0 : b->index;
+  int action = index == 1 && (t.titleFlags & TITLE_INSTRUN) ? 0 : index;
   switch (action) {
     case 0:
       click();
@@ -394,6 +431,11 @@ void MNUdetailButton(TaskRecord* b) {
     default: return;
   }
   clearEdges();
+}
+
+void MNUdetailButton(TaskRecord* b) {
+  if (!ownTick(b, MNU_KIND_DETAIL)) return;
+  detailAction(b->title, b->index);
 }
 
 void MNUzone(TaskRecord* z) {
@@ -521,6 +563,33 @@ void MNUplayerButton(TaskRecord* b) {
 
 MnuPages& MNUpages() { return gp; }
 
+int MNUsetFlow(const char* spec) {
+  gFlow = PendingFlow{};
+  if (!spec) return 1;
+  static const struct {
+    const char* name;
+    int system, detail;
+  } kFlows[] = {{"install", -1, 1},    {"uninstall", -1, 2}, {"savefolder", -1, 3},
+                {"saveutil", -1, 4},   {"batch", 1, -1},     {"input", 2, -1}};
+  std::string s = spec ? spec : "";
+  std::string name = s.substr(0, s.find(':'));
+  int row = -1;
+  if (s.find(':') != std::string::npos) {
+    std::string r = s.substr(s.find(':') + 1);
+    char* end = nullptr;
+    long v = std::strtol(r.c_str(), &end, 10);
+    if (r.empty() || *end || v < 0 || v >= kTtlTitles) return 0;
+    row = int(v);
+  }
+  for (const auto& f : kFlows) {
+    if (name != f.name) continue;
+    if ((f.detail >= 0) != (row >= 0)) return 0;
+    gFlow = PendingFlow{f.system, f.detail, row};
+    return 1;
+  }
+  return 0;
+}
+
 void MNUresetPages() {
   gp = MnuPages{};
   gp.playerState = MNU_PLAYER_NONE;
@@ -560,6 +629,7 @@ void MNUcreatePages() {
   MnuState& s = MNUstate();
   uint32_t now = s.frameClock;
   TTLreadInstallState();
+  INSsetProgressPalettes(MNUpaletteDetail, MNUpaletteTop);
   const TitleRecord* titles = TTLtitles();
   const MovieRecord* movies = TTLmovies();
   for (int i = 0; i < kTtlTitles; i++) {

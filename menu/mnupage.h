@@ -85,5 +85,10 @@ struct MnuPages {
 };
 MnuPages& MNUpages();
 void MNUresetPages();
+// A scripted run's flow ("install:ROW", "uninstall:ROW", "savefolder:ROW",
+// "saveutil:ROW", "batch", "input"): once the top page's buttons run, the menu does
+// what a click on that button does (with a row, first the game button's click that
+// opens its detail page). 0 when the text names no flow; null forgets the flow.
+int MNUsetFlow(const char* spec);
 // The outline colours, red, green, blue.
 extern const uint8_t kMnuOutlineColors[12][3];

@@ -415,8 +415,11 @@ TEST_F(Pages, ADialogsButtonUpsClearOnlyTheMenusButtonState) {
   EXPECT_EQ(INPmenuButtons(), 0);
   EXPECT_EQ(INPmenuKeys()[INPM_LBUTTON], 0);
   EXPECT_EQ(INPmenuKeys()[INPM_RBUTTON], 0);
-  // Nothing went to any window.
-  EXPECT_EQ(plat::headless::windowCalls().size(), calls);
+  // Nothing went to any window but the settings dialog's focus, foreground and top.
+  const std::vector<std::string>& c = plat::headless::windowCalls();
+  for (size_t i = calls; i < c.size(); i++)
+    EXPECT_TRUE(c[i].rfind("focus ", 0) == 0 || c[i].rfind("foreground ", 0) == 0 || c[i].rfind("top ", 0) == 0)
+        << c[i];
   EXPECT_FALSE(plat::peekMessage(m, plat::Hwnd::None, 0, 0, plat::PM_NOREMOVE));
 }
 

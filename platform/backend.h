@@ -4,6 +4,7 @@
 // drive map, and the options every program and tool takes.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -29,6 +30,7 @@ struct Options {
   bool hasClockStart = false;       // --clock-start MS: the headless clock's first reading
   uint32_t clockStart = 0;
   std::string stateOut;             // --state-out FILE: a program's state at the end of the run
+  std::vector<std::pair<char, uint64_t>> diskFree;  // --disk-free LETTER:KB: a drive's free space, headless
   std::vector<std::string> args;    // what is left of the command line, in order
 };
 

@@ -16,9 +16,10 @@ namespace {
 
 struct Answer {
   int dialog;
-  std::string action;  // click, select, key, close
-  int a = 0, b = 0;    // control id and entry; for key: 1 enter, 2 esc
-  std::string text;
+  std::string action;  // click, select, key, close, set, check, dblclick
+  int a = 0, b = 0;    // control id and entry (check: the state); for key: 1 enter, 2 esc
+  std::string text;    // the answer as recorded
+  std::string value;   // set: the text, code page 932
 };
 
 std::deque<Answer> gAnswers;
@@ -47,17 +48,26 @@ void record(dialogrun::Dialog& x, const std::string& answer) {
   s.clientWidth = x.clientWidth;
   s.clientHeight = x.clientHeight;
   for (const dialogrun::Ctl& c : x.controls)
-    s.controls.push_back({c.t.id, c.checked, c.enabled, c.selection, c.entries, c.x, c.y, c.width, c.height});
+    s.controls.push_back(
+        {c.t.id, c.text, c.checked, c.enabled, c.selection, c.entries, c.x, c.y, c.width, c.height});
   gShown[x.record].snapshots.push_back(std::move(s));
   if (gLog) {
-    std::string line = "dialog " + std::to_string(x.t.id) + ": " + answer + " -";
+    // One line a control with an id: its kind's state and its text; a list's lines below it.
+    std::string out = "dialog " + std::to_string(x.t.id) + ": " + answer + "\n";
     for (const dialogrun::Ctl& c : x.controls) {
-      if (c.t.kind == DlgKind::Radio || c.t.kind == DlgKind::CheckBox)
-        line += " " + std::to_string(c.t.id) + (c.checked ? "=on" : "=off") + (c.enabled ? "" : "(off)");
-      else if (c.t.kind == DlgKind::ComboBox)
-        line += " " + std::to_string(c.t.id) + "=" + std::to_string(c.selection);
+      if (c.t.id == 0 || c.t.kind == DlgKind::GroupBox || c.t.kind == DlgKind::Picture) continue;
+      std::string line = "  " + std::to_string(c.t.id);
+      if (c.t.kind == DlgKind::Radio || c.t.kind == DlgKind::CheckBox) line += c.checked ? " on" : " off";
+      if (c.t.kind == DlgKind::ComboBox || c.t.kind == DlgKind::ListBox)
+        line += " sel " + std::to_string(c.selection);
+      if (!c.enabled) line += " disabled";
+      if (c.t.kind != DlgKind::ComboBox && c.t.kind != DlgKind::ListBox) line += " \"" + cp932ToUtf8(c.text) + "\"";
+      out += line + "\n";
+      if (c.t.kind == DlgKind::ComboBox || c.t.kind == DlgKind::ListBox)
+        for (size_t i = 0; i < c.entries.size(); i++)
+          out += "    " + std::to_string(i) + " \"" + cp932ToUtf8(c.entries[i]) + "\"\n";
     }
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fputs(out.c_str(), stderr);
   }
 }
 
@@ -106,6 +116,29 @@ void paint(Dialog& x) {
   gShown[x.record].picture = DlgBitmap{x.clientWidth, x.clientHeight, x.canvas};
 }
 
+void setText(Dialog& x, Ctl& c, const std::string& text) {
+  c.text = text;
+  if (c.limit > 0 && int(c.text.size()) > c.limit) {
+    // Cut at the limit, never inside a two-byte character.
+    size_t keep = 0;
+    for (size_t i = 0; i < c.text.size();) {
+      size_t n = isLeadByte(uint8_t(c.text[i])) && i + 1 < c.text.size() ? 2 : 1;
+      if (i + n > size_t(c.limit)) break;
+      i += n;
+      keep = i;
+    }
+    c.text.resize(keep);
+  }
+  x.dirty = true;
+  if (c.t.kind == DlgKind::Edit) command(x, c.t.id, EN_CHANGE);
+}
+
+void doubleClick(Dialog& x, Ctl& c, int line) {
+  if (!c.enabled || c.t.kind != DlgKind::ListBox || line < 0 || line >= int(c.entries.size())) return;
+  c.selection = line;
+  command(x, c.t.id, LBN_DBLCLK);
+}
+
 bool answerFromQueue(Dialog& x) {
   if (gAnswers.empty() || gAnswers.front().dialog != x.t.id) return false;
   Answer a = gAnswers.front();
@@ -117,10 +150,16 @@ bool answerFromQueue(Dialog& x) {
     if (c) select(x, *c, a.b);
   } else if (a.action == "key") {
     command(x, a.a == 1 ? defaultButton(x) : IDCANCEL_COMMAND, BN_CLICKED);
+  } else if (a.action == "set") {
+    if (c && c->enabled) setText(x, *c, a.value);
+  } else if (a.action == "check") {
+    if (c && c->enabled && c->checked != (a.b != 0)) click(x, *c);
+  } else if (a.action == "dblclick") {
+    if (c) doubleClick(x, *c, a.b);
   } else {
     command(x, IDCANCEL_COMMAND, BN_CLICKED);
   }
-  if ((a.action == "click" || a.action == "select") && (!c || !c->enabled))
+  if (a.action != "key" && a.action != "close" && (!c || !c->enabled))
     debugOut("dialogBox : " + std::to_string(x.t.id) + " has no enabled control " + std::to_string(a.a) + "\n");
   record(x, a.text);
   return true;
@@ -163,7 +202,7 @@ void runHeadless(dialogrun::Dialog& x) {
 
 }  // namespace
 
-intptr_t dialogBox(const DlgTemplate& t, Hwnd /*owner*/, DlgProc proc) {
+intptr_t dialogBox(const DlgTemplate& t, Hwnd owner, DlgProc proc) {
   if (!proc) return -1;
   auto x = std::make_unique<dialogrun::Dialog>();
   x->t = t;
@@ -174,11 +213,12 @@ intptr_t dialogBox(const DlgTemplate& t, Hwnd /*owner*/, DlgProc proc) {
   for (const DlgControl& c : t.controls) {
     dialogrun::Ctl k;
     k.t = c;
+    k.text = c.text;
     k.x = c.x * 3 / 2, k.y = c.y * 3 / 2, k.width = c.width * 3 / 2, k.height = c.height * 3 / 2;
     x->controls.push_back(k);
   }
   x->record = gShown.size();
-  gShown.push_back(ShownDialog{t.id, t.caption, {}, {}, 0, false});
+  gShown.push_back(ShownDialog{t.id, t.caption, {}, {}, 0, false, owner, false});
   gOpen.push_back(x.get());
   if (gLog) std::fprintf(stderr, "dialog %d \"%s\" shown\n", t.id, cp932ToUtf8(t.caption).c_str());
   proc(x->handle, WM_INITDIALOG, 0, 0);
@@ -233,6 +273,44 @@ int comboGetCurSel(Hdlg d, int id) {
 void enableDlgItem(Hdlg d, int id, bool on) {
   if (dialogrun::Ctl* c = ctl(d, id)) c->enabled = on;
 }
+void setDlgItemText(Hdlg d, int id, const std::string& text) {
+  dialogrun::Dialog* x = find(d);
+  if (dialogrun::Ctl* c = ctl(d, id)) dialogrun::setText(*x, *c, text);
+}
+std::string getDlgItemText(Hdlg d, int id) {
+  dialogrun::Ctl* c = ctl(d, id);
+  return c ? c->text : std::string();
+}
+void editLimitText(Hdlg d, int id, int bytes) {
+  if (dialogrun::Ctl* c = ctl(d, id)) c->limit = bytes > 0 ? bytes : 0;
+}
+void listReset(Hdlg d, int id) {
+  if (dialogrun::Ctl* c = ctl(d, id)) c->entries.clear(), c->selection = -1, c->top = 0;
+  if (dialogrun::Dialog* x = find(d)) x->dirty = true;
+}
+void listAddString(Hdlg d, int id, const std::string& text) {
+  if (dialogrun::Ctl* c = ctl(d, id)) c->entries.push_back(text);
+  if (dialogrun::Dialog* x = find(d)) x->dirty = true;
+}
+int listCount(Hdlg d, int id) {
+  dialogrun::Ctl* c = ctl(d, id);
+  return c ? int(c->entries.size()) : 0;
+}
+std::string listGetText(Hdlg d, int id, int line) {
+  dialogrun::Ctl* c = ctl(d, id);
+  return c && line >= 0 && line < int(c->entries.size()) ? c->entries[size_t(line)] : std::string();
+}
+int listGetCurSel(Hdlg d, int id) {
+  dialogrun::Ctl* c = ctl(d, id);
+  return c ? c->selection : -1;
+}
+void dialogToForeground(Hdlg d) {
+  if (dialogrun::Dialog* x = find(d)) {
+    gShown[x->record].foreground = true;
+    if (x->window) dialogrun::raiseReal(*x);
+  }
+}
+
 bool isDlgItemEnabled(Hdlg d, int id) {
   dialogrun::Ctl* c = ctl(d, id);
   return c && c->enabled;
@@ -301,6 +379,15 @@ bool parseAnswer(const std::string& answer, Answer& a) {
   };
   if (words.size() < 2 || !number(words[0], &a.dialog)) return false;
   a.action = asciiLower(words[1]);
+  if (a.action == "set") {
+    // The text is the rest of the line after the control's id, blanks and all.
+    if (words.size() < 3 || !number(words[2], &a.a)) return false;
+    size_t at = answer.find(words[2], answer.find(words[1]) + words[1].size()) + words[2].size();
+    if (at < answer.size()) at++;
+    a.value = utf8ToCp932(answer.substr(at));
+    a.text = "set " + words[2] + " " + answer.substr(at);
+    return true;
+  }
   bool ok = false;
   if (a.action == "click") {
     ok = words.size() == 3 && number(words[2], &a.a);
@@ -312,6 +399,10 @@ bool parseAnswer(const std::string& answer, Answer& a) {
     ok = a.a != 0;
   } else if (a.action == "close") {
     ok = words.size() == 2;
+  } else if (a.action == "check") {
+    ok = words.size() == 4 && number(words[2], &a.a) && number(words[3], &a.b) && (a.b == 0 || a.b == 1);
+  } else if (a.action == "dblclick") {
+    ok = words.size() == 4 && number(words[2], &a.a) && number(words[3], &a.b);
   }
   if (!ok) return false;
   for (size_t i = 1; i < words.size(); i++) a.text += (i > 1 ? " " : "") + words[i];

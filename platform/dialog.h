@@ -7,10 +7,12 @@
 //
 // Headless, answers come in order from --dialog "ID ACTION" (platform/program.h) or
 // from the queue a test fills: "111 click 1011", "112 select 1001 1", "112 key enter",
-// "112 key esc", "112 close". An answer for another dialog stays queued; a dialog
-// with no answer of its own takes Enter, so no run hangs. Every dialog shown is
-// recorded with its controls' states after every answer and the picture painted,
-// and in a program run logged on standard error. On the real backend a dialog is an
+// "112 key esc", "112 close", "102 set 1010 C:\GAMES" (the rest of the line, UTF-8,
+// stored as code page 932), "102 check 1011 0", "102 dblclick 1016 3" (a list line).
+// An answer for another dialog stays queued; a dialog with no answer of its own takes
+// Enter once and then command 2, so no run hangs. Every dialog shown is recorded with
+// its controls' states after every answer and the picture painted, and in a program
+// run logged on standard error (each control's text and state, a list's lines). On the real backend a dialog is an
 // SDL window of its own drawing its controls in the face the template names; queued
 // answers for it are taken there too, one each time it has been drawn.
 #include <cstdint>
@@ -23,9 +25,9 @@ namespace plat {
 
 enum : uint32_t { WM_INITDIALOG = 0x0110, WM_COMMAND = 0x0111 };
 // Notifications in WM_COMMAND's high word.
-enum : uint32_t { BN_CLICKED = 0, CBN_SELCHANGE = 1 };
+enum : uint32_t { BN_CLICKED = 0, CBN_SELCHANGE = 1, LBN_DBLCLK = 2, EN_CHANGE = 0x300 };
 
-enum class DlgKind { Button, DefButton, GroupBox, Picture, ComboBox, Radio, CheckBox };
+enum class DlgKind { Button, DefButton, GroupBox, Picture, ComboBox, Radio, CheckBox, Static, Edit, ListBox };
 
 struct DlgControl {
   int id;
@@ -50,7 +52,7 @@ enum class Hdlg : uint32_t { None = 0 };
 using DlgProc = intptr_t (*)(Hdlg dialog, uint32_t message, WParam wParam, LParam lParam);
 
 // Runs the dialog modally: WM_INITDIALOG, then answers (or the user) until
-// endDialog; returns endDialog's result. The owner is kept only for the record.
+// endDialog; returns endDialog's result. The owner is kept for the record.
 intptr_t dialogBox(const DlgTemplate& t, Hwnd owner, DlgProc proc);
 void endDialog(Hdlg d, intptr_t result);
 int dialogId(Hdlg d);
@@ -68,6 +70,21 @@ void comboAddString(Hdlg d, int id, const std::string& text);
 void comboSetCurSel(Hdlg d, int id, int index);  // -1: none
 int comboGetCurSel(Hdlg d, int id);
 void enableDlgItem(Hdlg d, int id, bool on);
+// A control's text (code page 932): statics, edits, buttons. Setting an edit's text
+// sends EN_CHANGE, as on Windows.
+void setDlgItemText(Hdlg d, int id, const std::string& text);
+std::string getDlgItemText(Hdlg d, int id);
+// The longest text an edit takes, in bytes (typed or set text is cut there; 0: no limit).
+void editLimitText(Hdlg d, int id, int bytes);
+// List boxes: lines in the order added; the double-click notification (LBN_DBLCLK)
+// comes with the clicked line selected.
+void listReset(Hdlg d, int id);
+void listAddString(Hdlg d, int id, const std::string& text);
+int listCount(Hdlg d, int id);
+std::string listGetText(Hdlg d, int id, int line);
+int listGetCurSel(Hdlg d, int id);
+// Brings the dialog's window to the foreground (recorded headless).
+void dialogToForeground(Hdlg d);
 bool isDlgItemEnabled(Hdlg d, int id);
 // Places a control in pixels of the client area.
 void moveDlgItem(Hdlg d, int id, int x, int y, int width, int height);
@@ -89,6 +106,7 @@ void dialogDrawBitmap(Hdlg d, const DlgBitmap& b, int x, int y);
 // What a recorded dialog shows of one control.
 struct DlgControlState {
   int id;
+  std::string text;
   bool checked, enabled;
   int selection;
   std::vector<std::string> entries;
@@ -108,6 +126,8 @@ struct ShownDialog {
   DlgBitmap picture;  // the client area after the last paint (empty: never painted)
   intptr_t result;
   bool onScreen;  // drawn in a window of the real backend
+  Hwnd owner;
+  bool foreground;  // the dialog brought itself to the foreground
 };
 
 namespace headless {

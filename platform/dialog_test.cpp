@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/backend.h"
 #include "platform/testing.h"
 
 using namespace plat;
@@ -102,4 +103,139 @@ TEST(Dialog, WithoutAnswersEnterEndsAndOthersWait) {
   EXPECT_FALSE(headless::shownDialogs().back().snapshots.back().control(103)->checked);
   for (const char* bad : {"", "x click 1", "20 click", "20 select 1", "20 key space", "20 jump 3"})
     EXPECT_FALSE(headless::queueDialogAnswer(bad)) << bad;
+}
+
+namespace {
+
+DlgTemplate chooser() {
+  return {30, "Chooser", 200, 120, "MS", 9,
+          {{1013, DlgKind::Static, "start", 4, 4, 190, 10},
+           {1010, DlgKind::Edit, "", 4, 16, 100, 12},
+           {1016, DlgKind::ListBox, "", 4, 30, 100, 60},
+           {1011, DlgKind::CheckBox, "save", 110, 30, 60, 10},
+           {1, DlgKind::DefButton, "OK", 4, 100, 30, 14},
+           {2, DlgKind::Button, "Cancel", 40, 100, 30, 14}}};
+}
+
+std::vector<std::string> gEvents;
+
+intptr_t chooserProc(Hdlg d, uint32_t m, WParam w, LParam) {
+  if (m == WM_INITDIALOG) {
+    editLimitText(d, 1010, 6);
+    listAddString(d, 1016, "one");
+    listAddString(d, 1016, "two");
+  } else if (m == WM_COMMAND) {
+    int id = int(w & 0xFFFF), code = int(w >> 16);
+    gEvents.push_back(std::to_string(id) + "/" + std::to_string(code));
+    if (id == 1010 && code == int(EN_CHANGE)) setDlgItemText(d, 1013, "edit " + getDlgItemText(d, 1010));
+    if (id == 1016 && code == int(LBN_DBLCLK)) {
+      std::string line = listGetText(d, 1016, listGetCurSel(d, 1016));
+      listReset(d, 1016);
+      listAddString(d, 1016, line + "!");
+    }
+    if (id == 1 || id == 2) endDialog(d, id == 1 ? 1 : 0);
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST(Dialog, EditsListsChecksAndTheirNotifications) {
+  const struct {
+    std::vector<std::string> answers;
+    std::vector<std::string> events;
+    std::string editText, staticText;
+    std::vector<std::string> lines;
+    bool checked;
+  } cases[] = {
+      // A set text is cut at the limit (never inside a two-byte character) and notified.
+      {{"30 set 1010 C:\\A B", "30 click 1"}, {"1010/768", "1/0"}, "C:\\A B", "edit C:\\A B", {"one", "two"}, false},
+      {{"30 set 1010 C:\\GAMES\\X", "30 click 1"}, {"1010/768", "1/0"}, "C:\\GAM", "edit C:\\GAM", {"one", "two"}, false},
+      {{"30 set 1010 ab\xe3\x81\x82\xe3\x81\x84", "30 click 1"}, {"1010/768", "1/0"}, "ab\x82\xa0\x82\xa2", "", {"one", "two"}, false},
+      {{"30 set 1010 abcde\xe3\x81\x82", "30 click 1"}, {"1010/768", "1/0"}, "abcde", "edit abcde", {"one", "two"}, false},
+      // A double-click selects the line and notifies; past the end it does nothing.
+      {{"30 dblclick 1016 1", "30 dblclick 1016 5", "30 click 1"}, {"1016/2", "1/0"}, "", "start", {"two!"}, false},
+      // check sets the state, notifying only a change.
+      {{"30 check 1011 1", "30 check 1011 1", "30 click 1"}, {"1011/0", "1/0"}, "", "start", {"one", "two"}, true},
+      {{"30 check 1011 0", "30 click 2"}, {"2/0"}, "", "start", {"one", "two"}, false},
+  };
+  for (const auto& c : cases) {
+    Sandbox box;
+    gEvents.clear();
+    for (const std::string& a : c.answers) ASSERT_TRUE(headless::queueDialogAnswer(a)) << a;
+    dialogBox(chooser(), Hwnd(7), chooserProc);
+    EXPECT_EQ(gEvents, c.events) << c.answers[0];
+    const ShownDialog& s = headless::shownDialogs().back();
+    EXPECT_EQ(s.owner, Hwnd(7));
+    const DlgSnapshot& last = s.snapshots.back();
+    EXPECT_EQ(last.control(1010)->text, c.editText) << c.answers[0];
+    if (!c.staticText.empty()) {
+      EXPECT_EQ(last.control(1013)->text, c.staticText) << c.answers[0];
+    }
+    EXPECT_EQ(last.control(1016)->entries, c.lines) << c.answers[0];
+    EXPECT_EQ(last.control(1011)->checked, c.checked) << c.answers[0];
+  }
+  for (const char* bad : {"30 check 1011 2", "30 check 1011", "30 dblclick 1016", "30 set", "30 set x y"})
+    EXPECT_FALSE(headless::isDialogAnswer(bad)) << bad;
+}
+
+TEST(Dialog, TheTranscriptGivesTextsStatesAndLinesAfterEveryAnswer) {
+  Sandbox box;
+  gEvents.clear();
+  headless::setDialogLog(true);
+  ASSERT_TRUE(headless::queueDialogAnswer("30 set 1010 C:\\"));
+  testing::internal::CaptureStderr();
+  // Past its answers the dialog gets Enter once and then command 2.
+  EXPECT_EQ(dialogBox(chooser(), Hwnd::None, chooserProc), 1);
+  std::string err = testing::internal::GetCapturedStderr();
+  headless::setDialogLog(false);
+  EXPECT_NE(err.find("dialog 30: set 1010 C:\\\n  1013 \"edit C:\\\"\n  1010 \"C:\\\"\n  1016 sel -1\n    0 \"one\"\n"
+                     "    1 \"two\"\n  1011 off \"save\"\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("dialog 30: key enter (no answer)\n"), std::string::npos) << err;
+}
+
+// The real backend: the edit, the list and the static drawn in the dialog's window,
+// answers taken once it is drawn.
+TEST(Dialog, EditsAndListsOnTheRealBackend) {
+  XDisplay x;
+  bool missing = false;
+  if (!x.start(&missing)) {
+    if (missing) GTEST_SKIP() << "no DISPLAY and no Xvfb";
+    FAIL() << "Xvfb did not start";
+  }
+  static std::string prefix;
+  Sandbox box;
+  prefix = box.prefix();
+  int rc = runWithDisplay(x.name(), [] {
+    shutdown();
+    Options o;
+    o.prefix = prefix;
+    o.windowed = true;
+    if (!init(o, nullptr) || isHeadless()) return 2;
+    gEvents.clear();
+    for (const char* a : {"30 set 1010 C:\\", "30 dblclick 1016 1", "30 click 1"})
+      if (!headless::queueDialogAnswer(a)) return 3;
+    DlgTemplate t = chooser();
+    t.font = "ＭＳ ゴシック";
+    if (dialogBox(t, Hwnd::None, chooserProc) != 1) return 4;
+    const ShownDialog& s = headless::shownDialogs().back();
+    if (!s.onScreen) return 5;
+    if (s.snapshots.back().control(1016)->entries != std::vector<std::string>{"two!"}) return 6;
+    // Ink inside the edit's box (its text) and the list's (its line).
+    auto ink = [&](int x0, int y0, int w, int h) {
+      int n = 0;
+      for (int y = y0; y < y0 + h; y++)
+        for (int i = x0; i < x0 + w; i++) {
+          const uint8_t* p = &s.picture.rgb[(size_t(y) * size_t(s.picture.width) + size_t(i)) * 3];
+          n += p[0] == 0 && p[1] == 0 && p[2] == 0;
+        }
+      return n;
+    };
+    if (ink(8, 26, 140, 16) < 5) return 7;
+    if (ink(8, 47, 140, 16) < 5) return 8;
+    return 0;
+  });
+  EXPECT_EQ(rc, 0) << "2 no platform, 3 bad answer, 4 result, 5 not shown, 6 list, 7 edit, 8 list drawn";
 }

@@ -11,6 +11,9 @@ constexpr int IDCANCEL_COMMAND = 2;
 
 struct Ctl {
   DlgControl t;
+  std::string text;  // what it shows now (the template's text to begin with)
+  int limit = 0;     // an edit's longest text in bytes (0: none)
+  int top = 0;       // a list box's first line shown
   bool checked = false, enabled = true;
   int selection = -1;
   std::vector<std::string> entries;
@@ -34,6 +37,10 @@ void command(Dialog& x, int id, uint32_t notification);
 int defaultButton(const Dialog& x);
 void click(Dialog& x, Ctl& c);
 void select(Dialog& x, Ctl& c, int index);
+// An edit's new text (cut at its limit) and EN_CHANGE.
+void setText(Dialog& x, Ctl& c, const std::string& text);
+// A list line double-clicked: selected, then LBN_DBLCLK.
+void doubleClick(Dialog& x, Ctl& c, int line);
 // The procedure's WM_PAINT onto a fresh canvas, kept as the dialog's picture.
 void paint(Dialog& x);
 // Takes the queued answer when it names this dialog (recorded); false when none does.
@@ -43,6 +50,7 @@ void shown(Dialog& x, bool onScreen);
 // The real backend shows or hides the dialog's window at once (a nested dialog
 // hides its parent while the parent's loop waits).
 void showReal(Dialog& x);
+void raiseReal(Dialog& x);
 // The real backend's loop: a window of its own until the dialog ends.
 void runReal(Dialog& x);
 

@@ -1,6 +1,8 @@
 #include "platform/program.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,7 +22,7 @@ void usage(const char* exe, const char* program) {
                "usage: %s (--disc DIR | --exe WINPATH) [--headless] [--windowed] [--prefix DIR] "
                "[--frames N] [--input FILE] [--frames-out DIR] [--answer ok|cancel|retry|yes|no]... "
                "[--dialog \"ID ACTION\"]... "
-               "[--launches record] [--clock-start MS] [--state-out FILE] "
+               "[--launches record] [--clock-start MS] [--state-out FILE] [--disk-free LETTER:KB]... "
                "[--cmdline TEXT | ARG...]\n",
                program && *program ? program : exe);
 }
@@ -89,11 +91,22 @@ bool parseProgramOptions(Options& o, std::string* error) {
       if (!value(v)) return false;
       // Checked here so that a mistyped answer stops the run before it starts.
       if (!headless::isDialogAnswer(v)) {
-        *error = "--dialog takes \"ID click N\", \"ID select N K\", \"ID key enter|esc\" or \"ID close\", not '" +
+        *error = "--dialog takes \"ID click N\", \"ID select N K\", \"ID set N TEXT\", \"ID check N 0|1\", "
+                 "\"ID dblclick N LINE\", \"ID key enter|esc\" or \"ID close\", not '" +
                  v + "'";
         return false;
       }
       o.dialogs.push_back(v);
+    } else if (a == "--disk-free") {
+      if (!value(v)) return false;
+      char* end = nullptr;
+      unsigned long long kb = v.size() > 2 ? std::strtoull(v.c_str() + 2, &end, 10) : 0;
+      if (v.size() < 3 || !std::isalpha((unsigned char)v[0]) || v[1] != ':' || !std::isdigit((unsigned char)v[2]) ||
+          *end || kb > (UINT64_MAX >> 10)) {
+        *error = "--disk-free takes LETTER:KB (such as C:6442450944), not '" + v + "'";
+        return false;
+      }
+      o.diskFree.push_back({char(std::toupper((unsigned char)v[0])), uint64_t(kb)});
     } else if (a == "--windowed") {
       o.windowed = true;
     } else if (a == "--exe") {
@@ -185,6 +198,12 @@ int beginProgram(int argc, char** argv, const ProgramName& name, ProgramStart& o
     headless::setDialogLog(true);
     for (const std::string& d : opts.dialogs) headless::queueDialogAnswer(d);
     if (opts.hasClockStart) headless::setClockMs(opts.clockStart);
+    for (const auto& [letter, kb] : opts.diskFree) {
+      // The drive's size stays what the host gives, at least the free space.
+      uint64_t freeBytes = 0, totalBytes = 0;
+      diskSpace(letter, freeBytes, totalBytes);
+      headless::setDiskSpace(letter, kb << 10, std::max(totalBytes, kb << 10));
+    }
   }
   return -1;
 }

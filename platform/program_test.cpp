@@ -157,3 +157,32 @@ TEST(Program, ClockStartSetsTheHeadlessClock) {
     EXPECT_EQ(before.year, localTime().year);
   }
 }
+
+TEST(Program, DiskFreeSetsADrivesFreeSpaceIn64Bits) {
+  const struct {
+    const char* arg;
+    int code;
+    uint64_t freeBytes;
+  } cases[] = {
+      {"C:6442450944", -1, 6442450944ull << 10},  // 6 TB
+      {"c:0", -1, 0},
+      {"C:", 2, 0},
+      {"C:x", 2, 0},
+      {"7:10", 2, 0},
+      {"C:18014398509481984", 2, 0},  // past 64 bits in bytes
+  };
+  for (const auto& c : cases) {
+    Sandbox sb;
+    ProgramStart out;
+    testing::internal::CaptureStderr();
+    int code = begin(sb, {"--disc", sb.scratch(), "--disk-free", c.arg}, out);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, c.code) << c.arg;
+    if (code != -1) continue;
+    uint64_t freeBytes = 1, totalBytes = 0;
+    ASSERT_TRUE(diskSpace('C', freeBytes, totalBytes));
+    EXPECT_EQ(freeBytes, c.freeBytes) << c.arg;
+    EXPECT_GE(totalBytes, freeBytes);
+    endProgram(0);
+  }
+}

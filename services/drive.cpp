@@ -45,6 +45,12 @@ std::vector<std::string> levels(const char* path) {
 }
 
 int walkPath(const char* path, bool create) {
+  // Only a full path on a drive letter, short enough for a path of its own: anything
+  // else (relative, UNC, 260 bytes or more) fails at its first step.
+  std::string p = path ? path : "";
+  bool full = p.size() >= 2 && std::isalpha((unsigned char)p[0]) && p[1] == ':' &&
+              (p.size() == 2 || p[2] == '\\' || p[2] == '/');
+  if (!full || p.size() >= 260) return 0;
   for (const auto& level : levels(path)) {
     if (plat::setCurrentDir(level)) continue;
     if (!create || !plat::createFolder(level) || !plat::setCurrentDir(level)) return 0;

@@ -32,7 +32,8 @@ uint64_t SYSfolderSize(const char* folder, uint32_t unit);
 int SYSisFolder(const char* path);
 int SYSfileExists(const char* path);
 // Makes each level of the path current in turn (the drive root first); 0 as soon as
-// one is missing, the last level reached staying current.
+// one is missing, the last level reached staying current. A path that is not full on a
+// drive letter ("X:\..."), or is 260 bytes or more, fails at once.
 int SYSenterPath(const char* path);
 // The same, creating each missing level.
 int SYSmakePath(const char* path);

@@ -81,4 +81,7 @@ TEST(SysDrive, FolderTestsAndPaths) {
   EXPECT_EQ(SYSmakePath("C:\\Games\\file.txt\\x"), 0);
   EXPECT_EQ(plat::currentDir(), "C:\\Games");
   EXPECT_EQ(SYSmakePath("Q:\\x"), 0);
+  for (const std::string& bad : std::vector<std::string>{"games", "\\\\server\\share", "C:games", "C:\\" + std::string(257, 'x')})
+    EXPECT_EQ(SYSmakePath(bad.c_str()), 0) << bad;
+  EXPECT_EQ(SYSmakePath(("C:\\" + std::string(120, 'x') + "\\" + std::string(135, 'y')).c_str()), 1);  // 259 bytes
 }

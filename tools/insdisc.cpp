@@ -11,6 +11,7 @@
 #include "platform/drives.h"
 #include "platform/testing.h"
 #include "services/drive.h"
+#include "services/reg.h"
 #include "tools/gcswriter.h"
 #include "tools/imgwriter.h"
 
@@ -67,4 +68,11 @@ bool INSDprepareMenu() {
   TTLinitTables();
   TTLreadInstallState();
   return true;
+}
+
+std::string INSDrecorded(const char* titleId, const char* name) {
+  char buf[256] = {};
+  uint32_t size = sizeof buf;
+  int ok = std::strcmp(name, "InstPath") == 0 ? REGgetInstPath(titleId, buf, &size) : REGgetSavePath(titleId, buf, &size);
+  return ok ? buf : "-";
 }

@@ -18,6 +18,9 @@ bool INSDwriteDisc(const std::string& dir, std::string* error = nullptr);
 // menu folder, which is current, the drive table and the title table read.
 bool INSDprepareMenu();
 
+// A title's "InstPath" or "SavePath" in the registry ("-" when none is recorded).
+std::string INSDrecorded(const char* titleId, const char* name);
+
 // The disc in a scratch folder of its own, for a test's Sandbox made after it to mount.
 struct InsDiscDir {
   plat::Sandbox host;

@@ -18,6 +18,7 @@ namespace plat::dialogrun {
 namespace {
 
 constexpr uint8_t kFace = 0xC0, kLight = 0xFF, kShadow = 0x80, kInk = 0x00, kGrey = 0x80;
+constexpr int kLineHeight = 16;  // a list box's line
 
 struct Canvas {
   std::vector<uint8_t>& rgb;
@@ -62,7 +63,7 @@ void text(Canvas& c, const FontRef& font, int x, int y, int w, int h, const std:
       if (surf->row(j)[i] == 1) c.dot(x + i, y + j, ink);
 }
 
-void drawControls(Dialog& x, const FontRef& font) {
+void drawControls(Dialog& x, const FontRef& font, const Ctl* focus) {
   Canvas c{x.canvas, x.clientWidth, x.clientHeight};
   for (const Ctl& k : x.controls) {
     uint8_t ink = k.enabled ? kInk : kGrey;
@@ -75,7 +76,7 @@ void drawControls(Dialog& x, const FontRef& font) {
         c.fill(bx, by, bw, bh, kFace);
         c.frame(bx, by, bw, bh, kLight, kShadow);
         if (k.t.kind == DlgKind::DefButton) c.frame(bx - 1, by - 1, bw + 2, bh + 2, kInk, kInk);
-        text(c, font, bx, by, bw, bh, k.t.text, true, ink);
+        text(c, font, bx, by, bw, bh, k.text, true, ink);
         break;
       case DlgKind::GroupBox:
         c.frame(bx, by + 6, bw, bh - 6, kShadow, kLight);
@@ -97,7 +98,32 @@ void drawControls(Dialog& x, const FontRef& font) {
         c.fill(bx, my, 12, 12, kLight);
         c.frame(bx, my, 12, 12, kShadow, kLight);
         if (k.checked) c.fill(bx + 3, my + 3, 6, 6, ink);
-        text(c, font, bx + 16, by, bw - 16, bh, k.t.text, false, ink);
+        text(c, font, bx + 16, by, bw - 16, bh, k.text, false, ink);
+        break;
+      }
+      case DlgKind::Static:
+        // Long texts wrap: a line of the width's worth of characters at a time.
+        for (size_t at = 0, row = 0, per = size_t(std::max(1, bw / 6)); at < k.text.size(); row++) {
+          size_t n = 0;
+          while (at + n < k.text.size() && n < per) n += isLeadByte(uint8_t(k.text[at + n])) ? 2 : 1;
+          text(c, font, bx, by + int(row) * 14, bw, 14, k.text.substr(at, n), false, ink);
+          at += n;
+        }
+        break;
+      case DlgKind::Edit:
+        c.fill(bx, by, bw, bh, k.enabled ? kLight : kFace);
+        c.frame(bx, by, bw, bh, kShadow, kLight);
+        text(c, font, bx + 3, by, bw - 6, bh, k.text + (&k == focus ? "|" : ""), false, ink);
+        break;
+      case DlgKind::ListBox: {
+        c.fill(bx, by, bw, bh, kLight);
+        c.frame(bx, by, bw, bh, kShadow, kLight);
+        for (int line = k.top, row = 0; line < int(k.entries.size()) && (row + 1) * kLineHeight <= bh - 4;
+             line++, row++) {
+          int ly = by + 2 + row * kLineHeight;
+          if (line == k.selection) c.fill(bx + 2, ly, bw - 4, kLineHeight, kShadow);
+          text(c, font, bx + 3, ly, bw - 6, kLineHeight, k.entries[size_t(line)], false, ink);
+        }
         break;
       }
     }
@@ -120,6 +146,8 @@ void showReal(Dialog& x) {
   x.visible ? SDL_ShowWindow(win) : SDL_HideWindow(win);
 }
 
+void raiseReal(Dialog& x) { SDL_RaiseWindow(static_cast<SDL_Window*>(x.window)); }
+
 void runReal(Dialog& x) {
   if (!sdl::videoOpen()) {
     // No window system: the dialog takes Enter, as a headless one with no answer.
@@ -138,13 +166,18 @@ void runReal(Dialog& x) {
   uint32_t winId = SDL_GetWindowID(win);
   x.window = win;
   showReal(x);
+  SDL_RaiseWindow(win);
+  Ctl* focus = nullptr;  // the edit that takes typed text
+  for (Ctl& k : x.controls)
+    if (!focus && k.t.kind == DlgKind::Edit && k.enabled) focus = &k;
+  SDL_StartTextInput();
   while (!x.ended) {
     int w = 0, h = 0;
     SDL_GetWindowSize(win, &w, &h);
     if (w != x.clientWidth || h != x.clientHeight) SDL_SetWindowSize(win, x.clientWidth, x.clientHeight);
     if (x.dirty && x.visible) {
       paint(x);
-      drawControls(x, font);
+      drawControls(x, font, focus);
       SDL_Surface* s = SDL_GetWindowSurface(win);
       if (s && SDL_LockSurface(s) == 0) {
         SDL_PixelFormat* f = s->format;
@@ -181,16 +214,45 @@ void runReal(Dialog& x) {
         if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
           command(x, defaultButton(x), BN_CLICKED);
         if (e.key.keysym.sym == SDLK_ESCAPE) command(x, IDCANCEL_COMMAND, BN_CLICKED);
+        if (e.key.keysym.sym == SDLK_BACKSPACE && focus && !focus->text.empty()) {
+          // Back over one character, both bytes of a two-byte one.
+          size_t last = 0;
+          for (size_t i = 0; i < focus->text.size(); i += isLeadByte(uint8_t(focus->text[i])) ? 2 : 1) last = i;
+          setText(x, *focus, focus->text.substr(0, last));
+        }
+        x.dirty = true;
+        break;
+      case SDL_TEXTINPUT:
+        if (e.text.windowID != winId || !focus || !focus->enabled) break;
+        setText(x, *focus, focus->text + utf8ToCp932(e.text.text));
+        x.dirty = true;
+        break;
+      case SDL_MOUSEWHEEL:
+        if (e.wheel.windowID != winId) break;
+        for (Ctl& k : x.controls) {
+          if (k.t.kind != DlgKind::ListBox) continue;
+          int shown = std::max(1, (k.height - 4) / kLineHeight);
+          k.top = std::clamp(k.top - e.wheel.y, 0, std::max(0, int(k.entries.size()) - shown));
+        }
         x.dirty = true;
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.windowID != winId || e.button.button != SDL_BUTTON_LEFT) break;
         if (Ctl* k = hit(x, e.button.x, e.button.y)) {
           // The drop-down list steps to its next entry on each click.
-          if (k->t.kind == DlgKind::ComboBox && !k->entries.empty())
+          if (k->t.kind == DlgKind::ComboBox && !k->entries.empty()) {
             select(x, *k, (k->selection + 1) % int(k->entries.size()));
-          else
+          } else if (k->t.kind == DlgKind::ListBox) {
+            int line = k->top + (e.button.y - k->y - 2) / kLineHeight;
+            if (line >= 0 && line < int(k->entries.size())) {
+              k->selection = line;
+              if (e.button.clicks >= 2) doubleClick(x, *k, line);
+            }
+          } else if (k->t.kind == DlgKind::Edit) {
+            focus = k;
+          } else if (k->t.kind != DlgKind::Static) {
             click(x, *k);
+          }
         }
         x.dirty = true;
         break;
@@ -198,6 +260,7 @@ void runReal(Dialog& x) {
         break;
     }
   }
+  SDL_StopTextInput();
   x.window = nullptr;
   SDL_DestroyWindow(win);
 }
@@ -205,6 +268,7 @@ void runReal(Dialog& x) {
 #else
 
 void showReal(Dialog&) {}
+void raiseReal(Dialog&) {}
 
 void runReal(Dialog& x) {
   command(x, defaultButton(x), BN_CLICKED);
