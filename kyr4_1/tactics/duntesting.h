@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/act.h"
+#include "engine/kyrdisplay.h"
 #include "engine/spc.h"
 #include "kyr4_1/tactics/dun.h"
 #include "platform/testing.h"
