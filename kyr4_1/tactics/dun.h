@@ -17,6 +17,8 @@ constexpr uint8_t LINK_SIGHT_CLOSED = 0x80;
 // Marker byte 0.
 constexpr uint8_t MARKER_IN_USE = 0x80, MARKER_NO_TARGET = 0x01;
 
+// The records lie in the block file at whatever offsets it gives: byte-aligned.
+#pragma pack(push, 1)
 struct MapBlock {
   int16_t originX, originY, base;
   uint16_t count;  // the header record's block count
@@ -44,6 +46,7 @@ struct MapLink {
   uint8_t targetBlock, targetX, targetY;
   uint16_t next;  // markers: the next of the chain, itself for the last, 0 free
 };
+#pragma pack(pop)
 static_assert(sizeof(MapLink) == 12);
 
 constexpr int kMarkers = 257;  // entry 0 unused
