@@ -74,6 +74,13 @@ TEST_F(Routes, FlowFieldListsMarkersThenLinks) {
   dunWalkLastBlock = 2, dunWalkPrevCell[0] = 10, dunWalkPrevCell[1] = 0;
   ASSERT_EQ(DUNflowBlock(1, &entry, exits, 8, true), 2);
   EXPECT_EQ(exits[1].link->flags, DIR_E);
+  // So is a file link on the cell that the avoided link leads to (block 4's leads to 0,0).
+  dunWalkLastBlock = 0;
+  int n = 0;
+  dunAvoidLink = DUNlinks(DUNblock(4), &n);
+  ASSERT_EQ(DUNflowBlock(1, &entry, exits, 8, true), 2);
+  EXPECT_EQ(exits[1].link->flags, DIR_E);
+  EXPECT_EQ(DUNflowBlock(1, &entry, exits, 8, false), 3);
 }
 
 TEST_F(Routes, CostsModesAndGoalKinds) {

@@ -142,7 +142,9 @@ TEST_F(MapLoad, MergesRebasesAndMarks) {
   put("mdl/a.cxf", model({piece(0, 1, 1, 1, 0)}));
   put("mdl/b.cxf", model({b}));
   put("mdl/none.cxf", model({faceless}));
-  put("mdl/map01.bmc", "M1:a.cxf\nM2:none.cxf\nM3:b.cxf\nM4:missing.cxf\nT STONE.BMP 0 0 64 64\nT absent 0 0 256 256\n");
+  put("mdl/c.cxf", model({piece(0, 1, 1, 1, 0)}, {"wood.bmp"}));
+  put("mdl/map01.bmc",
+      "M1:a.cxf\nM2:none.cxf\nM3:b.cxf\nM4:missing.cxf\nM5:c.cxf\nT STONE.BMP 0 0 64 64\nT absent 0 0 256 256\n");
   ASSERT_TRUE(place());
   DUNloadMaps();
   const MapModelEntry* e = dunRoomSet.entries;
@@ -153,9 +155,9 @@ TEST_F(MapLoad, MergesRebasesAndMarks) {
   EXPECT_EQ(e[3].normalBase, 1);
   EXPECT_EQ(e[3].blockBase, 1);
   EXPECT_EQ(e[3].materialBase, 1);
-  EXPECT_EQ(dunRoomSet.normalCount, 3);
-  EXPECT_EQ(dunRoomSet.blockCount, 3);
-  EXPECT_EQ(dunRoomSet.materialCount, 3);
+  EXPECT_EQ(dunRoomSet.normalCount, 4);
+  EXPECT_EQ(dunRoomSet.blockCount, 4);
+  EXPECT_EQ(dunRoomSet.materialCount, 4);
   const mdl::CxfFace* f = mdl::mdlSlots[257].root->faces;
   EXPECT_EQ(f[0].normal[0], 2);
   EXPECT_EQ(f[0].material, 2);
@@ -172,7 +174,9 @@ TEST_F(MapLoad, MergesRebasesAndMarks) {
     EXPECT_FLOAT_EQ(uv[8 * blk + 5], 0.5f - 2) << blk;
     EXPECT_FLOAT_EQ(uv[8 * blk + 7], 0.9f) << blk;  // no corner of the triangle
   }
-  EXPECT_FLOAT_EQ(uv[8], 0.1f);  // block 1 is no face's
+  EXPECT_FLOAT_EQ(uv[8], 0.1f);   // block 1 is no face's
+  EXPECT_EQ(e[5].blockBase, 3);
+  EXPECT_FLOAT_EQ(uv[24], 0.1f);  // on wood.bmp, which has no rectangle
   EXPECT_EQ(dunCellSize[0], 0.16f);
 }
 
