@@ -27,6 +27,7 @@
 #include "tools/mlkwriter.h"
 #include "tools/sqasm.h"
 #include "tools/tacwriter.h"
+#include "tools/kmapwriter.h"
 #include "tools/wlkwriter.h"
 
 namespace {
@@ -360,6 +361,20 @@ void corps() {
   put("corps", "small", image);
 }
 
+void kmaps() {
+  KMapWFile f;
+  std::string err;
+  KMAPWparse(
+      "start 0 0 0\nblock 0 0 0 2 2 1\n1/ES/0 1/WE/0\n1/N/0 -1/-/0\nlink 1 0 E 00 2 0 0\n"
+      "block 10 0 0 2 1\n1/E/0 1/WE/1\nlink 1 0 E 80 1 0 0\n",
+      f, &err);
+  put("kmap", "grid", with(1, KMAPWbuild(f)));
+  KMapWSet s;
+  s.pieces = {{1, "a.cxf"}, {7, "b.cxf"}};
+  s.rects = {{"wall.bmp", 0, 0, 64, 32}};
+  put("kmap", "set", with(0, text(KMAPWsetText(s) + "M 9 : c.cxf ; comment")));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: gp25_fuzz_seeds OUTDIR\n");
@@ -378,6 +393,7 @@ int main(int argc, char** argv) {
   saves2d();
   messages();
   corps();
+  kmaps();
   if (!gOk) std::fprintf(stderr, "gp25_fuzz_seeds: cannot write into %s\n", argv[1]);
   return gOk ? 0 : 1;
 }

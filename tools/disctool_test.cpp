@@ -1202,3 +1202,27 @@ TEST(Disctool, CxfRenderDrawsAsTheGame) {
   EXPECT_EQ(disctool(sb, "cxf render '" + d + "/cube.cxf' '" + d + "/c.png' --camera 1,2").code, 1);
   EXPECT_EQ(disctool(sb, "cxf render '" + d + "/cube.png' '" + d + "/c.png'").code, 1);
 }
+
+TEST(Disctool, KmapBuildsBlockFilesFadesRoomsAndWalksRoutes) {
+  plat::Sandbox sb;
+  const std::string d = sb.scratch();
+  ASSERT_TRUE(plat::writeHostFile(d + "/map.txt",
+                                  "start 0 0 0\n"
+                                  "block 0 0 0 2 1\n"
+                                  "1/WE/0 1/WE/0\n"
+                                  "link 1 0 E 00 2 0 0\n"
+                                  "block 10 0 2 2 1\n"
+                                  "1/E/0 1/WE/1\n"
+                                  "link 1 0 E 80 1 0 0\n"));
+  ToolRun b = disctool(sb, "kmap build '" + d + "/map.txt' '" + d + "/map.bin'");
+  ASSERT_EQ(b.code, 0) << b.err;
+  ToolRun p = disctool(sb, "kmap path '" + d + "/map.bin' --start 0,0,0 --goal 11,0,3");
+  EXPECT_EQ(p.code, 0) << p.err;
+  EXPECT_EQ(p.out, "routes 1\ncost 4\nE 1,0,0\nE 10,0,2\nE 11,0,3\nE 0,0,0\ngoal\n");
+  ToolRun r = disctool(sb, "kmap rooms '" + d + "/map.bin' --reveal 2 --frames 2");
+  EXPECT_EQ(r.out, "1 2 9 36\n2 2 17 68\n");  // room 1 lies behind a sight-closed link
+  ASSERT_TRUE(plat::writeHostFile(d + "/map01.bmc", "M 3: piece.cxf ; a piece\r\nT wall.bmp,0,0,64,32"));
+  ToolRun s = disctool(sb, "kmap set '" + d + "/map01.bmc'");
+  EXPECT_EQ(s.out, "M 3 piece.cxf\nT wall.bmp 0 0 0.25 0.125\n");
+  EXPECT_EQ(disctool(sb, "kmap build '" + d + "/map01.bmc' '" + d + "/x.bin'").code, 1);
+}
