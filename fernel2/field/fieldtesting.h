@@ -26,8 +26,8 @@ inline void putSheet(const plat::Sandbox& sb, const std::string& name, int w, in
   img.height = h;
   img.pixels.assign(size_t(w) * h, 12);
   img.paletteRgb.assign(3 * 16, 0x40);
-  Bytes bmp = BMPwrite(img, 8);
-  put(sb, "cnx/" + name, CNXencode(bmp.data(), bmp.size()));
+  Bytes gmp = GMPwrite(img, 8);
+  put(sb, "cnx/" + name, CNXencode(gmp.data(), gmp.size()));
 }
 
 // A w x h height layer of level 0 everywhere.
