@@ -52,6 +52,7 @@ int dtWnd(const DtArgs& args);
 int dtCxf(const DtArgs& args);
 int dtAnm(const DtArgs& args);
 int dtBtl(const DtArgs& args);
+int dtAvi(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);
