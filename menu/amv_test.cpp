@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "menu/mnu_fixture.h"
+#include "platform/audio.h"
+#include "platform/backend/sdl/sdl_display.h"
 #include "platform/debug.h"
 #include "platform/gdi.h"
 #include "platform/locale.h"
 #include "platform/movie.h"
+#include "platform/moviedecode.h"
 #include "platform/msgbox.h"
 #include "services/reg.h"
+#include "tools/aviwriter.h"
 #include "tools/menudisc.h"
 
 namespace {
@@ -195,6 +199,86 @@ TEST_F(Player, FramesLandInTheVideoWindowOfTheOwnersImage) {
     EXPECT_EQ(plat::windowPixel(kOwner, 175, 81), 0u);
     EXPECT_EQ(plat::windowPixel(kOwner, 465, 298), 0u);
   }
+}
+
+TEST_F(Player, TheDecoderGivesTheMoviesDurationAndPixels) {
+  if (!plat::decoderAvailable()) GTEST_SKIP() << "built without the movie decoder";
+  AviSound sound;
+  sound.channels = 1, sound.rate = 22050, sound.bits = 16;
+  sound.pcm.assign(88200, 0x10);  // two seconds
+  std::vector<uint8_t> avi = AVIbuild(289, 217, 10, 5, sound);
+  ASSERT_TRUE(plat::writeHostFile(disc.path + "/movie/real.avi", std::string(avi.begin(), avi.end())));
+  setenv("GP25_MOVIE", "decode", 1);
+  ASSERT_EQ(AMVinit(), 1);
+  ASSERT_EQ(AMVrenderFile(kOwner, "D:\\movie\\real.avi", 176, 81, 288, 216), 1);
+  unsetenv("GP25_MOVIE");
+  EXPECT_DOUBLE_EQ(AMVgetDuration(), 2.0);
+  ASSERT_EQ(AMVshowVideo(), 1);
+  ASSERT_EQ(AMVplay(), 1);
+  struct Case {
+    uint32_t ms;  // the clock moved on
+    double seek;  // -1: no seek
+    int frame;
+  } cases[] = {{0, -1, 0}, {1100, -1, 5}, {0, 0.5, 2}, {5000, -1, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame);
+    plat::headless::advanceClock(c.ms);
+    if (c.seek >= 0) AMVsetPosition(c.seek);
+    plat::frameBoundary();
+    for (auto [x, y] : {std::pair{0, 0}, {288, 0}, {0, 216}, {288, 216}, {100, 50}})
+      EXPECT_EQ(plat::windowPixel(kOwner, 176 + x, 81 + y), AVIpatternPixel(289, 217, c.frame, x, y)) << x << "," << y;
+    if (c.frame == 2) {
+      // The sound track plays along and pauses with the picture.
+      EXPECT_EQ(plat::headless::playingVoices(), 1);
+      ASSERT_EQ(AMVpause(), 1);
+      EXPECT_EQ(plat::headless::playingVoices(), 0);
+      ASSERT_EQ(AMVplay(), 1);
+    }
+  }
+}
+
+TEST(RealPlayer, AMoviePlaysInTheRealWindow) {
+  if (!plat::decoderAvailable()) GTEST_SKIP() << "built without the movie decoder";
+  plat::XDisplay x;
+  bool missing = false;
+  if (!x.start(&missing)) {
+    if (missing) GTEST_SKIP() << "no DISPLAY and no Xvfb";
+    FAIL() << "Xvfb did not start";
+  }
+  static std::string sPrefix;
+  {
+    plat::Sandbox sb;
+    sPrefix = sb.prefix() + "-real";
+  }
+  int rc = plat::runWithDisplay(x.name(), [] {
+    plat::Options o;
+    o.prefix = sPrefix;
+    o.windowed = true;
+    if (!plat::init(o, nullptr) || plat::isHeadless()) return 2;
+    std::vector<uint8_t> avi = AVIbuild(289, 217, 4, 2, {});
+    if (!plat::writeHostFile(sPrefix + "/drive_c/m.avi", std::string(avi.begin(), avi.end()))) return 3;
+    plat::WindowClass c;
+    c.name = "AMV_REAL";
+    c.proc = plat::defWindowProc;
+    plat::registerClass(c);
+    plat::Hwnd w = plat::createWindow(0, "AMV_REAL", "", plat::WS_POPUP, 0, 0, 640, 480, plat::Hwnd::None);
+    plat::showWindow(w, plat::SW_SHOW);
+    if (AMVinit() != 1 || AMVrenderFile(w, "C:\\m.avi", 176, 81, 288, 216) != 1) return 4;
+    if (AMVshowVideo() != 1 || AMVplay() != 1) return 5;
+    plat::Msg m;
+    plat::peekMessage(m, plat::Hwnd::None, 0, 0, plat::PM_NOREMOVE);
+    std::vector<uint8_t> rgb;
+    int width = 0, height = 0;
+    if (!plat::sdl::readWindow(rgb, width, height) || width != 640) return 6;
+    for (auto [px, py] : {std::pair{0, 0}, {100, 50}, {288, 216}}) {
+      const uint8_t* p = &rgb[(size_t(81 + py) * 640 + 176 + px) * 3];
+      uint32_t want = AVIpatternPixel(289, 217, 0, px, py);
+      if (p[0] != (want >> 16) || p[1] != ((want >> 8) & 0xFF) || p[2] != (want & 0xFF)) return 7;
+    }
+    AMVrelease();
+    return 0;
+  });
+  EXPECT_EQ(rc, 0);
 }
 
 TEST_F(Player, TheInstallOfferInTheUsersLanguage) {

@@ -2,13 +2,17 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "platform/audio.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
+#include "platform/moviedecode.h"
 
 #ifdef GP25_HAVE_SDL
 #include <SDL.h>
@@ -17,9 +21,16 @@
 namespace plat {
 
 struct Movie {
+  ~Movie() {
+    decoderClose(decoder);
+    if (voice) voiceDestroy(voice);
+  }
   int number = 0;
   bool rendered = false;
   AviHeader header;
+  MovieDecoder* decoder = nullptr;  // the real pictures, when decoding
+  VoiceId voice = 0;                // and the sound track, 16-bit stereo at the mix rate
+  double duration = 0;
   MovieState state = MovieState::Stopped;
   bool settled = true;
   double base = 0;       // the position when the clock last started counting
@@ -35,6 +46,12 @@ std::vector<std::string> gCalls;
 int gNumber = 0;
 bool gStuck = false;
 bool gNoMovies = false;
+
+// The real backend decodes; headless only when asked to, for tests of decoded pixels.
+bool decoding() {
+  const char* e = std::getenv("GP25_MOVIE");
+  return !isHeadless() || (e && std::string(e) == "decode");
+}
 
 void log(const Movie* m, const std::string& what, const std::string& rest = "") {
   gCalls.push_back(what + " " + std::to_string(m->number) + (rest.empty() ? "" : " " + rest));
@@ -56,11 +73,17 @@ void holdSaver() {
 #endif
 }
 
-int64_t frameAt(const Movie& m) {
-  if (!m.header.microsPerFrame || !m.header.frames) return 0;
+// The frame due now and its pixels at the window's size; false when there is none.
+bool frameOf(Movie& m, int64_t* number, std::vector<uint32_t>& pixels) {
+  const MovieWindow& w = m.window;
+  if (m.decoder) return decoderFrameAt(m.decoder, moviePosition(&m), w.width, w.height, pixels, number);
+  if (!m.header.microsPerFrame || !m.header.frames) return false;
   int64_t f = int64_t(std::floor(moviePosition(&m) * 1e6 / m.header.microsPerFrame));
   if (f >= int64_t(m.header.frames)) f = m.header.frames - 1;
-  return f < 0 ? 0 : f;
+  *number = f < 0 ? 0 : f;
+  uint8_t grey = uint8_t(*number & 0xFF);
+  pixels.assign(size_t(w.width) * w.height, uint32_t(grey) << 16 | uint32_t(grey) << 8 | grey);
+  return true;
 }
 
 // Each visible movie's current frame into its owner's image.
@@ -69,16 +92,32 @@ void showFrames() {
     Movie& m = *p;
     const MovieWindow& w = m.window;
     if (!m.rendered || !w.visible || w.owner == Hwnd::None || w.width <= 0 || w.height <= 0) continue;
-    int64_t f = frameAt(m);
-    if (f == m.shownFrame) continue;
+    std::vector<uint32_t> pixels;
+    int64_t f = 0;
+    if (!frameOf(m, &f, pixels) || f == m.shownFrame) continue;
     m.shownFrame = f;
-    uint8_t grey = uint8_t(f & 0xFF);
-    std::vector<uint32_t> pixels(size_t(w.width) * w.height, uint32_t(grey) << 16 | uint32_t(grey) << 8 | grey);
     putWindowPixels(w.owner, w.x, w.y, w.width, w.height, pixels.data());
   }
 }
 
 void repaint(Movie* m) { m->shownFrame = -1; }
+
+// The sound follows the picture's position.
+void soundTo(Movie* m, bool playing) {
+  if (!m->voice) return;
+  voiceStop(m->voice);
+  voiceSetPosition(m->voice, uint32_t(moviePosition(m) * kMixRate) * 4);
+  if (playing && moviePosition(m) < m->duration) voicePlay(m->voice, false);
+}
+
+void loadSound(Movie* m, const std::string& hostPath) {
+  std::vector<int16_t> pcm;
+  if (!decoderSound(hostPath, kMixRate, pcm) || pcm.size() * 2 > 0xFFFFFFFFu || !audioStart()) return;
+  PcmFormat fmt;
+  fmt.channels = 2, fmt.bits = 16, fmt.rate = kMixRate;
+  m->voice = voiceCreate(fmt, uint32_t(pcm.size() * 2));
+  if (m->voice) voiceWrite(m->voice, 0, pcm.data(), uint32_t(pcm.size() * 2));
+}
 
 }  // namespace
 
@@ -133,6 +172,18 @@ bool movieRender(Movie* m, const std::string& winPath) {
   bytes.resize(read ? got : 0);
   AviHeader h;
   if (!readAviHeader(bytes, h)) return false;
+  decoderClose(m->decoder);
+  m->decoder = nullptr;
+  if (m->voice) voiceDestroy(m->voice);
+  m->voice = 0;
+  m->duration = h.seconds();
+  if (decoding()) {
+    std::string host = resolvePath(winPath);
+    m->decoder = decoderOpen(host);
+    if (!m->decoder) return false;
+    m->duration = decoderDuration(m->decoder);
+    loadSound(m, host);
+  }
   m->header = h;
   m->rendered = true;
   m->state = MovieState::Stopped;
@@ -141,7 +192,9 @@ bool movieRender(Movie* m, const std::string& winPath) {
   return true;
 }
 
-bool movieHasVideo(const Movie* m) { return m && m->rendered && m->header.width && m->header.height; }
+bool movieHasVideo(const Movie* m) {
+  return m && m->rendered && (m->decoder || (m->header.width && m->header.height));
+}
 
 void movieSetOwner(Movie* m, Hwnd owner) {
   log(m, "owner", std::to_string(uint32_t(owner)));
@@ -169,6 +222,7 @@ bool movieRun(Movie* m) {
   if (m->state != MovieState::Running) {
     m->since = clockMs();
     m->state = MovieState::Running;
+    soundTo(m, true);
   }
   m->settled = true;
   holdSaver();
@@ -181,6 +235,7 @@ bool moviePause(Movie* m) {
   m->base = moviePosition(m);
   m->state = MovieState::Paused;
   m->settled = !gStuck;
+  soundTo(m, false);
   holdSaver();
   return true;
 }
@@ -191,6 +246,7 @@ bool movieStop(Movie* m) {
   m->base = moviePosition(m);
   m->state = MovieState::Stopped;
   m->settled = true;
+  soundTo(m, false);
   holdSaver();
   return true;
 }
@@ -202,7 +258,7 @@ bool movieWaitState(Movie* m, uint32_t waitMs, MovieState* state) {
   return m->settled;
 }
 
-double movieDuration(const Movie* m) { return m->rendered ? m->header.seconds() : 0; }
+double movieDuration(const Movie* m) { return m->rendered ? m->duration : 0; }
 
 double moviePosition(const Movie* m) {
   if (!m->rendered) return 0;
@@ -220,6 +276,7 @@ bool movieSeek(Movie* m, double seconds) {
   double d = movieDuration(m);
   m->base = seconds < 0 ? 0 : seconds > d ? d : seconds;
   m->since = clockMs();
+  soundTo(m, m->state == MovieState::Running);
   return true;
 }
 

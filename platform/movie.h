@@ -4,11 +4,14 @@
 // stops and seeks by seconds. Its frames land in the owner's window image at each
 // frame boundary.
 //
+// The real backend decodes the movie (platform/moviedecode.h) and scales its frames to
+// the window, and keeps the desktop's screen saver off while one runs.
 // Headless, the player is a stand-in that reads only the AVI's main header: the
 // duration is microseconds per frame times the frame count, the position follows the
 // virtual clock while running, and each frame fills the rectangle with the grey level
 // of its number (so --frames-out shows the playback). A file without that header does
-// not render. --no-movies makes every creation fail.
+// not render. With GP25_MOVIE=decode headless decodes as the real backend does.
+// --no-movies makes every creation fail.
 #include <cstdint>
 #include <string>
 #include <vector>
