@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     flow = argv[++i];
     if (!MNUsetFlow(flow.c_str())) {
       std::fprintf(stderr,
-                   "GPmenu: --flow takes install:ROW, uninstall:ROW, savefolder:ROW, saveutil:ROW, batch or input, "
+                   "GPmenu: --flow takes install:ROW, uninstall:ROW, savefolder:ROW, saveutil:ROW, batch, input or directx, "
                    "not '%s'\n",
                    flow.c_str());
       return 2;

@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "engine/inp.h"
+#include "menu/amv.h"
 #include "menu/grpdraw.h"
 #include "menu/grpspr.h"
 #include "menu/inpmenu.h"
+#include "menu/insdx.h"
 #include "menu/mnupage.h"
 #include "menu/ttl.h"
 #include "platform/clock.h"
@@ -34,10 +36,6 @@ TaskRecord* gDrawList[kTskMaxPool + 1];
 constexpr uint32_t kTick = 16;
 constexpr uint32_t kMenuStyle = plat::WS_CAPTION | plat::WS_SYSMENU | plat::WS_MINIMIZEBOX;
 constexpr int kVK_ESCAPE = 0x1B, kVK_F8 = 0x77;
-
-// Until the DirectX set-up and the movie player exist, both checks pass without a box.
-int checkDirectX() { return 1; }
-int probeMovies() { return 1; }
 
 void copyFromBack(int x, int y, int w, int h) {
   if (w > 0 && h > 0) GRPpresentRect(x, y, w, h);
@@ -112,6 +110,7 @@ void MNUreset() {
   g = MnuState{};
   g.shutdownPending = 1;
   gDrawList[0] = nullptr;
+  AMVreset();
   MNUresetPages();
 }
 
@@ -392,8 +391,9 @@ int MNUmain(void*, void* previous, const char*, int) {
                              plat::MB_OKCANCEL | plat::MB_ICONQUESTION | plat::MB_SYSTEMMODAL);
     if (a == plat::IDCANCEL) return 0;
   }
-  if (!checkDirectX()) return 0;
-  if (!probeMovies()) return 0;
+  // The menu starts whatever the user chose: the games and movies may not run.
+  INScheckDirectX();
+  if (!AMVprobe()) AMVofferInstall(plat::Hwnd::None);
   if (!MNUcreateWindow(nullptr) || !MNUstart()) return 0;
   g.running = 1;
   GRPresetPalette();

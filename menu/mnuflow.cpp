@@ -95,8 +95,6 @@ void pauseLists(int op) {
 
 }  // namespace
 
-int INSsetupDirectX() { return 0; }
-
 int MNUinstallTitle(int row) {
   TitleRecord& t = TTLtitles()[row];
   if ((t.titleFlags & TITLE_DOSONLY) && !MNUmachineDialog(MNUstate().machineType)) return 0;

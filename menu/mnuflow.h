@@ -3,8 +3,6 @@
 // the top page, and the detail page's install, uninstall, save folder and save-data
 // utility for a title row. Each runs its dialog and then the installer's operations
 // (with the progress window around installs); a Cancel leaves everything as it was.
-// The DirectX set-up does nothing yet and returns 0.
-int INSsetupDirectX();
 int MNUbatchSetup();
 int MNUinputSettings();
 // Writes the input settings (SystemInfo's DI_* values and "DDmode").

@@ -469,13 +469,13 @@ TEST_F(Flow, ABaseThatNamesNoFolderFailsLikeAMissingOne) {
   }
 }
 
-TEST(FlowNames, OnlyTheSixFlowsAndARowWhereOneIsClicked) {
+TEST(FlowNames, OnlyTheSevenFlowsAndARowWhereOneIsClicked) {
   const struct {
     const char* spec;
     int ok;
   } cases[] = {{"install:1", 1}, {"uninstall:0", 1}, {"savefolder:15", 1}, {"saveutil:3", 1}, {"batch", 1},
                {"input", 1},     {"install", 0},     {"batch:1", 0},       {"install:16", 0}, {"install:-1", 0},
-               {"install:x", 0}, {"play:1", 0},      {"", 0}};
+               {"install:x", 0}, {"play:1", 0},      {"", 0},          {"directx", 1},    {"directx:0", 0}};
   for (const auto& c : cases) EXPECT_EQ(MNUsetFlow(c.spec), c.ok) << c.spec;
   EXPECT_EQ(MNUsetFlow(nullptr), 1);
 }

@@ -11,6 +11,7 @@
 #include "menu/inpmenu.h"
 #include "menu/insprog.h"
 #include "menu/mnu.h"
+#include "menu/insdx.h"
 #include "menu/mnuflow.h"
 #include "menu/mnulaunch.h"
 #include "menu/ttl.h"
@@ -469,6 +470,12 @@ void setDetail(TaskRecord* b, ButtonState state, int cell) {
 
 // --- the movie page ---
 
+void movieFailedBox() {
+  plat::messageBox("ムービープレイヤー",
+                   "ムービーの再生に失敗しました。ＣＤ内のＡＶＩファイルを直接実行することで、ムービーを再生してください。",
+                   plat::MB_OK | plat::MB_SYSTEMMODAL);
+}
+
 void backToReady() {
   AMVrelease();
   showAndResume({MNU_LIST_PICTURE});
@@ -494,9 +501,40 @@ void MNUmovieButton(TaskRecord* b) {
   MNUstartFade();
   if (MNUselectMovie(m)) return;
   showAndResume({MNU_LIST_MOVIES});
-  plat::messageBox("ムービープレイヤー",
-                   "ムービーの再生に失敗しました。ＣＤ内のＡＶＩファイルを直接実行することで、ムービーを再生してください。",
-                   plat::MB_OK | plat::MB_SYSTEMMODAL);
+  movieFailedBox();
+}
+
+// Play: from ready a new render, from pause on where it was.
+void playMovie() {
+  MnuState& s = MNUstate();
+  MNUcancelFade();
+  MIDstop();
+  WAVclose();
+  bool ok = true;
+  if (gp.playerState != MNU_PLAYER_PAUSED) {
+    ok = AMVinit() && AMVrenderFile(s.window, gp.moviePath, kMnuMovieX, kMnuMovieY, kMnuMovieW, kMnuMovieH);
+    gp.movieDuration = AMVgetDuration();
+  }
+  if (ok) {
+    pauseAndHide({MNU_LIST_PICTURE});
+    s.moviePlaying = 1;
+    s.bandCountdown = 5;
+    AMVshowVideo();
+    ok = AMVplay();
+    if (!ok) {
+      s.moviePlaying = 0;
+      AMVhideVideo();
+    }
+  }
+  // A movie that cannot play leaves the page ready, as a missing one does.
+  if (!ok) {
+    movieFailedBox();
+    backToReady();
+    return;
+  }
+  plat::sendMessage(s.window, plat::WM_USER, 0, 0);
+  gp.playerState = MNU_PLAYER_PLAYING;
+  MNUsetPlayerButtons();
 }
 
 void MNUplayerButton(TaskRecord* b) {
@@ -510,24 +548,7 @@ void MNUplayerButton(TaskRecord* b) {
   if (!ownTick(b, MNU_KIND_PLAYER)) return;
   switch (b->index) {
     case 0: AMVsetPosition(0); break;
-    case 1:
-      MNUcancelFade();
-      MIDstop();
-      WAVclose();
-      if (gp.playerState != MNU_PLAYER_PAUSED) {
-        AMVinit();
-        AMVrenderFile(s.window, gp.moviePath, kMnuMovieX, kMnuMovieY, kMnuMovieW, kMnuMovieH);
-        gp.movieDuration = AMVgetDuration();
-      }
-      pauseAndHide({MNU_LIST_PICTURE});
-      s.moviePlaying = 1;
-      s.bandCountdown = 5;
-      AMVshowVideo();
-      AMVplay();
-      plat::sendMessage(s.window, plat::WM_USER, 0, 0);
-      gp.playerState = MNU_PLAYER_PLAYING;
-      MNUsetPlayerButtons();
-      break;
+    case 1: playMovie(); break;
     case 2:
       AMVpause();
       gp.playerState = MNU_PLAYER_PAUSED;
@@ -570,7 +591,8 @@ int MNUsetFlow(const char* spec) {
     const char* name;
     int system, detail;
   } kFlows[] = {{"install", -1, 1},    {"uninstall", -1, 2}, {"savefolder", -1, 3},
-                {"saveutil", -1, 4},   {"batch", 1, -1},     {"input", 2, -1}};
+                {"saveutil", -1, 4},   {"batch", 1, -1},     {"input", 2, -1},
+                {"directx", 0, -1}};
   std::string s = spec ? spec : "";
   std::string name = s.substr(0, s.find(':'));
   int row = -1;

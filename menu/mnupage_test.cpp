@@ -2,17 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "menu/amv.h"
 #include "menu/grpdraw.h"
 #include "menu/grpspr.h"
 #include "menu/inpmenu.h"
 #include "menu/mnu.h"
 #include "menu/mnu_fixture.h"
 #include "menu/ttl.h"
+#include "platform/gdi.h"
 #include "platform/input.h"
+#include "platform/movie.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "services/reg.h"
@@ -345,14 +349,14 @@ TEST_F(Pages, TheMoviePageItsBanksAndAMissingMoviesBox) {
   EXPECT_TRUE(shown(MNU_LIST_PICTURE));
   EXPECT_EQ(std::string(MNUpages().moviePath), "D:\\movie\\movie1.avi");
   EXPECT_EQ(MNUpages().picture->x >> 16, 176);
-  // Play with no player: the Part's path with nothing rendered; stop goes back to ready.
+  // Play: the movie runs; Stop goes back to ready.
   clickOn(MNUpages().player[1]);
   EXPECT_EQ(MNUpages().playerState, MNU_PLAYER_PLAYING);
   EXPECT_EQ(MNUstate().moviePlaying, 1);
   EXPECT_FALSE(shown(MNU_LIST_PICTURE));
   EXPECT_EQ(MNUpages().fade, nullptr);
   for (int i = 0; i < 5; i++) tick(5, 5);
-  EXPECT_EQ(MNUpages().playerState, MNU_PLAYER_PLAYING);  // no end is ever seen
+  EXPECT_EQ(MNUpages().playerState, MNU_PLAYER_PLAYING);
   clickOn(MNUpages().player[3]);
   EXPECT_EQ(MNUpages().playerState, MNU_PLAYER_READY);
   EXPECT_EQ(MNUstate().moviePlaying, 0);
@@ -364,6 +368,78 @@ TEST_F(Pages, TheMoviePageItsBanksAndAMissingMoviesBox) {
   EXPECT_EQ(GRPbank(4)->cellWidth, 96);
   EXPECT_EQ(GRPbank(6), nullptr);
   EXPECT_EQ(MNUstate().songStarted, 1);
+}
+
+TEST_F(Pages, TheMoviePlaysPausesRewindsEndsAndGoesBackToTheList) {
+  auto called = [](const std::string& line) {
+    const auto& c = plat::headless::movieCalls();
+    return std::find(c.begin(), c.end(), line) != c.end();
+  };
+  toTopPage();
+  clickOn(MNUpages().system[6]);
+  clickOn(MNUpages().movies[0]);
+  ASSERT_EQ(MNUpages().playerState, MNU_PLAYER_READY);
+  clickOn(MNUpages().player[1]);
+  EXPECT_EQ(AMVstate(), AMV_PLAYING);
+  EXPECT_EQ(MIDgetState(), 0);  // the music stopped
+  EXPECT_TRUE(called("render 1 D:\\movie\\movie1.avi"));
+  EXPECT_TRUE(called("rect 1 176,81,289,217"));
+  EXPECT_TRUE(called("visible 1 1"));
+  // Its frames in the video window; the menu's own painting leaves them there.
+  for (int i = 0; i < 10; i++) tick(5, 5);
+  plat::frameBoundary();
+  plat::Hwnd w = MNUstate().window;
+  uint32_t grey = plat::windowPixel(w, 176, 81);
+  EXPECT_NE(grey, 0u);
+  EXPECT_EQ(grey & 0xFF, (grey >> 8) & 0xFF);
+  plat::invalidateRect(w, nullptr);
+  plat::updateWindow(w);
+  EXPECT_EQ(plat::windowPixel(w, 176, 81), grey);
+  EXPECT_EQ(plat::windowPixel(w, 463, 296), grey);
+  // Pause holds the position; Play goes on from there in the same graph.
+  clickOn(MNUpages().player[2]);
+  EXPECT_EQ(MNUpages().playerState, MNU_PLAYER_PAUSED);
+  double at = AMVgetPosition();
+  for (int i = 0; i < 10; i++) tick(5, 5);
+  EXPECT_DOUBLE_EQ(AMVgetPosition(), at);
+  clickOn(MNUpages().player[1]);
+  EXPECT_EQ(MNUpages().playerState, MNU_PLAYER_PLAYING);
+  EXPECT_FALSE(called("create 2"));
+  // Rewind.
+  clickOn(MNUpages().player[0]);
+  EXPECT_LT(AMVgetPosition(), 0.05);
+  // The end: back to ready with Play enabled and the still shown.
+  for (int i = 0; i < 140 && MNUpages().playerState == MNU_PLAYER_PLAYING; i++) tick(5, 5);
+  EXPECT_EQ(MNUpages().playerState, MNU_PLAYER_READY);
+  EXPECT_EQ(MNUpages().player[1]->buttonFlags & MNU_BTN_DISABLED, 0u);
+  EXPECT_TRUE(shown(MNU_LIST_PICTURE));
+  EXPECT_EQ(MNUstate().moviePlaying, 0);
+  EXPECT_EQ(AMVstate(), AMV_NONE);
+  // Playing again renders in a new graph; the list button stops it and the song comes back.
+  clickOn(MNUpages().player[1]);
+  EXPECT_TRUE(called("create 2"));
+  clickOn(MNUpages().player[4]);
+  EXPECT_EQ(MNUpages().playerState, MNU_PLAYER_NONE);
+  EXPECT_EQ(AMVstate(), AMV_NONE);
+  EXPECT_TRUE(shown(MNU_LIST_MOVIES) && running(MNU_LIST_MOVIES));
+  EXPECT_EQ(MNUstate().songStarted, 1);
+}
+
+TEST_F(Pages, AMovieThatCannotRenderShowsTheBoxAndStaysReady) {
+  plat::writeHostFile(disc.path + "/movie/movie3.avi", "RIFF\x04\0\0\0WAVE");
+  toTopPage();
+  clickOn(MNUpages().system[6]);
+  clickOn(MNUpages().movies[2]);
+  ASSERT_EQ(MNUpages().playerState, MNU_PLAYER_READY);
+  plat::headless::clearShownBoxes();
+  clickOn(MNUpages().player[1]);
+  ASSERT_EQ(plat::headless::shownBoxes().size(), 1u);
+  EXPECT_EQ(plat::headless::shownBoxes()[0].caption, "ムービープレイヤー");
+  EXPECT_EQ(plat::headless::shownBoxes()[0].text,
+            "ムービーの再生に失敗しました。ＣＤ内のＡＶＩファイルを直接実行することで、ムービーを再生してください。");
+  EXPECT_EQ(MNUpages().playerState, MNU_PLAYER_READY);
+  EXPECT_EQ(MNUstate().moviePlaying, 0);
+  EXPECT_TRUE(shown(MNU_LIST_PICTURE));
 }
 
 TEST_F(Pages, TheFadeStepsEveryThirtyMsStopsAndRestoresOrIsCancelled) {

@@ -31,6 +31,9 @@ struct Options {
   uint32_t clockStart = 0;
   std::string stateOut;             // --state-out FILE: a program's state at the end of the run
   std::vector<std::pair<char, uint64_t>> diskFree;  // --disk-free LETTER:KB: a drive's free space, headless
+  bool noMovies = false;            // --no-movies: no movie player can be made
+  bool dxNeeded = false;            // --dx-needed: the DirectX query reports that set-up is needed, headless
+  int dxResult = 0;                 // --dx-result N: the DirectX set-up's result, headless
   std::vector<std::string> args;    // what is left of the command line, in order
 };
 

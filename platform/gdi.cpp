@@ -368,6 +368,19 @@ uint32_t windowPixel(GdiWindow window, int x, int y) {
   return it->second.pixels[size_t(y) * it->second.width + x];
 }
 
+void putWindowPixels(GdiWindow window, int x, int y, int width, int height, const uint32_t* pixels) {
+  WindowImage& img = imageOf(window);
+  for (int row = 0; row < height; row++) {
+    int ty = y + row;
+    if (ty < 0 || ty >= img.height) continue;
+    for (int col = 0; col < width; col++) {
+      int tx = x + col;
+      if (tx >= 0 && tx < img.width) img.pixels[size_t(ty) * img.width + tx] = pixels[size_t(row) * width + col];
+    }
+  }
+  img.changed = true;
+}
+
 void showChangedWindows() {
   for (auto& [w, img] : gWindows) {
     if (!img.changed) continue;

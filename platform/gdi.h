@@ -89,6 +89,9 @@ int realizePalette(GdiDc* dc);
 void setWindowImageSize(GdiWindow window, int width, int height);
 // The pixel of a window's image at (x, y) as 0x00RRGGBB, 0 outside it.
 uint32_t windowPixel(GdiWindow window, int x, int y);
+// Copies pixels (0x00RRGGBB, rows of width) into a window's image at (x, y), clipped
+// to it, as a child window drawing over its owner does.
+void putWindowPixels(GdiWindow window, int x, int y, int width, int height, const uint32_t* pixels);
 // Shows the window images that changed on the real backend; the display's frame
 // boundary (presentIfChanged) calls it. With --frames-out each changed image is also
 // written: the main window's as windowNNNNNN.png, another window's as its class name

@@ -23,7 +23,7 @@ void usage(const char* exe, const char* program) {
                "[--frames N] [--input FILE] [--frames-out DIR] [--answer ok|cancel|retry|yes|no]... "
                "[--dialog \"ID ACTION\"]... "
                "[--launches record] [--clock-start MS] [--state-out FILE] [--disk-free LETTER:KB]... "
-               "[--cmdline TEXT | ARG...]\n",
+               "[--no-movies] [--dx-needed] [--dx-result N] [--cmdline TEXT | ARG...]\n",
                program && *program ? program : exe);
 }
 int answerId(const std::string& word) {
@@ -107,6 +107,19 @@ bool parseProgramOptions(Options& o, std::string* error) {
         return false;
       }
       o.diskFree.push_back({char(std::toupper((unsigned char)v[0])), uint64_t(kb)});
+    } else if (a == "--no-movies") {
+      o.noMovies = true;
+    } else if (a == "--dx-needed") {
+      o.dxNeeded = true;
+    } else if (a == "--dx-result") {
+      if (!value(v)) return false;
+      char* end = nullptr;
+      long n = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end) {
+        *error = "--dx-result needs a number, not '" + v + "'";
+        return false;
+      }
+      o.dxResult = int(n);
     } else if (a == "--windowed") {
       o.windowed = true;
     } else if (a == "--exe") {

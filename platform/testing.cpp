@@ -20,9 +20,11 @@
 #include "platform/dialog.h"
 #include "platform/ddraw.h"
 #include "platform/display.h"
+#include "platform/dxsetup.h"
 #include "platform/font.h"
 #include "platform/gdi.h"
 #include "platform/locale.h"
+#include "platform/movie.h"
 #include "platform/msgbox.h"
 #include "platform/window.h"
 
@@ -50,6 +52,8 @@ Sandbox::Sandbox(const std::vector<std::string>& discs) {
   headless::resetGdi();
   headless::resetMidi();
   headless::resetAudio();
+  headless::resetMovies();
+  headless::resetDirectX();
   headless::clearShownBoxes();
   headless::clearAnswers();
   headless::setProgramRun(false);

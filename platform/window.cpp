@@ -849,7 +849,18 @@ bool waitMessageUntil(uint32_t timeMs) {
   }
 }
 
+namespace {
+std::vector<void (*)()> gFrameHooks;
+}
+
+void addFrameHook(void (*hook)()) {
+  for (auto h : gFrameHooks)
+    if (h == hook) return;
+  gFrameHooks.push_back(hook);
+}
+
 void frameBoundary() {
+  for (auto h : gFrameHooks) h();
   // A look at the queue or a wait ends the program's frame: what it drew shows now.
   presentIfChanged();
   uint32_t done = gCountsOwnFrames ? gProgramFrames : framesPresented();

@@ -188,6 +188,8 @@ bool waitMessageUntil(uint32_t timeMs);
 // Where the program's frame ends for the platform: called from every peek and
 // wait. Presents a changed screen and ends a --frames run.
 void frameBoundary();
+// Work done at every frame boundary before the screen is presented (a movie's frame).
+void addFrameHook(void (*hook)());
 
 // Files dropped on a window: allowed per window; WM_DROPFILES's wParam is a drop
 // handle that the queries take.

@@ -53,6 +53,7 @@ int dtCxf(const DtArgs& args);
 int dtAnm(const DtArgs& args);
 int dtBtl(const DtArgs& args);
 int dtKmap(const DtArgs& args);
+int dtAvi(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);

@@ -2,6 +2,7 @@
 
 #include "menu/ttl.h"
 #include "platform/testing.h"
+#include "tools/aviwriter.h"
 #include "tools/gcswriter.h"
 #include "tools/imgwriter.h"
 #include "tools/mlkwriter.h"
@@ -94,7 +95,8 @@ bool MENUwriteDisc(const std::string& hostDir, std::string* error) {
   for (const TitleRecord* t = TTLtitles(); t < TTLtitles() + kTtlTitles && t->title; t++)
     if (t->cdFolder && t->program && !put(hostDir + "/" + t->cdFolder + "/" + t->program, bytes, error)) return false;
   for (const MovieRecord* m = TTLmovies(); m < TTLmovies() + kTtlMovies && m->title; m++)
-    if (!put(hostDir + "/" + m->folder + "/" + m->file, {'R', 'I', 'F', 'F'}, error)) return false;
+    if (!put(hostDir + "/" + m->folder + "/" + m->file, AVIbuild(8, 6, kMenuMovieFrames, kMenuMovieFps, {}), error))
+      return false;
   std::vector<uint8_t> page = {'<', 'p', '>', '\n'};
   return put(hostDir + "/html/index.htm", page, error) && put(hostDir + "/intro/index.htm", page, error);
 }

@@ -24,5 +24,8 @@ void MENUdiscColor(const std::string& image, int entry, uint8_t rgb[3]);
 // The ".gcs" file of one picture.
 std::vector<uint8_t> MENUdiscPicture(const MenuDiscImage& image);
 
+// The disc's movies: 8x6 pictures, 30 frames at 15 a second (1.99998 s).
+constexpr int kMenuMovieFrames = 30, kMenuMovieFps = 15;
+
 // Writes the disc under hostDir; false with a message on failure.
 bool MENUwriteDisc(const std::string& hostDir, std::string* error = nullptr);
