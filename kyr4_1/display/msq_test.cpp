@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -380,7 +381,9 @@ TEST_F(Msg, CodeZeroInAScriptTaskResumesTheScript) {
 
 TEST_F(Msg, SpawnsAndScriptCalls) {
   a.label("main");
-  open().code(16, 5).w32(0).code(22, 6).w32(0).text("_A").code(23).w32(0).code(15);
+  open().code(16, 5).addr("script").code(22, 6).addr("script").text("_A").code(23).addr("flag").code(15);
+  a.label("script").b8(0x10).b8(11).w16(0).b8(0x10).b8(11).w16(0);
+  a.label("flag").b8(0x10).b8(46).w16(7).b8(0x10).b8(11).w16(0);
   ActTask* t = start();
   frames(1);
   EXPECT_EQ(ACTcount(), 3);
@@ -391,6 +394,25 @@ TEST_F(Msg, SpawnsAndScriptCalls) {
   ASSERT_TRUE(child);
   EXPECT_EQ(child->parent, ACTaddr(t));
   EXPECT_EQ(events().size(), 1u);  // the child's spawn yields
+  EXPECT_EQ(child->ip, at("script") + 4);  // it ran its first word in the same frame
+  t->flags &= ~ACT_PAUSE;
+  frames(1);
+  EXPECT_TRUE(GSQtestFlag(7));  // the script code ran for the message task at once
+  EXPECT_EQ(t->exec, SPCfuncId(&kyr::MSQrun));
+
+  // Without an owner the window, move and child codes do nothing.
+  fresh();
+  a.label("main");
+  open().code(7, 5, 0).w16(6).w16(0).code(22, 6).addr("main").text("_B").code(0);
+  load();
+  ActTask* s = ACTcreate(&GSQrun, 0);
+  s->msgSlot = MSQallocSlot(at("main"), nullptr);
+  int count = ACTcount();
+  kyr::MSQrun(s);
+  EXPECT_EQ(ACTcount(), count);
+  EXPECT_EQ(s->flags, 0u);
+  EXPECT_EQ(s->pos[0], 0);
+  EXPECT_EQ(events(), (std::vector<std::string>{"0 text 0 0 _B", "0 end"}));
 }
 
 TEST_F(Msg, SelectRecords) {
@@ -457,6 +479,233 @@ TEST_F(Msg, UnknownCodesStepOverAndLoopsYield) {
   frames(1);
   EXPECT_TRUE(ACTisLive(t));
   EXPECT_TRUE(debugLogHas("runs on without yielding"));
+}
+
+// A corps in the script space: member table, current squad 1 of members 3, 9 and 12
+// with its leader at position 2 (member 9), the name table (entry 4), the item, skill
+// and mission tables with one text each.
+class World : public Msg {
+ protected:
+  void SetUp() override {
+    Msg::SetUp();
+    uint32_t members = SPCalloc(CRP_MEMBER_RECORDS * sizeof(Member), "members");
+    ASSERT_EQ(CRPsetMemberTable(members, 0), 1);
+    CorpsBlock* c = CRPcorps();
+    c->position = 2;
+    c->squadAt[2] = 1;
+    c->status[12 - 1] = 0x02;  // member 12 is down
+    Squad* q = CRPsquad(1);
+    q->leader = 2;
+    q->members[0] = 3, q->members[1] = 12, q->members[2] = 9;
+    block_ = SPCalloc(0x10000, "tables");
+    appTables[4] = table(256, 4);
+    put32(appTables[4] + 4 * 9, text("_N_i_n_e"));
+    put32(appTables[4] + 4 * 5, text("_A_B\x81\x40\x81\x40"));
+    put32(appTables[4] + 4 * 6, text("_L_o_n_g_e_r_N_a_m_e"));
+    appTables[0] = table(CRP_ITEMS, 24);
+    put32(appTables[0] + 24 * 40 + 0, text("_S_w_o_r_d"));
+    put32(appTables[0] + 24 * 40 + 16, text("_B_l_a_d_e"));
+    put32(appTables[0] + 24 * 40 + 4, text("_H_e_l_p$\x0A\x00\x00"));
+    appTables[2] = table(2, 4);
+    put32(appTables[2], table(256, 16));
+    put32(appTables[2] + 4, table(256, 16));
+    put32(SPCread32(appTables[2] + 4) + 16 * 7, text("_F_i_r_e"));
+    appTables[6] = table(256, 12);
+    put32(appTables[6] + 12 * 2, text("_G_u_a_r_d"));
+    appTables[7] = table(CRP_MISSIONS, 20);
+    put32(appTables[7] + 20 * 3 + 8, text("_K_i_n_g"));
+  }
+  uint32_t table(int rows, int size) {
+    uint32_t at = block_ + used_;
+    used_ += uint32_t(rows * size);
+    return at;
+  }
+  uint32_t text(const std::string& s) {
+    uint32_t at = table(int(s.size()) + 1, 1);
+    std::memcpy(SPCptr(at, uint32_t(s.size()) + 1), s.c_str(), s.size() + 1);
+    return at;
+  }
+  void put32(uint32_t at, uint32_t v) { SPCwrite32(at, v); }
+  // The texts a message shows in its first frame.
+  std::string shown(ActTask* t) {
+    (void)t;
+    std::string out;
+    for (const std::string& e : events())
+      if (e.find(" text ") != std::string::npos) out += e.substr(e.find(" text ") + 6) + "|";
+    return out;
+  }
+  uint32_t block_ = 0, used_ = 0;
+};
+
+TEST_F(World, NamesOfEveryClass) {
+  struct Case {
+    int classKind, operand, width;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 9, 0, "32 488 _N_i_n_e|72 488 _E|"},
+      {8, 2, 0, "32 488 _N_i_n_e|72 488 _E|"},      // the member at position 2
+      {8 | 1, 20, 0, "32 488 _N_i_n_e|72 488 _E|"},  // the position from variable 20
+      {24, 7, 0, "32 488 _F_i_r_e|72 488 _E|"},
+      {32, 40, 0, "32 488 _S_w_o_r_d|82 488 _E|"},
+      {40, 40, 0, "32 488 _B_l_a_d_e|82 488 _E|"},
+      {72, 2, 0, "32 488 _G_u_a_r_d|82 488 _E|"},
+      {88, 3, 0, "32 488 _K_i_n_g|72 488 _E|"},
+      {0, 5, 8, "32 488 _A_B|112 488 _E|"},   // spaces stripped, the field of 8 kept
+      {0, 5, -8, "62 488 _A_B|112 488 _E|"},  // centred 3 glyphs in
+      {0, 6, 4, "32 488 _L_o_n_g_e_r_N_a_m_e|132 488 _E|"},
+      {0, 6, -4, "32 488 _L_o_n_g_e_r_N_a_m_e|132 488 _E|"},
+      {8, 5, 3, "62 488 _E|"},    // a position outside the squad: an empty name
+      {104, 1, 0, "32 488 _E|"},  // a class without a table
+  };
+  for (const Case& c : cases) {
+    fresh();
+    a.label("main");
+    open().code(50, uint8_t(c.classKind), uint8_t(c.operand)).b8(uint8_t(int8_t(c.width))).b8(0).w16(0).text("_E");
+    a.code(15);
+    gsqVars[20] = 2;
+    ActTask* t = start();
+    frames(1);
+    EXPECT_EQ(shown(t), c.text) << c.classKind << " " << c.operand << " " << c.width;
+    ACTdelete(t);
+  }
+}
+
+TEST_F(World, SpeakerListsAndTheirDraws) {
+  a.label("main");
+  a.code(51, 0).code(51, 8).code(17, 1).b8(1).b8(30).b8(0).b8(0).b8(255).b8(0).w16(0);
+  a.code(51, 1).code(51, 16).code(51, 17, 3).code(51, 17, 3).code(51, 20).code(15);
+  gsqVars[10] = 12;  // not in the list of op 1: the first entry
+  ActTask* t = start();
+  frames(1);
+  EXPECT_EQ(msqState.speakerCount, 2);  // 12 is down
+  // 16 takes the leader 9, 17 takes 3 and then 3 again, 20 misses 12 and takes the
+  // first entry (9, already taken: swapped to the last taken place).
+  EXPECT_EQ(gsqVars[9], 9);
+  EXPECT_EQ(msqState.speakerCursor, 2);
+  EXPECT_EQ(msqState.speakers[0], 3);
+  EXPECT_EQ(msqState.speakers[1], 9);
+  ACTdelete(t);
+
+  // Random draws with a fixed seed: 19 takes each member once, then starts again; 18
+  // never takes the leader and runs out when only the leader is left.
+  fresh();
+  a.label("main").code(51, 0);
+  for (int i = 0; i < 4; i++) a.code(51, 19).code(15);
+  a.code(51, 0).code(51, 18).code(15).code(51, 18).code(15).code(51, 0x80 | 18).addr("gone").code(15);
+  a.label("gone").code(17, 1).b8(1).b8(50).b8(1).b8(0).b8(255).b8(0).w16(0).code(15);
+  mthSeed = 1234;
+  t = start();
+  std::vector<int> drawn;
+  for (int i = 0; i < 6; i++) {
+    frames(1);
+    drawn.push_back(gsqVars[9]);
+  }
+  std::vector<int> first(drawn.begin(), drawn.begin() + 3);
+  std::sort(first.begin(), first.end());
+  EXPECT_EQ(first, (std::vector<int>{3, 9, 12}));
+  EXPECT_NE(drawn[4], 9);
+  EXPECT_NE(drawn[5], 9);
+  EXPECT_NE(drawn[4], drawn[5]);
+  EXPECT_EQ(gsqVars[50], 0);
+  frames(1);
+  EXPECT_EQ(gsqVars[50], 1);
+  ACTdelete(t);
+  fresh();
+  a.label("main").code(51, 0x80 | 19).addr("empty").code(15).label("empty").text("_X").code(15);
+  CRPsquad(1)->members[0] = CRPsquad(1)->members[1] = CRPsquad(1)->members[2] = 0;
+  t = start();
+  gsqVars[9] = 5;
+  frames(1);
+  EXPECT_EQ(gsqVars[9], 0);  // an empty list takes nothing and jumps
+  EXPECT_EQ(shown(t), "0 0 _X|");
+}
+
+TEST_F(World, GradeJumpsAndItemHelp) {
+  a.label("main");
+  open().code(56, 1, 3).addr("g0").addr("g1").addr("g2");
+  a.label("g0").text("_0").code(15);
+  a.label("g1").text("_1").code(15);
+  a.label("g2").text("_2").code(56, 0, 0).code(57, 5).text("_Z").code(15);
+  WNDinitStates();
+  WNDsetStateValue(5, 0, 32 | 3);
+  WNDsetStateValue(5, 10, 40);
+  ActTask* t = start();
+  frames(1);
+  EXPECT_EQ(shown(t), "32 488 _2|42 488 _H_e_l_p|82 488 _Z|");  // the help text returns
+}
+
+TEST_F(World, TheBoxOpensAndClosesStepByStep) {
+  a.label("main");
+  open().code(55, 0, 3).w16(10).w16(20).w16(100).w16(40).w16(60).w16(40);
+  a.w32(0xFF0000FFu).w32(0xFF00FF00u).w32(0xFFFF0000u).w32(0xFFFFFFFFu);
+  a.code(55, 2, 1).code(55, 4, 3).text("_O").code(6).code(55, 2, 4).code(55, 4, 5).text("_C").code(15);
+  ActTask* t = start();
+  t->pos[0] = 100 << 16, t->pos[1] = 50 << 16;
+  frames(1);
+  ActTask* box = MSQslotBox(t->msgSlot);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(ACTlistOf(box), kBoxList);
+  EXPECT_EQ(box->flags, 0x43u);
+  auto corner = [&](int k, int axis) {
+    float v;
+    std::memcpy(&v, reinterpret_cast<uint8_t*>(box) + 224 + 12 * k + 4 * axis, 4);
+    return v;
+  };
+  EXPECT_EQ(MSQbox(box)->state, 2);
+  EXPECT_EQ(corner(0, 0), 60.0f);  // state 1: the start point
+  std::vector<float> lefts;
+  for (int i = 0; i < 4; i++) {
+    frames(1);
+    lefts.push_back(corner(0, 0));
+  }
+  // Steps of a quarter toward (10, 20) - (110, 60), then the full box.
+  EXPECT_EQ(lefts, (std::vector<float>{47.5f, 35.0f, 22.5f, 10.0f}));
+  EXPECT_EQ(corner(3, 0), 110.0f);
+  EXPECT_EQ(corner(3, 1), 60.0f);
+  EXPECT_EQ(MSQbox(box)->state, 3);
+  float x;
+  std::memcpy(&x, reinterpret_cast<uint8_t*>(box) + 168, 4);
+  EXPECT_EQ(x, 100.0f);
+  frames(1);
+  EXPECT_NE(shown(t).find("_O"), std::string::npos);
+  gsqPadHeld = 0x100;
+  frames(1);
+  gsqPadHeld = 0;
+  frames(1);  // the key closes: three steps back, then state 5 and the box is gone
+  for (int i = 0; i < 5 && MSQslotBox(t->msgSlot); i++) frames(1);
+  EXPECT_FALSE(ACTisLive(box));
+  frames(1);
+  EXPECT_NE(shown(t).find("_C"), std::string::npos);
+}
+
+TEST_F(World, PortraitsDrawIntoTheOwnersCell) {
+  struct Case {
+    int place, classKind, operand;
+    int surface, cel, x;  // surface 0: nothing drawn
+  };
+  const Case cases[] = {
+      {0, 0, 7, 41, 7, 8},  {1, 8, 2, 41, 9, 496}, {0, 16 | 1, 20, 44, 33, 8}, {1, 64, 5, 44, 5, 496},
+      {2, 0, 7, 0, 0, 0},   {0, 8, 4, 0, 0, 0},    {0, 32, 1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    a.label("main");
+    open(10).code(49, uint8_t(c.place), uint8_t(c.classKind)).b8(uint8_t(c.operand)).b8(0).w16(0).code(15);
+    gsqVars[20] = 33;
+    std::memset(msqText.celPart, 0, sizeof msqText.celPart);
+    ActTask* t = start();
+    frames(1);
+    uint16_t cel, surface;
+    int32_t x;
+    std::memcpy(&cel, msqText.celPart + 8, 2);
+    std::memcpy(&surface, msqText.celPart + 10, 2);
+    std::memcpy(&x, msqText.celPart + 16, 4);
+    EXPECT_EQ(surface, c.surface) << c.place << " " << c.classKind;
+    EXPECT_EQ(cel, c.cel) << c.place << " " << c.classKind;
+    EXPECT_EQ(x, c.surface ? (32 + c.x) << 16 : 0) << c.place << " " << c.classKind;
+    ACTdelete(t);
+  }
 }
 
 }  // namespace

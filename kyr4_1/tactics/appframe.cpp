@@ -76,6 +76,8 @@ bool loadTables() {
 
 }  // namespace
 
+void APPstartOptions() { startOptions(); }
+
 int APPtakeTables(uint32_t entries) {
   // The ninth table is entry 16: the image proper (up to its relocations, the word
   // at 4 of its header) must hold at least 17 entries.

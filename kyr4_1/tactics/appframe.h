@@ -31,6 +31,8 @@ extern uint32_t appOptions;
 extern uint32_t appTables[9];
 
 int APPinit();
+// Maps the tactical records and gives the options block the start-up's values.
+void APPstartOptions();
 // Takes the nine table addresses from the entry table of the data image (bank 2) and
 // its member table; 0 when the image holds fewer than 17 entries.
 int APPtakeTables(uint32_t entries);
