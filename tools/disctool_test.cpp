@@ -787,6 +787,14 @@ TEST(Disctool, KtextRunsAMessageText) {
   EXPECT_EQ(r.out,
             "frame 1 open 3\nframe 1 text 32 488 \"_H_i\"\nframe 1 text 52 488 \"_0_0_7\"\n"
             "frame 2 text 82 488 \"_!\"\nvar[5] = 7\nvar[9] = 7\nslot 0 cursor 92 488 delay 0 font 1 colour 000000\n");
+  // The names come from the data image; code 48 takes the start-up's message speed.
+  plat::writeHostFile(dir + "/d.txt", "item 40 name=\"_S_w_o_r_d\"\nmission 3 name=\"_M_3\"\n");
+  ASSERT_EQ(disctool(sb, "tac build d.txt d.cfs", dir).code, 0);
+  plat::writeHostFile(dir + "/n.src", "label main\ncode 50 32 40\n.b8 0 0 0 0\ncode 50 80 3\n.b8 0 0 0 0\ncode 48\ncode 15\n");
+  r = disctool(sb, "ktext run n.src --frames 1 --data d.cfs", dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "frame 1 text 0 0 \"_S_w_o_r_d\"\nframe 1 text 100 0 \"_M_3\"\n"
+                   "slot 0 cursor 140 0 delay 2 font 0 colour 000000\n");
   plat::writeHostFile(dir + "/bad.src", "label main\n.addr nowhere\n");
   ToolRun bad = disctool(sb, "ktext run bad.src", dir);
   EXPECT_EQ(bad.code, 1);

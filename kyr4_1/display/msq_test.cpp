@@ -318,9 +318,12 @@ TEST_F(Msg, AssignmentListsOnVariablesAndRecords) {
   a.code(17, 1).b8(4).b8(8).b8(0xFE).b8(0).b8(5).b8(9).w16(0xFFFF).b8(1).b8(10).b8(200).b8(0).b8(255).b8(0).w16(0);
   a.code(17, 2).b8(2).b8(32).w16(0x1234).b8(10).b8(32).b8(0x04).b8(0).b8(255).b8(0).w16(0);
   a.code(17, 9).b8(1).b8(11).b8(99).b8(0).b8(255).b8(0).w16(0);  // another area: walked, nothing changed
+  a.code(17, 3).b8(3).b8(0).w16(0).w32(5).b8(255).b8(0).w16(0);  // an extension record outside: not written
+  a.code(18, 3).addr("main").b8(1).b8(0).b8(0).b8(0).b8(0).b8(0).w16(0);  // ... and read as 0
   a.text("_A").code(15);
   gsqVars[7] = 6, gsqVars[8] = 10, gsqVars[9] = 3;
   ActTask* t = start();
+  t->ext = 0x0BAD0000;
   frames(1);
   EXPECT_EQ(uint32_t(gsqVars[7]), 0x80000007u);
   EXPECT_EQ(gsqVars[8], 8);  // a byte added sign-extended
@@ -677,6 +680,16 @@ TEST_F(World, TheBoxOpensAndClosesStepByStep) {
   EXPECT_FALSE(ACTisLive(box));
   frames(1);
   EXPECT_NE(shown(t).find("_C"), std::string::npos);
+
+  // A box pointer that names another task (or a later life of the box's record) is none.
+  ACTdelete(t);
+  fresh();
+  a.label("main").code(55, 4, 5).text("_N").code(15);
+  t = start();
+  ActTask* other = ACTcreate(nullptr, 3);
+  msqSlots[t->msgSlot].frameTask = ACTaddr(other);
+  frames(1);
+  EXPECT_EQ(shown(t), "0 0 _N|");
 }
 
 TEST_F(World, PortraitsDrawIntoTheOwnersCell) {
