@@ -165,16 +165,17 @@ void printChar(Run& r) {
     return;
   }
   // The run: one character, or every character up to the next code.
-  uint32_t len = 0;
-  const uint8_t* first = SPCpeek(s.text, 2);
-  if (!first) return fail(r, "the text does not resolve", s.text);
-  do {
+  uint32_t len = 2;
+  const uint8_t* p = SPCpeek(s.text, 2);
+  if (!p) return fail(r, "the text does not resolve", s.text);
+  r.budget++;
+  // The run stays inside the region the text starts in.
+  while (!slow && r.budget < kRunBudget && SPCpeek(s.text, len + 2) && p[len] != '$') {
     len += 2;
     r.budget++;
-  } while (!slow && r.budget < kRunBudget && SPCpeek(s.text + len, 2) && *SPCpeek(s.text + len, 2) != '$');
+  }
   msqState.runStart = s.text;
   msqState.runLength = int32_t(len);
-  const uint8_t* p = SPCpeek(s.text, len);
   s.text += len;
   drawRun(r, reinterpret_cast<const char*>(p), int(len));
 }
