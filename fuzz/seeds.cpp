@@ -25,6 +25,7 @@
 #include "tools/savwriter.h"
 #include "tools/mapwriter.h"
 #include "tools/mlkwriter.h"
+#include "tools/msqasm.h"
 #include "tools/sqasm.h"
 #include "tools/tacwriter.h"
 #include "tools/kmapwriter.h"
@@ -375,6 +376,32 @@ void kmaps() {
   put("kmap", "set", with(0, text(KMAPWsetText(s) + "M 9 : c.cxf ; comment")));
 }
 
+// The text's bytes with its addresses where the fuzz target puts it.
+Bytes ktextAt(const MsqTextAsm& a) {
+  Bytes b = a.body;
+  for (const auto& [at, name] : a.refs) {
+    uint32_t v = 0x58000000u + a.labels.at(name);
+    for (int i = 0; i < 4; i++) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+  }
+  return b;
+}
+
+// 3D message texts: windows, waits, calls, lists, switches, numbers, names, the box.
+void ktexts() {
+  MsqTextAsm a;
+  a.label("main").code(13).w16(3).w16(0).code(3, 1).code(4, 2, 0).text("_A_B").code(9).addr("sub");
+  a.code(17, 1).b8(9).b8(7).w16(0).w32(5).b8(255).b8(0).w16(0).code(18, 1).addr("main").b8(1).b8(7).b8(5).b8(0);
+  a.b8(0).b8(0).w16(0).code(19, 1, 7).b8(2).b8(0).w16(0).addr("sub").addr("main").code(33, 1, 0xFD).b8(7).b8(0).w16(0);
+  a.code(50, 0, 1).b8(8).b8(0).w16(0).code(51, 0).code(51, 19).code(5, 2, 0x80).code(6).code(11).code(0);
+  a.label("sub").text("_S").code(10);
+  put("ktext", "codes", ktextAt(a));
+  MsqTextAsm b;
+  b.label("main").code(55, 0, 2).w16(10).w16(10).w16(50).w16(20).w16(0).w16(0).w32(0xFF).w32(0xFF00).w32(0).w32(0);
+  b.code(55, 2, 1).code(55, 4, 3).code(55, 2, 4).code(55, 4, 5).code(28, 4, 4).code(56, 1, 2).w32(0).w32(0);
+  b.code(57, 3).code(22, 4).w32(0).code(15).code(0);
+  put("ktext", "box", ktextAt(b));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: gp25_fuzz_seeds OUTDIR\n");
@@ -394,6 +421,7 @@ int main(int argc, char** argv) {
   messages();
   corps();
   kmaps();
+  ktexts();
   if (!gOk) std::fprintf(stderr, "gp25_fuzz_seeds: cannot write into %s\n", argv[1]);
   return gOk ? 0 : 1;
 }

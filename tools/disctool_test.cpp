@@ -778,6 +778,31 @@ TEST(Disctool, MapBuildInfoQueryAndShadow) {
   EXPECT_NE(bad.err.find("the rows hold 3 cells, the size 4"), std::string::npos) << bad.err;
 }
 
+TEST(Disctool, KtextRunsAMessageText) {
+  plat::Sandbox sb;
+  const std::string dir = sb.scratch();
+  plat::writeHostFile(dir + "/t.src",
+                      "label main\ncode 13\n.w16 3 0\ncode 3 1\ntext \"_H_i\"\ncode 33 1 -3\n.b8 5 0 0 0\n"
+                      "code 15\ntext \"_!\"\ncode 17 1\n.b8 1 9 7 0 255 0 0 0\ncode 6\ncode 0\n");
+  ToolRun r = disctool(sb, "ktext run t.src --frames 4 --var 5=7", dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "frame 1 open 3\nframe 1 text 32 488 \"_H_i\"\nframe 1 text 52 488 \"_0_0_7\"\n"
+            "frame 2 text 82 488 \"_!\"\nvar[5] = 7\nvar[9] = 7\nslot 0 cursor 92 488 delay 0 font 1 colour 000000\n");
+  // The names come from the data image; code 48 takes the start-up's message speed.
+  plat::writeHostFile(dir + "/d.txt", "item 40 name=\"_S_w_o_r_d\"\nmission 3 name=\"_M_3\"\n");
+  ASSERT_EQ(disctool(sb, "tac build d.txt d.cfs", dir).code, 0);
+  plat::writeHostFile(dir + "/n.src", "label main\ncode 50 32 40\n.b8 0 0 0 0\ncode 50 80 3\n.b8 0 0 0 0\ncode 48\ncode 15\n");
+  r = disctool(sb, "ktext run n.src --frames 1 --data d.cfs", dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "frame 1 text 0 0 \"_S_w_o_r_d\"\nframe 1 text 100 0 \"_M_3\"\n"
+                   "slot 0 cursor 140 0 delay 2 font 0 colour 000000\n");
+  plat::writeHostFile(dir + "/bad.src", "label main\n.addr nowhere\n");
+  ToolRun bad = disctool(sb, "ktext run bad.src", dir);
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_NE(bad.err.find("label nowhere is not defined"), std::string::npos) << bad.err;
+}
+
 TEST(Disctool, KtextWritesFontsDrawsTextAndFormatsNumbers) {
   plat::Sandbox sb;
   const std::string dir = sb.scratch();

@@ -4,7 +4,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
+#include <string>
+
+#include "engine/act.h"
+#include "engine/cnx.h"
+#include "engine/gsq.h"
+#include "engine/inp.h"
+#include "engine/ovl.h"
 #include "engine/spc.h"
+#include "kyr4_1/display/msq.h"
+#include "kyr4_1/tactics/appframe.h"
+#include "platform/files.h"
+#include "tools/cnxwriter.h"
+#include "tools/kyrfake.h"
+#include "tools/msqasm.h"
 #include "kyr4_1/display/dgl.h"
 #include "kyr4_1/display/msqtext.h"
 #include "platform/ddraw.h"
@@ -22,7 +37,8 @@ const char kUsage[] =
     "       disctool ktext draw FONT TEXT OUT.png [--font 0|1] [--order FILE] [--scale X,Y]\n"
     "                           [--colour RRGGBB] [--layout 565|555]\n"
     "       disctool ktext number VALUE WIDTH [--set TEXT]\n"
-    "       disctool ktext cells";
+    "       disctool ktext cells\n"
+    "       disctool ktext run SRC [--frames N] [--var N=V] [--data IMAGE]";
 
 struct Options {
   int font = -1;
@@ -201,6 +217,127 @@ int cells() {
   }
   return 0;
 }
+
+long gRunFrame;
+
+void printEvent(const msq::MsqEvent& e) {
+  switch (e.kind) {
+    case msq::MSQ_EVENT_TEXT:
+      std::printf("frame %ld text %d %d \"%s\"\n", gRunFrame, e.x, e.y,
+                  plat::cp932ToUtf8(std::string(e.text, size_t(e.count))).c_str());
+      break;
+    case msq::MSQ_EVENT_OPEN:
+      std::printf("frame %ld open %d\n", gRunFrame, e.cell);
+      break;
+    case msq::MSQ_EVENT_CLEAR:
+      std::printf("frame %ld clear %d\n", gRunFrame, e.cell);
+      break;
+    case msq::MSQ_EVENT_END:
+      std::printf("frame %ld end\n", gRunFrame);
+      break;
+  }
+}
+
+// Both fonts from the font writer in their built-in orders, through a scratch folder.
+bool loadFonts(std::string* why) {
+  char dir[] = "/tmp/ktextXXXXXX";
+  if (!mkdtemp(dir)) return *why = "no scratch folder", false;
+  bool ok = true;
+  for (int f = 0; f < 2 && ok; f++) {
+    size_t n;
+    const char* order = MSQbuiltinOrder(f, &n);
+    std::vector<uint8_t> img = FNTwrite(order, n, kFontCelWidth[f], kFontCelHeight[f], false);
+    std::string host = std::string(dir) + "/font0" + std::to_string(f) + ".bmp";
+    ok = !img.empty() && dtWriteFile(host, img);
+    std::string path = ok ? dtMountHostFile(host) : "";
+    ok = ok && MSQloadFont(f, kFontSurface[f], path.c_str(), kFontCelWidth[f], kFontCelHeight[f], order, n);
+    std::remove(host.c_str());
+  }
+  rmdir(dir);
+  if (!ok) *why = "the fonts cannot be made";
+  return ok;
+}
+
+bool loadBank(int bank, const std::vector<uint8_t>& image) {
+  std::vector<uint8_t> packed =
+      CNXgetSize(image.data(), image.size()) ? image : CNXencode(image.data(), image.size());
+  return OVLloadPacked(&ovlBankTable[bank], packed.data(), uint32_t(packed.size()), ovlBankTable[0].committed, 1);
+}
+
+int runText(const DtArgs& args) {
+  if (args.size() < 2) return dtFail(kShortUsage);
+  DtArgs rest(args.begin(), args.begin() + 2);
+  std::vector<std::pair<long, long>> vars;
+  std::string data;
+  for (size_t i = 2; i < args.size(); i++) {
+    if (i + 1 >= args.size()) return dtFail("unknown argument or missing value: " + args[i]);
+    if (args[i] == "--var") {
+      const std::string& v = args[++i];
+      size_t eq = v.find('=');
+      long n, value;
+      if (eq == std::string::npos || !number(v.substr(0, eq), 0, GSQ_VARS - 1, &n) ||
+          !number(v.substr(eq + 1), INT32_MIN, INT32_MAX, &value))
+        return dtFail("--var takes N=V with N 0-255");
+      vars.emplace_back(n, value);
+    } else if (args[i] == "--data") {
+      data = args[++i];
+    } else {
+      rest.push_back(args[i]);
+      rest.push_back(args[++i]);
+    }
+  }
+  long frames = 100;
+  std::string err;
+  if (!dtFramesOption(rest, 2, &frames, &err)) return dtFail(err);
+  std::vector<uint8_t> srcBytes, dataImage;
+  if (!dtReadFile(args[1], srcBytes)) return dtFail("cannot read " + args[1]);
+  if (!data.empty() && !dtReadFile(data, dataImage)) return dtFail("cannot read " + data);
+  MsqTextAsm text;
+  if (!MSQassembleText(std::string(srcBytes.begin(), srcBytes.end()), text, &err)) return dtFail(args[1] + ": " + err);
+
+  if (!kyrFakeStartRun()) return dtFail("the overlay banks cannot be committed");
+  tac::APPstartOptions();
+  if (!loadBank(1, text.image(ovlBankTable[1].id))) return dtFail(args[1] + " does not load into bank 1");
+  if (!dataImage.empty() && (!loadBank(2, dataImage) || !tac::APPtakeTables(GSQbankEntries(2))))
+    return dtFail(data + " is not a data image of 17 entries");
+  for (const auto& [n, v] : vars) gsqVars[n] = int32_t(v);
+  if (!dgl::DGLinit(dgl::DGL_FULLSCREEN | dgl::DGL_3DDEVICE) ||
+      !MSQinit(kTextLayer, kTextLayerWidth, kTextLayerHeight, MSQtextCellTable(), textCellBackground))
+    return dtFail("the display cannot be started");
+  if (!loadFonts(&err)) {
+    dgl::DGLrelease();
+    return dtFail(err);
+  }
+  INPsetBuild(INP_KYR4_1);
+  INPinit(nullptr, plat::Hwnd::None, INP_DEV_MOUSE | INP_DEV_KEYBOARD | INP_DEV_JOYSTICK, 0);
+  INPactiveKeyboard(1);
+  INPactiveJoystick(1);
+  msq::MSQresetSlots();
+  msq::MSQregister();
+  msq::MSQsetEventLog(printEvent);
+  msq::MSQstart(SPCread32(GSQbankEntries(1)), 0);
+  uint32_t previous = 0;
+  for (gRunFrame = 1; gRunFrame <= frames; gRunFrame++) {
+    // The pad words as the scripts' pad operation reads them.
+    INPscan();
+    uint32_t pad = INPgetPad(0);
+    gsqPadPressed = pad & ~previous;
+    gsqPadHeld = previous = pad;
+    kyrFakeRunFrames(1);
+  }
+  msq::MSQsetEventLog(nullptr);
+  dtPrintScriptState(gsqVars, GSQ_VARS, 0);
+  for (int i = 0; i < kMessageSlots; i++) {
+    const MessageSlot& s = msq::msqSlots[i];
+    if (s.owner)
+      std::printf("slot %d cursor %d %d delay %d font %u colour %06X\n", i, s.cursorX, s.cursorY, s.delay, s.font,
+                  s.color & 0xFFFFFF);
+  }
+  MSQreleaseFonts();
+  GSQfreeBanks();
+  dgl::DGLrelease();
+  return 0;
+}
 }  // namespace
 
 // The 3D game's text: fonts written and drawn, numbers formatted, the text cells.
@@ -217,7 +354,16 @@ int dtKtext(const DtArgs& args) {
         "    character: glyph PAGE INDEX at X Y.\n"
         "  number: prints the buffer a number prints as (field and suffix) with the default\n"
         "    digit set or TEXT.\n"
-        "  cells: the 52 text cells: cell N X Y W H and bg SURFACE:CEL or bg none.\n",
+        "  cells: the 52 text cells: cell N X Y W H and bg SURFACE:CEL or bg none.\n"
+        "  run: assembles the message text SRC (one item a line: label NAME, text \"...\" in\n"
+        "    UTF-8, code N [B2 [B3]], .b8/.w16/.w32 V, .addr LABEL; # comments) into bank 1,\n"
+        "    with --data the data image IMAGE into bank 2 as the start-up loads it, sets the\n"
+        "    variables, makes the text layer and both fonts, starts the first label as a\n"
+        "    message in list 0 and runs N logic frames (default 100; the pads from the\n"
+        "    --input track). Prints 'frame F text X Y \"TEXT\"', 'frame F open CELL',\n"
+        "    'frame F clear CELL' and 'frame F end', then every non-zero variable as\n"
+        "    'var[N] = V' and each slot in use as 'slot N cursor X Y delay D font F colour\n"
+        "    RRGGBB'.\n",
         kUsage);
     return 0;
   }
@@ -226,5 +372,6 @@ int dtKtext(const DtArgs& args) {
   if (args[0] == "draw") return draw(args);
   if (args[0] == "number") return printNumber(args);
   if (args[0] == "cells" && args.size() == 1) return cells();
+  if (args[0] == "run") return runText(args);
   return dtFail(kShortUsage);
 }

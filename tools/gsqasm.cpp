@@ -110,9 +110,7 @@ std::vector<uint8_t> GsqAsm::image(Kind kind, uint16_t bankId, uint32_t base) co
   return img;
 }
 
-namespace {
-
-bool gsqNumber(const std::string& w, int64_t lo, int64_t hi, int64_t* out) {
+bool GSQasmNumber(const std::string& w, int64_t lo, int64_t hi, int64_t* out) {
   if (w.empty()) return false;
   char* end = nullptr;
   errno = 0;
@@ -123,8 +121,8 @@ bool gsqNumber(const std::string& w, int64_t lo, int64_t hi, int64_t* out) {
 }
 
 // The words of a line; a quoted text stays one word with its escapes resolved.
-bool gsqWords(const std::string& line, std::vector<std::string>& words, std::vector<bool>& quoted,
-              std::string* why) {
+bool GSQasmWords(const std::string& line, std::vector<std::string>& words, std::vector<bool>& quoted,
+                 std::string* why) {
   size_t i = 0;
   while (i < line.size()) {
     char c = line[i];
@@ -167,6 +165,8 @@ bool gsqWords(const std::string& line, std::vector<std::string>& words, std::vec
   return true;
 }
 
+namespace {
+
 }  // namespace
 
 bool GSQassemble(const std::string& source, GsqAsm& a, std::string* error) {
@@ -192,7 +192,7 @@ bool GSQassemble(const std::string& source, GsqAsm& a, std::string* error) {
       *error = "line " + std::to_string(lineNo) + ": " + text;
       return false;
     };
-    if (!gsqWords(line, w, q, &why)) return fail(why);
+    if (!GSQasmWords(line, w, q, &why)) return fail(why);
     if (w.empty()) continue;
     const std::string& k = w[0];
     std::vector<int64_t> n;
@@ -202,7 +202,7 @@ bool GSQassemble(const std::string& source, GsqAsm& a, std::string* error) {
       if (w.size() < from + least || w.size() > from + most) return false;
       for (size_t i = from; i < w.size(); i++) {
         int64_t v;
-        if (q[i] || !gsqNumber(w[i], lo, hi, &v)) return false;
+        if (q[i] || !GSQasmNumber(w[i], lo, hi, &v)) return false;
         n.push_back(v);
       }
       return true;

@@ -55,5 +55,12 @@ class GsqAsm {
 // a label used but never defined is reported too.
 bool GSQassemble(const std::string& source, GsqAsm& out, std::string* error);
 
+// Pieces of the text forms: a number (decimal, 0x hexadecimal, negative) within lo-hi;
+// the words of a line up to a '#', a quoted text one word (quoted) with its escapes
+// resolved (false with *why when it is not closed).
+bool GSQasmNumber(const std::string& word, int64_t lo, int64_t hi, int64_t* out);
+bool GSQasmWords(const std::string& line, std::vector<std::string>& words, std::vector<bool>& quoted,
+                 std::string* why);
+
 // Relocation blocks (page, size, entries of type 3, padded) for words at these offsets.
 std::vector<uint8_t> GSQrelocBlocks(std::vector<uint32_t> offsets);

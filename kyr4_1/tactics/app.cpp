@@ -21,6 +21,7 @@
 #include "kyr4_1/display/dgl.h"
 #include "kyr4_1/display/dglblt.h"
 #include "kyr4_1/display/mdl.h"
+#include "kyr4_1/display/msq.h"
 #include "kyr4_1/display/rdr.h"
 #include "kyr4_1/display/tex.h"
 #include "kyr4_1/tactics/appframe.h"
@@ -587,6 +588,8 @@ int APPsetUp() {
   mdl::MDLregister();
   anm::ANMregister();
   cam::CAMregister();
+  msq::MSQresetSlots();
+  msq::MSQregister();
   KYRsetTactics(KyrTactics{tac::APPresetClock});
   CRPinstallGroup();
   SVDinitKyr();
