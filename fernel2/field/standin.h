@@ -5,6 +5,5 @@
 
 // The game-over sequence (until it lands): straight back to the title.
 void GMgameOver();
-// The ring menu and the main menu (until the menus land): none opens (null).
-ActRecord* UIringMenu();
+// The main menu (until it lands): none opens (null).
 ActRecord* UImainMenu();
