@@ -5,5 +5,3 @@
 
 // The game-over sequence (until it lands): straight back to the title.
 void GMgameOver();
-// The main menu (until it lands): none opens (null).
-ActRecord* UImainMenu();

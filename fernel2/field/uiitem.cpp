@@ -398,6 +398,38 @@ constexpr int IW_MODE = 664;
 const ItemRecord* heldRecord(const ActRecord* w) { return reinterpret_cast<const ItemRecord*>(w->stats); }
 }  // namespace
 
+bool UIitemStatLine(const ItemRecord* r, char* line, size_t size) {
+  uint32_t cat = r->code & 0xFF00;
+  bool unbroken = r->maxDur == 0xFFFF;
+  if (cat >= 0x100 && cat <= 0x300) {
+    if (unbroken || r->dur == 0xFFFF) std::snprintf(line, size, " AT %2d       DUR --/--", r->attack);
+    else std::snprintf(line, size, " AT %2d       DUR %2d/%2d", r->attack, r->dur / 10, r->maxDur / 10);
+  } else if (cat == 0x400) {
+    if (unbroken) std::snprintf(line, size, "             DUR --/--");
+    else std::snprintf(line, size, "             DUR %2d/%2d", r->dur / 10, r->maxDur / 10);
+  } else if (cat == 0x500) {
+    if (unbroken) std::snprintf(line, size, " AC %2d       DUR --/--", r->attack);
+    else std::snprintf(line, size, " AC %2d       DUR %2d/%2d", r->attack, r->dur / 10, r->maxDur / 10);
+  } else if (cat == 0x700) {
+    std::snprintf(line, size, "%22s", "");
+  } else if (r->code == 0x802) {
+    std::snprintf(line, size, "            LEFT %2d/%2d", r->dur, r->maxDur);
+  } else if (cat == 0x900) {
+    std::snprintf(line, size, "            %5d GOLD", r->value);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void UIitemPriceLine(const ItemRecord* r, int mode, char* line, size_t size) {
+  if (mode == 0) std::snprintf(line, size, " ");
+  else if (mode == 1 && (r->flags & 1)) std::snprintf(line, size, "買い取り不可");
+  else
+    std::snprintf(line, size, "%s%6d GOLD", mode == 1 ? "買取り価格  " : mode == 2 ? "販売価格    " : "修理価格    ",
+                  r->price);
+}
+
 ActRecord* UIitemInfo(const void* record, int mode) {
   ActRecord* w = UIwindow(UIitemInfoExec, 1, 1, 432, 320, 0x7FFF0001);
   if (!w) return nullptr;
@@ -426,31 +458,9 @@ void UIitemInfoExec(ActRecord* w) {
       ITMgeneratedName(fullCode(r), line, sizeof line);
       UItext(w, 0, 0, line, w->msg[MSQ_COLOR]);
       break;
-    case 1: {
-      uint32_t cat = r->code & 0xFF00;
-      bool unbroken = r->maxDur == 0xFFFF;
-      line[0] = 0;
-      if (cat >= 0x100 && cat <= 0x300) {
-        if (unbroken || r->dur == 0xFFFF) std::snprintf(line, sizeof line, " AT %2d       DUR --/--", r->attack);
-        else std::snprintf(line, sizeof line, " AT %2d       DUR %2d/%2d", r->attack, r->dur / 10, r->maxDur / 10);
-      } else if (cat == 0x400) {
-        if (unbroken) std::snprintf(line, sizeof line, "             DUR --/--");
-        else std::snprintf(line, sizeof line, "             DUR %2d/%2d", r->dur / 10, r->maxDur / 10);
-      } else if (cat == 0x500) {
-        if (unbroken) std::snprintf(line, sizeof line, " AC %2d       DUR --/--", r->attack);
-        else std::snprintf(line, sizeof line, " AC %2d       DUR %2d/%2d", r->attack, r->dur / 10, r->maxDur / 10);
-      } else if (cat == 0x700) {
-        std::snprintf(line, sizeof line, "%22s", "");
-      } else if (r->code == 0x802) {
-        std::snprintf(line, sizeof line, "            LEFT %2d/%2d", r->dur, r->maxDur);
-      } else if (cat == 0x900) {
-        std::snprintf(line, sizeof line, "            %5d GOLD", r->value);
-      } else {
-        break;
-      }
-      UItext(w, 0, 20, line, w->msg[MSQ_COLOR]);
+    case 1:
+      if (UIitemStatLine(r, line, sizeof line)) UItext(w, 0, 20, line, w->msg[MSQ_COLOR]);
       break;
-    }
     case 2: {
       ItemRecord copy = *r;
       char text[512] = {};
@@ -461,11 +471,7 @@ void UIitemInfoExec(ActRecord* w) {
       break;
     }
     case 4:
-      if (mode == 0) std::snprintf(line, sizeof line, " ");
-      else if (mode == 1 && (r->flags & 1)) std::snprintf(line, sizeof line, "買い取り不可");
-      else
-        std::snprintf(line, sizeof line, "%s%6d GOLD",
-                      mode == 1 ? "買取り価格  " : mode == 2 ? "販売価格    " : "修理価格    ", r->price);
+      UIitemPriceLine(r, mode, line, sizeof line);
       UItext(w, 0, 80, line, w->msg[MSQ_COLOR]);
       break;
     default: break;

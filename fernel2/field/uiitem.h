@@ -66,6 +66,10 @@ void UIchoiceListExec(ActRecord* a);
 void UIwindowFrame(int32_t x, int32_t y, Fixed16 depth, int layout);
 ActRecord* UIframePiece();
 
+struct ItemRecord;
+// The information window's stat line (false: the category has none) and price line.
+bool UIitemStatLine(const ItemRecord* r, char* line, size_t size);
+void UIitemPriceLine(const ItemRecord* r, int mode, char* line, size_t size);
 // The lines of a description at the 24-byte cut that splits no double-byte character.
 constexpr size_t UI_LINE = 24;
 int UIsplitLines(const char* text, char (*lines)[UI_LINE + 1], int most);

@@ -3,22 +3,24 @@
 // the choice list's answers and the description's line cut.
 #include "fernel2/field/uiitem.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <tuple>
+#include <vector>
 
 #include "engine/gsq.h"
 #include "engine/mth.h"
 #include "engine/spc.h"
-#include "fernel2/field/cmdtesting.h"
+#include "fernel2/field/uitesting.h"
 #include "fernel2/field/ply.h"
 #include "fernel2/gfx/pad.h"
 
 namespace {
 
-using cmdtest::Field;
-
 int32_t& gv(int n) { return gsqGame.vars[n]; }
 
-struct Ui : Field {
+struct Ui : uitest::Screens {
   Ui() {
     items(
         "fixed 0x101 icon=40 attack=5 maxdur=100 value=100 name=Sword\n"
@@ -29,21 +31,11 @@ struct Ui : Field {
     for (int i = 0; i < 80; i++) ITMclear(i);
     for (int s = 0; s < 4; s++) gv(GV_EQUIP_SLOTS + s) = -1;
     gv(159) = 255;
-    padPressed = padHeld = 0;
-    actFreezeMask = 0;
   }
-  ~Ui() override { padPressed = padHeld = 0, actFreezeMask = 0; }
   void put(int i, uint32_t code) {
     ITMdecode(code, ITMrecord(i));
     ITMrecord(i)->dur = ITMrecord(i)->maxDur / 2;
   }
-  // One frame with the keys pressed this frame and held.
-  void key(uint16_t press, uint16_t hold = 0) {
-    padPressed = press, padHeld = uint16_t(press | hold);
-    frames(1);
-    padPressed = padHeld = 0;
-  }
-  bool live(ActRecord* a) { return ACTisLive(a) != 0; }
 };
 
 ActRecord* openRing(Ui& t, ActRecord* player) {
@@ -117,10 +109,9 @@ TEST_F(Ui, XUnequipsKeepsUnthrowableAndThrowsTheRest) {
   EXPECT_EQ(gv(GV_EQUIP_SLOTS + 3), -1);
   EXPECT_EQ(*ACTword(m, UI_STATE / 4), 4u);
   ActRecord* drop = nullptr;
-  for (uint32_t i = 0; i < 4096 && !drop; i++) {
-    auto* r = static_cast<ActRecord*>(ACTrecord(SPC_TASK_BASE + i * uint32_t(sizeof(ActRecord))));
-    if (r && ACTisLive(r) && r->kind == 0x60000) drop = r;
-  }
+  uitest::eachActor([&](ActRecord* r) {
+    if (r->kind == 0x60000) drop = r;
+  });
   ASSERT_NE(drop, nullptr);
   EXPECT_EQ(reinterpret_cast<ItemRecord*>(drop->stats)->code, 0x102u);
   EXPECT_EQ(drop->vel[0], 2 << 16);
@@ -292,6 +283,140 @@ TEST_F(Ui, ChoiceListAnswersTheParent) {
   }
   const uint8_t cut[] = {2, 'a', 0, 'b'};
   EXPECT_EQ(UIchoiceList(cut, sizeof cut), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+struct Icon {
+  int32_t x, y, depth, blend;
+  Fixed16 scale;
+};
+
+// The ring icons drawn this frame, by their cel.
+std::map<int, Icon> ringIcons() {
+  std::map<int, Icon> out;
+  uitest::eachActor([&](ActRecord* r) {
+    if (r->attr == 0x4070002 && (r->chr >> 16) == UI_ICONS && *ACTword(r, 132) == 0)
+      out[int(r->chr & 0xFFFF)] = Icon{r->scrX, r->scrY, r->depth, r->blend, r->scaleX};
+  });
+  return out;
+}
+
+Icon expected(int i, int n, int32_t c, int state, int32_t k, int dir) {
+  uint32_t a = uint32_t(i * 65536 / n + 0x4000 + (12 - c) * 0x1000);
+  if (state == 3) a += uint32_t((-65536 / n) * (7 - k) / 7 * dir);
+  a &= 0xFFFF;
+  int32_t cs = MTHcos(a), sn = MTHsin(a);
+  Fixed16 scale = 0x10000;
+  if (i == 0) scale = state == 3 ? 0x10000 + k * 0x10000 / 14 : 0x10000 + c * 0x10000 / 24;
+  else if (state == 3 && i == (dir < 0 ? n - 1 : 1)) scale = 0x10000 + (7 - k) * 0x10000 / 14;
+  return Icon{(320 << 16) + cs * 5 * c, (200 << 16) + sn * 3 * c, sn / 256 * 5 * c + 0x7FFE0000,
+              ((sn + 65536) / 256) / 4 + 128, scale};
+}
+
+TEST_F(Ui, RingIconsByStateAndCounter) {
+  ActRecord* p = player();
+  put(0, 0x101), put(1, 0x102), put(2, 0x103);
+  gv(72) = 0;
+  ActRecord* m = UIringMenu();
+  m->scrX = 320 << 16, m->scrY = 200 << 16;
+  m->parent = ACTaddr(p);
+  frames(2);
+  const int cels[3] = {40, 41, 42};
+  auto check = [&](int state, int32_t c, int32_t k, int dir) {
+    std::map<int, Icon> icons = ringIcons();
+    ASSERT_EQ(icons.size(), 3u) << state << " " << c << " " << k;
+    for (int i = 0; i < 3; i++) {
+      Icon e = expected(i, 3, c, state, k, dir), got = icons[cels[i]];
+      EXPECT_EQ(got.x, e.x) << state << " c " << c << " k " << k << " icon " << i;
+      EXPECT_EQ(got.y, e.y) << i;
+      EXPECT_EQ(got.depth, e.depth) << i;
+      EXPECT_EQ(got.blend, e.blend) << i;
+      EXPECT_EQ(got.scale, e.scale) << i;
+    }
+  };
+  for (int32_t c = 1; c <= 12; c++) {
+    frames(1);
+    check(2, c, 0, 0);
+  }
+  key(0, UI_RIGHT);  // turning by +1: k from 7 down
+  check(3, 12, 7, 1);
+  for (int32_t k = 6; k >= 1; k--) {
+    frames(1);
+    check(3, 12, k, 1);
+  }
+  frames(1);
+  EXPECT_EQ(*ACTword(m, UI_STATE / 4), 2u);
+  EXPECT_EQ(*ACTword(m, 668 / 4), 1u);  // the cursor moved one on
+}
+
+TEST_F(Ui, RingCountersRow) {
+  ActRecord* p = player();
+  gv(159) = 1, gv(158) = 5;  // counters 0 and 2 of map record 1
+  gv(128 + 3) = 7, gv(128 + 5) = 42;
+  openRing(*this, p);
+  std::vector<std::tuple<int, int32_t, int32_t>> got;
+  uitest::eachActor([&](ActRecord* r) {
+    if (r->depth == 0x7FFEFFFF && (r->scrX >> 16) >= 544)
+      got.emplace_back(int(r->chr & 0xFFFF), r->scrX >> 16, r->scrY >> 16);
+  });
+  std::sort(got.begin(), got.end());
+  std::vector<std::tuple<int, int32_t, int32_t>> want = {
+      {58, 544, 16}, {60, 544, 40}, {128 + 2, 576, 40}, {128 + 4, 568, 40}, {128 + 7, 576, 16}};
+  EXPECT_EQ(got, want);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UiLines, StatAndPriceLines) {
+  struct Case {
+    uint32_t code;
+    uint8_t attack;
+    uint16_t maxDur, dur, value;
+    const char* stat;  // null: no line
+  } stats[] = {
+      {0x101, 12, 500, 250, 0, " AT 12       DUR 25/50"},
+      {0x2FF, 3, 0xFFFF, 10, 0, " AT  3       DUR --/--"},
+      {0x301, 3, 100, 0xFFFF, 0, " AT  3       DUR --/--"},
+      {0x401, 0, 300, 100, 0, "             DUR 10/30"},
+      {0x4FF, 0, 0xFFFF, 100, 0, "             DUR --/--"},
+      {0x501, 8, 200, 200, 0, " AC  8       DUR 20/20"},
+      {0x5FF, 8, 0xFFFF, 1, 0, " AC  8       DUR --/--"},
+      {0x701, 0, 0, 0, 0, "                      "},
+      {0x802, 0, 9, 4, 0, "            LEFT  4/ 9"},
+      {0x806, 0, 9, 4, 0, nullptr},
+      {0x900, 0, 0, 0, 1500, "             1500 GOLD"},
+      {0x6FF, 0, 0, 0, 0, nullptr},
+  };
+  for (const Case& c : stats) {
+    ItemRecord r{};
+    r.code = c.code, r.attack = c.attack, r.maxDur = c.maxDur, r.dur = c.dur, r.value = c.value;
+    char line[64] = "";
+    EXPECT_EQ(UIitemStatLine(&r, line, sizeof line), c.stat != nullptr) << std::hex << c.code;
+    if (c.stat) EXPECT_STREQ(line, c.stat) << std::hex << c.code;
+  }
+  struct Price {
+    int mode;
+    uint8_t flags;
+    const char* line;
+  } prices[] = {
+      {0, 0, " "},
+      {1, 0, "買取り価格     123 GOLD"},
+      {1, 1, "買い取り不可"},
+      {2, 1, "販売価格       123 GOLD"},
+      {3, 0, "修理価格       123 GOLD"},
+  };
+  for (const Price& p : prices) {
+    ItemRecord r{};
+    r.code = 0x101, r.price = 123, r.flags = p.flags;
+    char line[64];
+    UIitemPriceLine(&r, p.mode, line, sizeof line);
+    EXPECT_STREQ(line, p.line) << p.mode;
+  }
 }
 
 }  // namespace
