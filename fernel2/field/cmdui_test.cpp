@@ -45,7 +45,7 @@ TEST_F(CmdUi, SavePointWritesASlotAndTellsTheScript) {
       EXPECT_STREQ(h.text, "Cave of a name longer t");
       EXPECT_EQ(h.level, 4);
     }
-    ACTfreeLists(0, 7);
+    ACTfreeLists(0, 8);
     GSQclearVars();
   }
 }
@@ -90,7 +90,7 @@ TEST_F(CmdUi, ShopWindowRunsItsScriptOnTheGrid) {
       EXPECT_EQ(s->hitInfo, 0u);
       EXPECT_EQ(var(2), 1);  // the grid's script ran in its first frame
     }
-    ACTfreeLists(0, 7);
+    ACTfreeLists(0, 8);
     actFreezeMask = 0;
     GSQclearVars();
   }

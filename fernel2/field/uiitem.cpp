@@ -772,18 +772,24 @@ namespace {
 constexpr int CL_COUNT = 664, CL_SEL = 668, CL_TEXT = 672;
 constexpr int kChoiceLists = 4;
 constexpr size_t kChoiceBytes = 64;
-// The texts of the open lists (a list keeps its entry's number).
+// The texts of the open lists (a list keeps its entry's number). An entry is free once
+// its list is gone, also when something else deleted it.
 struct ChoiceTexts {
-  bool used;
+  uint32_t owner, serial;
   char text[UI_CHOICES][kChoiceBytes];
 };
 ChoiceTexts choiceTexts[kChoiceLists];
+
+bool inUse(const ChoiceTexts& t) {
+  const void* r = ACTrecord(t.owner);
+  return t.owner && r && ACTisLive(r) && ACTserial(r) == t.serial;
+}
 
 void closeChoice(ActRecord* w) {
   uint32_t bits = uint32_t(UIword(w, UI_BITS));
   actFreezeMask = (actFreezeMask | bits) ^ bits;
   int t = UIword(w, CL_TEXT);
-  if (t >= 0 && t < kChoiceLists) choiceTexts[t].used = false;
+  if (t >= 0 && t < kChoiceLists) choiceTexts[t].owner = 0;
   UIclose(w);
 }
 
@@ -794,7 +800,7 @@ ActRecord* UIchoiceList(const uint8_t* text, size_t size) {
   int n = text[0];
   if (n > UI_CHOICES) n = UI_CHOICES;
   int t = 0;
-  while (t < kChoiceLists && choiceTexts[t].used) t++;
+  while (t < kChoiceLists && inUse(choiceTexts[t])) t++;
   if (t == kChoiceLists) return nullptr;
   ChoiceTexts& ct = choiceTexts[t];
   size_t at = 1;
@@ -809,7 +815,7 @@ ActRecord* UIchoiceList(const uint8_t* text, size_t size) {
   }
   ActRecord* w = UIwindow(UIchoiceListExec, 4, 2, 416, 144, 0x7FFF0001);
   if (!w) return nullptr;
-  ct.used = true;
+  ct.owner = ACTaddr(w), ct.serial = ACTserial(w);
   UIword(w, CL_COUNT) = n;
   UIword(w, CL_TEXT) = t;
   return w;

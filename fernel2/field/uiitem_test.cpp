@@ -420,3 +420,40 @@ TEST(UiLines, StatAndPriceLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Ui, ArrangeMarksMovesBySplit16AndTradeRefusesUnsellable) {
+  put(0, 0x101);
+  ActRecord* g = UIarrange();
+  frames(1);
+  swapCells(*this, g, 0, 20);  // bag to pack
+  frames(1);
+  EXPECT_EQ(*ACTword(g, 700 / 4), 1u);
+  EXPECT_EQ(ITMrecord(20)->code, 0x101u);
+  key(UI_X);
+  EXPECT_EQ(*ACTword(g, UIG_RESULT / 4), 0u);
+  *ACTword(g, UIG_STATE / 4) = 102;
+  frames(1);
+
+  ITMrecord(20)->flags |= 1;  // cannot be sold
+  g = UItrade();
+  frames(1);
+  swapCells(*this, g, 20, 40);
+  frames(1);
+  EXPECT_EQ(int32_t(*ACTword(g, 708 / 4)), 0);
+  key(UI_X);
+  EXPECT_EQ(*ACTword(g, UIG_RESULT / 4), 0u);
+  *ACTword(g, UIG_STATE / 4) = 102;
+  frames(1);
+}
+
+TEST_F(Ui, ChoiceListsDeletedByOthersFreeTheirTexts) {
+  const uint8_t text[] = {1, 'a', 0};
+  for (int round = 0; round < 6; round++) {
+    ASSERT_NE(UIchoiceList(text, sizeof text), nullptr) << round;
+    ACTfreeLists(5, 6);
+  }
+}
+
+}  // namespace

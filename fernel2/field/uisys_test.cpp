@@ -210,3 +210,28 @@ TEST_F(Sys, OptionsStepsLimitsAndReset) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Sys, MainMenuClosesTheArrangeGridItWaitsOn) {
+  ActRecord* m = UImainMenu();
+  frames(5);
+  key(UI_DOWN);
+  frames(3);
+  key(UI_Z);
+  EXPECT_EQ(w(m, UI_STATE), 5);
+  ActRecord* g = UIactor(uint32_t(w(m, 668)));
+  ASSERT_NE(g, nullptr);
+  frames(2);
+  key(UI_X);
+  EXPECT_EQ(w(g, UIG_STATE), 99);
+  frames(2);
+  EXPECT_FALSE(live(g));
+  frames(3);
+  EXPECT_EQ(w(m, UI_STATE), 4);
+  key(UI_X);
+  EXPECT_FALSE(live(m));
+  EXPECT_EQ(actFreezeMask, 0u);
+}
+
+}  // namespace
