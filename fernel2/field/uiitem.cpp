@@ -583,8 +583,7 @@ void drawCells(ActRecord* g, int split, int priceSplit, int sign) {
     bool visible = r->icon != 0 || r->code == 0xFFFFFFFF;
     if (visible) {
       ChrNo chr = sheet(UI_ICONS, r->code == 0xFFFFFFFF ? 0 : r->icon);
-      ActRecord* s = UIsprite(chr, kIconAttr, cellX(g, i), cellY(g, i), g->depth + 2);
-      (void)s;
+      UIsprite(chr, kIconAttr, cellX(g, i), cellY(g, i), g->depth + 2);
       bool mine = i < split, started = gridOrigin[i] < split;
       if (mine != started) {
         static const int kMine[4] = {9, 10, 11, 10}, kOther[4] = {12, 13, 14, 13};

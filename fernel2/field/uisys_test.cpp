@@ -16,6 +16,7 @@
 #include "fernel2/field/uiitem.h"
 #include "fernel2/gfx/bltcube.h"
 #include "fernel2/gfx/pad.h"
+#include "fernel2/gfx/scr.h"
 #include "platform/testing.h"
 #include "platform/text.h"
 
@@ -95,6 +96,7 @@ TEST_F(Sys, StatusLines) {
 
 TEST_F(Sys, LoadListSkipsEmptySlotsAndLoadsOnYes) {
   ASSERT_EQ(SAVwriteSlot(1), 1);
+  cmdWipe = SCRcreateWipe();
   ActRecord* parent = ACTcreate(cmdtest::idle, 0);
   w(parent, UI_STATE) = 5;
   ActRecord* l = UIloadList();
@@ -120,11 +122,14 @@ TEST_F(Sys, LoadListSkipsEmptySlotsAndLoadsOnYes) {
   EXPECT_EQ(w(parent, UI_STATE), 6);
   EXPECT_EQ(w(parent, UI_ANSWER), 1);
   EXPECT_EQ(actFreezeMask, 15u);
+  EXPECT_EQ(SCRword(cmdWipe, SCRW_COUNTER), 25);
+  EXPECT_EQ(SCRword(cmdWipe, SCRW_PHASE), 1);
   EXPECT_EQ(gmMode, 0u);
   frames(25);
   EXPECT_FALSE(live(l));
   EXPECT_EQ(gmMode, uint32_t(GM_MODE_CONTINUE));
   EXPECT_EQ(gmLoadChoice, 1u);
+  cmdWipe = nullptr;
 }
 
 TEST_F(Sys, SaveListAnswersOnlyAWrittenSave) {
@@ -183,9 +188,17 @@ TEST_F(Sys, OptionsStepsLimitsAndReset) {
   frames(3);
   EXPECT_EQ(value(3), "LOW");
   bltEnabled = 1;
-  key(UI_X);  // leaving after LOW turns translucency off
+  key(UI_X);  // leaving after LOW turns translucency off, after MID on
   EXPECT_FALSE(live(o));
   EXPECT_EQ(bltEnabled, 0u);
+  o = UIoptions(0);
+  frames(5);
+  w(o, 664) = 3, gmEffectsLevel = 0;
+  key(UI_RIGHT);
+  frames(3);
+  EXPECT_EQ(value(3), "MID");
+  key(UI_X);
+  EXPECT_EQ(bltEnabled, 1u);
 
   // No change: the settings file is not written; a reset restores and writes.
   std::string file = sb.driveC() + "/saves/system.sav";
