@@ -870,7 +870,7 @@ TEST(Disctool, SavWriteDumpAndImport) {
   plat::Sandbox sb;
   const std::string d = sb.scratch();
   ASSERT_TRUE(plat::writeHostFile(d + "/vars.txt", "var[27] = 35\nvar[88] = 12\nvar[100] = -5\nflag[33]\n"));
-  ASSERT_TRUE(plat::writeHostFile(d + "/items.txt", "fixed 0x901 icon=7 value=30 name=Potion\n"));
+  ASSERT_TRUE(plat::writeHostFile(d + "/items.txt", "fixed 0x901 icon=7 value=30 name=Potion desc=\x96\xF2.\n"));
   EXPECT_EQ(disctool(sb, "sav write '" + d + "/s.sav' --slot --key 0x1234 --date 1999,4,1,9,5 --vars '" + d +
                              "/vars.txt'").code,
             0);
@@ -891,6 +891,8 @@ TEST(Disctool, SavWriteDumpAndImport) {
   ToolRun dec = disctool(sb, "item decode '" + d + "/item.sq' 0x901");
   EXPECT_NE(dec.out.find("code 0x00000901\nicon 7\n"), std::string::npos) << dec.out << dec.err;
   EXPECT_NE(dec.out.find("value 30\n"), std::string::npos);
+  EXPECT_NE(dec.out.find(reinterpret_cast<const char*>(u8"sell 7\nbuy 30\nrepair 0\ntext 薬.\n")), std::string::npos)
+      << dec.out;
 }
 
 TEST(Disctool, ItemNamesAndEquipmentRolls) {

@@ -42,10 +42,11 @@ int dtItem(const DtArgs& args) {
         "      fixed CODE [KEY=V...]       a fixed item's record (code up to 0xFFF)\n"
         "      base CLASS TYPE [KEY=V...]  an equipment base of class 1-6, type 0-15\n"
         "      prefix N LEVEL [KEY=V...]   an affix, number 0-31, level 0-7 (suffix likewise)\n"
-        "    keys: icon flags attack wait ench ench3 maxdur dur value element name\n"
+        "    keys: icon flags attack wait ench ench3 maxdur dur value element name desc\n"
         "    --invert stores the file inverted, as the disc does\n"
         "disctool item decode ITEMSQ CODE [--seed N]\n"
-        "    the record the game decodes from the code (the seed drives the durability draw)\n"
+        "    the record the game decodes from the code (the seed drives the durability draw), its\n"
+        "    sell, buy and repair prices and its description (UTF-8)\n"
         "disctool item name ITEMSQ CODE\n"
         "    the item's name as the game builds it (UTF-8)\n"
         "disctool item roll ITEMSQ stock|drop --kills K --level L [--bonus B] [--count N] [--seed S]\n"
@@ -81,6 +82,11 @@ int dtItem(const DtArgs& args) {
         "value %u\ndescription %u\n",
         r.code, r.icon, r.kind, r.prefix, r.suffix, r.flags, r.attack, r.dur, r.maxDur, r.element, r.wait, r.b19,
         r.ench[0], r.ench[1], r.ench[2], r.ench[3], r.elementCopy, r.value, r.descEntry);
+    ItemRecord copy = r;
+    char text[512] = {};
+    ITMdescription(&copy, text, sizeof text);
+    std::printf("sell %u\nbuy %u\nrepair %u\ntext %s\n", ITMsellPrice(&r), unsigned(r.value), ITMrepairPrice(&r),
+                plat::cp932ToUtf8(text).c_str());
     GSQfreeSlots();
     return 0;
   }

@@ -32,21 +32,25 @@ Bytes table16(const std::vector<uint16_t>& v) {
   return b;
 }
 
-Bytes baseBytes(uint32_t cls, const ItemSqBase& s) {
+// The description's entry, or none when it has no text.
+uint16_t descEntry(Builder& B, const std::string& desc) { return desc.empty() ? NONE : B.text(desc); }
+
+Bytes baseBytes(Builder& B, uint32_t cls, const ItemSqBase& s) {
+  uint16_t d = descEntry(B, s.desc);
   Bytes b;
   size_t nameAt;
   if (cls <= 3) {
     b = {s.attack, s.wait, 0, s.ench};
-    put16(b, 4, s.maxDur), put16(b, 6, s.value), put16(b, 8, 0), nameAt = 10;
+    put16(b, 4, s.maxDur), put16(b, 6, s.value), put16(b, 8, d), nameAt = 10;
   } else if (cls == 4) {
     b = {s.ench, 0};
-    put16(b, 2, s.maxDur), put16(b, 4, s.value), put16(b, 6, 0), nameAt = 8;
+    put16(b, 2, s.maxDur), put16(b, 4, s.value), put16(b, 6, d), nameAt = 8;
   } else if (cls == 5) {
     b = {s.attack, s.ench};
-    put16(b, 2, s.maxDur), put16(b, 4, s.value), put16(b, 6, 0), nameAt = 8;
+    put16(b, 2, s.maxDur), put16(b, 4, s.value), put16(b, 6, d), nameAt = 8;
   } else {
     b = {s.ench, 0};
-    put16(b, 2, s.value), put16(b, 4, 0), nameAt = 6;
+    put16(b, 2, s.value), put16(b, 4, d), nameAt = 6;
   }
   b.resize(nameAt);
   b.insert(b.end(), s.name.begin(), s.name.end());
@@ -54,9 +58,10 @@ Bytes baseBytes(uint32_t cls, const ItemSqBase& s) {
   return b;
 }
 
-Bytes affixBytes(const ItemSqAffix& a) {
+Bytes affixBytes(Builder& B, const ItemSqAffix& a) {
+  uint16_t d = descEntry(B, a.desc);
   Bytes b = {a.ench, 0};
-  put16(b, 2, a.value), put16(b, 4, 0);
+  put16(b, 2, a.value), put16(b, 4, d);
   b.insert(b.end(), a.name.begin(), a.name.end());
   b.push_back(0);
   return b;
@@ -70,7 +75,7 @@ uint16_t affixTables(Builder& B, const std::map<uint32_t, ItemSqAffix>& affixes)
     bool any = false;
     for (uint32_t l = 0; l < 8; l++) {
       auto it = affixes.find(n << 3 | l);
-      if (it != affixes.end()) levels[l] = B.add(affixBytes(it->second)), any = true;
+      if (it != affixes.end()) levels[l] = B.add(affixBytes(B, it->second)), any = true;
     }
     if (any) numbers[n] = B.add(table16(levels));
   }
@@ -98,6 +103,8 @@ Bytes ITMWbuild(const ItemSqSpec& spec) {
         uint16_t e = B.text(name->second);
         r.kind = uint8_t(e), r.prefix = uint8_t(e >> 8);
       }
+      auto desc = spec.fixedDescs.find(code);
+      if (desc != spec.fixedDescs.end()) r.descEntry = descEntry(B, desc->second);
       images[code & 0xFF] = r;
     }
     Bytes b(images.size() * sizeof(ItemRecord));
@@ -110,7 +117,7 @@ Bytes ITMWbuild(const ItemSqSpec& spec) {
     bool any = false;
     for (uint32_t t = 0; t < 16; t++) {
       auto it = spec.bases.find(c << 4 | t);
-      if (it != spec.bases.end()) types[t] = B.add(baseBytes(c, it->second)), any = true;
+      if (it != spec.bases.end()) types[t] = B.add(baseBytes(B, c, it->second)), any = true;
     }
     if (any) classes[c] = B.add(table16(types));
   }
@@ -183,14 +190,14 @@ bool ITMWparse(const std::string& text, ItemSqSpec& spec, std::string* error) {
     ItemRecord rec{};
     ItemSqBase base;
     ItemSqAffix affix;
-    std::string name;
+    std::string name, desc;
     while (in >> w) {
       size_t eq = w.find('=');
       if (eq == std::string::npos) return fail("'" + w + "' is not KEY=VALUE");
       std::string key = w.substr(0, eq), val = w.substr(eq + 1);
       unsigned long v = 0;
-      if (key == "name") {
-        name = val;
+      if (key == "name" || key == "desc") {
+        (key == "name" ? name : desc) = val;
         continue;
       }
       if (!num(val, &v) || v > 0xFFFF) return fail("'" + w + "' wants a number up to 0xFFFF");
@@ -207,11 +214,13 @@ bool ITMWparse(const std::string& text, ItemSqSpec& spec, std::string* error) {
       else return fail("unknown key '" + key + "'");
     }
     base.name = affix.name = name;
+    base.desc = affix.desc = desc;
     if (what == "fixed") {
       if (a & 0xFFFFF000) return fail("a fixed code is at most 0xFFF");
       rec.code = uint32_t(a);
       spec.fixed[uint32_t(a)] = rec;
       if (!name.empty()) spec.fixedNames[uint32_t(a)] = name;
+      if (!desc.empty()) spec.fixedDescs[uint32_t(a)] = desc;
     } else if (what == "base") {
       if (a < 1 || a > 6 || b > 15) return fail("base CLASS (1-6) TYPE (0-15)");
       spec.bases[uint32_t(a << 4 | b)] = base;

@@ -12,18 +12,18 @@
 struct ItemSqBase {
   uint8_t attack = 0, wait = 0, ench = 0;  // attack: also the armour value of class 5
   uint16_t maxDur = 0, value = 0;
-  std::string name;
+  std::string name, desc;  // desc: the description's text, none when empty
 };
 struct ItemSqAffix {
   uint8_t ench = 0;
   uint16_t value = 0;
-  std::string name;
+  std::string name, desc;
 };
 struct ItemSqSpec {
   // Fixed items by code (category << 8 | index); a name given is stored and named by
   // bytes 6-7.
   std::map<uint32_t, ItemRecord> fixed;
-  std::map<uint32_t, std::string> fixedNames;
+  std::map<uint32_t, std::string> fixedNames, fixedDescs;
   std::map<uint32_t, ItemSqBase> bases;      // key class << 4 | type
   std::map<uint32_t, ItemSqAffix> prefixes;  // key number << 3 | level
   std::map<uint32_t, ItemSqAffix> suffixes;
@@ -36,7 +36,7 @@ struct ItemSqSpec {
 
 std::vector<uint8_t> ITMWbuild(const ItemSqSpec& spec);
 // Lines of "fixed CODE", "base CLASS TYPE", "prefix N LEVEL" or "suffix N LEVEL" and
-// then KEY=VALUE words (icon flags attack wait ench maxdur dur value element name);
+// then KEY=VALUE words (icon flags attack wait ench maxdur dur value element name desc);
 // "unlock INDEX VALUE", "reject INDEX VALUE" and "mask CLASS PREFIXES SUFFIXES" for the
 // roll tables; '#' starts a comment.
 bool ITMWparse(const std::string& text, ItemSqSpec& spec, std::string* error);

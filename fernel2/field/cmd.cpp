@@ -10,6 +10,7 @@
 #include "fernel2/field/ply.h"
 #include "fernel2/field/cmdobj.h"
 #include "fernel2/field/cmdscr.h"
+#include "fernel2/field/cmdui.h"
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/gsqexec.h"
 #include "fernel2/gfx/gsqslot.h"
@@ -294,6 +295,9 @@ struct CommandTable {
   GsqExecHandler h[CMD_COUNT];
   CommandTable() {
     for (int n = 0; n < CMD_COUNT; n++) h[n] = cmdTable[n].name ? cNotBuilt : cNop;
+    h[11] = CMDsaveLoadMenu;
+    h[21] = CMDchoice;
+    h[22] = CMDshopWindow;
     h[40] = CMDmoveFrames;
     h[41] = CMDtestContact;
     h[42] = CMDtestPassenger;

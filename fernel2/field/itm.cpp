@@ -330,6 +330,51 @@ int ITMgeneratedName(uint32_t code, char* out, size_t size) {
   return 0;
 }
 
+int ITMdescription(ItemRecord* copy, char* out, size_t size) {
+  if (!size) return 0;
+  out[0] = 0;
+  if (!generated(copy)) {
+    ITMenchant(copy);
+    uint32_t images;
+    uint16_t e;
+    if (tableEntry(1, (copy->code >> 8) & 15, &images) && read16(images + 32 * (copy->code & 0xFF) + 30, &e))
+      appendText(entry(e), out, size);
+    return 0;
+  }
+  uint32_t cls = copy->kind >> 4, type = copy->kind & 15;
+  uint32_t prefix = copy->prefix, suffix = copy->suffix;
+  copy->code = cls << 8 | 0xFF;
+  static const uint32_t kDescAt[7] = {0, 8, 8, 8, 6, 6, 4};
+  uint32_t types, base;
+  uint16_t e;
+  if (cls < 1 || cls > 6) codeError();
+  else if (tableEntry(2, cls, &types) && read16(types + 2 * type, &e) && (base = entry(e)) &&
+           read16(base + kDescAt[cls], &e))
+    appendText(entry(e), out, size);
+  // An affix's description entry is its u16 at byte 4, two bytes before its name.
+  auto affixText = [&](uint32_t table, uint32_t b) {
+    uint32_t name = affixName(table, b >> 3, b & 7);
+    if (name && read16(name - 2, &e)) appendText(entry(e), out, size);
+  };
+  if (prefix >> 3) affixText(3, prefix);
+  if (suffix >> 3) affixText(4, suffix);
+  ITMenchant(copy);
+  return 0;
+}
+
+uint32_t ITMsellPrice(const ItemRecord* r) {
+  if (r->code == 0) return 0;
+  if (r->code == ITM_GOLD) return r->value;
+  // Products in 64 bits: an unbreakable record's durability x value leaves 32 bits.
+  int64_t p = r->maxDur ? int64_t(r->dur) * r->value / r->maxDur / 4 : r->value / 4;
+  return p < 1 ? 1 : uint32_t(p);
+}
+
+uint32_t ITMrepairPrice(const ItemRecord* r) {
+  if (r->code == ITM_GOLD || r->maxDur == 0) return 0;
+  return uint32_t((r->value - int64_t(r->value) * r->dur / r->maxDur) / 2);
+}
+
 namespace {
 
 int32_t& gv(int n) { return gsqGame.vars[n]; }

@@ -51,6 +51,13 @@ ActRecord* ITMdropLoot();
 // Appends the item's name to the text in out (size bytes with its zero); 0.
 int ITMgeneratedName(uint32_t code, char* out, size_t size);
 
+// The description of the copy's item (appended at out's start; the copy is rebuilt and
+// enchanted on the way). 0.
+int ITMdescription(ItemRecord* copy, char* out, size_t size);
+// What the shop pays for a record (at least 1 unless empty) and what mending it costs.
+uint32_t ITMsellPrice(const ItemRecord* r);
+uint32_t ITMrepairPrice(const ItemRecord* r);
+
 // Game variables of the player's state that the item model keeps.
 constexpr int GV_EQUIP_SLOTS = 16;  // 16-19: item-area index per equipment slot, -1 none
 constexpr int GV_MAX_HP = 20, GV_BASE_MAX_HP = 21, GV_HP = 22, GV_MAX_MP = 23, GV_BASE_MAX_MP = 24, GV_MP = 25;

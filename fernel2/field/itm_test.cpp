@@ -249,3 +249,67 @@ TEST_F(Itm, ADroppedItemBlinksOutAndIsTakenWhenPickedUp) {
   ITMdropExec(b);
   EXPECT_FALSE(ACTisLive(b));
 }
+
+namespace {
+
+TEST_F(Itm, PricesByRecord) {
+  struct Case {
+    uint32_t code;
+    uint16_t maxDur, dur, value;
+    uint32_t sell, repair;
+  } cases[] = {
+      {0x900, 0, 0, 1234, 1234, 0},              // gold: its amount, nothing to mend
+      {0x1FF, 100, 50, 100, 12, 25},             // ((50 x 100) / 100) / 4; (100 - 50) / 2
+      {0x1FF, 0, 0, 2, 1, 0},                    // value / 4 is 0: at least 1
+      {0x1FF, 0xFFFF, 0xFFFF, 60000, 15000, 0},  // durability x value past 32 bits
+      {0x701, 0, 0, 80, 20, 0},
+      {0, 0, 0, 0, 0, 0},                        // empty
+  };
+  for (const Case& c : cases) {
+    ItemRecord r{};
+    r.code = c.code, r.maxDur = c.maxDur, r.dur = c.dur, r.value = c.value;
+    EXPECT_EQ(ITMsellPrice(&r), c.sell) << std::hex << c.code;
+    EXPECT_EQ(ITMrepairPrice(&r), c.repair) << std::hex << c.code;
+  }
+}
+
+TEST_F(Itm, DescriptionsOfFixedAndGeneratedItems) {
+  ItemSqSpec spec;
+  std::string err;
+  ASSERT_TRUE(ITMWparse(
+      "fixed 0x901 icon=9 value=30 name=Potion desc=Heals.\n"
+      "base 1 2 attack=40 maxdur=500 value=100 name=Sword desc=Sharp.\n"
+      "base 6 0 value=10 name=Ring desc=Round.\n"
+      "prefix 0 0\n"
+      "prefix 2 1 ench=12 name=Hot desc=Burns.\n"
+      "suffix 3 2 name=Iron desc=Hard.\n",
+      spec, &err))
+      << err;
+  load(spec);
+  struct Case {
+    uint32_t code;
+    const char* text;
+  } cases[] = {
+      {0x901, "Heals."},
+      {0x80000000u | 1u << 20 | 2u << 16 | (2u << 3 | 1) << 8 | (3u << 3 | 2), "Sharp.Burns.Hard."},
+      {0x80000000u | 6u << 20, "Round."},
+  };
+  for (const Case& c : cases) {
+    ItemRecord r;
+    ITMdecode(c.code, &r);
+    ItemRecord copy = r;
+    char text[128] = "junk";
+    EXPECT_EQ(ITMdescription(&copy, text, sizeof text), 0);
+    EXPECT_STREQ(text, c.text) << std::hex << c.code;
+  }
+  // A generated record whose class byte names no class: the error line, no text.
+  ItemRecord bad{};
+  bad.code = 0x7FF, bad.kind = 7 << 4;
+  char text[16] = "junk";
+  plat::clearDebugLog();
+  ITMdescription(&bad, text, sizeof text);
+  EXPECT_STREQ(text, "");
+  EXPECT_TRUE(plat::debugLogHas("Item Code Error."));
+}
+
+}  // namespace

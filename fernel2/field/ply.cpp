@@ -14,6 +14,8 @@
 #include "fernel2/field/map.h"
 #include "fernel2/field/plycam.h"
 #include "fernel2/field/standin.h"
+#include "fernel2/field/uiitem.h"
+#include "fernel2/field/uisys.h"
 #include "fernel2/gfx/actblend.h"
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/gsqexec.h"

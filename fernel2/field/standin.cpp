@@ -5,8 +5,6 @@
 #include "fernel2/field/ply.h"
 
 void GMgameOver() { gmMode = GM_MODE_TITLE; }
-ActRecord* UIringMenu() { return nullptr; }
-ActRecord* UImainMenu() { return nullptr; }
 
 // The damage and reward of the player and the hand items (until they land).
 void PLYonHit(ActRecord*) {}

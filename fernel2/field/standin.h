@@ -5,6 +5,3 @@
 
 // The game-over sequence (until it lands): straight back to the title.
 void GMgameOver();
-// The ring menu and the main menu (until the menus land): none opens (null).
-ActRecord* UIringMenu();
-ActRecord* UImainMenu();

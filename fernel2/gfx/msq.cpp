@@ -584,6 +584,12 @@ void MSQclearCell(int cell) {
   UTLfill(MSQ_TEXT_SURFACE, &r, 0);
 }
 
+void MSQcellOrigin(int cell, int32_t* x, int32_t* y) {
+  bool in = cell >= 0 && cell < MSQ_CELLS;
+  *x = in ? msqCells[cell * 4] : 0;
+  *y = in ? msqCells[cell * 4 + 1] : 0;
+}
+
 void MSQclearWindow(ActRecord* a) {
   MSQclearCell(int(a->chr & 0xFFFF));
   a->msg[MSQ_CURX] = a->msg[MSQ_MARGINX];

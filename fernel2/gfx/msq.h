@@ -62,6 +62,8 @@ const MsqFont* MSQfontRecord(int slot);
 void MSQreleaseFonts();
 
 void MSQclearCell(int cell);
+// The text origin of a cell (0, 0 for a number outside the table).
+void MSQcellOrigin(int cell, int32_t* x, int32_t* y);
 void MSQclearWindow(ActRecord* a);
 
 // Draws a text of host memory (at most size bytes, up to its zero) at the actor's
