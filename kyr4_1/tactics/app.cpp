@@ -1,4 +1,5 @@
 #include "kyr4_1/tactics/app.h"
+#include "kyr4_1/tactics/btlctrl.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -589,6 +590,7 @@ int APPsetUp() {
   cam::CAMregister();
   KYRsetTactics(KyrTactics{tac::APPresetClock});
   CRPinstallGroup();
+  BTLinstallControl();
   SVDinitKyr();
   return 1;
 }
