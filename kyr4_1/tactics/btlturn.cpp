@@ -554,6 +554,22 @@ void applyResults(ActTask*, int actor, int step) {
   }
 }
 
+// Each equipped item's taught entries (top bit set) add their gain to the proficiency
+// counter the item names, up to 1000.
+void train(Combatant* a) {
+  const Member* m = a->kind == 1 ? CRPmember(a->id) : nullptr;
+  if (!m) return;
+  for (int k = 0; k < 4; k++) {
+    const ItemDef* d = m->equip[k] ? CRPitem(m->equip[k]) : nullptr;
+    if (!d || d->slot >= 4) continue;
+    for (int e = 0; e < 2; e++) {
+      int p = a->proficiency[d->slot];
+      if (!(d->skills[e] & 0x8000) || p >= 1000) continue;
+      a->proficiency[d->slot] = uint16_t(p + d->gains[e] > 1000 ? 1000 : p + d->gains[e]);
+    }
+  }
+}
+
 void finish(ActTask* t, int actor) {
   Combatant* a = btlCombatants[actor];
   const ActionInfo* info = BTLcommittedAction(actor);
@@ -570,6 +586,7 @@ void finish(ActTask* t, int actor) {
           break;
         }
     }
+    train(a);
     int living4[6], n = 0;
     for (int k = 4; k < BTL_SLOTS; k++)
       if (living(k)) living4[n++] = k;
