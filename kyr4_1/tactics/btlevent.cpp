@@ -176,6 +176,7 @@ const char* BTLspawnModeName(int mode) {
 
 int BTLspawnMode(int id) { return id >= 0 && id < BTL_EVENT_IDS ? kTable.mode[id] : BTL_SPAWN_NONE; }
 
+static_assert(offsetof(BtlEffect, perFrame) == 48 && offsetof(ActTask, bytes224) + sizeof(BtlEffect) <= 400);
 BtlEffect* BTLeffectOf(ActTask* t) { return reinterpret_cast<BtlEffect*>(t->bytes224); }
 
 int BTLtaskSlot(ActTask* t) {

@@ -40,8 +40,18 @@ struct BtlEffect {
   int16_t offsetY;       // 238 damage number: minus half the display task's height
   int32_t dest[3];       // 240 destination (from the caller to each target)
   uint32_t color;        // 252 damage number: 0x00FF00 healed, else 0xFFFFFF
+  // What the battle script commands that start effects give them.
+  uint16_t timing[2];    // 256
+  uint16_t event;        // 260 event id
+  uint8_t step;          // 262
+  uint8_t targetMode;    // 263
+  uint8_t target;        // 264
+  uint8_t moveKind;      // 265
+  int16_t facings[2];    // 266
+  uint8_t pad270[2];     // 270
+  int32_t perFrame;      // 272 per-frame step (16.16)
 };
-static_assert(sizeof(BtlEffect) == 32);
+static_assert(sizeof(BtlEffect) == 52);
 BtlEffect* BTLeffectOf(ActTask* task);
 
 // The combatant slot a task stands for: the slot of its combatant display task, the

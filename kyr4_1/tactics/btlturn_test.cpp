@@ -362,6 +362,52 @@ TEST_F(Turn, DisplayTaskPlaysAndReleases) {
   EXPECT_EQ(BTLheld(4), 0);
 }
 
+TEST_F(Turn, DisplayTaskStates) {
+  Combatant* a = put(0);
+  Combatant* e = put(4);
+  a->battleStats[4] = 1000;
+  a->action = 20;
+  btlActor = 0;
+  setMorale(100);
+  ASSERT_EQ(BTLexecuteAction(), 0);
+  BTLstartDisplays();
+  ActTask* t = nullptr;
+  int w = ACTwalkBegin(BTL_ACTION_LIST);
+  t = static_cast<ActTask*>(ACTwalkNext(w));
+  ACTwalkEnd(w);
+  ASSERT_NE(t, nullptr);
+  BtlDisplay* d = BTLdisplayOf(t);
+  // Frame by frame: the bits the actor's and the target's display scripts would hold.
+  struct Frame {
+    uint32_t actorBits, targetBits;
+    int state, step;
+  } frames[] = {
+      {0, 0, 32, 0},       // start, no delay: step 0 with its motion 2
+      {0x02, 0, 48, 0},    // the actor's motion runs
+      {0, 0x08, 80, 0},    // results applied; the target's amount on show
+      {0, 0, 32, 1},       // step 0 released; step 1 without motion
+  };
+  for (const Frame& f : frames) {
+    a->displayBits = f.actorBits;
+    e->displayBits = f.targetBits;
+    BTLdisplayTask(t);
+    EXPECT_EQ(d->state, f.state);
+    EXPECT_EQ(d->step, f.step);
+    if (f.state == 32 && f.step == 0) {
+      EXPECT_EQ(a->motion, 2);
+      EXPECT_EQ(a->displayBits & 3, 3u);
+    }
+  }
+  EXPECT_EQ(e->hp, btlStatus[4].hp);
+  EXPECT_EQ(e->motion, 3);
+  EXPECT_EQ(BTLheld(4), 0);
+  EXPECT_EQ(BTLheld(0), 65);
+  a->displayBits = e->displayBits = 0;
+  BTLdisplayTask(t);  // step 1 on the actor, then the finish
+  EXPECT_FALSE(ACTisLive(t));
+  EXPECT_EQ(BTLheld(0), 0);
+}
+
 TEST_F(Turn, DirectorViewCodes) {
   put(0);
   put(4);
