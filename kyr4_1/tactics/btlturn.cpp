@@ -384,8 +384,12 @@ int BTLtickStates() {
         c->battleAbilityBits = uint16_t((c->battleAbilityBits & ~b) | (c->abilityBits & b));
       }
     }
+    if ((amount || expired) && !BTLregisterAction(s, 0, 0)) {
+      // Another registration is open (the box was shown): no event for this slot.
+      restore(s, live);
+      continue;
+    }
     if (amount || expired) {
-      BTLregisterAction(s, 0, 0);
       if (amount) BTLapplyAmount(c, c);
       ActionResult r = resultOf(0, s);
       BTLaddResult(r);
