@@ -1059,10 +1059,47 @@ TEST(Disctool, TacBuildsDumpsAndEquips) {
   EXPECT_EQ(disctool(sb, "tac fn gaugestep 1 2 255 -4").out, "step -4\n");
   EXPECT_EQ(disctool(sb, "tac fn blend 0x80FF0000 1.25 0xFFFFFFFF 0.5").out, "0xFFFF7F7F\n");
   EXPECT_EQ(disctool(sb, "tac fn blend 0x80FF0000 x 0xFFFFFFFF 0.5").code, 1);
+  EXPECT_EQ(disctool(sb, "tac fn ratio 500 1000").out, "ratio 124\n");
+  EXPECT_EQ(disctool(sb, "tac fn regen 10 -100 1000").out, "amount 0\n");
+  EXPECT_EQ(disctool(sb, "tac fn regen 5 50 999").out, "amount 8\n");
+  EXPECT_EQ(disctool(sb, "tac fn poison 1000").out, "amount 50\n");
+  EXPECT_EQ(disctool(sb, "tac fn encounter 1000 8 0").out, "threshold 0\n");
+  EXPECT_EQ(disctool(sb, "tac fn number 1000").out, "digits 4 width 30\n");
+  EXPECT_EQ(disctool(sb, "tac fn event 15").out, "banner\n");
+  EXPECT_EQ(disctool(sb, "tac fn event 544").out, "none\n");
   plat::writeHostFile(src, "item 40 colour=2\n");
   ToolRun bad = disctool(sb, "tac build '" + src + "' '" + img + "'");
   EXPECT_EQ(bad.code, 1);
   EXPECT_NE(bad.err.find("line 1: unknown field 'colour' of item"), std::string::npos) << bad.err;
+}
+
+TEST(Disctool, GsqRunTracesTheBattle) {
+  plat::Sandbox sb;
+  std::string d = sb.scratch();
+  plat::writeHostFile(d + "/b.txt",
+                      "entry main\n"
+                      "label main\n"
+                      "  op 0x1E 0            # start: no combatants\n"
+                      "  op 0x1E 50           # add the event\n"
+                      "  .addr cond\n"
+                      "  op 0x1E 52           # its condition launches it\n"
+                      "  op 0x10 0\n"
+                      "label cond\n"
+                      "  op 0x1E 53 1\n"
+                      "  .addr cond\n"
+                      "  .addr ev\n"
+                      "  op 0x10 0\n"
+                      "label ev\n"
+                      "  op 0x1E 67\n"
+                      "  op 0x10 0\n");
+  ASSERT_EQ(disctool(sb, "gsq asm '" + d + "/b.txt' '" + d + "/b.rsq'").code, 0);
+  ToolRun r = disctool(sb, "gsq run '" + d + "/b.rsq' --frames 3 --trace");
+  ASSERT_EQ(r.code, 0) << r.err;
+  size_t start = r.out.find("start first none gauges - - - - - - - - - -\n");
+  size_t add = r.out.find("event add 0x"), launch = r.out.find("event launch 0x"), end = r.out.find("event end 0x");
+  EXPECT_EQ(start, 0u) << r.out;
+  EXPECT_TRUE(add != std::string::npos && launch > add && end != std::string::npos && end > launch) << r.out;
+  EXPECT_EQ(disctool(sb, "gsq run '" + d + "/b.rsq' --frames 3").out.find("event"), std::string::npos);
 }
 
 TEST(Disctool, GsqRunsTheCorpsGroupOverTheTacticalRecords) {

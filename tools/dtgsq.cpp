@@ -12,6 +12,8 @@
 #include "kyr4_1/display/cam.h"
 #include "kyr4_1/display/rdrpass.h"
 #include "kyr4_1/tactics/appframe.h"
+#include "kyr4_1/tactics/btlctrl.h"
+#include "kyr4_1/tactics/btlqueue.h"
 #include "kyr4_1/tactics/crp.h"
 #include "kyr4_1/tactics/crpcmd.h"
 #include "kyr4_1/tactics/crpmgmt.h"
@@ -96,7 +98,7 @@ void printCameras() {
 struct RunOptions {
   std::string image, data, save, game;
   long frames = 100;
-  bool seeded = false, corps = false, cameras = false;
+  bool seeded = false, corps = false, cameras = false, trace = false;
   uint32_t seed = 0;
 };
 
@@ -120,6 +122,8 @@ bool runOptions(const DtArgs& args, RunOptions* o, std::string* err) {
       o->corps = true;
     } else if (a == "--cameras") {
       o->cameras = true;
+    } else if (a == "--trace") {
+      o->trace = true;
     } else {
       return *err = "unknown argument " + a, false;
     }
@@ -201,7 +205,7 @@ int dtGsq(const DtArgs& args) {
         "  .text \"...\" (UTF-8, stored in code page 932), # comments. An RSQ image with\n"
         "  relocations for bank N (default 1), or with --fsq an FSQ image at BASE; an OUT\n"
         "  ending in .cfs is CNX-packed.\n"
-        "disctool gsq run [IMAGE] [--frames N] [--data FILE] [--save FILE] [--game DIR] [--seed S] [--corps] [--cameras]\n"
+        "disctool gsq run [IMAGE] [--frames N] [--data FILE] [--save FILE] [--game DIR] [--seed S] [--corps] [--cameras] [--trace]\n"
         "  loads an RSQ or FSQ script image (plain or CNX-packed) into bank 1, starts entry 0\n"
         "  as a task, runs N logic frames (default 100) and prints every box shown as\n"
         "  'box CAPTION: TEXT', every non-zero variable as 'var[N] = V' and every set flag as\n"
@@ -213,13 +217,15 @@ int dtGsq(const DtArgs& args) {
         "  corps group and the camera group 0x16 (its tasks in list 29) run; the game's other\n"
         "  groups answer with stand-ins. --cameras prints each camera as\n"
         "  'cam N base|dest|cur|start LX LY LZ AX AY AZ D' and 'cam N mode M length L counter C\n"
-        "  hold H', and the last view as 'view eye X Y Z angles AX AY AZ'.\n");
+        "  hold H', and the last view as 'view eye X Y Z angles AX AY AZ'. The battle control group 0x1E\n"
+        "  runs; --trace prints the battle trace as it happens (start, turn, action, result, commit, status,\n"
+        "  flee, lost, cancel and event lines).\n");
     return 0;
   }
   if (!args.empty() && args[0] == "asm") return asmCommand(args);
   const char* usage =
       "usage: disctool gsq asm SRC OUT [--fsq BASE] [--bank N] | gsq run [IMAGE] [--frames N] [--data FILE] "
-      "[--save FILE] [--game DIR] [--seed S] [--corps] [--cameras]";
+      "[--save FILE] [--game DIR] [--seed S] [--corps] [--cameras] [--trace]";
   if (args.size() < 2 || args[0] != "run") return dtFail(usage);
   RunOptions o;
   std::string err;
@@ -238,6 +244,11 @@ int dtGsq(const DtArgs& args) {
   APPstartOptions();
   appClock.period = 32;
   CRPinstallGroup();
+  BTLinstallControl();
+  BTLresetQueue();
+  BTLclearEvents();
+  btlTrace = nullptr;
+  if (o.trace) btlTrace = [](const char* line) { std::printf("%s\n", line); };
   CRPresetCommands();
   CRPresetManagement();
   if (!data.empty()) {
@@ -263,6 +274,7 @@ int dtGsq(const DtArgs& args) {
   ActTask* t = ACTcreate(&GSQrun, 0);
   t->ip = SPCread32(GSQbankEntries(1));
   kyrFakeRunFrames(o.frames);
+  btlTrace = nullptr;
   for (const plat::ShownBox& b : plat::headless::shownBoxes())
     std::printf("box %s: %s\n", plat::cp932ToUtf8(b.caption).c_str(), plat::cp932ToUtf8(b.text).c_str());
   dtPrintScriptState(gsqVars, GSQ_VARS, GSQ_FLAGS);

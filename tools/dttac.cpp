@@ -4,6 +4,9 @@
 #include <string>
 
 #include "engine/cnx.h"
+#include "kyr4_1/tactics/btl.h"
+#include "kyr4_1/tactics/btlevent.h"
+#include "kyr4_1/tactics/btlturn.h"
 #include "kyr4_1/tactics/crp.h"
 #include "kyr4_1/tactics/wndgauge.h"
 #include "tools/cnxwriter.h"
@@ -48,6 +51,8 @@ void help() {
       "    elements, flag words, granted skills and uses, and wage\n"
       "disctool tac fn wage L | grade MISSIONLEVEL [L1 L2 ...] | combine V1 V2 ...\n"
       "    | gaugestep TYPE COUNT MAX DISTANCE | blend 0xAARRGGBB WA 0xAARRGGBB WB   (the gauge bars')\n"
+      "    | ratio H M | regen R MOD MAXHP | poison MAXHP | encounter BASE FIELDFLAGS ALERTNESS | number V\n"
+      "    | event ID   (the battle's: speed ratio, amounts, encounter threshold, damage digits, spawn mode)\n"
       "\n"
       "Source lines (one record a line, '#' comments):\n"
       "  item ID | skill KIND ID | step KIND ID K | member ID | monster ID | mission ID\n"
@@ -133,8 +138,23 @@ int fn(const DtArgs& args) {
     std::printf("grade %d f %d g %d\n", grade, fs, gs);
   } else if (f == "combine") {
     std::printf("combine %d\n", CRPcombine(v.data(), int(v.size())));
+  } else if (f == "ratio" && v.size() == 2) {
+    std::printf("ratio %d\n", BTLratio(uint32_t(v[0]), uint32_t(v[1])));
+  } else if (f == "regen" && v.size() == 3) {
+    std::printf("amount %u\n", unsigned(BTLregenAmount(v[0], v[1], uint32_t(v[2]))));
+  } else if (f == "poison" && v.size() == 1) {
+    std::printf("amount %u\n", unsigned(BTLpoisonAmount(uint32_t(v[0]))));
+  } else if (f == "encounter" && v.size() == 3) {
+    std::printf("threshold %u\n", unsigned(BTLencounterThreshold(v[0], v[1], v[2])));
+  } else if (f == "number" && v.size() == 1) {
+    int d = BTLnumberDigits(v[0]);
+    std::printf("digits %d width %d\n", d, d * 15 / 2);
+  } else if (f == "event" && v.size() == 1) {
+    std::printf("%s\n", BTLspawnModeName(BTLspawnMode(v[0])));
   } else {
-    return dtFail("usage: disctool tac fn wage L | grade MISSIONLEVEL [L1 L2 ...] | combine V1 V2 ...");
+    return dtFail(
+        "usage: disctool tac fn wage L | grade MISSIONLEVEL [L1 L2 ...] | combine V1 V2 ... | ratio H M | regen R "
+        "MOD MAXHP | poison MAXHP | encounter BASE FIELDFLAGS ALERTNESS | number V | event ID");
   }
   return 0;
 }

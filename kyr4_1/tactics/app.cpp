@@ -1,4 +1,5 @@
 #include "kyr4_1/tactics/app.h"
+#include "kyr4_1/tactics/btlctrl.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -592,6 +593,7 @@ int APPsetUp() {
   msq::MSQregister();
   KYRsetTactics(KyrTactics{tac::APPresetClock});
   CRPinstallGroup();
+  BTLinstallControl();
   SVDinitKyr();
   return 1;
 }

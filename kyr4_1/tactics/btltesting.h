@@ -14,7 +14,9 @@
 #include "engine/spc.h"
 #include "kyr4_1/tactics/btl.h"
 #include "platform/testing.h"
+#include "tools/gsqasm.h"
 #include "tools/tacwriter.h"
+#include "engine/ovl.h"
 
 namespace kyr::tac {
 
@@ -49,6 +51,15 @@ struct BattleTest : ::testing::Test {
     btlCombatants[slot] = c;
     BTLrefreshStatus(slot);
     return c;
+  }
+  // Assembles the text form into bank 1 (FSQ at the bank's address); the bank address.
+  uint32_t assemble(GsqAsm& a, const std::string& src) {
+    std::string err;
+    EXPECT_TRUE(GSQassemble(src, a, &err)) << err;
+    uint32_t base = ovlBankTable[1].committed;
+    std::vector<uint8_t> img = a.image(GsqAsm::FSQ, 0x10, base);
+    std::memcpy(SPCptr(base, uint32_t(img.size())), img.data(), img.size());
+    return base;
   }
   static void setMorale(int m) { CRPcorps()->morale = int16_t(m); }
   // The draws MTHrand would give from the current seed, the seed left as it was.
