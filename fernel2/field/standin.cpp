@@ -8,7 +8,5 @@ void GMgameOver() { gmMode = GM_MODE_TITLE; }
 ActRecord* UIringMenu() { return nullptr; }
 ActRecord* UImainMenu() { return nullptr; }
 
-// The damage and reward of the player and the hand items (until they land).
-void PLYonHit(ActRecord*) {}
-void PLYkillReward(ActRecord*) {}
+// The use of the hand items (until it lands).
 void PLYattack(ActRecord*, int, int) {}
