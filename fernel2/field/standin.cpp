@@ -7,6 +7,3 @@
 void GMgameOver() { gmMode = GM_MODE_TITLE; }
 ActRecord* UIringMenu() { return nullptr; }
 ActRecord* UImainMenu() { return nullptr; }
-
-// The use of the hand items (until it lands).
-void PLYattack(ActRecord*, int, int) {}
