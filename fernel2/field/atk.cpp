@@ -10,6 +10,7 @@
 #include "fernel2/field/eff.h"
 #include "fernel2/field/effspr.h"
 #include "fernel2/field/enm.h"
+#include "fernel2/field/gm.h"
 #include "fernel2/field/map.h"
 #include "fernel2/field/ply.h"
 #include "fernel2/gfx/actblend.h"
@@ -68,7 +69,8 @@ void wearWeapon(ItemRecord* r) {
 // Plays the sound at percent of its voice's frequency.
 void pitched(uint32_t id, int percent) {
   int32_t voice = SFXplaySE(id);
-  if (voice > 0) SNDsetFrequency(uint32_t(voice), uint32_t(uint64_t(SNDgetFrequency(uint32_t(voice))) * percent / 100));
+  // No voice while the id's guard runs (-1) or with the effects off: no pitch.
+  if (voice >= 0 && gmSeOn) SNDsetFrequency(uint32_t(voice), uint32_t(uint64_t(SNDgetFrequency(uint32_t(voice))) * percent / 100));
 }
 
 // The strike's second blow and life drain by the record's element.

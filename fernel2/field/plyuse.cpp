@@ -10,6 +10,7 @@
 #include "fernel2/field/atkmag.h"
 #include "fernel2/field/eff.h"
 #include "fernel2/field/effspr.h"
+#include "fernel2/field/gm.h"
 #include "fernel2/field/itm.h"
 #include "fernel2/field/map.h"
 #include "fernel2/field/plydmg.h"
@@ -56,15 +57,16 @@ ActRecord* startObject(ActRecord* a, ActRecord* p, const ItemRecord* r, int32_t 
   return a;
 }
 
+// No voice while the id's guard runs (-1) or with the effects off: no pitch.
 void repitch(int32_t voice, uint32_t hz) {
-  if (voice > 0) SNDsetFrequency(uint32_t(voice), hz);
+  if (voice >= 0 && gmSeOn) SNDsetFrequency(uint32_t(voice), hz);
 }
 // Sound 28 at percent of its entry's sample rate.
 void chargeSound(int percent) { repitch(SFXplaySE(28), uint32_t(uint64_t(SNDgetWaveRate(28)) * percent / 100)); }
 // Sound 28 set to its own current frequency.
 void spellSound() {
   int32_t v = SFXplaySE(28);
-  if (v > 0) repitch(v, SNDgetFrequency(uint32_t(v)));
+  if (v >= 0) repitch(v, SNDgetFrequency(uint32_t(v)));
 }
 
 Fixed16 spread(uint32_t r, int32_t unit) { return (int32_t(r) - 128) * unit; }

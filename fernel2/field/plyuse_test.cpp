@@ -30,6 +30,10 @@ constexpr Fixed16 PX = 0x10000;
 constexpr uint16_t HAND0 = 0x100, HAND1 = 0x800, RIGHT = 2;
 int32_t& W(ActRecord* a, int byteOffset) { return reinterpret_cast<int32_t*>(a)[byteOffset / 4]; }
 int32_t& gv(int n) { return gsqGame.vars[n]; }
+uint32_t pushBits = 0;
+int32_t pushPower = 0;
+void recordPush(ActRecord* t) { pushBits = uint32_t(t->result), pushPower = t->power; }
+void idle(ActRecord*) {}
 
 struct Use : ::testing::Test {
   plat::Sandbox sb;
@@ -289,6 +293,31 @@ TEST_F(Use, ToolsJumpBombThrowAndShoot) {
   EXPECT_EQ(reinterpret_cast<ItemRecord*>(o->stats)->attack, 77);
   EXPECT_EQ(gv(GV_EQUIP_SLOTS), -1);
   EXPECT_EQ(ITMrecord(0)->code, 0u);
+}
+
+TEST_F(Use, PushAndLiftTakeWhatIsAhead) {
+  equip(0, 0x803);
+  ActRecord* block = ACTcreate(idle, 3);
+  block->kind = 0x30000;
+  block->pos[0] = 344 * PX, block->pos[1] = 312 * PX, block->pos[2] = 0;
+  block->size[0] = block->size[1] = 8, block->size[2] = 32;
+  block->vulnMask = 0xFFFFFFF;
+  block->onDamage = SPCfuncId(recordPush);
+  use(0, HAND0, HAND0);
+  EXPECT_EQ(pushBits, 0x2000800u);
+  EXPECT_EQ(pushPower, 1);
+  EXPECT_EQ(W(p, PLY_LOCK), 15);
+  EXPECT_EQ(step(), 4u);
+  EXPECT_TRUE(played(0x41));
+
+  equip(0, 0x805);
+  W(p, PLY_LOCK) = 0, W(p, PLY_STATE) = 0;
+  block->size[2] = 16;
+  use(0, HAND0, HAND0);
+  EXPECT_EQ(uint32_t(W(p, PLY_LIFTED)), ACTaddr(block));
+  EXPECT_EQ(uint32_t(W(p, PLY_STATE)), PLY_LIFTING);
+  EXPECT_EQ(W(p, PLY_LOCK), 24);
+  EXPECT_TRUE(played(0x4B));
 }
 
 }  // namespace
