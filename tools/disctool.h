@@ -47,6 +47,8 @@ int dtFs(const DtArgs& args);
 int dtLnk(const DtArgs& args);
 int dtField(const DtArgs& args);
 int dtFieldEffect(const DtArgs& args);
+int dtFieldHit(const DtArgs& args);
+int dtFieldReward(const DtArgs& args);
 int dtTac(const DtArgs& args);
 int dtWnd(const DtArgs& args);
 int dtCxf(const DtArgs& args);

@@ -1024,6 +1024,24 @@ TEST(Disctool, FieldEffectPrintsTheEffectsActorsFrameByFrame) {
   EXPECT_EQ(disctool(sb, "field effect EFFdebris --pos 1,2").code, 1);
 }
 
+TEST(Disctool, FieldHitAndRewardSettleOneBlowAndOneKill) {
+  plat::Sandbox sb;
+  ToolRun r = disctool(sb, "field hit --power 10 --bits 0x4000300 --var 22=50 --record 3=0x501 --var 18=3");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "var[22] = 38\nvar[16] = -1\nvar[17] = -1\nvar[18] = 3\n"
+            "slot 18 record 3 code 0x501 durability 499/500\n"
+            "extra 0 stun 15 invulnerable 50 knock 0.0000,4.0000 vz 4.0000 sounds -\n");
+  ToolRun g = disctool(sb, "field hit --power 10 --bits 0x4001000 --guard --record 2=0x200 --var 16=2 --var 64=1");
+  EXPECT_NE(g.out.find("slot 16 record 2 code 0x200 durability 392/400\nextra 1 "), std::string::npos) << g.out;
+  ToolRun k = disctool(sb, "field reward --exp 40 --gold 30 --rate 0 --var 29=32 --var 27=1 --seed 2");
+  ASSERT_EQ(k.code, 0) << k.err;
+  EXPECT_NE(k.out.find("var[27] = 2\nvar[28] = 40\nvar[29] = 66\nvar[54] = 1\n"), std::string::npos) << k.out;
+  EXPECT_NE(k.out.find("sounds 2\n"), std::string::npos) << k.out;
+  EXPECT_EQ(disctool(sb, "field hit --power").code, 1);
+  EXPECT_EQ(disctool(sb, "field reward --var 5000=1").code, 1);
+}
+
 TEST(Disctool, TacBuildsDumpsAndEquips) {
   plat::Sandbox sb;
   const std::string src = sb.scratch() + "/corps.txt";

@@ -21,10 +21,20 @@ int dtField(const DtArgs& args) {
         "  function, e.g. EFFdebris) with the arguments in order, places it (pixels; default the\n"
         "  player's place) and runs N logic frames (default 60) at effects level L (default 2)\n"
         "  with random seed S; after each frame one line per actor of list 5: frame, record,\n"
-        "  chr, pos, vel, scale, blend, blend colour, flags and the sound ids of the frame.\n");
+        "  chr, pos, vel, scale, blend, blend colour, flags and the sound ids of the frame.\n"
+        "disctool field hit --power P --bits B [--extra E] [--facing F] [--guard] [--var N=V]...\n"
+        "    [--record J=CODE]... [--items ITEMSQ] [--seed S]\n"
+        "  decodes the codes into item records, sets the variables, lets the player guard when\n"
+        "  asked and delivers one blow to it; prints HP and the equipment slots, their records'\n"
+        "  durabilities, the extra word, stun, invulnerability, knock-back and vz.\n"
+        "disctool field reward --exp E --gold G --rate R [--var N=V]... [--seed S]\n"
+        "  rewards the kill of an enemy with those statistics; prints the variables that\n"
+        "  changed and each drop (code, amount, position).\n");
     return 0;
   }
   if (!args.empty() && args[0] == "effect") return dtFieldEffect(args);
+  if (!args.empty() && args[0] == "hit") return dtFieldHit(args);
+  if (!args.empty() && args[0] == "reward") return dtFieldReward(args);
   if (args.size() < 2 || args[0] != "disc") return dtFail(kUsage);
   FieldDiscOptions o;
   for (size_t i = 2; i < args.size(); i += 2) {

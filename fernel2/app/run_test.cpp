@@ -113,6 +113,33 @@ label ts
 .text "fieldts"
 )";
 
+// The script hands the player a sword into hand 0; Z swings it.
+TEST_F(Program, ASwordEquippedByScriptSwingsOnZ) {
+  FieldDiscOptions o;
+  o.script = R"(label 0
+end
+label 1
+loadMap l0 l1 none none none ts
+placePlayer 5 15 0 1
+camera 0 0 0 0
+itemQuery 5 0x102
+setvar 16 0
+label idle
+wait 60
+goto idle
+)" + kMapLabels;
+  o.items = std::string(FIELD_DEFAULT_ITEMS) + "fixed 0x102 icon=1 attack=30 maxdur=100 dur=100 wait=20 name=Blade\n";
+  ASSERT_TRUE(FIELDwriteDisc(disc, o));
+  std::string trace = sb.scratch() + "/swing.txt";
+  ASSERT_TRUE(plat::writeHostFile(sb.scratch() + "/z.txt", "30 +Z\n34 -Z\n"));
+  Outcome r = fernel2("--headless --start-mode 11 --frames 60 --input '" + sb.scratch() + "/z.txt' --trace '" + trace + "'");
+  EXPECT_EQ(r.code, 1) << r.err;
+  std::string t;
+  ASSERT_TRUE(plat::readHostFile(trace, t));
+  // The first swing facing right: cel 0 x 4 + 1 of the weapon-effect sheet.
+  EXPECT_NE(t.find("chr=0x00220001"), std::string::npos) << t.substr(0, 400);
+}
+
 // A scene of two scripts: the first hands out gold and a sword and names it, then
 // changes to the second, which loads the map again, puts the player in a trigger box,
 // takes the sword back and changes the mode.

@@ -3,6 +3,7 @@
 #include "engine/act.h"
 #include "engine/gsq.h"
 #include "engine/spc.h"
+#include "fernel2/field/cmdatk.h"
 #include "fernel2/field/cmdevt.h"
 #include "fernel2/field/cmditm.h"
 #include "fernel2/field/cmdeff.h"
@@ -315,6 +316,7 @@ struct CommandTable {
     h[62] = CMDmoveSteps;
     h[63] = CMDobjectControl;
     h[71] = CMDspawnBlockWheel;
+    h[72] = CMDspawnBomb;
     h[73] = CMDmapRecord;
     h[75] = CMDcustomSprite;
     h[96] = CMDnewWipe;

@@ -69,11 +69,10 @@ TEST_F(Cmd, TableSizesStepOverCommandsStillToComeAndBadNumbersFault) {
   // goes on in the same turn; the no-op entries skip their word quietly.
   run(
       "label 0\nspawnChest 1 2 3 0 0x900\nop 0x40 0 1\nfield 80\nop 0x40 0 1\n"
-      "camera 5 0 1 2 3 4\nspawnBomb\nspawnArrow 1 2 3 4\nop 0x40 0 1\n"
+      "camera 5 0 1 2 3 4\nspawnArrow 1 2 3 4\nop 0x40 0 1\n"
       "op 0x40 3\n");
   EXPECT_EQ(var(1), 3);
   EXPECT_TRUE(plat::debugLogHas("field command 34 not built"));
-  EXPECT_TRUE(plat::debugLogHas("field command 72 not built"));
   EXPECT_FALSE(plat::debugLogHas("field command 80"));
 
   struct Size {

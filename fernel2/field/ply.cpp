@@ -49,6 +49,19 @@ const uint32_t* PLYanimTable(int facing, int animation) {
   return kAnim.t[facing + animation * 4];
 }
 
+void PLYdustPuff(const ActRecord* p) {
+  ActRecord* s = EFFsmoke();
+  if (!s) return;
+  s->chr = 0x250060;
+  s->pos[0] = p->pos[0], s->pos[1] = p->pos[1] - 8 * PX, s->pos[2] = p->pos[2];
+  s->vel[0] = Fixed16(UTLrand(65536) * 2) - PX;
+  s->vel[1] = Fixed16(UTLrand(65536) * 2) - PX;
+  s->vel[2] = Fixed16(UTLrand(65536) / 2);
+  int32_t* w = reinterpret_cast<int32_t*>(s);
+  w[296 / 4] = 9;
+  w[528 / 4] = int32_t(UTLrand(8));
+}
+
 ActRecord* PLYfind() {
   int w = ACTwalkBegin(2);
   ActRecord* found = nullptr;
@@ -153,17 +166,7 @@ void ahead(const ActRecord* p, int facing, Fixed16* out) {
   out[2] = p->pos[2];
 }
 
-void puff(const ActRecord* p) {
-  ActRecord* s = EFFsmoke();
-  if (!s) return;
-  s->chr = 0x250060;
-  s->pos[0] = p->pos[0], s->pos[1] = p->pos[1] - 8 * PX, s->pos[2] = p->pos[2];
-  s->vel[0] = Fixed16(UTLrand(65536) * 2) - PX;
-  s->vel[1] = Fixed16(UTLrand(65536) * 2) - PX;
-  s->vel[2] = Fixed16(UTLrand(65536) / 2);
-  W(s, 296) = 9;
-  W(s, 528) = int32_t(UTLrand(8));
-}
+void puff(const ActRecord* p) { PLYdustPuff(p); }
 
 void shadowOf(ActRecord* a) {
   ActRecord* s = EFFshadow(0);

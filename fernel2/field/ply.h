@@ -65,6 +65,9 @@ void PLYloadSheet();
 // PLY_KIND_RESTART for a restart); null when the pool is full.
 ActRecord* PLYcreate(uint32_t kind);
 
+// One puff of dust (smoke of the dust cel) at the actor's feet.
+void PLYdustPuff(const ActRecord* a);
+
 // Exec callbacks: the player's frame, and a hero figure that a script moves.
 void PLYexec(ActRecord* player);
 void PLYscriptExec(ActRecord* figure);

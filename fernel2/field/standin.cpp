@@ -5,8 +5,3 @@
 #include "fernel2/field/ply.h"
 
 void GMgameOver() { gmMode = GM_MODE_TITLE; }
-
-// The damage and reward of the player and the hand items (until they land).
-void PLYonHit(ActRecord*) {}
-void PLYkillReward(ActRecord*) {}
-void PLYattack(ActRecord*, int, int) {}
