@@ -73,6 +73,7 @@ void drawControls(Dialog& x, const FontRef& font, const Ctl* focus) {
         break;
       case DlgKind::Button:
       case DlgKind::DefButton:
+      case DlgKind::UpDown:
         c.fill(bx, by, bw, bh, kFace);
         c.frame(bx, by, bw, bh, kLight, kShadow);
         if (k.t.kind == DlgKind::DefButton) c.frame(bx - 1, by - 1, bw + 2, bh + 2, kInk, kInk);
