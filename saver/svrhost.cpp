@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/backend.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
+#include "platform/input.h"
 #include "saver/svr.h"
 #include "saver/svrpanel.h"
 #include "saver/svrwalk.h"
@@ -119,7 +121,9 @@ int SVRhostMain(const std::string& cmdLine, const SvrHostRun& run) {
     return 1;
   }
   plat::setWindowImageSize(win, w, h);
+  if (gFullScreen && !plat::options().windowed) plat::setWindowFullScreen(win, true);
   plat::sendMessage(win, plat::WM_ERASEBKGND, 0, 0);
+  plat::inputStart();
   FILE* trace = run.traceFile.empty() ? nullptr : std::fopen(run.traceFile.c_str(), "wb");
   uint32_t ticks = 0;
   plat::Msg m;
@@ -128,10 +132,13 @@ int SVRhostMain(const std::string& cmdLine, const SvrHostRun& run) {
     plat::dispatchMessage(m);
     if (m.message != plat::WM_TIMER || !plat::isWindow(win)) continue;
     ticks++;
+    // A tick is a frame of the input track.
+    plat::inputFrame();
     if (trace) std::fputs(SVRtraceLines(ticks).c_str(), trace);
     if (run.ticks >= 0 && int64_t(ticks) >= run.ticks) plat::destroyWindow(win);
   }
   if (trace) std::fclose(trace);
+  plat::inputStop();
   plat::unregisterClass(kClass);
   return int(m.wParam);
 }

@@ -4,6 +4,10 @@
 #include "platform/drives.h"
 #include "saver/svr_fixture.h"
 #include "saver/svrhost.h"
+#include "platform/timer.h"
+#if __has_include(<SDL.h>)
+#include <SDL.h>
+#endif
 
 namespace {
 
@@ -59,5 +63,69 @@ TEST_F(SaverRun, PreviewConfigureAndPasswordRun) {
   EXPECT_EQ(frnquo("/a", &out), 0);
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
 }
+
+// Ticks run before the input track closes the saver (a key, a button, the cursor moved
+// more than 3 pixels from where it was first seen); the preview closes by its window only.
+TEST_F(SaverRun, InputClosesTheFullScreenSaverOnly) {
+  const struct {
+    const char* mode;
+    const char* track;
+    int ticks;
+  } cases[] = {
+      {"/s", "3 +SPACE\n", 4},          {"/s", "1 +LMB\n", 2},
+      {"/s", "2 move=2,0\n4 move=3,0\n6 move=2,0\n", 7},  // 3, then 5 pixels from the first
+      {"/s", "2 focus=0\n", 3},         {"/p 0", "1 +SPACE\n3 move=20,20\n", 12},
+  };
+  for (const auto& c : cases) {
+    std::string track = sandbox->scratch() + "/in.txt", trace = sandbox->scratch() + "/t.txt", text;
+    plat::writeHostFile(track, c.track);
+    ASSERT_EQ(frnquo(std::string(c.mode) + " --frames 12 --input '" + track + "' --trace '" + trace + "'"), 0);
+    ASSERT_TRUE(plat::readHostFile(trace, text));
+    std::string last = text.substr(text.rfind("tick "));
+    EXPECT_EQ(std::atoi(last.c_str() + 5), c.ticks) << c.mode << " " << c.track;
+  }
+}
+
+#if __has_include(<SDL.h>)
+// Under a virtual X server: the full-screen window shows the saver, and a key closes it.
+TEST(SaverHost, FullScreenOnTheRealBackendClosesOnAKey) {
+  plat::XDisplay x;
+  bool missing = false;
+  if (!x.start(&missing)) {
+    if (missing) GTEST_SKIP() << "no DISPLAY and no Xvfb";
+    FAIL() << "Xvfb did not start";
+  }
+  static std::string prefix;
+  plat::Sandbox box;
+  prefix = box.prefix();
+  static bool gaveUp = false;
+  int rc = plat::runWithDisplay(x.name(), [] {
+    plat::shutdown();
+    plat::Options o;
+    o.prefix = prefix;
+    if (!plat::init(o, nullptr)) return 2;
+    // A key once the saver has drawn for a while; a close request much later in case it is not heard.
+    plat::timeSetEvent(300, 0, [](uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t) {
+      SDL_Event e{};
+      e.type = SDL_KEYDOWN;
+      e.key.keysym.scancode = SDL_SCANCODE_SPACE;
+      SDL_PushEvent(&e);
+    }, 0, plat::TIME_ONESHOT);
+    plat::timeSetEvent(8000, 0, [](uint32_t, uint32_t, uintptr_t, uintptr_t, uintptr_t) {
+      gaveUp = true;
+      plat::postMessage(plat::mainWindow(), plat::WM_CLOSE, 0, 0);
+    }, 0, plat::TIME_ONESHOT);
+    SvrHostRun run;
+    if (SVRhostMain("/s", run) != 0) return 3;
+    if (gaveUp) return 4;
+    bool full = false;
+    for (const std::string& c : plat::headless::windowCalls()) full |= c.rfind("fullscreen ", 0) == 0 && c.back() == '1';
+    if (!full) return 5;
+    if (svrClient.right != plat::screenWidth() || svrClient.bottom != plat::screenHeight()) return 6;
+    return 0;
+  });
+  EXPECT_EQ(rc, 0) << "2 no real backend, 3 failed, 4 the key did not close it, 5 not full screen, 6 not the screen's size";
+}
+#endif
 
 }  // namespace
