@@ -130,7 +130,9 @@ bool writePrivateProfileString(const std::string& section, const std::string& ke
   int at = findKey(lines, section, key, &end);
   std::string line = key + "=" + value;
   if (at >= 0) {
-    lines[size_t(at)] = line;
+    // The key keeps the spelling it has in the file.
+    std::string& old = lines[size_t(at)];
+    old = trim(old.substr(0, old.find('='))) + "=" + value;
   } else if (end >= 0) {
     lines.insert(lines.begin() + end, line);
   } else {
