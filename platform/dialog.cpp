@@ -330,6 +330,25 @@ bool isDlgItemEnabled(Hdlg d, int id) {
   dialogrun::Ctl* c = ctl(d, id);
   return c && c->enabled;
 }
+uint32_t getDlgItemInt(Hdlg d, int id, bool* ok, bool isSigned) {
+  std::string t = getDlgItemText(d, id);
+  size_t i = 0;
+  while (i < t.size() && t[i] == ' ') i++;
+  bool negative = isSigned && i < t.size() && t[i] == '-';
+  if (negative) i++;
+  size_t first = i;
+  uint64_t n = 0;
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9' && n <= 0xFFFFFFFFull; i++) n = n * 10 + uint64_t(t[i] - '0');
+  bool good = i > first && i == t.size() && n <= (isSigned ? (negative ? 0x80000000ull : 0x7FFFFFFFull) : 0xFFFFFFFFull);
+  if (ok) *ok = good;
+  if (!good) return 0;
+  return negative ? 0u - uint32_t(n) : uint32_t(n);
+}
+
+void setDlgItemInt(Hdlg d, int id, uint32_t value, bool isSigned) {
+  setDlgItemText(d, id, isSigned ? std::to_string(int32_t(value)) : std::to_string(value));
+}
+
 void upDownSetRange(Hdlg d, int id, int low, int high) {
   if (dialogrun::Ctl* c = ctl(d, id)) c->low = low, c->high = high;
 }

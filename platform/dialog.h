@@ -81,6 +81,10 @@ void enableDlgItem(Hdlg d, int id, bool on);
 // sends EN_CHANGE, as on Windows.
 void setDlgItemText(Hdlg d, int id, const std::string& text);
 std::string getDlgItemText(Hdlg d, int id);
+// GetDlgItemInt and SetDlgItemInt: the text's number (blanks first; unsigned: digits
+// only) and whether it was one (0 when not); the number written in decimal.
+uint32_t getDlgItemInt(Hdlg d, int id, bool* ok, bool isSigned);
+void setDlgItemInt(Hdlg d, int id, uint32_t value, bool isSigned);
 // The longest text an edit takes, in bytes (typed or set text is cut there; 0: no limit).
 void editLimitText(Hdlg d, int id, int bytes);
 // List boxes: lines in the order added; the double-click notification (LBN_DBLCLK)

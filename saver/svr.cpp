@@ -12,6 +12,7 @@
 #include "saver/svrpanel.h"
 #include "saver/svrwalk.h"
 
+const char* const kSvrDescription = "連載RPG Fernel Quorra セーバー";
 SvrSettings svrSettings;
 plat::WinRect svrClient{0, 0, 0, 0};
 int svrScreenW = 0, svrScreenH = 0;

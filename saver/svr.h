@@ -29,6 +29,9 @@ constexpr int kSvrPanelW = 472, kSvrPanelH = 168;
 
 SvrTask& SVRtask(TaskRecord* record);
 
+// String 1: the saver's description in the system's list of savers.
+extern const char* const kSvrDescription;
+
 // The saver's settings (read at window creation).
 struct SvrSettings {
   int32_t count = 1;       // walkers, 0-16

@@ -115,7 +115,7 @@ int SVRhostMain(const std::string& cmdLine, const SvrHostRun& run) {
   int w = gFullScreen ? plat::screenWidth() : kPreviewW, h = gFullScreen ? plat::screenHeight() : kPreviewH;
   svrClient = {0, 0, w, h};
   uint32_t style = gFullScreen ? plat::WS_POPUP | plat::WS_VISIBLE : plat::WS_OVERLAPPED | plat::WS_CAPTION | plat::WS_SYSMENU | plat::WS_VISIBLE;
-  plat::Hwnd win = plat::createWindow(0, kClass, "Frnquo", style, 0, 0, w, h, plat::Hwnd::None);
+  plat::Hwnd win = plat::createWindow(0, kClass, kSvrDescription, style, 0, 0, w, h, plat::Hwnd::None);
   if (win == plat::Hwnd::None) {
     std::fprintf(stderr, "Frnquo: the saver's window cannot be made\n");
     return 1;

@@ -240,7 +240,7 @@ const plat::DlgTemplate& SVRdialogTemplate() {
 intptr_t ScreenSaverConfigureDialog(plat::Hdlg d, uint32_t message, plat::WParam wParam, plat::LParam) {
   if (message == plat::WM_INITDIALOG) {
     // Shown as stored, unsigned.
-    plat::setDlgItemText(d, IDC_COUNT, form("%u", plat::getPrivateProfileInt(kSvrSection, SVRkeyCount(), 1, kSvrIni)));
+    plat::setDlgItemInt(d, IDC_COUNT, plat::getPrivateProfileInt(kSvrSection, SVRkeyCount(), 1, kSvrIni), false);
     plat::upDownSetRange(d, IDC_UPDOWN, 0, 16);
     for (int i = 0; i < 5; i++) readMessage(i, gBuffers[i]);
     gDlgNumber = readInt(SVRkeyNumber(), 0);
@@ -290,12 +290,7 @@ intptr_t ScreenSaverConfigureDialog(plat::Hdlg d, uint32_t message, plat::WParam
       return 1;
     }
     if ((id == IDC_OK || id == IDC_UPDATE) && note == plat::BN_CLICKED) {
-      std::string n = plat::getDlgItemText(d, IDC_COUNT);
-      uint32_t count = 0;
-      for (char ch : n) {
-        if (ch < '0' || ch > '9') break;
-        count = count * 10 + uint32_t(ch - '0');
-      }
+      uint32_t count = plat::getDlgItemInt(d, IDC_COUNT, nullptr, false);
       if (count > 16) count = 16;
       writeText(SVRkeyCount(), decimal(int32_t(count)));
       writeText(SVRkeySwitch(), decimal(gDlgSwitch));
