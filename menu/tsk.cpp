@@ -197,4 +197,5 @@ bool TSKisLive(const TaskRecord* r) {
   int i = indexOf(r);
   return i >= 0 && gLive[i];
 }
+int TSKindex(const TaskRecord* r) { return indexOf(r); }
 int TSKlistCount() { return gBuild.listCount; }

@@ -91,4 +91,6 @@ uint32_t TSKlistFlags(int list);
 TaskRecord* TSKhead(int list);
 TaskRecord* TSKtail(int list);
 bool TSKisLive(const TaskRecord* record);
+// A record's place in the pool (-1 for a sentinel), for data a build keeps beside it.
+int TSKindex(const TaskRecord* record);
 int TSKlistCount();

@@ -88,6 +88,16 @@ int defaultButton(const Dialog& x) {
 void click(Dialog& x, Ctl& c) {
   if (!c.enabled || c.t.kind == DlgKind::GroupBox || c.t.kind == DlgKind::Picture) return;
   if (c.t.kind == DlgKind::CheckBox) c.checked = !c.checked;
+  if (c.t.kind == DlgKind::UpDown) {
+    size_t i = size_t(&c - x.controls.data());
+    if (i == 0) return;
+    Ctl& buddy = x.controls[i - 1];
+    long long v = std::strtoll(buddy.text.c_str(), nullptr, 10) + 1;
+    if (v > c.high) v = c.high;
+    if (v < c.low) v = c.low;
+    setText(x, buddy, std::to_string(v));
+    return;
+  }
   if (c.t.kind == DlgKind::Radio) {
     // An automatic radio button unchecks the others of its group.
     size_t i = size_t(&c - x.controls.data());
@@ -178,6 +188,11 @@ namespace {
 // dialog then takes Enter).
 bool takeAnswer(dialogrun::Dialog& x) {
   if (dialogrun::answerFromQueue(x)) return true;
+  if (x.t.cancelUnanswered) {
+    dialogrun::command(x, dialogrun::IDCANCEL_COMMAND, BN_CLICKED);
+    record(x, "key esc (no answer)");
+    return false;
+  }
   dialogrun::command(x, dialogrun::defaultButton(x), BN_CLICKED);
   record(x, "key enter (no answer)");
   return false;
@@ -314,6 +329,28 @@ void dialogToForeground(Hdlg d) {
 bool isDlgItemEnabled(Hdlg d, int id) {
   dialogrun::Ctl* c = ctl(d, id);
   return c && c->enabled;
+}
+uint32_t getDlgItemInt(Hdlg d, int id, bool* ok, bool isSigned) {
+  std::string t = getDlgItemText(d, id);
+  size_t i = 0;
+  while (i < t.size() && t[i] == ' ') i++;
+  bool negative = isSigned && i < t.size() && t[i] == '-';
+  if (negative) i++;
+  size_t first = i;
+  uint64_t n = 0;
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9' && n <= 0xFFFFFFFFull; i++) n = n * 10 + uint64_t(t[i] - '0');
+  bool good = i > first && i == t.size() && n <= (isSigned ? (negative ? 0x80000000ull : 0x7FFFFFFFull) : 0xFFFFFFFFull);
+  if (ok) *ok = good;
+  if (!good) return 0;
+  return negative ? 0u - uint32_t(n) : uint32_t(n);
+}
+
+void setDlgItemInt(Hdlg d, int id, uint32_t value, bool isSigned) {
+  setDlgItemText(d, id, isSigned ? std::to_string(int32_t(value)) : std::to_string(value));
+}
+
+void upDownSetRange(Hdlg d, int id, int low, int high) {
+  if (dialogrun::Ctl* c = ctl(d, id)) c->low = low, c->high = high;
 }
 void moveDlgItem(Hdlg d, int id, int x, int y, int width, int height) {
   if (dialogrun::Ctl* c = ctl(d, id)) c->x = x, c->y = y, c->width = width, c->height = height;

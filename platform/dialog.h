@@ -27,7 +27,11 @@ enum : uint32_t { WM_INITDIALOG = 0x0110, WM_COMMAND = 0x0111 };
 // Notifications in WM_COMMAND's high word.
 enum : uint32_t { BN_CLICKED = 0, CBN_SELCHANGE = 1, LBN_DBLCLK = 2, EN_CHANGE = 0x300 };
 
-enum class DlgKind { Button, DefButton, GroupBox, Picture, ComboBox, Radio, CheckBox, Static, Edit, ListBox };
+// UpDown: arrows that step the integer of the control just before it (its buddy)
+// within the range upDownSetRange gives; a click ("ID click N") steps up.
+enum class DlgKind { Button, DefButton, GroupBox, Picture, ComboBox, Radio, CheckBox, Static, Edit, ListBox, UpDown };
+// Control flags: an edit of several lines.
+enum : uint32_t { ES_MULTILINE = 0x0004 };
 
 struct DlgControl {
   int id;
@@ -45,6 +49,9 @@ struct DlgTemplate {
   std::string font;   // face, code page 932
   int fontSize;       // points
   std::vector<DlgControl> controls;
+  // Headless without an answer of its own the dialog takes Esc rather than Enter
+  // (a chooser whose unattended answer is Cancel).
+  bool cancelUnanswered = false;
 };
 
 // A dialog handle: 0 is none; handles are never reused within a run.
@@ -74,6 +81,10 @@ void enableDlgItem(Hdlg d, int id, bool on);
 // sends EN_CHANGE, as on Windows.
 void setDlgItemText(Hdlg d, int id, const std::string& text);
 std::string getDlgItemText(Hdlg d, int id);
+// GetDlgItemInt and SetDlgItemInt: the text's number (blanks first; unsigned: digits
+// only) and whether it was one (0 when not); the number written in decimal.
+uint32_t getDlgItemInt(Hdlg d, int id, bool* ok, bool isSigned);
+void setDlgItemInt(Hdlg d, int id, uint32_t value, bool isSigned);
 // The longest text an edit takes, in bytes (typed or set text is cut there; 0: no limit).
 void editLimitText(Hdlg d, int id, int bytes);
 // List boxes: lines in the order added; the double-click notification (LBN_DBLCLK)
@@ -86,6 +97,8 @@ int listGetCurSel(Hdlg d, int id);
 // Brings the dialog's window to the foreground (recorded headless).
 void dialogToForeground(Hdlg d);
 bool isDlgItemEnabled(Hdlg d, int id);
+// An up-down control's range; its buddy shows the integer, kept within it.
+void upDownSetRange(Hdlg d, int id, int low, int high);
 // Places a control in pixels of the client area.
 void moveDlgItem(Hdlg d, int id, int x, int y, int width, int height);
 // The client area's size in pixels, the position kept.

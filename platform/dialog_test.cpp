@@ -239,3 +239,61 @@ TEST(Dialog, EditsAndListsOnTheRealBackend) {
   });
   EXPECT_EQ(rc, 0) << "2 no platform, 3 bad answer, 4 result, 5 not shown, 6 list, 7 edit, 8 list drawn";
 }
+
+namespace {
+
+struct IntRead {
+  std::string text;
+  bool isSigned;
+  uint32_t value;
+  bool ok;
+};
+std::vector<IntRead> gIntReads;
+std::string gUpDownShown;
+
+intptr_t numberProc(Hdlg d, uint32_t m, WParam w, LParam) {
+  if (m == WM_INITDIALOG) {
+    upDownSetRange(d, 41, 0, 3);
+    setDlgItemInt(d, 40, 4294967295u, false);
+    gUpDownShown = getDlgItemText(d, 40);
+    for (IntRead& r : gIntReads) {
+      setDlgItemText(d, 40, r.text);
+      r.value = getDlgItemInt(d, 40, &r.ok, r.isSigned);
+    }
+    setDlgItemInt(d, 40, uint32_t(-2), true);
+  } else if (m == WM_COMMAND && ((w & 0xFFFF) == 1 || (w & 0xFFFF) == 2)) {
+    endDialog(d, intptr_t(w & 0xFFFF));
+  }
+  return 0;
+}
+
+TEST(Dialog, IntegersUpDownAndCancelWhenUnanswered) {
+  Sandbox sb;
+  headless::clearShownDialogs();
+  gIntReads = {{"12", false, 0, false},  {" 7", false, 0, false},        {"-5", false, 0, false},
+               {"-5", true, 0, false},   {"4294967295", false, 0, false}, {"4294967296", false, 0, false},
+               {"2147483648", true, 0, false}, {"3x", false, 0, false},  {"", false, 0, false}};
+  const std::pair<uint32_t, bool> want[] = {{12, true},          {7, true}, {0, false}, {uint32_t(-5), true},
+                                            {4294967295u, true}, {0, false}, {0, false}, {0, false}, {0, false}};
+  DlgTemplate t{50, "Numbers", 100, 60, "MS", 9,
+                {{40, DlgKind::Edit, "", 4, 4, 40, 12},
+                 {41, DlgKind::UpDown, "", 44, 4, 8, 12},
+                 {1, DlgKind::DefButton, "OK", 4, 40, 30, 14},
+                 {2, DlgKind::Button, "Cancel", 40, 40, 30, 14}}};
+  t.cancelUnanswered = true;
+  ASSERT_TRUE(headless::queueDialogAnswer("50 click 41"));
+  ASSERT_TRUE(headless::queueDialogAnswer("50 click 41"));
+  EXPECT_EQ(dialogBox(t, Hwnd::None, numberProc), 2);  // then Esc, not Enter
+  EXPECT_EQ(gUpDownShown, "4294967295");
+  for (size_t i = 0; i < gIntReads.size(); i++) {
+    EXPECT_EQ(gIntReads[i].value, want[i].first) << gIntReads[i].text;
+    EXPECT_EQ(gIntReads[i].ok, want[i].second) << gIntReads[i].text;
+  }
+  const ShownDialog& shown = headless::shownDialogs().back();
+  EXPECT_EQ(shown.snapshots.at(0).control(40)->text, "-2");
+  EXPECT_EQ(shown.snapshots.at(1).control(40)->text, "0");  // -2 + 1 held to the range
+  EXPECT_EQ(shown.snapshots.at(2).control(40)->text, "1");
+  EXPECT_EQ(shown.snapshots.at(3).answer, "key esc (no answer)");
+}
+
+}  // namespace

@@ -16,6 +16,7 @@ struct Ctl {
   int top = 0;       // a list box's first line shown
   bool checked = false, enabled = true;
   int selection = -1;
+  int low = 0, high = 100;  // an up-down's range
   std::vector<std::string> entries;
   int x = 0, y = 0, width = 0, height = 0;  // pixels
 };

@@ -174,29 +174,20 @@ void dcSelectFont(DeviceContext& dc, const FontRef& font) { dc.font = font; }
 FontRef dcFont(const DeviceContext& dc) { return dc.font; }
 void dcSetTextColor(DeviceContext& dc, uint32_t colorRef) { dc.textColor = colorRef; }
 
-bool textOut(DeviceContext& dc, int x, int y, const char* text, size_t n) {
-  if (!dc.font || !dc.surface || !text) return false;
-  Font& f = *dc.font;
-  Surface& s = *dc.surface;
-  uint32_t c = dc.textColor;
-  uint32_t value;
-  if (s.bitsPerPixel == 8) {
-    value = nearestIndex(dcPalette(dc), uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16));
-  } else {
-    value = uint32_t((uint8_t(c) >> 3) << 11 | (uint8_t(c >> 8) >> 2) << 5 | (uint8_t(c >> 16) >> 3));
-  }
+namespace {
+// Every pixel the text covers, in drawing order.
+template <typename Put>
+void eachPixel(const Font& f, int x, int y, const char* text, size_t n, Put put) {
   if (!f.face) {
     int pen = x;
     eachChar(text, n, [&](const char* ch, size_t len) {
       int adv = fakeAdvance(f, len);
       if (!(len == 1 && *ch == ' '))
         for (int ty = y + 1; ty < y + f.metrics.height - 1; ty++)
-          for (int tx = pen; tx < pen + adv - 1; tx++) {
-            putPixel(s, tx, ty, value);
-          }
+          for (int tx = pen; tx < pen + adv - 1; tx++) put(tx, ty);
       pen += adv;
     });
-    return true;
+    return;
   }
   int pen = x;
   int baseline = y + f.metrics.ascent;
@@ -206,16 +197,64 @@ bool textOut(DeviceContext& dc, int x, int y, const char* text, size_t n) {
     const FT_Bitmap& b = g->bitmap;
     for (unsigned row = 0; row < b.rows; row++) {
       int ty = baseline - g->bitmap_top + int(row);
-      if (ty < 0 || ty >= s.height) continue;
       const uint8_t* bits = b.buffer + int64_t(row) * b.pitch;
-      for (unsigned col = 0; col < b.width; col++) {
-        if (!(bits[col / 8] & (0x80 >> (col % 8)))) continue;
-        putPixel(s, pen + g->bitmap_left + int(col), ty, value);
-      }
+      for (unsigned col = 0; col < b.width; col++)
+        if (bits[col / 8] & (0x80 >> (col % 8))) put(pen + g->bitmap_left + int(col), ty);
     }
     pen += advanceOf(f);
   }
+}
+
+int charAdvance(const Font& f, const char* ch, size_t len) {
+  if (!f.face) return fakeAdvance(f, len);
+  std::vector<uint32_t> cps = codePoints(ch, len);
+  return !cps.empty() && loadGlyph(f, cps[0], false) ? advanceOf(f) : 0;
+}
+}  // namespace
+
+bool textOut(DeviceContext& dc, int x, int y, const char* text, size_t n) {
+  if (!dc.font || !dc.surface || !text) return false;
+  Surface& s = *dc.surface;
+  uint32_t c = dc.textColor;
+  uint32_t value;
+  if (s.bitsPerPixel == 8) {
+    value = nearestIndex(dcPalette(dc), uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16));
+  } else {
+    value = uint32_t((uint8_t(c) >> 3) << 11 | (uint8_t(c >> 8) >> 2) << 5 | (uint8_t(c >> 16) >> 3));
+  }
+  eachPixel(*dc.font, x, y, text, n, [&](int px, int py) { putPixel(s, px, py, value); });
   return true;
+}
+
+void textPixels(const Font& font, int x, int y, const char* text, size_t n, void (*put)(void* target, int x, int y),
+                void* target) {
+  if (!text || !put) return;
+  eachPixel(font, x, y, text, n, [&](int px, int py) { put(target, px, py); });
+}
+
+int textFitBytes(const Font& font, const char* text, size_t n, int maxWidth) {
+  if (!text) return 0;
+  int fit = 0, w = 0;
+  bool full = false;
+  eachChar(text, n, [&](const char* ch, size_t len) {
+    if (full) return;
+    int adv = charAdvance(font, ch, len);
+    int lead = len == 2 ? adv / 2 : adv;
+    if (w + lead > maxWidth) {
+      full = true;
+      return;
+    }
+    fit++;
+    if (len == 2) {
+      if (w + adv > maxWidth) {
+        full = true;
+        return;
+      }
+      fit++;
+    }
+    w += adv;
+  });
+  return fit;
 }
 
 bool textExtent(const DeviceContext& dc, const char* text, size_t n, int* width, int* height) {

@@ -55,6 +55,13 @@ void dcSetTextColor(DeviceContext& dc, uint32_t colorRef);
 // Draws the text (code page 932, n bytes) with its cell's top-left at (x, y), on a
 // transparent background. False without a font.
 bool textOut(DeviceContext& dc, int x, int y, const char* text, size_t n);
+// The pixels a text covers drawn with its cell's top-left at (x, y), one call a
+// pixel (for targets other than a surface).
+void textPixels(const Font& font, int x, int y, const char* text, size_t n, void (*put)(void* target, int x, int y),
+                void* target);
+// How many bytes of a text fit a width: a double-byte character's lead byte counts
+// half its advance and its trail byte the rest, so the count can end between them.
+int textFitBytes(const Font& font, const char* text, size_t n, int maxWidth);
 // Width and height of the text in the selected font.
 bool textExtent(const DeviceContext& dc, const char* text, size_t n, int* width, int* height);
 

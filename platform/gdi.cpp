@@ -1,5 +1,6 @@
 #include "platform/gdi.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "platform/backend.h"
+#include "platform/font.h"
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/png.h"
 
@@ -44,6 +46,8 @@ struct GdiDc {
   GdiPalette* palette = nullptr;
   bool forceBackground = false;
   int cx = 0, cy = 0;
+  GdiFontRef font;
+  uint32_t textColor = 0;
 };
 
 namespace {
@@ -143,6 +147,26 @@ Target targetOf(GdiDc* dc) {
   return t;
 }
 
+uint32_t combine(uint32_t dst, uint32_t src, uint32_t rop) {
+  switch (rop) {
+    case SRCAND: return dst & src;
+    case SRCPAINT: return dst | src;
+    default: return src;
+  }
+}
+
+// Stores a colour at a pixel of the target (clipped).
+void putTarget(Target& t, int x, int y, uint32_t rgb, uint32_t rop, const Palette* table) {
+  if (x < 0 || y < 0 || x >= t.width || y >= t.height) return;
+  if (t.image) {
+    uint32_t& p = t.image->pixels[size_t(y) * t.image->width + x];
+    p = combine(p, rgb, rop);
+    t.image->changed = true;
+    return;
+  }
+  storeColor(*t.bitmap, x, y, rop == SRCCOPY ? rgb : combine(colorAt(*t.bitmap, x, y), rgb, rop), table);
+}
+
 uint32_t rgbOfColorref(uint32_t c) { return (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
 }  // namespace
@@ -217,6 +241,10 @@ int setDibColorTable(GdiDc* dc, int start, int count, const RgbQuad* colors) {
 }
 
 bool bitBlt(GdiDc* dst, int x, int y, int width, int height, GdiDc* src, int sx, int sy) {
+  return bitBltRop(dst, x, y, width, height, src, sx, sy, SRCCOPY);
+}
+
+bool bitBltRop(GdiDc* dst, int x, int y, int width, int height, GdiDc* src, int sx, int sy, uint32_t rop) {
   if (!dst || !src || src->window || src->bitmap == src->placeholder.get()) return false;
   GdiBitmap& s = *src->bitmap;
   Target t = targetOf(dst);
@@ -233,12 +261,19 @@ bool bitBlt(GdiDc* dst, int x, int y, int width, int height, GdiDc* src, int sx,
   if (t.image) {
     for (int j = 0; j < height; j++) {
       uint32_t* out = &t.image->pixels[size_t(y + j) * t.image->width + x];
-      for (int i = 0; i < width; i++) out[i] = colorAt(s, sx + i, sy + j);
+      for (int i = 0; i < width; i++) out[i] = combine(out[i], colorAt(s, sx + i, sy + j), rop);
     }
     t.image->changed = true;
     return true;
   }
   GdiBitmap& d = *t.bitmap;
+  if (rop != SRCCOPY) {
+    Palette table = tableOf(d);
+    for (int j = 0; j < height; j++)
+      for (int i = 0; i < width; i++)
+        storeColor(d, x + i, y + j, combine(colorAt(d, x + i, y + j), colorAt(s, sx + i, sy + j), rop), &table);
+    return true;
+  }
   if (d.bitsPerPixel == s.bitsPerPixel) {
     size_t bytes = size_t(width) * size_t(s.bitsPerPixel / 8);
     // Row by row in the order that leaves an overlapping source intact.
@@ -253,6 +288,81 @@ bool bitBlt(GdiDc* dst, int x, int y, int width, int height, GdiDc* src, int sx,
   Palette table = tableOf(d);
   for (int j = 0; j < height; j++)
     for (int i = 0; i < width; i++) storeColor(d, x + i, y + j, colorAt(s, sx + i, sy + j), &table);
+  return true;
+}
+
+int stretchDibits(GdiDc* dst, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
+                  const BitmapInfoHeader& h, const RgbQuad* colors, const uint8_t* bits, uint32_t rop) {
+  if (!dst || !bits || !colors || h.biBitCount != 8 || h.biHeight <= 0 || h.biWidth <= 0) return 0;
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return 0;
+  Target t = targetOf(dst);
+  Palette table{};
+  if (t.bitmap) table = tableOf(*t.bitmap);
+  size_t stride = size_t(h.biWidth + 3) & ~size_t(3);
+  int rows = 0;
+  for (int j = 0; j < dh; j++) {
+    // Rows are stored bottom first, as the source rectangle counts them.
+    int64_t row = int64_t(sy) + sh - 1 - int64_t(j) * sh / dh;
+    if (row < 0 || row >= h.biHeight || dy + j < 0 || dy + j >= t.height) continue;
+    const uint8_t* line = bits + size_t(row) * stride;
+    for (int i = 0; i < dw; i++) {
+      int64_t col = int64_t(sx) + int64_t(i) * sw / dw;
+      if (col < 0 || col >= h.biWidth) continue;
+      const RgbQuad& q = colors[line[col]];
+      putTarget(t, dx + i, dy + j, uint32_t(q.red) << 16 | uint32_t(q.green) << 8 | q.blue, rop, &table);
+    }
+    rows++;
+  }
+  return rows;
+}
+
+uint32_t dcPixel(GdiDc* dc, int x, int y) {
+  if (!dc) return 0;
+  Target t = targetOf(dc);
+  if (x < 0 || y < 0 || x >= t.width || y >= t.height) return 0;
+  return t.image ? t.image->pixels[size_t(y) * t.image->width + x] : colorAt(*t.bitmap, x, y);
+}
+
+void fillBlack(GdiDc* dc, int x, int y, int width, int height) {
+  if (!dc) return;
+  Target t = targetOf(dc);
+  Palette table{};
+  if (t.bitmap) table = tableOf(*t.bitmap);
+  int x0 = std::max(x, 0), y0 = std::max(y, 0);
+  int x1 = std::min(x + width, t.width), y1 = std::min(y + height, t.height);
+  for (int j = y0; j < y1; j++)
+    for (int i = x0; i < x1; i++) putTarget(t, i, j, 0, SRCCOPY, &table);
+}
+
+GdiFontRef selectDcFont(GdiDc* dc, const GdiFontRef& font) {
+  if (!dc) return nullptr;
+  GdiFontRef old = dc->font;
+  dc->font = font;
+  return old;
+}
+
+void setDcTextColor(GdiDc* dc, uint32_t colorRef) {
+  if (dc) dc->textColor = colorRef;
+}
+
+bool dcTextOut(GdiDc* dc, int x, int y, const char* text, size_t n) {
+  if (!dc || !dc->font || !text) return false;
+  struct Pen {
+    Target t;
+    uint32_t rgb;
+    Palette table;
+  } pen{targetOf(dc), rgbOfColorref(dc->textColor), {}};
+  if (pen.t.bitmap) pen.table = tableOf(*pen.t.bitmap);
+  textPixels(*dc->font, x, y, text, n, [](void* p, int px, int py) {
+    auto* s = static_cast<Pen*>(p);
+    putTarget(s->t, px, py, s->rgb, SRCCOPY, &s->table);
+  }, &pen);
+  return true;
+}
+
+bool dcTextFit(GdiDc* dc, const char* text, size_t n, int maxWidth, int* fit) {
+  if (!dc || !dc->font || !text) return false;
+  if (fit) *fit = textFitBytes(*dc->font, text, n, maxWidth);
   return true;
 }
 

@@ -5,7 +5,9 @@
 // and logical palettes selected into a DC and realised. A window's DC draws into the
 // window's image: 32-bit colours the size of its client area, shown on the real
 // backend at the frame boundary and kept headless for tests.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/display.h"
@@ -26,6 +28,8 @@ constexpr uint32_t rgbColor(uint8_t r, uint8_t g, uint8_t b) {
   return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16;
 }
 
+struct Font;
+using GdiFontRef = std::shared_ptr<Font>;
 struct GdiBitmap;   // a DIB section
 struct GdiPen;
 struct GdiBrush;
@@ -60,6 +64,28 @@ int setDibColorTable(GdiDc* dc, int start, int count, const RgbQuad* colors);
 // depths are converted by colour (an 8-bit target takes the nearest entry of its
 // table). False when the source DC holds no DIB section or is a window DC.
 bool bitBlt(GdiDc* dst, int x, int y, int width, int height, GdiDc* src, int sx, int sy);
+
+// Raster operations of BitBlt and StretchDIBits: the source copied, ANDed or ORed
+// with the destination colour by colour (on an 8-bit target the result takes the
+// nearest entry of its table).
+enum : uint32_t { SRCCOPY = 0x00CC0020, SRCAND = 0x008800C6, SRCPAINT = 0x00EE0086 };
+bool bitBltRop(GdiDc* dst, int x, int y, int width, int height, GdiDc* src, int sx, int sy, uint32_t rop);
+// StretchDIBits from a packed 8-bit bottom-up DIB (header, 256 colours, rows of
+// (width + 3) & ~3 bytes): the source rectangle's y counted from the bottom row,
+// nearest pixel, clipped to the target. Returns the rows drawn (0 for another depth).
+int stretchDibits(GdiDc* dst, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
+                  const BitmapInfoHeader& header, const RgbQuad* colors, const uint8_t* bits, uint32_t rop);
+// GetPixel: a DC's pixel as 0x00RRGGBB (0 outside it).
+uint32_t dcPixel(GdiDc* dc, int x, int y);
+// A black fill of a rectangle (clipped).
+void fillBlack(GdiDc* dc, int x, int y, int width, int height);
+// Text on a DC (platform/font.h): the selected font (returns the one replaced), the
+// text colour (COLORREF), text drawn on a transparent background with its cell's
+// top-left at (x, y), and how many bytes of a text fit a width.
+GdiFontRef selectDcFont(GdiDc* dc, const GdiFontRef& font);
+void setDcTextColor(GdiDc* dc, uint32_t colorRef);
+bool dcTextOut(GdiDc* dc, int x, int y, const char* text, size_t n);
+bool dcTextFit(GdiDc* dc, const char* text, size_t n, int maxWidth, int* fit);
 
 // Solid pens (width 0 or 1 draws one pixel wide) and brushes.
 GdiPen* createPen(int width, uint32_t color);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/backend.h"
+#include "platform/font.h"
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/testing.h"
 #include "platform/window.h"
@@ -160,4 +163,71 @@ TEST(Gdi, RealWindowShowsItsImageAtTheFrameBoundary) {
     return 0;
   });
   EXPECT_EQ(rc, 0);
+}
+
+TEST(Gdi, RasterOperationsAndStretchedDibs) {
+  plat::Sandbox sb;
+  // A packed 8-bit DIB of 4 x 2: the bottom row stored first.
+  plat::RgbQuad colors[256] = {};
+  colors[1] = {0x0F, 0x0F, 0x0F, 0};
+  colors[2] = {0xF0, 0x00, 0x00, 0};
+  colors[3] = {0xFF, 0xFF, 0xFF, 0};
+  plat::BitmapInfoHeader h{40, 4, 2, 1, 8, plat::BI_RGB, 0, 0, 0, 256, 0};
+  const uint8_t bits[8] = {1, 1, 2, 2, 3, 3, 3, 3};  // bottom row 1 1 2 2, top row 3 3 3 3
+  const struct {
+    uint32_t rop;
+    uint32_t before, want;
+  } cases[] = {
+      {plat::SRCCOPY, 0x123456, 0x0F0F0F},
+      {plat::SRCAND, 0x123456, 0x020406},
+      {plat::SRCPAINT, 0x123456, 0x1F3F5F},
+  };
+  for (const auto& c : cases) {
+    Dib d = makeDib(8, 4, 32, 32);
+    for (int i = 0; i < 8 * 4; i++) std::memcpy(d.bits + i * 4, &c.before, 4);
+    // The bottom row's left half (source y 0 from the bottom), stretched to 4 x 2.
+    EXPECT_EQ(plat::stretchDibits(d.dc, 1, 1, 4, 2, 0, 0, 2, 1, h, colors, bits, c.rop), 2);
+    EXPECT_EQ(plat::dcPixel(d.dc, 1, 1), c.want);
+    EXPECT_EQ(plat::dcPixel(d.dc, 4, 2), c.want);
+    EXPECT_EQ(plat::dcPixel(d.dc, 5, 1), c.before);
+    // The same through BitBlt from one DC to another.
+    Dib e = makeDib(8, 4, 32, 32);
+    for (int i = 0; i < 8 * 4; i++) std::memcpy(e.bits + i * 4, &c.before, 4);
+    EXPECT_TRUE(plat::bitBltRop(e.dc, 0, 0, 2, 2, d.dc, 1, 1, c.rop));
+    uint32_t twice = c.rop == plat::SRCCOPY ? c.want : c.rop == plat::SRCAND ? c.before & c.want : c.before | c.want;
+    EXPECT_EQ(plat::dcPixel(e.dc, 0, 0), twice);
+    plat::fillBlack(e.dc, -1, -1, 2, 2);
+    EXPECT_EQ(plat::dcPixel(e.dc, 0, 0), 0u);
+    EXPECT_EQ(plat::dcPixel(e.dc, 1, 0), twice);
+    drop(d);
+    drop(e);
+  }
+  // Source rectangles count from the bottom row: y 1 is the top row.
+  Dib d = makeDib(4, 1, 32, 16);
+  plat::stretchDibits(d.dc, 0, 0, 4, 1, 0, 1, 4, 1, h, colors, bits, plat::SRCCOPY);
+  EXPECT_EQ(plat::dcPixel(d.dc, 2, 0), 0xFFFFFFu);
+  drop(d);
+}
+
+TEST(Gdi, TextOnADcAndHowMuchFits) {
+  plat::Sandbox sb;
+  plat::setFakeFonts(true);
+  Dib d = makeDib(64, 32, 32, 256);
+  plat::FontDesc f;
+  f.height = -16;  // half-width 8, double-byte 16
+  f.face = "ＭＳ ゴシック";
+  plat::selectDcFont(d.dc, plat::createFont(f));
+  plat::setDcTextColor(d.dc, plat::rgbColor(255, 0, 0));
+  EXPECT_TRUE(plat::dcTextOut(d.dc, 2, 2, "a", 1));
+  EXPECT_EQ(plat::dcPixel(d.dc, 4, 6), 0xFF0000u);
+  EXPECT_EQ(plat::dcPixel(d.dc, 20, 6), 0u);
+  const std::string text = "ab\x82\xa0" "c";  // 8 + 8 + 16 + 8
+  const std::pair<int, int> cases[] = {{0, 0}, {8, 1}, {16, 2}, {24, 3}, {31, 3}, {32, 4}, {40, 5}};
+  for (auto [width, fit] : cases) {
+    int n = -1;
+    EXPECT_TRUE(plat::dcTextFit(d.dc, text.data(), text.size(), width, &n));
+    EXPECT_EQ(n, fit) << width;
+  }
+  drop(d);
+  plat::setFakeFonts(false);
 }

@@ -492,6 +492,13 @@ bool isWindow(Hwnd w) {
   return find(w) != nullptr;
 }
 
+bool setWindowFullScreen(Hwnd w, bool on) {
+  if (!find(w)) return false;
+  recordCall("fullscreen", w, on ? "1" : "0");
+  if (w == gMain && !isHeadless()) sdl::setFullScreen(on);
+  return true;
+}
+
 bool showWindow(Hwnd w, int command) {
   WindowRec* r = find(w);
   if (!r) return false;

@@ -250,6 +250,9 @@ bool moveWindow(Hwnd w, int x, int y, int width, int height, bool repaint);
 // Returns whether it was disabled before.
 bool enableWindow(Hwnd w, bool enable);
 bool isWindowEnabled(Hwnd w);
+// The main window over the whole screen (the real backend's desktop), or back in its
+// own frame; recorded as "fullscreen N 1|0".
+bool setWindowFullScreen(Hwnd w, bool on);
 // BringWindowToTop: the window goes in front and takes the focus.
 bool bringWindowToTop(Hwnd w);
 
@@ -274,7 +277,7 @@ void setScreenSize(int width, int height);
 // The border and caption heights adjustWindowRect adds.
 void setFrameSize(int border, int caption);
 // What the program asked of its windows, one line a call, in order: "hide N",
-// "show N", "move N L,T,R,B", "enable N 0|1", "focus N", "foreground N", "top N"
+// "show N", "move N L,T,R,B", "fullscreen N 1|0", "enable N 0|1", "focus N", "foreground N", "top N"
 // (N the window's number).
 const std::vector<std::string>& windowCalls();
 // Forgets every window, class, queued message, timer and hook (a new test).

@@ -73,6 +73,7 @@ void drawControls(Dialog& x, const FontRef& font, const Ctl* focus) {
         break;
       case DlgKind::Button:
       case DlgKind::DefButton:
+      case DlgKind::UpDown:
         c.fill(bx, by, bw, bh, kFace);
         c.frame(bx, by, bw, bh, kLight, kShadow);
         if (k.t.kind == DlgKind::DefButton) c.frame(bx - 1, by - 1, bw + 2, bh + 2, kInk, kInk);
@@ -113,6 +114,18 @@ void drawControls(Dialog& x, const FontRef& font, const Ctl* focus) {
       case DlgKind::Edit:
         c.fill(bx, by, bw, bh, k.enabled ? kLight : kFace);
         c.frame(bx, by, bw, bh, kShadow, kLight);
+        if (k.t.flags & ES_MULTILINE) {
+          // Line by line at its CR LF breaks.
+          std::string all = k.text + (&k == focus ? "|" : "");
+          size_t at = 0;
+          for (int row = 0; at <= all.size() && (row + 1) * 14 <= bh; row++) {
+            size_t end = all.find("\r\n", at);
+            if (end == std::string::npos) end = all.size();
+            text(c, font, bx + 3, by + row * 14, bw - 6, 14, all.substr(at, end - at), false, ink);
+            at = end + 2;
+          }
+          break;
+        }
         text(c, font, bx + 3, by, bw - 6, bh, k.text + (&k == focus ? "|" : ""), false, ink);
         break;
       case DlgKind::ListBox: {
@@ -211,13 +224,19 @@ void runReal(Dialog& x) {
         break;
       case SDL_KEYDOWN:
         if (e.key.windowID != winId) break;
-        if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
-          command(x, defaultButton(x), BN_CLICKED);
+        if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
+          // A multi-line edit takes Enter as a line break.
+          if (focus && focus->enabled && (focus->t.flags & ES_MULTILINE))
+            setText(x, *focus, focus->text + "\r\n");
+          else
+            command(x, defaultButton(x), BN_CLICKED);
+        }
         if (e.key.keysym.sym == SDLK_ESCAPE) command(x, IDCANCEL_COMMAND, BN_CLICKED);
         if (e.key.keysym.sym == SDLK_BACKSPACE && focus && !focus->text.empty()) {
           // Back over one character, both bytes of a two-byte one.
           size_t last = 0;
           for (size_t i = 0; i < focus->text.size(); i += isLeadByte(uint8_t(focus->text[i])) ? 2 : 1) last = i;
+          if (last > 0 && focus->text.compare(last - 1, 2, "\r\n") == 0) last--;
           setText(x, *focus, focus->text.substr(0, last));
         }
         x.dirty = true;

@@ -1,0 +1,144 @@
+#include "saver/svrhost.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/backend.h"
+#include "platform/dialog.h"
+#include "platform/gdi.h"
+#include "platform/input.h"
+#include "saver/svr.h"
+#include "saver/svrpanel.h"
+#include "saver/svrwalk.h"
+
+namespace {
+
+const char* const kClass = "WindowsScreenSaverClass";
+constexpr int kPreviewW = 152, kPreviewH = 112;
+bool gFullScreen = false;
+bool gSeen = false;
+int32_t gFirstX = 0, gFirstY = 0;
+
+}  // namespace
+
+SvrMode SVRparseMode(const std::string& cmdLine) {
+  for (size_t i = 0; i < cmdLine.size(); i++) {
+    char c = cmdLine[i];
+    if (c == ' ' || c == '\t') continue;
+    if ((c != '/' && c != '-') || i + 1 >= cmdLine.size()) break;
+    switch (std::tolower(static_cast<unsigned char>(cmdLine[i + 1]))) {
+      case 's': return SvrMode::Saver;
+      case 'p': return SvrMode::Preview;
+      case 'a': return SvrMode::Password;
+      default: return SvrMode::Configure;
+    }
+  }
+  return SvrMode::Configure;
+}
+
+plat::LResult SVRdefProc(plat::Hwnd w, uint32_t message, plat::WParam wParam, plat::LParam lParam) {
+  switch (message) {
+    case plat::WM_DESTROY:
+      plat::postQuitMessage(0);
+      return 0;
+    case plat::WM_SETCURSOR:
+      // No class cursor: answered, the cursor is hidden over the saver.
+      if (gFullScreen) return 1;
+      break;
+    case plat::WM_KEYDOWN:
+    case plat::WM_SYSKEYDOWN:
+    case plat::WM_LBUTTONDOWN:
+    case plat::WM_RBUTTONDOWN:
+    case plat::WM_MBUTTONDOWN:
+      if (gFullScreen) plat::postMessage(w, plat::WM_CLOSE, 0, 0);
+      return 0;
+    case plat::WM_MOUSEMOVE: {
+      if (!gFullScreen) break;
+      int32_t x = int16_t(lParam & 0xFFFF), y = int16_t((lParam >> 16) & 0xFFFF);
+      if (!gSeen) {
+        gSeen = true;
+        gFirstX = x;
+        gFirstY = y;
+      } else if (std::abs(x - gFirstX) > 3 || std::abs(y - gFirstY) > 3) {
+        plat::postMessage(w, plat::WM_CLOSE, 0, 0);
+      }
+      return 0;
+    }
+    case plat::WM_ACTIVATE:
+      if (gFullScreen && (wParam & 0xFFFF) == plat::WA_INACTIVE) plat::postMessage(w, plat::WM_CLOSE, 0, 0);
+      break;
+    case plat::WM_ACTIVATEAPP:
+      if (gFullScreen && wParam == 0) plat::postMessage(w, plat::WM_CLOSE, 0, 0);
+      break;
+    case plat::WM_CLOSE:
+      plat::destroyWindow(w);
+      return 0;
+    default:
+      break;
+  }
+  return plat::defWindowProc(w, message, wParam, lParam);
+}
+
+std::string SVRtraceLines(uint32_t tick) {
+  std::string out;
+  for (int list = 0; list < 2; list++)
+    for (TaskRecord* r = TSKhead(list)->next; r && r != TSKtail(list); r = r->next) {
+      const SvrTask& t = SVRtask(r);
+      char line[200];
+      std::snprintf(line, sizeof line, "tick %u list %d x %d y %d scale %u seq %u steps %u state %s\n", tick, list,
+                    t.x, t.y, t.scale, t.seq, t.steps, SVRstateName(r->callback));
+      out += line;
+    }
+  return out;
+}
+
+int SVRhostMain(const std::string& cmdLine, const SvrHostRun& run) {
+  RegisterDialogClasses(nullptr);
+  SvrMode mode = SVRparseMode(cmdLine);
+  if (mode == SvrMode::Password) {
+    std::printf("Frnquo: no password is kept, so there is none to change\n");
+    return 0;
+  }
+  if (mode == SvrMode::Configure) {
+    plat::dialogBox(SVRdialogTemplate(), plat::Hwnd::None, ScreenSaverConfigureDialog);
+    return 0;
+  }
+  gFullScreen = mode == SvrMode::Saver;
+  gSeen = false;
+  svrDefProc = SVRdefProc;
+  plat::unregisterClass(kClass);
+  if (!plat::registerClass({kClass, plat::CS_HREDRAW | plat::CS_VREDRAW, ScreenSaverProc, 0, false})) {
+    std::fprintf(stderr, "Frnquo: the window class cannot be registered\n");
+    return 1;
+  }
+  int w = gFullScreen ? plat::screenWidth() : kPreviewW, h = gFullScreen ? plat::screenHeight() : kPreviewH;
+  svrClient = {0, 0, w, h};
+  uint32_t style = gFullScreen ? plat::WS_POPUP | plat::WS_VISIBLE : plat::WS_OVERLAPPED | plat::WS_CAPTION | plat::WS_SYSMENU | plat::WS_VISIBLE;
+  plat::Hwnd win = plat::createWindow(0, kClass, kSvrDescription, style, 0, 0, w, h, plat::Hwnd::None);
+  if (win == plat::Hwnd::None) {
+    std::fprintf(stderr, "Frnquo: the saver's window cannot be made\n");
+    return 1;
+  }
+  plat::setWindowImageSize(win, w, h);
+  if (gFullScreen && !plat::options().windowed) plat::setWindowFullScreen(win, true);
+  plat::sendMessage(win, plat::WM_ERASEBKGND, 0, 0);
+  plat::inputStart();
+  FILE* trace = run.traceFile.empty() ? nullptr : std::fopen(run.traceFile.c_str(), "wb");
+  uint32_t ticks = 0;
+  plat::Msg m;
+  while (plat::getMessage(m, plat::Hwnd::None, 0, 0)) {
+    plat::translateMessage(m);
+    plat::dispatchMessage(m);
+    if (m.message != plat::WM_TIMER || !plat::isWindow(win)) continue;
+    ticks++;
+    // A tick is a frame of the input track.
+    plat::inputFrame();
+    if (trace) std::fputs(SVRtraceLines(ticks).c_str(), trace);
+    if (run.ticks >= 0 && int64_t(ticks) >= run.ticks) plat::destroyWindow(win);
+  }
+  if (trace) std::fclose(trace);
+  plat::inputStop();
+  plat::unregisterClass(kClass);
+  return int(m.wParam);
+}
