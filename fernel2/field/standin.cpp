@@ -4,8 +4,6 @@
 #include "fernel2/field/gmframe.h"
 #include "fernel2/field/ply.h"
 
-void GMgameOver() { gmMode = GM_MODE_TITLE; }
-
 // The damage and reward of the player and the hand items (until they land).
 void PLYonHit(ActRecord*) {}
 void PLYkillReward(ActRecord*) {}

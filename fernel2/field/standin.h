@@ -3,5 +3,3 @@
 // runs meanwhile. Each goes when its own module lands.
 #include "fernel2/gfx/actsys.h"
 
-// The game-over sequence (until it lands): straight back to the title.
-void GMgameOver();
