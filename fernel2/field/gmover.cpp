@@ -118,9 +118,9 @@ void GMgameOverExec(ActRecord* a) {
   if (state == 0 || (state == 1 && c < 15)) flashTick(a);
   int32_t flash = W(a, GMO_FLASH);
   // Above 255 at flash 0 (271): the additive draw takes it as its top level.
-  GMoneFrame(kPicture, 320, 240, 0, SPCfuncId(ACTdrawAdd), (kFlashFrames - flash) * 255 / kFlashFrames + 16);
+  GMoneFrame(kPicture, 320 * ONE, 240 * ONE, 0, SPCfuncId(ACTdrawAdd), (kFlashFrames - flash) * 255 / kFlashFrames + 16);
   if (flash > 0)
-    GMoneFrame(kPicture + uint32_t(W(a, GMO_CEL)), 320, 240, ONE, SPCfuncId(ACTdrawAdd), flash * 255 / kFlashFrames);
+    GMoneFrame(kPicture + uint32_t(W(a, GMO_CEL)), 320 * ONE, 240 * ONE, ONE, SPCfuncId(ACTdrawAdd), flash * 255 / kFlashFrames);
 
   W(a, GMO_ANGLE_A) = (W(a, GMO_ANGLE_A) + 16) & 0xFFFF;
   W(a, GMO_ANGLE_B) = (W(a, GMO_ANGLE_B) + 8) & 0xFFFF;

@@ -16,5 +16,6 @@ constexpr int GMO_TUNNEL_SPEED = 32;
 void GMgameOver();
 void GMgameOverDirector(ActRecord* a);
 void GMgameOverExec(ActRecord* a);
-// A screen sprite of one frame (it goes at its next exec), drawn by draw (0 plain).
+// A screen sprite of one frame (it goes at its next exec) at 16.16 screen x, y, drawn
+// by draw (0 plain).
 ActRecord* GMoneFrame(ChrNo chr, int32_t x, int32_t y, Fixed16 depth, uint32_t draw, int32_t blend);

@@ -63,8 +63,8 @@ TEST_F(GameOver, FadesOutClearsTheFieldAndShowsTheScreenOverTheTunnel) {
   ActRecord* p = picture(0x340000);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->blend, 271);
-  EXPECT_EQ(p->scrX, 320);
-  EXPECT_EQ(p->scrY, 240);
+  EXPECT_EQ(p->scrX, 320 << 16);
+  EXPECT_EQ(p->scrY, 240 << 16);
 }
 
 TEST_F(GameOver, OkCountsOnlyFromThirtyThenTheTitleWithEveryWaveStopped) {

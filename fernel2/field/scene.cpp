@@ -115,7 +115,6 @@ void buildField(Setup kind) {
 }
 }  // namespace
 
-int GMopening(int logicOnly) { return emptyScene(logicOnly); }
 int ENDinit(int logicOnly) { return emptyScene(logicOnly); }
 
 // Until the title screen stands, the title starts a new game.

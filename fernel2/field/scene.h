@@ -9,8 +9,8 @@
 // item and enemy tables in slots 3 and 4. A new game starts the game state afresh,
 // a continue loads it from gmLoadChoice's save first, a restart keeps it.
 //
-// The opening and the ending build nothing yet (the field frame runs with empty
-// lists); the title goes straight on to a new game.
+// The ending builds nothing yet (the field frame runs with empty lists); the title
+// goes straight on to a new game. The opening's director is in gmopen.
 #include "fernel2/gfx/actsys.h"
 
 int GMopening(int logicOnly);
