@@ -55,12 +55,7 @@ void setBlend(ActRecord* a, int32_t blend) {
 int GMopening(int logicOnly) {
   static const int32_t kCells[7][2] = {{432, 256}, {528, 256}, {608, 192}, {496, 160},
                                        {608, 160}, {544, 64},  {400, 64}};
-  gmModeReady = 0;
-  scrBackMode = 7;
-  scrPresentMode = 1;
-  bgRingWidth = 640, bgRingHeight = 480;
-  BGinitView();
-  SFXstopBgm();
+  GMsceneScreen();
   UTLloadGridSys(kIntro, "intro.cnx", SCR_KEY_INDEX, 1200, 1200);
   for (int i = 0; i < 7; i++) {
     char name[16];
@@ -68,12 +63,7 @@ int GMopening(int logicOnly) {
     UTLloadGridSys(kFirstText + i, name, SCR_KEY_INDEX, kCells[i][0], kCells[i][1]);
   }
   SCRsetPaletteEntry(SCR_KEY_INDEX, 0, 0, 0);
-  SCRresetFade();
-  bltSetup();
-  bltLoadCube(10);
-  ACTfreeLists(0, 7);
-  std::memset(actPointerTable, 0, sizeof actPointerTable);
-  gmMode = GM_MODE_FIELD;
+  GMsceneStart(10);
   if (ActRecord* d = ACTcreate(GMopeningDirector, 1)) {
     d->attr = 0x4030002;
     d->chr = 0x100000;

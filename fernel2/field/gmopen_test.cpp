@@ -6,29 +6,19 @@
 #include "fernel2/field/gm.h"
 #include "fernel2/field/gmframe.h"
 #include "fernel2/field/scene.h"
-#include "fernel2/field/uitesting.h"
-#include "fernel2/gfx/bltcube.h"
+#include "fernel2/field/scenetesting.h"
 
 namespace {
 
 constexpr int32_t ONE = 0x10000;
 
-struct Opening : uitest::Screens {
+struct Opening : scenetest::Scene {
   Opening() {
     static const int kCells[7][2] = {{432, 256}, {528, 256}, {608, 192}, {496, 160},
                                      {608, 160}, {544, 64},  {400, 64}};
     fieldtest::putSheet(sb, "intro.cnx", 1200, 1200);
     for (int i = 0; i < 7; i++)
       fieldtest::putSheet(sb, "pro" + std::to_string(i + 1) + ".cnx", kCells[i][0], kCells[i][1]);
-  }
-  ~Opening() override { bltPollCube(1); }
-  static int32_t& at(ActRecord* a, int byteOffset) { return reinterpret_cast<int32_t*>(a)[byteOffset / 4]; }
-  static ActRecord* find(uint32_t exec, ChrNo chr = ~0u) {
-    ActRecord* found = nullptr;
-    uitest::eachActor([&](ActRecord* r) {
-      if (r->exec == exec && (chr == ~0u || r->chr == chr)) found = r;
-    });
-    return found;
   }
 };
 
