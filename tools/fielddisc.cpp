@@ -208,6 +208,23 @@ MapLayer tilesFor(const MapLayer& height) {
     }
   return l;
 }
+// The sheets of the opening, the game over and the ending.
+void sceneSheets(Writer& w) {
+  std::vector<CelRecord> unused;
+  w.put("cnx/intro.cnx", celGrid(1, 1200, 1200, 1, unused).cnx());
+  static const int kPrologue[7][2] = {{432, 256}, {528, 256}, {608, 192}, {496, 160},
+                                      {608, 160}, {544, 64},  {400, 64}};
+  for (int i = 0; i < 7; i++)
+    w.put("cnx/pro" + std::to_string(i + 1) + ".cnx", celGrid(1, kPrologue[i][0], kPrologue[i][1], 1, unused).cnx());
+  w.put("cnx/defpal0f.cnx", celGrid(256, 16, 16, 16, unused).cnx());
+  std::vector<CelRecord> pictures, texts;
+  Picture p = celGrid(7, 480, 240, 1, pictures);
+  w.sheet("endall.cnx", "endall.cel", p, pictures);
+  Picture t = celGrid(0x13, 256, 32, 2, texts);
+  w.sheet("staff.cnx", "staff.cel", t, texts);
+  w.put("cnx/staff2.cnx", celGrid(2, 64, 32, 2, unused).cnx());
+}
+
 }  // namespace
 
 std::string FIELDdefaultMap() {
@@ -262,5 +279,6 @@ bool FIELDwriteDisc(const std::string& dir, const FieldDiscOptions& o, std::stri
   std::vector<CelRecord> unused;
   w.put("cnx/telop.cnx", celGrid(4, 256, 40, 1, unused).cnx());
   w.put("cnx/sysfont.cnx", celGrid(128, 8, 8, 16, unused).cnx());
+  sceneSheets(w);
   return w.ok;
 }

@@ -13,7 +13,7 @@
 #include "fernel2/field/itm.h"
 #include "fernel2/field/map.h"
 #include "fernel2/field/plycam.h"
-#include "fernel2/field/standin.h"
+#include "fernel2/field/gmover.h"
 #include "fernel2/field/uiitem.h"
 #include "fernel2/field/uisys.h"
 #include "fernel2/gfx/actblend.h"

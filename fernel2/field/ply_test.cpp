@@ -15,7 +15,9 @@
 #include "engine/spc.h"
 #include "fernel2/field/fieldtesting.h"
 #include "fernel2/field/gm.h"
+#include "fernel2/field/gmover.h"
 #include "fernel2/field/gmframe.h"
+#include "fernel2/field/uitesting.h"
 #include "fernel2/field/itm.h"
 #include "fernel2/field/map.h"
 #include "fernel2/gfx/actblend.h"
@@ -278,7 +280,12 @@ TEST_F(Ply, DeathStartsTheGameOverOrTheCharmRevives) {
     EXPECT_EQ(gmMode, 0u);
     frame();
     if (!withCharm) {
-      EXPECT_EQ(gmMode, uint32_t(GM_MODE_TITLE));
+      // The game-over sequence starts; it goes again before the second round.
+      int directors = 0;
+      uitest::eachActor([&](ActRecord* r) {
+        if (r->exec == SPCfuncId(GMgameOverDirector)) directors++, ACTdelete(r);
+      });
+      EXPECT_EQ(directors, 1);
       continue;
     }
     EXPECT_EQ(gmMode, 0u);

@@ -16,19 +16,13 @@
 #include "fernel2/gfx/gsqexec.h"
 #include "fernel2/gfx/gsqslot.h"
 #include "fernel2/gfx/scr.h"
+#include "fernel2/gfx/sfx.h"
 #include "fernel2/gfx/utl.h"
 
 namespace {
 constexpr uint32_t kKey = 10;
 constexpr int kScriptSlot = 2, kItemSlot = 3, kEnemySlot = 4;
 constexpr int kParticles = 39;
-
-int emptyScene(int logicOnly) {
-  gmModeReady = 0;
-  gmMode = 0;
-  gmModeReady = 1;
-  return logicOnly;
-}
 
 // The field's sheets: surface, image, cel file, whether in system memory.
 const struct {
@@ -115,14 +109,30 @@ void buildField(Setup kind) {
 }
 }  // namespace
 
-int GMopening(int logicOnly) { return emptyScene(logicOnly); }
-int ENDinit(int logicOnly) { return emptyScene(logicOnly); }
 
 // Until the title screen stands, the title starts a new game.
 int GMtitle(int logicOnly) {
   gmModeReady = 0;
   gmMode = GM_MODE_NEW_GAME;
   return logicOnly;
+}
+
+void GMsceneScreen() {
+  gmModeReady = 0;
+  scrBackMode = 7;
+  scrPresentMode = 1;
+  bgRingWidth = 640, bgRingHeight = 480;
+  BGinitView();
+  SFXstopBgm();
+}
+
+void GMsceneStart(uint32_t cube) {
+  SCRresetFade();
+  bltSetup();
+  bltLoadCube(cube);
+  ACTfreeLists(0, 7);
+  std::memset(actPointerTable, 0, sizeof actPointerTable);
+  gmMode = GM_MODE_FIELD;
 }
 
 int GMnewGame(int logicOnly) {

@@ -9,9 +9,17 @@
 // item and enemy tables in slots 3 and 4. A new game starts the game state afresh,
 // a continue loads it from gmLoadChoice's save first, a restart keeps it.
 //
-// The opening and the ending build nothing yet (the field frame runs with empty
-// lists); the title goes straight on to a new game.
+// The title goes straight on to a new game. The opening's director is in gmopen, the
+// ending's in end.
 #include "fernel2/gfx/actsys.h"
+
+// The screen of the opening, the ending and the title: gmModeReady cleared, the
+// picture background and the screen present, a 640 x 480 ring, the view reset and the
+// music stopped.
+void GMsceneScreen();
+// After a scene's sheets: the brightness reset, the blend set-up with colour cube n,
+// the actors of lists 0-6 and the script-actor table cleared, and mode 0.
+void GMsceneStart(uint32_t cube);
 
 int GMopening(int logicOnly);
 int ENDinit(int logicOnly);
