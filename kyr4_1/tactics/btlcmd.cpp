@@ -1,10 +1,15 @@
 #include "kyr4_1/tactics/btlcmd.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 #include "engine/gsq.h"
 #include "engine/gsqsys.h"
+#include "engine/kyrtactics.h"
+#include "engine/mth.h"
 #include "engine/spc.h"
+#include "kyr4_1/display/rdrpass.h"
 #include "kyr4_1/tactics/appframe.h"
 #include "kyr4_1/tactics/btl.h"
 #include "kyr4_1/tactics/btlai.h"
@@ -32,6 +37,41 @@ void BTLclearCommands() {
   btlBootyCount = 0;
   for (uint16_t& l : btlListed) l = 0;
   btlWork = 0;
+}
+
+const char* BTLimageName(int id) {
+  // The disc's names of the single battles' images are not known; one place holds them.
+  static char name[32];
+  if (id == 0) return "seq\\btl_sub.cfs";
+  if (id < 1 || id >= BTL_IMAGES) return "";
+  std::snprintf(name, sizeof name, "seq\\btl_%03d.crs", id);
+  return name;
+}
+
+int CRPweightedPick(uint32_t table, int first, int limit, int none) {
+  if (first < 0) first = 0;
+  auto row = [&](int k) -> const uint8_t* { return SPCpeek(table + 4 * uint32_t(k), 4); };
+  uint32_t sum = 0;
+  for (int k = first; limit < 0 || k < limit; k++) {
+    const uint8_t* r = row(k);
+    if (!r || !r[3]) break;
+    sum += r[3];
+  }
+  int64_t d = int64_t(MTHrand(uint32_t(none) + sum)) - none;
+  int value = 0, extra = 0;
+  for (int k = first; d >= 0 && (limit < 0 || k < limit); k++) {
+    const uint8_t* r = row(k);
+    if (!r || !r[3]) break;
+    d -= r[3];
+    if (d < 0) {
+      value = GSQu16(r);
+      extra = r[2];
+    }
+  }
+  if (!value || !extra) value = extra = 0;
+  GSQsetVar(19, value);
+  GSQsetVar(20, extra);
+  return value;
 }
 
 int BTLoutcome() {
@@ -403,7 +443,7 @@ void hListed(ActTask* t) {
 
 void hBitWait(ActTask* t) {
   Op op;
-  if (!fetch(t, op.b(2) == 2 ? 12 : 8, &op)) return;
+  if (!fetch(t, 8, &op) || (op.b(2) == 2 && !fetch(t, 12, &op))) return;
   uint32_t mask = op.w(1);
   int sel = op.b(3), set[BTL_SLOTS], n = 0;
   switch (sel & 0x7F) {
@@ -459,6 +499,255 @@ void hBooty(ActTask* t) {
   op.jump();
 }
 
+void leaderBonuses(Combatant* c, int bits, int level) {
+  // Bit k of the leader's pinch high byte: stat index and bonus.
+  const int l1 = level + 11, l2 = 2 * level + 22, l3 = level / 3 + 7;
+  const struct {
+    int bit, stat, add;
+  } kBonus[8] = {{0x01, 0, l1}, {0x02, 1, l1}, {0x04, 2, l2}, {0x08, 3, l2},
+                 {0x10, 4, l2}, {0x20, 5, l3}, {0x40, 6, l2}, {0x80, 7, l1}};
+  for (const auto& b : kBonus)
+    if (bits & b.bit) {
+      c->stats[b.stat] = uint16_t(c->stats[b.stat] + b.add);
+      c->battleStats[b.stat] = c->stats[b.stat];
+    }
+}
+
+// The proficiency counter an equipped item trains, null for none.
+U16* counterOf(Member* m, int e) {
+  ItemDef* d = m->equip[e] ? CRPitem(m->equip[e]) : nullptr;
+  return d && d->slot < 4 ? &m->proficiency[d->slot] : nullptr;
+}
+
+// A skill learned in this battle through an item's proficiency and never used is
+// forgotten again.
+void forgetUnused(Member* m) {
+  for (int k = 2; k <= 5; k++) {
+    if (m->uses[k] <= m->learnedUses[k]) continue;
+    for (int e = 0; e < 4; e++) {
+      U16* counter = counterOf(m, e);
+      ItemDef* d = counter ? CRPitem(m->equip[e]) : nullptr;
+      if (!d || *counter != 1001) continue;
+      bool teaches = false;
+      for (int j = 0; j < 2; j++)
+        if ((d->skills[j] & 0x8000) && (d->skills[j] & 0x0FFF) == m->skills[k]) teaches = true;
+      if (!teaches) continue;
+      CRPsetLearnedBit(m->skills[k], m->id, 0);
+      m->skills[k] = 0;
+      m->learned[k] = 0;
+      m->uses[k] = 0;
+      m->learnedUses[k] = 0;
+      *counter = 1000;
+      break;
+    }
+  }
+  for (int e = 0; e < 4; e++)
+    if (U16* counter = counterOf(m, e))
+      if (*counter == 1001) *counter = 1002;
+}
+
+// ---- set-up and tear-down ------------------------------------------------------------
+
+// A free pool record (its entry-table word 0), cleared; null when all ten are taken.
+Combatant* freeRecord() {
+  for (int i = 0; i < CRP_COMBATANT_POOL; i++) {
+    Combatant* c = CRPcombatant(i);
+    if (c && !c->script) return c;
+  }
+  return nullptr;
+}
+
+void setCaller(ActTask* t, int slot) {
+  t->bytes60[2] = uint8_t(slot);
+  BTLeffectOf(t)->slot[0] = BTLeffectOf(t)->slot[1] = uint8_t(slot);
+}
+
+void runEntry(ActTask* t, uint32_t table, int k) {
+  uint32_t a = table ? SPCread32(table + 4 * uint32_t(k)) : 0;
+  if (a) GSQcall(t, a);
+}
+
+// One state at set-up: kept (or set) unless the combatant is immune, shown with code
+// show and battle event 9 on its display task.
+void inbornState(Combatant* c, ActTask* d, uint16_t state, uint16_t immune, uint16_t inborn, int timer, int show,
+                 bool unable) {
+  uint16_t ab = c->abilityBits, st = c->states;
+  if ((ab & immune) || (!(st & state) && !(ab & inborn))) {
+    c->states = uint16_t(st & ~state);
+    return;
+  }
+  c->states = uint16_t(st | state);
+  if (unable) c->flags |= 0x02;
+  c->timers[timer] = uint8_t(timer == 0 ? 30 : 50 + MTHrand(50));
+  c->showCode = uint8_t(show);
+  BTLspawnEvent(d, 9);
+}
+
+void inbornStates(Combatant* c, ActTask* d) {
+  c->timers[4] = 40;
+  inbornState(c, d, 0x01, 0x08, 0x400, 0, 1, false);
+  inbornState(c, d, 0x02, 0x10, 0x800, 1, 2, true);
+  inbornState(c, d, 0x08, 0x20, 0x1000, 3, 4, false);
+  inbornState(c, d, 0x04, 0x40, 0x2000, 2, 3, true);
+  if ((c->states & 0x10) && !(c->abilityBits & 0x80)) {
+    c->showCode = 5;
+    BTLspawnEvent(d, 9);
+  } else {
+    c->states = uint16_t(c->states & ~0x10);
+  }
+}
+
+// Loads the combatant's image into bank, creates its display task at entry 2 and
+// registers both in slot; false (the record freed) when either fails.
+ActTask* enlist(ActTask* caller, Combatant* c, int slot, int bank, int image, int variant) {
+  uint32_t entries = 0;
+  ActTask* d = nullptr;
+  if (GSQloadBank(BTLimageName(image), &entries, bank) && entries) d = ACTcreate(&GSQrun, 9);
+  if (!d) {
+    plat::debugPrintf("GSQ_BATTLE : no display for slot %d (image %d)\n", slot, image);
+    std::memset(c, 0, sizeof(Combatant));
+    return nullptr;
+  }
+  c->script = entries;
+  c->task = ACTaddr(d);
+  c->target = BTL_NONE;
+  d->ip = SPCread32(entries + 8);
+  d->bytes60[2] = uint8_t(slot);
+  d->surfaceOffset = uint8_t(variant);
+  btlCombatants[slot] = c;
+  GSQsetSlotTask(BTL_DISPLAY_SLOT + slot, ACTaddr(d));
+  (void)caller;
+  return d;
+}
+
+void place(Combatant* c, ActTask* d, int slot, int ox, int ol, int oh) {
+  c->stagePos[0] = int16_t(btlStagePositions[slot][0] + ox);
+  c->stagePos[2] = int16_t(btlStagePositions[slot][1] + ol);
+  c->stagePos[1] = int16_t(oh);
+  d->vecA[0] = int32_t(c->stagePos[0]) * 65536;
+  d->vecA[1] = int32_t(c->stagePos[2]) * 65536;
+  d->vecA[2] = int32_t(c->stagePos[1]) * 65536;
+  BTLstageToRender(d);
+}
+
+void finish(ActTask* caller, Combatant* c, ActTask* d, int slot, int texture) {
+  runEntry(caller, c->script, 0);
+  if (rdr::RenderRecord* r = rdr::RDRtaskRecord(d)) {
+    r->texture = uint16_t(texture + d->surfaceOffset);
+    r->cel = 0;
+  }
+  BTLsetAction(c, 1);
+  inbornStates(c, d);
+  BTLrefreshStatus(slot);
+}
+
+void hParty(ActTask* t) {
+  Op op;
+  if (!fetch(t, 4, &op)) return;
+  Squad* q = CRPcurrentSquad();
+  Member* leader = q && q->leader < 4 ? CRPmember(q->members[q->leader]) : nullptr;
+  for (int n = 0; q && n < 4; n++) {
+    Member* m = q->members[n] ? CRPmember(q->members[n]) : nullptr;
+    Combatant* c = m ? freeRecord() : nullptr;
+    if (!c) continue;
+    BTLloadRecord(c, m, 108);
+    if (leader) leaderBonuses(c, leader->pinchBits >> 8, leader->level);
+    ActTask* d = enlist(t, c, n, 29 + n, m->id, n);
+    if (!d) continue;
+    tacSides[0] = uint16_t(BTL_DISPLAY_SLOT + n);
+    setCaller(t, n);
+    finish(t, c, d, n, 61);
+  }
+  op.step(4);
+}
+
+void hEnemies(ActTask* t) {
+  Op op;
+  if (!fetch(t, 56, &op)) return;
+  Squad* q = CRPcurrentSquad();
+  Member* leader = q && q->leader < 4 ? CRPmember(q->members[q->leader]) : nullptr;
+  uint32_t table = op.w(1);
+  int item = CRPweightedPick(table, -1, -1, 0);
+  if (!item && leader && (leader->fieldFlags & 0x40)) item = CRPweightedPick(table, -1, -1, 0);
+  btlBootyItem = uint16_t(GSQgetVar(19));
+  btlBootyCount = GSQgetVar(20);
+  btlEnemyCount = 0;
+  for (int n = 0; n < 6; n++) {
+    const uint8_t* row = op.p + 8 + 8 * n;
+    int id = row[0], slot = 4 + n;
+    if (!id) continue;
+    MonsterRow* m = CRPmonster(id);
+    if (!m) {
+      plat::debugPrintf("GSQ_BATTLE : monster %d outside the data image\n", id);
+      continue;
+    }
+    Combatant* c = freeRecord();
+    if (!c) continue;
+    BTLloadRecord(c, m, 90);
+    ActTask* d = enlist(t, c, slot, 33 + n, id, 0);
+    if (!d) continue;
+    place(c, d, slot, int16_t(GSQu16(row + 2)), int16_t(GSQu16(row + 4)), int16_t(GSQu16(row + 6)));
+    tacSides[1] = btlWork = uint16_t(BTL_DISPLAY_SLOT + slot);
+    setCaller(t, slot);
+    finish(t, c, d, slot, 67);
+    btlEnemyCount++;
+  }
+  btlWork = uint16_t((q ? q->count : 0) + btlEnemyCount);
+  op.step(56);
+}
+
+void hTearDown(ActTask* t) {
+  Op op;
+  if (!fetch(t, 4, &op)) return;
+  for (int s = 0; s < BTL_SLOTS; s++) {
+    Combatant* c = btlCombatants[s];
+    if (!c || !c->task) continue;
+    tacSides[0] = tacSides[1] = btlWork = uint16_t(BTL_DISPLAY_SLOT + s);
+    setCaller(t, s);
+    runEntry(t, c->script, 1);
+    std::memset(c, 0, sizeof(Combatant));
+    btlCombatants[s] = nullptr;
+    if (ActTask* d = GSQslotTask(BTL_DISPLAY_SLOT + s)) ACTdelete(d);
+    GSQsetSlotTask(BTL_DISPLAY_SLOT + s, 0);
+  }
+  if (ActTask* d = BTLdirector()) ACTdelete(d);
+  GSQsetSlotTask(BTL_DIRECTOR_SLOT, 0);
+  op.step(4);
+}
+
+void hMemberSlot(ActTask* t) {
+  Op op;
+  if (!fetch(t, 4, &op)) return;
+  int slot = op.b(2), id = op.b(3);
+  uint32_t addr = id >= 1 && id <= 33 ? CRPmemberAddr(id) : 0;
+  if (slot >= BTL_SLOTS || !addr || !SPCpeek(addr, sizeof(Combatant))) {
+    plat::debugPrintf("GSQ_BATTLE : slot %d member %d refused\n", slot, id);
+    return op.step(4);
+  }
+  btlCombatants[slot] = reinterpret_cast<Combatant*>(SPCpeek(addr, sizeof(Combatant)));
+  op.step(4);
+}
+
+void hWriteBack(ActTask* t) {
+  Op op;
+  if (!fetch(t, 4, &op)) return;
+  Squad* q = CRPcurrentSquad();
+  CorpsBlock* corps = CRPcorps();
+  for (int n = 0; q && n < 4; n++) {
+    Combatant* c = btlCombatants[n];
+    Member* m = c ? CRPmember(c->id) : nullptr;
+    if (!m || c->kind != 1) continue;
+    c->states = 0;
+    std::memcpy(m, c, 48);
+    std::memcpy(reinterpret_cast<uint8_t*>(m) + 84, reinterpret_cast<uint8_t*>(c) + 84, 24);
+    forgetUnused(m);
+    for (int e = 0; e < 4; e++)
+      if (m->equip[e] && m->proficiency[e] == 1001) m->proficiency[e] = 1002;
+    if ((c->flags & 0x80) && corps && m->id >= 1 && m->id <= 16) corps->status[m->id - 1] |= 0x02;
+  }
+  op.step(4);
+}
+
 GsqHandler kTable[BTL_COMMANDS];
 
 }  // namespace
@@ -482,6 +771,11 @@ void BTLinstallCommands() {
   kTable[2] = hCheck;
   kTable[3] = hPending;
   kTable[4] = hFixed;
+  kTable[5] = hTearDown;
+  kTable[6] = hMemberSlot;
+  kTable[7] = hParty;
+  kTable[8] = hEnemies;
+  kTable[9] = hWriteBack;
   kTable[10] = hUnable;
   kTable[11] = hFallen;
   kTable[12] = hDeadPair;

@@ -25,6 +25,15 @@ extern int btlBootyCount;
 extern uint16_t btlListed[10];
 extern uint16_t btlWork;
 
+constexpr int BTL_IMAGES = 137;
+// The battle image file of id (0 the common sub-image, 1-16 members, 17-136
+// monsters), "" for another id.
+const char* BTLimageName(int id);
+// The weighted pick over 4-byte rows {u16 value, u8 extra, u8 weight} ended by weight 0:
+// rows first..limit-1 (first < 0: 0; limit < 0: no limit), with a no-pick weight none.
+// Script variables 19 and 20 = the chosen value and extra (both 0 for none); the value.
+int CRPweightedPick(uint32_t table, int first, int limit, int none);
+
 void GSQ_BATTLE(ActTask* task);
 void BTLinstallCommands();
 void BTLclearCommands();  // the encounter state back to none
