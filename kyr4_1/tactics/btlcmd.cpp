@@ -748,6 +748,22 @@ void hWriteBack(ActTask* t) {
   op.step(4);
 }
 
+// Effects: kinds 0 (the current step's event) and 1 (the operand's event) spawn on the
+// caller; the effect tasks of kinds 2-4 are not built yet and step over like kinds 5 on.
+void hEffects(ActTask* t) {
+  Op op;
+  if (!fetch(t, 4, &op)) return;
+  if (op.b(2) == 1) {
+    if (!fetch(t, 8, &op)) return;
+    BTLspawnEvent(t, int(op.w(1) & 0xFFFF));
+    return op.step(8);
+  }
+  if (op.b(2) == 0)
+    if (SkillStep* st = BTLcurrentStep(actor()))
+      if (st->effect) BTLspawnEvent(t, st->effect);
+  op.step(4);
+}
+
 GsqHandler kTable[BTL_COMMANDS];
 
 }  // namespace
@@ -787,6 +803,7 @@ void BTLinstallCommands() {
   kTable[18] = hExperience;
   kTable[19] = hDisplayBits;
   kTable[20] = hListed;
+  kTable[21] = hEffects;
   kTable[22] = hBitWait;
   kTable[23] = hAuto;
   kTable[24] = hFieldScripts;

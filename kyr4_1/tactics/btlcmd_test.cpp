@@ -55,6 +55,13 @@ struct Commands : BattleTest {
     gsqYield = 0;
   }
   uint32_t at(const char* l) { return base + a.offsetOf(l); }
+  // Squad 0 as the current squad.
+  static Squad* squad() {
+    CorpsBlock* corps = CRPcorps();
+    corps->squadAt[0] = 0;
+    corps->position = 0;
+    return CRPsquad(0);
+  }
   void run() { GSQ_BATTLE(t); }
 };
 
@@ -125,10 +132,8 @@ TEST_F(Commands, FixedBattleCallsTheEntryAndPendingSetupRunsOnce) {
 }
 
 TEST_F(Commands, RewardsScaleAndGiveExperience) {
+  Squad* q = squad();
   CorpsBlock* corps = CRPcorps();
-  corps->squadAt[0] = 0;
-  corps->position = 0;
-  Squad* q = CRPsquad(0);
   q->members[0] = 1, q->members[1] = 2, q->members[2] = 3;
   corps->status[2] = 0x02;  // member 3 is down
   CRPmember(1)->level = 5;
@@ -157,10 +162,8 @@ TEST_F(Commands, RewardsScaleAndGiveExperience) {
 }
 
 TEST_F(Commands, SquadHealthBranches) {
+  Squad* q = squad();
   CorpsBlock* corps = CRPcorps();
-  corps->squadAt[0] = 0;
-  corps->position = 0;
-  Squad* q = CRPsquad(0);
   q->members[0] = 1, q->members[1] = 2;
   struct Case {
     uint8_t s1, s2;
@@ -189,10 +192,7 @@ void writeImage(plat::Sandbox& sb, int id) {
 
 TEST_F(Commands, SetUpEnlistsWithBonusesAndTearDownEmpties) {
   ASSERT_TRUE(plat::setCurrentDir("C:\\"));
-  CorpsBlock* corps = CRPcorps();
-  corps->squadAt[0] = 0;
-  corps->position = 0;
-  Squad* q = CRPsquad(0);
+  Squad* q = squad();
   q->members[0] = 1, q->members[1] = 2, q->count = 2, q->leader = 0;
   Member* m1 = CRPmember(1);
   m1->id = 1, m1->kind = 1, m1->level = 9, m1->pinchBits = 0x2100, m1->hp = m1->maxHp = 50;
@@ -227,10 +227,7 @@ TEST_F(Commands, SetUpEnlistsWithBonusesAndTearDownEmpties) {
 namespace {
 
 TEST_F(Commands, BootyKeepsTheHaulAndFundsInLimits) {
-  CorpsBlock* corps = CRPcorps();
-  corps->squadAt[0] = 0;
-  corps->position = 0;
-  Squad* q = CRPsquad(0);
+  Squad* q = squad();
   struct Case {
     int item, count, haul;
     uint32_t gold, funds;
