@@ -12,6 +12,7 @@
 #include "kyr4_1/display/cam.h"
 #include "kyr4_1/display/rdrpass.h"
 #include "kyr4_1/tactics/appframe.h"
+#include "kyr4_1/tactics/btlcmd.h"
 #include "kyr4_1/tactics/btlctrl.h"
 #include "kyr4_1/tactics/btlqueue.h"
 #include "kyr4_1/tactics/crp.h"
@@ -245,6 +246,8 @@ int dtGsq(const DtArgs& args) {
   appClock.period = 32;
   CRPinstallGroup();
   BTLinstallControl();
+  BTLinstallCommands();
+  BTLclearCommands();
   BTLresetQueue();
   BTLclearEvents();
   btlTrace = nullptr;

@@ -1,4 +1,5 @@
 #include "kyr4_1/tactics/app.h"
+#include "kyr4_1/tactics/btlcmd.h"
 #include "kyr4_1/tactics/btlctrl.h"
 
 #include <cstdio>
@@ -594,6 +595,8 @@ int APPsetUp() {
   KYRsetTactics(KyrTactics{tac::APPresetClock});
   CRPinstallGroup();
   BTLinstallControl();
+  BTLinstallCommands();
+  BTLclearCommands();
   SVDinitKyr();
   return 1;
 }
