@@ -1,9 +1,15 @@
 #include "fernel2/enemies/enmframe.h"
 
+#include "engine/act.h"
 #include "engine/gsq.h"
+#include "engine/spc.h"
 #include "fernel2/enemies/enmspawn.h"
+#include "fernel2/field/eff.h"
 #include "fernel2/field/effspr.h"
+#include "fernel2/field/map.h"
 #include "fernel2/field/ply.h"
+#include "fernel2/gfx/actblend.h"
+#include "fernel2/gfx/sfx.h"
 #include "fernel2/gfx/utl.h"
 
 namespace {
@@ -110,4 +116,33 @@ void ENMshakeDecay(ActRecord* a) {
     a->shake[i] = a->shake[i] * -75 / 100;
     if (a->shake[i] > -0x8000 && a->shake[i] < 0x8000) a->shake[i] = 0;
   }
+}
+
+void ENMcontactBlow(ActRecord* a, ActRecord* player, int32_t pushPower) {
+  if (!player || player == a) return;
+  if (!MAPboxOverlap(a->pos, a->size, player->pos, player->size) || !(player->vulnMask & 0x300)) return;
+  player->contact |= 0x300;
+  if (!player->onDamage) return;
+  const uint32_t toward = 0x1000000u << (W(a, ENM_FACING) & 3);
+  if (W(a, ENM_ANIM_BITS) & 0x10) {
+    player->power = pushPower, player->hitInfo = 0, player->result = int32_t(toward | 0x100000);
+  } else {
+    player->power = (int32_t(UTLrand(32)) + 112) * ENMattack(a) / 128;
+    player->result = int32_t(toward | 0x300);
+  }
+  if (ActDamageFn f = SPCfunc<ActDamageFn>(player->onDamage)) f(player);
+  SFXplaySE(29);
+}
+
+void ENMdeathBurst(ActRecord* a) {
+  W(a, ENM_ANIM_BITS) = 2;
+  for (int i = 0; i < 16; i++) {
+    ActRecord* d = EFFdustBurst();
+    if (!d) continue;
+    d->pos[0] = a->pos[0], d->pos[1] = a->pos[1], d->pos[2] = a->pos[2] + 0x100000;
+    d->draw = SPCfuncId<ActDrawFn>(ACTdrawHalf);
+    d->blend = 128;
+    W(d, ENM_MODE_TIMER) = int32_t(UTLrand(4));
+  }
+  ACTdelete(a);
 }

@@ -26,5 +26,11 @@ void ENMdamageStandard(ActRecord* a);
 void ENMdamageDefence(ActRecord* a);
 void ENMdamageLight(ActRecord* a);
 void ENMdamageNoLift(ActRecord* a);
+// The contact blow on the player (null: none, and never the enemy itself): a push of
+// pushPower while the enemy flinches, else a blow of its attack value toward its
+// facing; sound 29 after the player's handler.
+void ENMcontactBlow(ActRecord* a, ActRecord* player, int32_t pushPower);
+// The death burst: 16 dust puffs, then the enemy is deleted.
+void ENMdeathBurst(ActRecord* a);
 // The shake offsets reverse and fade to three quarters a frame, to 0 below half a pixel.
 void ENMshakeDecay(ActRecord* a);

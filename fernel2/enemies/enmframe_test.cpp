@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fernel2/enemies/enmtesting.h"
+#include "fernel2/field/eff.h"
 
 namespace {
 
@@ -103,6 +104,66 @@ TEST_F(Frame, KillsCountDownAndShowTheBlow) {
     EXPECT_EQ(e->shake[1], s.y) << s.bits;
     ACTdelete(e);
   }
+}
+
+int playerBlows;
+uint32_t playerBits;
+int32_t playerPower;
+void onPlayer(ActRecord* p) { playerBlows++, playerBits = uint32_t(p->result), playerPower = p->power; }
+
+TEST_F(Frame, ContactBlowHitsOrPushesThePlayerOnly) {
+  ActRecord* p = ACTcreate(sqtest::tEnd, 2);
+  p->kind = 0x10100, p->vulnMask = 0x0FFFFFFF, p->size[0] = p->size[1] = 15, p->size[2] = 64;
+  p->onDamage = SPCfuncId<ActDamageFn>(onPlayer);
+  ActRecord* a = enemy(10, 0);
+  a->size[0] = a->size[1] = 8, a->size[2] = 16;
+  reinterpret_cast<uint8_t*>(a)[640] = 64;
+  W(a, ENM_FACING) = 1;
+  struct Case {
+    uint32_t animBits;
+    Fixed16 apart;
+    int blows;
+    uint32_t bits;
+  } cases[] = {{0, 0, 1, 0x2000300}, {0x10, 0, 1, 0x2100000}, {0, 40 * PX, 0, 0}};
+  for (const Case& c : cases) {
+    playerBlows = 0, p->contact = 0;
+    W(a, ENM_ANIM_BITS) = int32_t(c.animBits);
+    p->pos[0] = c.apart;
+    ENMcontactBlow(a, p, 4);
+    EXPECT_EQ(playerBlows, c.blows);
+    if (!c.blows) continue;
+    EXPECT_EQ(playerBits, c.bits);
+    EXPECT_EQ(p->contact, 0x300u);
+    if (c.animBits)
+      EXPECT_EQ(playerPower, 4);
+    else
+      EXPECT_TRUE(playerPower >= 56 && playerPower <= 71) << playerPower;
+  }
+  playerBlows = 0;
+  a->onDamage = SPCfuncId<ActDamageFn>(onPlayer), a->vulnMask = 0x300;
+  ENMcontactBlow(a, a, 4);  // no player: the enemy does not strike itself
+  EXPECT_EQ(playerBlows, 0);
+}
+
+TEST_F(Frame, DeathBurstLeavesDust) {
+  ActRecord* a = enemy(0, 0);
+  a->pos[2] = 8 * PX;
+  ENMdeathBurst(a);
+  EXPECT_FALSE(ACTisLive(a) && a->exec == SPCfuncId(sqtest::tEnd));
+  int puffs = 0;
+  for (int list = 0; list < 8; list++) {
+    int walk = ACTwalkBegin(list);
+    while (void* r = ACTwalkNext(walk)) {
+      auto* d = static_cast<ActRecord*>(r);
+      if (d->exec != SPCfuncId(EFFdustBurstExec)) continue;
+      puffs++;
+      EXPECT_EQ(d->pos[2], 24 * PX);
+      EXPECT_EQ(d->blend, 128);
+      EXPECT_LT(W(d, ENM_MODE_TIMER), 4);
+    }
+    ACTwalkEnd(walk);
+  }
+  EXPECT_EQ(puffs, 16);
 }
 
 TEST_F(Frame, ShakeDecay) {
