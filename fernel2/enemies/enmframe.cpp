@@ -146,3 +146,25 @@ void ENMdeathBurst(ActRecord* a) {
   }
   ACTdelete(a);
 }
+
+void ENMhitEdges(ActRecord* a) {
+  a->contactNew = a->contact & ~a->contactOld;
+  a->contactOld = a->contact;
+}
+
+void ENManimStep(ActRecord* a, const uint32_t* table, uint32_t words, int32_t set) {
+  constexpr int SET = 124, SET_PREV = 125, ENTRY = 20;
+  W(a, SET) = set;
+  if (set != W(a, SET_PREV)) a->animCtl = 1;
+  uint32_t at = uint32_t(ENTRY * ((W(a, ENM_FACING) & 3) + 4 * set));
+  if (at < words) ACTanimate(a, table + at, words - at < ENTRY ? words - at : ENTRY);
+  W(a, SET_PREV) = set;
+}
+
+void ENMepilogue(ActRecord* a) {
+  if (ActRecord* s = EFFshadow(0)) {
+    s->parent = ACTaddr(a);
+    s->pos[0] = a->pos[0], s->pos[1] = a->pos[1] - 1, s->pos[2] = a->pos[2];
+  }
+  a->contact = 0;
+}

@@ -32,5 +32,12 @@ void ENMdamageNoLift(ActRecord* a);
 void ENMcontactBlow(ActRecord* a, ActRecord* player, int32_t pushPower);
 // The death burst: 16 dust puffs, then the enemy is deleted.
 void ENMdeathBurst(ActRecord* a);
+// The attack-bit edges of the frame: word 137 the bits new since the last frame.
+void ENMhitEdges(ActRecord* a);
+// The animation step: set `set` of the table (entries of 20 words, facing + 4 x set),
+// restarted when the set changed since the last frame.
+void ENManimStep(ActRecord* a, const uint32_t* table, uint32_t words, int32_t set);
+// The epilogue, also when paused: the shadow, and word 136 cleared.
+void ENMepilogue(ActRecord* a);
 // The shake offsets reverse and fade to three quarters a frame, to 0 below half a pixel.
 void ENMshakeDecay(ActRecord* a);

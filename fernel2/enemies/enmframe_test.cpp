@@ -166,6 +166,25 @@ TEST_F(Frame, DeathBurstLeavesDust) {
   EXPECT_EQ(puffs, 16);
 }
 
+TEST_F(Frame, EdgesAnimationAndEpilogue) {
+  ActRecord* a = enemy(1, 0);
+  a->contact = 0x300;
+  ENMhitEdges(a);
+  EXPECT_EQ(a->contactNew, 0x300u);
+  a->contact = 0x340;
+  ENMhitEdges(a);
+  EXPECT_EQ(a->contactNew, 0x40u);
+  // Two sets of four facings, each a held cel.
+  uint32_t table[8 * 20] = {};
+  for (int e = 0; e < 8; e++) table[e * 20] = 0x150000u | uint32_t(e), table[e * 20 + 1] = 4, table[e * 20 + 2] = 0xFFFF;
+  W(a, ENM_FACING) = 2, a->chr = ChrNo(0x150000);
+  ENManimStep(a, table, 160, 1);
+  EXPECT_EQ(a->chr & 0xFFFF, 6u);
+  EXPECT_EQ(W(a, 125), 1);
+  ENMepilogue(a);
+  EXPECT_EQ(a->contact, 0u);
+}
+
 TEST_F(Frame, ShakeDecay) {
   ActRecord* a = enemy(1, 0);
   a->shake[0] = 0x80000, a->shake[1] = -0x10000;
