@@ -221,8 +221,12 @@ TEST_F(Atk, BombsLandOrWaitTheirFuseThenBlast) {
   put->pos[0] = 200 * PX, put->pos[1] = 200 * PX;
   put->vel[2] = 2 * PX;
   target(200 * PX, 240 * PX);
+  // A burst bomb's record goes to the explosion's sparks: the bomb is gone when its
+  // exec is.
+  const uint32_t bomb = put->exec;
+  auto live = [&](ActRecord* b) { return ACTisLive(b) && b->exec == bomb; };
   int frames = 0;
-  while (ACTisLive(put) && frames < 300) step(1), frames++;
+  while (live(put) && frames < 300) step(1), frames++;
   EXPECT_EQ(frames, 180);
   ASSERT_EQ(blows.size(), 1u);
   EXPECT_EQ(blows[0].bits, 0x40u);
@@ -233,7 +237,7 @@ TEST_F(Atk, BombsLandOrWaitTheirFuseThenBlast) {
   thrown->pos[0] = 60 * PX, thrown->pos[1] = 100 * PX;
   thrown->vel[0] = 3 * PX, thrown->vel[2] = 12 * PX;
   frames = 0;
-  while (ACTisLive(thrown) && frames < 300) step(1), frames++;
+  while (live(thrown) && frames < 300) step(1), frames++;
   EXPECT_LT(frames, 60);  // it bursts on landing
 
   ActRecord* chained = start(ATKbomb(), 1, r);
@@ -241,7 +245,7 @@ TEST_F(Atk, BombsLandOrWaitTheirFuseThenBlast) {
   step(2);
   chained->contact |= 0x40;
   frames = 0;
-  while (ACTisLive(chained) && frames < 300) step(1), frames++;
+  while (live(chained) && frames < 300) step(1), frames++;
   EXPECT_EQ(frames, 6);
 }
 

@@ -36,7 +36,7 @@ TEST_F(CmdScr, EffectsShakeFadeAndExplode) {
   // steps over its 12 bytes.
   ActRecord* r = run("label 0\neffect 2 3 4 5 0 0\neffect 10 2 100 80 0 0\neffect 15 1 0 0 0 0\nop 0x40 0 1\nop 0x40 1\n");
   std::vector<ActRecord*> shakes = listOf(5, SPCfuncId(SCRshakeExec));
-  EXPECT_EQ(shakes.size(), 3u);
+  EXPECT_EQ(shakes.size(), 5u);  // three of kind 2, one of each explosion
   ActRecord* e = static_cast<ActRecord*>(ACTrecord(r->linked));
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->list, 4u);

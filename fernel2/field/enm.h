@@ -1,8 +1,8 @@
 #pragma once
 // What the field uses of the enemies: spawning from the map's spawn slots, the
-// explosion every bomb and blast makes, and the block wheel. Until the enemies
-// themselves land the spawner makes nothing, the wheel is a bare hub that runs its
-// script, and the explosion deals its blow and goes.
+// explosion every bomb and blast makes, and the block wheel. The spawner and the
+// explosion are the enemies' own (fernel2/enemies); until the wheel lands it is a
+// bare hub that runs its script.
 #include "fernel2/gfx/actsys.h"
 
 // An enemy of the species in spawn slot `slot` at pos (x, y, z) with the argument;
