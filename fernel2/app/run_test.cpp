@@ -50,6 +50,16 @@ TEST_F(Program, HeadlessRunWritesItsFramesAndEndsThroughTheShutdown) {
   EXPECT_EQ(r.err.find("box"), std::string::npos) << r.err;
 }
 
+TEST_F(Program, FramesEndARunInAModeThatDrawsNothing) {
+  // A script may set a mode number the game has no frame for; the run still ends.
+  std::string state = sb.scratch() + "/state.txt";
+  Outcome r = fernel2("--headless --start-mode 50 --frames 30 --state-out '" + state + "'");
+  EXPECT_EQ(r.code, 1) << r.err;
+  std::string s;
+  ASSERT_TRUE(plat::readHostFile(state, s));
+  EXPECT_NE(s.find("gmMode = 50\n"), std::string::npos) << s.substr(0, 200);
+}
+
 TEST_F(Program, HoldingF9EndsTheRunThroughTheQuitFade) {
   std::string out = sb.scratch() + "/f9";
   ASSERT_TRUE(plat::writeHostFile(sb.scratch() + "/f9.txt", "0 +F9\n"));
@@ -75,7 +85,8 @@ TEST_F(Program, ANewGameWalksThePlayerAcrossTheScrollingMap) {
   Outcome r = fernel2("--headless --start-mode 11 --frames 120 --input '" + sb.scratch() + "/walk.txt' --frames-out '" +
                       out + "' --state-out '" + state + "' --trace '" + trace + "'");
   EXPECT_EQ(r.code, 1) << r.err;
-  EXPECT_EQ(framesIn(out), 120u);
+  // The start-up's cleared screen, then one picture a game frame.
+  EXPECT_EQ(framesIn(out), 121u);
   std::string s, t;
   ASSERT_TRUE(plat::readHostFile(state, s));
   ASSERT_TRUE(plat::readHostFile(trace, t));
