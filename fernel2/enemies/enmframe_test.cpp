@@ -104,6 +104,14 @@ TEST_F(Frame, KillsCountDownAndShowTheBlow) {
   for (ActRecord* e : {a, b}) e->result = 0x300, e->hitInfo = 4, e->power = 30, ENMdamage(e, ENM_DAMAGE_STANDARD);
   EXPECT_EQ(var(GV_ENM_SLOT_LIVE + 3), 0);
   EXPECT_EQ(var(GV_ENM_LIVE), 0);
+  // The digits show the blow (30), not the HP it took, in front of everything.
+  auto digits = enmtest::actors(5, EFFdigitsExec);
+  ASSERT_EQ(digits.size(), 2u);
+  for (ActRecord* d : digits) {
+    EXPECT_EQ(W(d, 65), 30);
+    EXPECT_EQ(uint32_t(W(d, 107)), 0x40000000u);
+    EXPECT_EQ(d->pos[0], a->pos[0] + W(a, ENM_KNOCK));
+  }
   // A handler on HP 0 changes nothing.
   a->result = 0x300, a->power = 9;
   ENMdamage(a, ENM_DAMAGE_STANDARD);

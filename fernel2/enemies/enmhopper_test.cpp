@@ -227,6 +227,39 @@ TEST_F(Hopper, TheShotHitsThePlayerAndObjectsAndEnds) {
   EXPECT_FALSE(enmtest::actors(5, ENMhopperTrailExec).empty());
 }
 
+TEST_F(Hopper, TheShotLeavesATrailOfPuffsAndParticles) {
+  ActRecord* s = ENMhopperSpit(2);
+  place(s, 100, 100, 20);
+  W(s, ENM_FUSE) = 60;
+  UTLsrand(5);
+  ENMhopperSpitExec(s);  // modeTimer 11: a trail
+  UTLsrand(5);
+  // Backward from the shot (8 px a frame down) by a quarter of its speed, a little aside.
+  const int32_t vx = (int32_t(UTLrand(255)) - 128) * 512, vy = (int32_t(UTLrand(255)) - 128) * 512 - 2 * PX;
+  auto puffs = enmtest::actors(5, ENMhopperTrailExec);
+  ASSERT_EQ(puffs.size(), 1u);
+  ActRecord* t = puffs[0];
+  EXPECT_EQ(t->vel[0], vx);
+  EXPECT_EQ(t->vel[1], vy);
+  EXPECT_EQ(t->pos[1], 100 * PX);
+  EXPECT_EQ(t->draw, SPCfuncId<ActDrawFn>(ACTdrawAdd));
+  EXPECT_EQ(enmtest::actors(5, EFFparticleExec).size(), 1u);
+  ENMhopperSpitExec(s);  // even: none
+  EXPECT_EQ(enmtest::actors(5, ENMhopperTrailExec).size(), 1u);
+  // The puff drifts, slowing to 95 %, through cels 27-31 and is gone.
+  const uint32_t serial = ACTserial(t);
+  Fixed16 y = t->pos[1], v = vy;
+  for (uint32_t cel = 27; cel <= 31; cel++) {
+    ENMhopperTrailExec(t);
+    y += v, v = Fixed16(int64_t(v) * 95 / 100);
+    EXPECT_EQ(t->chr, ChrNo(37u << 16 | cel));
+    EXPECT_EQ(t->pos[1], y);
+    EXPECT_EQ(t->vel[1], v);
+  }
+  ENMhopperTrailExec(t);
+  EXPECT_FALSE(live(t, serial));
+}
+
 // ---- the grabs ----
 
 struct Grab : Hopper {
