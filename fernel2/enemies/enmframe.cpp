@@ -107,6 +107,13 @@ EnmFrameStep ENMprologue(ActRecord* a, const EnmPrologue& spec, ActRecord** targ
   return ENMrunScript(a) ? ENM_FRAME_RUN : ENM_FRAME_GONE;
 }
 
+void ENMholdMode(ActRecord* a, int32_t holdMode) {
+  if (gsqGame.vars[GV_ENM_FLAGS] & GV_ENM_HOLD_BIT)
+    W(a, ENM_MODE) = holdMode;
+  else if (W(a, ENM_MODE) == holdMode)
+    W(a, ENM_MODE) = 0;
+}
+
 void ENMlandBounce(ActRecord* a) {
   a->vel[2] = -(a->vel[2] / 4);
   if (a->vel[2] > -0x4000 && a->vel[2] < 0x4000) a->vel[2] = 0;

@@ -53,6 +53,12 @@ EnmFrameStep ENMprologue(ActRecord* a, const EnmPrologue& spec, ActRecord** targ
 // One step of the enemy's own script when it has one; false when the script deleted it.
 bool ENMrunScript(ActRecord* a);
 
+// Enemies hold: while game variable 64 has bit 5 the enemy is put into its hold mode,
+// and back into mode 0 once the bit is cleared while it is still in the hold mode.
+constexpr int GV_ENM_FLAGS = 64;
+constexpr int32_t GV_ENM_HOLD_BIT = 0x20;
+void ENMholdMode(ActRecord* a, int32_t holdMode);
+
 // A landing rule: what the movement step does while the enemy is on the ground.
 using EnmLandFn = void (*)(ActRecord* a);
 // The bounce of the Slasher and the Brawler: a quarter of the fall upward, none below

@@ -367,6 +367,29 @@ TEST_F(Moves, PrologueSteps) {
   EXPECT_EQ(target, p);
 }
 
+TEST_F(Moves, EnemiesHoldWhileTheScriptsSaySoAndTheBounce) {
+  ActRecord* a = mover(100, 100, 0);
+  W(a, ENM_MODE) = 1;
+  gsqGame.vars[GV_ENM_FLAGS] = GV_ENM_HOLD_BIT;
+  ENMholdMode(a, 3);
+  EXPECT_EQ(W(a, ENM_MODE), 3);
+  gsqGame.vars[GV_ENM_FLAGS] = 0;
+  ENMholdMode(a, 3);
+  EXPECT_EQ(W(a, ENM_MODE), 0);
+  W(a, ENM_MODE) = 2;
+  ENMholdMode(a, 3);
+  EXPECT_EQ(W(a, ENM_MODE), 2);
+  // The landing of the Slasher and the Brawler: a quarter back up, none below 1/4 px.
+  struct Bounce {
+    Fixed16 vz, want;
+  } bounces[] = {{-0x80000, 0x20000}, {-0x10000, 0x4000}, {-0xFFFF, 0}, {0x8000, 0}};
+  for (const Bounce& b : bounces) {
+    a->vel[2] = b.vz;
+    ENMlandBounce(a);
+    EXPECT_EQ(a->vel[2], b.want) << b.vz;
+  }
+}
+
 TEST_F(Moves, FollowersKnowWhenTheirActorIsGone) {
   constexpr int PARENT = 63, HUB = 93;
   ActRecord* body = mover(0, 0, 0);
