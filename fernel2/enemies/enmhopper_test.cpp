@@ -12,6 +12,7 @@
 #include "fernel2/field/eff.h"
 #include "fernel2/field/effspr.h"
 #include "fernel2/field/itm.h"
+#include "fernel2/field/ply.h"
 #include "fernel2/gfx/actblend.h"
 #include "fernel2/gfx/sfx.h"
 
@@ -76,11 +77,20 @@ TEST_F(Hopper, LiesDormantAndUntouchableUntilThePlayerComesNear) {
   EXPECT_EQ(a->chr & 0xFFFF, 8u * 2 + 7);  // cel 7 of its facing
   EXPECT_EQ(a->pos[0], 100 * PX);
   place(p, 220, 100);  // 120 px
-  phaseFor(a, 0x3000);  // too low to spit
+  W(a, ENM_PHASE) = 0x9000;  // past its peak: it never spits in this test
   frames(1);
   EXPECT_EQ(W(a, ENM_MODE), HOP_HOPPING);
   EXPECT_EQ(a->vulnMask, 0x1FFFD0u);
   EXPECT_EQ(a->vel[2], 0x60000);  // off on its first hop
+  // It hops after the player (a pixel a frame, with a wavering aim), landing and
+  // leaving again.
+  int landings = 0;
+  for (int f = 0; f < 100; f++) {
+    frames(1);
+    landings += a->pos[2] == 0;
+  }
+  EXPECT_LT(PLYdistance3D(a->pos, p->pos), 100);
+  EXPECT_GE(landings, 2);
   // Far off again, it falls asleep at its next landing.
   place(p, 700, 100);
   int f = 0;
