@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "fernel2/enemies/enmexpl.h"
 #include "fernel2/enemies/enmframe.h"
@@ -268,6 +269,37 @@ TEST_F(Hopper, TheShotLeavesATrailOfPuffsAndParticles) {
   }
   ENMhopperTrailExec(t);
   EXPECT_FALSE(live(t, serial));
+}
+
+TEST_F(Hopper, AFullPoolSpawnsNothingAndTheHopperSkipsWhatItCannotMake) {
+  player(200, 100);
+  std::vector<ActRecord*> fill;
+  while (ActRecord* f = ACTcreate(enmtest::idle, 0)) fill.push_back(f);
+  mapSpawnSlots[2] = 0x0000;
+  const Fixed16 at[3] = {100 * PX, 100 * PX, 0};
+  EXPECT_EQ(ENMspawn(2, at, 0), nullptr);
+  EXPECT_EQ(var(GV_ENM_LIVE), 0);
+  EXPECT_EQ(var(GV_ENM_SLOT_LIVE + 2), 0);
+  ACTdelete(fill.back());
+  ActRecord* a = ENMspawn(2, at, 0);
+  ASSERT_NE(a, nullptr);
+  phaseFor(a, 0x7800);
+  frames(40);  // a spit without its shot, and no shadows
+  EXPECT_TRUE(ACTisLive(a));
+  EXPECT_GT(W(a, ENM_TIMER_A), 0);  // it did spit
+  EXPECT_TRUE(enmtest::actors(4, ENMhopperSpitExec).empty());
+  // The bomber goes without its explosion.
+  ACTdelete(a);
+  mapSpawnSlots[2] = 0x0030;
+  ActRecord* b = ENMspawn(2, at, 0);
+  ASSERT_NE(b, nullptr);
+  W(b, ENM_FUSE) = 2;
+  const uint32_t serial = ACTserial(b);
+  frames(1);
+  EXPECT_TRUE(live(b, serial));
+  frames(1);
+  EXPECT_FALSE(live(b, serial));
+  EXPECT_TRUE(enmtest::actors(4, ENMexplosionExec).empty());
 }
 
 // ---- the grabs ----
