@@ -196,7 +196,7 @@ void choose(ActRecord* d, int32_t c, uint32_t left) {
     if (!options) {
       W(d, GMT_ANSWER) = -1;
       W(child, GMT_ANSWER) = -1;
-      W(child, 540) = 1;
+      W(child, 540) = 1;  // the list's mark that the title opened it
     }
     step = 2;
   } else if (step == 1) {

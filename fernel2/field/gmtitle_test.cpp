@@ -35,6 +35,7 @@ struct Title : scenetest::Scene {
     fieldtest::putSheet(sb, "op_bg.cnx", 640, 960);
     sheet("op_font", "op_font", 8, 256, 32);
     sheet("titleall", "titleall", 32, 240, 64);
+    EXPECT_EQ(SCRinit(0), 1);  // the composite the scenes put their pictures on
     gmSeOn = 1, gmBgmOn = 0, bltEnabled = 1, bltMapped = 1;
     gmMode = GM_MODE_TITLE;
   }
@@ -63,6 +64,7 @@ struct Title : scenetest::Scene {
     frames(6);
     ASSERT_EQ(state(), 310);
   }
+  static uint8_t pixel(int n, int x, int y) { return DGLsurface(n)->ddSurface->row(y)[x]; }
   // Whether a brightness fade from, to over frames runs.
   static bool fading(Fixed16 from, Fixed16 to, int32_t frames) {
     bool found = false;
@@ -154,6 +156,7 @@ TEST_F(Title, ThePrologueLinesAndStripsMove) {
   EXPECT_EQ(l->blend, 252);
   frames(1);
   EXPECT_EQ(l->draw, 0u);  // at 255 and above: plain
+  UTLfill(SCR_COMPOSITE, nullptr, SCR_KEY_INDEX);
   at(d, GMT_STATE) = 1050;
   frames(1);
   int from = 0, back = 0;
@@ -165,12 +168,20 @@ TEST_F(Title, ThePrologueLinesAndStripsMove) {
   });
   EXPECT_EQ(from, 120);
   EXPECT_EQ(back, 120);
-  frames(79);
+  // Halfway the second picture has come in from the left on rows 0-1 of every four
+  // and from the right on rows 2-3.
+  frames(39);
+  for (int y : {0, 1, 2, 3, 477, 478})
+    for (int x : {0, 319, 320, 639})
+      EXPECT_EQ(pixel(SCR_COMPOSITE, x, y) != SCR_KEY_INDEX, (y % 4 < 2) == (x < 320)) << x << "," << y;
+  frames(40);
   uitest::eachActor([&](ActRecord* r) {
     if (r->exec == SPCfuncId(GMtitleStripExec)) {
       EXPECT_EQ(r->scrX, 0);
     }
   });
+  for (int y : {0, 1, 2, 3, 479})
+    for (int x : {0, 639}) EXPECT_NE(pixel(SCR_COMPOSITE, x, y), SCR_KEY_INDEX) << x << "," << y;
 }
 
 TEST_F(Title, OkSkipsTheLogoThePrologueAndTheBuildUp) {
@@ -188,7 +199,11 @@ TEST_F(Title, OkSkipsTheLogoThePrologueAndTheBuildUp) {
     EXPECT_EQ(state(), c.next);
     EXPECT_EQ(at(d, GMT_COUNT), c.nextCount);
   }
-  // The skipped build-up: the full logo and the shine's picture at once.
+  // The skipped build-up: the full logo and the shine's picture at once (the band's
+  // fill less the logo's picture, where the sheet had its own).
+  DglRect shone;
+  UTLgetChrRect(&shone, 0x12001A);
+  EXPECT_NE(pixel(18, shone.x + 100, shone.y + 30), pixel(18, shone.x + 100, shone.y + 30 - 64));
   ActRecord* logo = find(SPCfuncId(GMtitleLogoExec));
   ASSERT_NE(logo, nullptr);
   EXPECT_EQ(logo->scaleX, ONE);
