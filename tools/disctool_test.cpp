@@ -947,8 +947,11 @@ TEST(Disctool, FieldDiscWithItsOwnScriptMapAndItems) {
   EXPECT_EQ(script.size(), 8u + 12u);  // two labels, three words
   EXPECT_NE(disctool(sb, "cel list '" + game + "/dat/p_zabu.cel'").out.find("\n124 records\n"), std::string::npos);
   for (const char* sheet : {"equip_ef", "wep_ef", "eff1", "gimmick1", "ringicon", "magic", "hp_bar", "messwin", "info",
-                            "particle", "gameover", "telop", "sysfont", "p_zabu", "fieldts", "high"})
+                            "particle", "gameover", "telop", "sysfont", "p_zabu", "fieldts", "high", "tlvrlog",
+                            "op_bg", "op_font", "titleall", "messwin2"})
     EXPECT_EQ(disctool(sb, std::string("img info '") + game + "/cnx/" + sheet + ".cnx'").code, 0) << sheet;
+  EXPECT_NE(disctool(sb, "cel list '" + game + "/dat/titleall.cel'").out.find("\n32 records\n"), std::string::npos);
+  EXPECT_NE(disctool(sb, "cel list '" + game + "/dat/op_font.cel'").out.find("\n8 records\n"), std::string::npos);
   // Sources that do not parse name themselves; the built-in ones need none.
   ASSERT_TRUE(plat::writeHostFile(d + "/bad.txt", "3\n"));
   ToolRun bad = disctool(sb, "field disc '" + d + "/bad' --map '" + d + "/bad.txt'");
