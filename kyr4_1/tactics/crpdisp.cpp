@@ -49,12 +49,12 @@ void step(ActTask* t, const CrpInstr& in, uint32_t n) { t->ip = in.ip + n; }
 // The map view (the task variable 36 names), null when it names no live task.
 ActTask* mapView() { return ACTtask(uint32_t(gsqVars[CRP_MAP_VIEW_VAR])); }
 
-// The scroll task's state at +224.
+// The scroll task's state.
 struct Scroll {
   int32_t counter, time;
   int32_t start[2], target[2];
 };
-// The corner task's state at +224.
+// The corner task's state.
 struct Corner {
   int32_t number, state, time, counter;
   int32_t rect[4];

@@ -7,8 +7,9 @@
 // battle display, and the experience bar that raises levels.
 //
 // Fields of these tasks beyond the engine's (the corps' own layout): the signed depth
-// a sprite keeps relative to its parent at +60; from +224 the callback's state (see
-// CrpSprite and the scroll and corner tasks in crpdisp.cpp).
+// a sprite keeps relative to its parent at +60; from +280 (past the render record and
+// the gauge fields) the callback's state (see CrpSprite and the scroll and corner
+// tasks in crpdisp.cpp).
 #include <cstdint>
 
 #include "engine/act.h"
@@ -23,7 +24,7 @@ constexpr int CRP_MAP_VIEW_VAR = 36, CRP_ROOT_VAR = 47, CRP_ENEMY_ROOT_VAR = 48;
 constexpr int CRP_AREA_ROWS = 25;
 constexpr uint16_t CRP_ROOT_DEPTH = 0x8000;
 
-// A follower's state at +224: the offset it keeps from its parent (16.16 or floats),
+// A follower's state at +280: the offset it keeps from its parent (16.16 or floats),
 // whether its first frame has run, and for a digit the combatant slot and the digit
 // position (1 units .. 4 thousands).
 struct CrpSprite {
@@ -32,7 +33,7 @@ struct CrpSprite {
   uint8_t slot;
   uint8_t digit;
 };
-constexpr int CRP_SPRITE_STATE = 224, CRP_SPRITE_DEPTH = 60;
+constexpr int CRP_SPRITE_STATE = 280, CRP_SPRITE_DEPTH = 60;
 CrpSprite* CRPsprite(ActTask* task);
 int16_t CRPspriteDepth(const ActTask* task);
 void CRPsetSpriteDepth(ActTask* task, int16_t depth);

@@ -68,7 +68,9 @@ struct Fade {
   int32_t state, kind, duration, counter;
   uint32_t start[4], target[4];
 };
-Fade* fade(ActTask* t) { return reinterpret_cast<Fade*>(bytes(t) + 224); }
+// Past the quad's corners (the render record's kind data) and the gauge fields.
+Fade* fade(ActTask* t) { return reinterpret_cast<Fade*>(bytes(t) + 280); }
+static_assert(280 + sizeof(Fade) <= 400);
 ActTask* gFade;
 uint32_t gFadeSerial;
 
@@ -251,7 +253,7 @@ void CRP_store(ActTask* t) {
     case 17: t->result = anm::ANMfindFreeSlot(a, b); break;
     case 18: t->result = firstEmptyTexture(a, b); break;
     case 19: {
-      char name[260];
+      char name[260] = {};
       SPCtext(in.w(2), name, sizeof name - 1);
       name[sizeof name - 1] = 0;
       const char* bare = std::strrchr(name, '\\');
