@@ -1347,3 +1347,40 @@ TEST(Disctool, AviBuildAndInfoWithAndWithoutSound) {
   ASSERT_TRUE(plat::writeHostFile(d + "/not.avi", "RIFF\x04\0\0\0WAVE"));
   EXPECT_EQ(disctool(sb, "avi info '" + d + "/not.avi'").code, 1);
 }
+
+TEST(Disctool, GsqRunPokesAndShowsTheStatusDisplay) {
+  plat::Sandbox sb;
+  const std::string d = sb.scratch();
+  plat::writeHostFile(d + "/data.txt", "member 1 id=1 level=5 hp=40 maxHp=50 exp=11548\n");
+  plat::writeHostFile(d + "/s.txt",
+                      "entry main\nlabel main\n"
+                      "op 0x1F 27 0           # the squad display\n"
+                      "label wait\nop 0x10 11\njump 0x10 17 wait\n");
+  ASSERT_EQ(disctool(sb, "tac build '" + d + "/data.txt' '" + d + "/seq_dat.cfs'").code, 0);
+  ASSERT_EQ(disctool(sb, "gsq asm '" + d + "/s.txt' '" + d + "/s.rsq'").code, 0);
+  const std::string run = "gsq run '" + d + "/s.rsq' --data '" + d + "/seq_dat.cfs' --frames 2 ";
+  ToolRun r = disctool(sb, run +
+                               "--poke options:56:1=1 --poke squad0:2:1=1 --poke member1:8:4=20 --poke var:400:4=-7 "
+                               "--dump squad0 --tasks 11 --gauges");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("var[100] = -7\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("squad0 0000: 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00\nsquad0 0010:"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("CRPstatusRootTask flags 0x00000100 cel 0x00000000 pos 0.0000,0.0000,0.0000"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("CRPfollowerTask flags 0x00000002 cel 0x002A0012 pos 340.0000,68.0000,0.0000"),
+            std::string::npos);
+  EXPECT_NE(r.out.find(" priority 32760\n"), std::string::npos);
+  EXPECT_NE(r.out.find("WNDgaugeExec flags 0x00000043"), std::string::npos);
+  EXPECT_NE(r.out.find("gauge 16 points 406,91 400,97 463,91 457,97 empty 007F0000 004C0000 00FF0000 007F0000 "
+                       "full 00FF0000 00FF7F7F 00FF0000 00FF0000 ch0 50 20 20 0x00000003 ch1 50 20 20 0x00000003\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("gauge 28 "), std::string::npos);
+  EXPECT_EQ(r.out.find("gauge 17 "), std::string::npos);
+  for (const char* bad : {"--poke nowhere:0:1=1", "--poke corps:2116:1=1", "--poke corps:0:3=1", "--poke corps:0:1",
+                          "--dump squad4", "--tasks 32", "--poke member40:0:1=1"})
+    EXPECT_EQ(disctool(sb, run + bad).code, 1) << bad;
+  // Members need the data image.
+  EXPECT_EQ(disctool(sb, "gsq run '" + d + "/s.rsq' --poke member1:8:4=20").code, 1);
+}
