@@ -5,6 +5,7 @@
 #include "engine/act.h"
 #include "engine/gsq.h"
 #include "engine/mth.h"
+#include "fernel2/enemies/enmhopper.h"
 #include "fernel2/field/map.h"
 #include "fernel2/gfx/gsqslot.h"
 #include "fernel2/gfx/utl.h"
@@ -24,9 +25,9 @@ struct SpawnEntry {
 constexpr uint32_t ANY = 0xFFFF;
 
 const SpawnEntry SPAWNS[] = {
-    {0x00, 0x3, nullptr},   // Hopper, spitter
-    {0x00, 0x4, nullptr},   // Hopper, eater
-    {0x00, 0x8, nullptr},   // Hopper, bomber
+    {0x00, 0x3, ENMhopperSpawn},       // Hopper, spitter
+    {0x00, 0x4, ENMhopperEaterSpawn},  // Hopper, eater
+    {0x00, 0x8, ENMhopperBombSpawn},   // Hopper, bomber
     {0x01, ANY, nullptr},   // Dropper
     {0x02, ANY, nullptr},   // Thumper
     {0x03, 0x3, nullptr},   // Slasher
