@@ -1387,7 +1387,7 @@ TEST(Disctool, EnemyRunShowsAnExplosionFrameByFrame) {
   EXPECT_TRUE(hasLine(f0, "#1 ENMexplosionExec list 4 pos 01400000,00F00000,00100000 vel 00000000,00000000,00000000"));
   EXPECT_TRUE(hasLine(f0, "player player list 2 pos 01400000,00F00000,00000000"));
   ASSERT_GE(f1.size(), 3u);
-  EXPECT_EQ(f1[0].rfind("se 34 voice ", 0), 0u);
+  EXPECT_EQ(f1[0], "se 34 voice 0 freq 22050");
   EXPECT_EQ(f1[1], "shake 0 4");
   EXPECT_EQ(f1[2], "fade 0001AAAA 00010000 30 0");
   EXPECT_EQ(std::count_if(f1.begin(), f1.end(), [](const std::string& l) { return l.rfind("make EFFfallingSpark #", 0) == 0; }), 4);
@@ -1421,4 +1421,34 @@ TEST(Disctool, EnemyRunOfACodeWithoutASpeciesSpawnsNothing) {
   ToolRun help = disctool(sb, "enemy --help");
   EXPECT_NE(help.out.find("corridor"), std::string::npos);
   EXPECT_NE(help.out.find("--poke F:WHO:WORD=V"), std::string::npos);
+}
+
+TEST(Disctool, EnemyRunShowsAHopperHopping) {
+  plat::Sandbox sb;
+  ToolRun r = disctool(sb, "enemy run --code 0 --frames 40");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string head = "#1 ENMhopperExec list 4 pos ";
+  std::vector<int32_t> x, z;
+  for (int f = 0; f <= 40; f++) {
+    std::vector<std::string> lines = enemyFrame(r.out, f);
+    auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(head, 0) == 0; });
+    ASSERT_NE(it, lines.end()) << f;
+    x.push_back(int32_t(std::stoul(it->substr(head.size(), 8), nullptr, 16)));
+    z.push_back(int32_t(std::stoul(it->substr(head.size() + 18, 8), nullptr, 16)));
+    if (f > 0) EXPECT_NE(it->find(" mode 1 "), std::string::npos) << f;  // the player 64 px away wakes it
+  }
+  // Up from the ground, down again, and up once more: a new hop at each landing.
+  auto top = std::max_element(z.begin(), z.end());
+  EXPECT_GT(*top, 40 * 0x10000);
+  auto landed = std::find(top, z.end(), 0);
+  ASSERT_NE(landed, z.end());
+  EXPECT_TRUE(std::any_of(landed, z.end(), [](int32_t v) { return v > 0; }));
+  EXPECT_GT(x.back(), x.front());  // after the player, on its right
+
+  // Beyond 128 px it lies dormant: untouchable, on the ground, cel 7.
+  r = disctool(sb, "enemy run --code 0 --frames 3 --player 600,240,0");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 3), head + "01400000,00F00000,00000000 vel 00000000,00000000,00000000 mode 0 "
+                                                   "state 0 modeTimer 0 animBits 00000004 facing 0 hp 10 attack 8 "
+                                                   "defence 4 chr 00140007 flags 20000000 vuln 00000000"));
 }

@@ -23,6 +23,7 @@
 #include "fernel2/gfx/sfx.h"
 #include "fernel2/gfx/utl.h"
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/drives.h"
 #include "tools/disctool.h"
@@ -337,6 +338,7 @@ bool startField(const Options& o, const std::string& dir) {
   std::string root = dtMountHostFile(dir + "/root");
   if (root.empty() || !plat::setCurrentDir(root.substr(0, 3))) return dtFail("cannot mount the field"), false;
   enmfield::loadMap(dir, enmfield::mapLayer(o.map));
+  if (!enmfield::startSound(dir, root.substr(0, 3))) return dtFail("the sound cannot be started"), false;
   bgMapScrollX = o.view[0], bgMapScrollY = o.view[1];
   std::vector<uint8_t> sq;
   if (!o.enemySq.empty()) {
@@ -371,10 +373,14 @@ int run(const Options& o) {
     if (o.player) r.player = enmfield::standIn(o.playerAt);
     for (auto& s : mapSpawnSlots) s = 0xFFFFFFFF;
     if (o.slot >= 0 && o.slot < 8) mapSpawnSlots[o.slot] = uint32_t(o.code);
+    bool draw = !plat::options().framesOut.empty();
+    if (draw) {
+      enmfield::standInSheets(o.slot >= 0 && o.slot < 8 ? int(o.slot) : 0);
+      SCRresetFade();
+    }
     enmfield::recordStart(uint32_t(o.seed));
     ActRecord* a = o.explosion ? ENMexplosion(o.at) : ENMspawn(int(o.slot), o.at, int(o.arg));
     if (a) r.ids.of(a);
-    bool draw = !plat::options().framesOut.empty();
     for (int64_t f = 0; f <= o.frames; f++) {
       r.pokes(f);
       if (f > 0) enmfield::frame();
@@ -386,6 +392,7 @@ int run(const Options& o) {
         ACTcalcScreenPos();
       }
       r.print(f);
+      plat::headless::advanceClock(16);
     }
     enmfield::recordStop();
   } else {
@@ -393,6 +400,7 @@ int run(const Options& o) {
   }
   MAPfree();
   UTLfreeCels();
+  enmfield::stopSound();
   DGLrelease();
   std::filesystem::remove_all(dir);
   return rc;
@@ -423,7 +431,7 @@ void help() {
       "  --poke F:WHO:WORD=V before frame F (frame 0: after the spawn) writes V into word WORD of actor\n"
       "  #ID, of the player, game variable WORD (WHO var), or the pause mask (WHO pause, WORD ignored).\n"
       "  --hit F:ID:POWER:BITS:EXTRA after frame F's logic gives actor #ID that blow through its handler.\n"
-      "  --frames-out DIR draws each frame there as a PNG.\n"
+      "  --frames-out DIR draws each frame there as a PNG, every sheet a stand-in of coloured squares.\n"
       "Output: 'frame F' for the spawn (0) and each frame after, then that frame's events in order:\n"
       "  se ID voice V freq HZ | fade FROM TO FRAMES BACK | shake X Y | make MAKER ARGS... WHO |\n"
       "  digits VALUE WHO | blow POWER BITS EXTRA (on the player) | hit #ID POWER BITS EXTRA -> OUTCOME |\n"

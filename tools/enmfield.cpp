@@ -7,8 +7,10 @@
 
 #include "engine/act.h"
 #include "engine/gsq.h"
+#include "engine/snd.h"
 #include "engine/spc.h"
 #include "fernel2/enemies/enmexpl.h"
+#include "fernel2/enemies/enmhopper.h"
 #include "fernel2/enemies/enmspawn.h"
 #include "fernel2/field/atk.h"
 #include "fernel2/field/eff.h"
@@ -16,6 +18,7 @@
 #include "fernel2/field/itm.h"
 #include "fernel2/field/map.h"
 #include "fernel2/gfx/bg.h"
+#include "fernel2/gfx/dgl.h"
 #include "fernel2/gfx/gsqslot.h"
 #include "fernel2/gfx/scr.h"
 #include "fernel2/gfx/sfx.h"
@@ -24,6 +27,7 @@
 #include "tools/cnxwriter.h"
 #include "tools/imgwriter.h"
 #include "tools/sqasm.h"
+#include "tools/wlkwriter.h"
 
 namespace enmfield {
 
@@ -88,6 +92,30 @@ void loadMap(const std::string& hostDir, const MapLayer& height) {
   put(hostDir, "dat/ets.cel", Bytes(reinterpret_cast<uint8_t*>(cels), reinterpret_cast<uint8_t*>(cels + 2)));
   MapRecord r{"map\\e0.map", "map\\e1.map", nullptr, nullptr, nullptr, "ets"};
   MAPload(&r, 0);
+}
+
+bool startSound(const std::string& hostDir, const std::string& winDir) {
+  SndBuild b;
+  b.program = SND_FERNEL2;
+  SNDconfigure(b);
+  if (SNDinit(0, SND_PART_WAVE) != 1) return false;
+  WlkEntry e;
+  e.data.assign(64, 0x80);
+  put(hostDir, "enmse.wlk", WLKbuild(WlkLayout::V0200, std::vector<WlkEntry>(256, e)));
+  return SNDloadBank(0, (winDir + "enmse.wlk").c_str()) == 1;
+}
+
+void stopSound() { SNDterm(); }
+
+void standInSheets(int slot) {
+  DGLsetPalette(0, 256, DGLdefaultPalette());
+  for (int n : {20 + slot, 33, 36, 37, 39, 56}) {
+    if (!UTLcreateSurface(n, 512, 512, 0, 1) || !UTLsetGrid(n, 32, 32)) continue;
+    for (int c = 0; c < 256; c++) {
+      DglRect r{c % 16 * 32 + 4, c / 16 * 32 + 4, 24, 24};
+      UTLfill(n, &r, uint32_t(16 + (n * 37 + c) % 224));
+    }
+  }
 }
 
 namespace {
@@ -292,7 +320,9 @@ std::string execName(uint32_t id) {
                {SCRfadeExec, "SCRfadeExec"},     {SCRshakeExec, "SCRshakeExec"},
                {ATKbombExec, "ATKbombExec"},     {ITMdropExec, "ITMdropExec"},
                {ENMexplosionExec, "ENMexplosionExec"}, {standInExec, "player"},
-               {idle, "block"}};
+               {idle, "block"},                  {ENMhopperExec, "ENMhopperExec"},
+               {ENMhopperEaterExec, "ENMhopperEaterExec"}, {ENMhopperBombExec, "ENMhopperBombExec"},
+               {ENMhopperSpitExec, "ENMhopperSpitExec"}, {ENMhopperTrailExec, "ENMhopperTrailExec"}};
   for (const auto& k : known)
     if (SPCfuncId(k.fn) == id) return k.name;
   return "exec:" + std::to_string(id);

@@ -36,6 +36,17 @@ void loadMap(const std::string& hostDir, const MapLayer& height);
 // A solid block of list 3 (pixels): it stands where cells cannot, 1 px or 65 px high.
 ActRecord* block(int32_t x, int32_t y, int32_t z, int32_t hw, int32_t hd, int32_t h);
 
+// Wave sound with bank 0 of 256 short entries at 22050 Hz (written under hostDir, which
+// the Windows folder winDir names), so that sound effects get voices and frequencies;
+// false when the sound cannot start. stopSound ends it.
+bool startSound(const std::string& hostDir, const std::string& winDir);
+void stopSound();
+
+// For drawn runs: the default palette and stand-in sheets (16 x 16 cels of 32 x 32
+// pixels, each a square of its own colour) on the enemy sheet of the slot and the
+// field's effect sheets (33, 36, 37, 39, 56).
+void standInSheets(int slot);
+
 // ---- enemy data ------------------------------------------------------------------------
 constexpr int FAMILIES = 0x17;
 struct Stats {
