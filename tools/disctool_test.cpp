@@ -1451,4 +1451,16 @@ TEST(Disctool, EnemyRunShowsAHopperHopping) {
   EXPECT_TRUE(hasLine(enemyFrame(r.out, 3), head + "01400000,00F00000,00000000 vel 00000000,00000000,00000000 mode 0 "
                                                    "state 0 modeTimer 0 animBits 00000004 facing 0 hp 10 attack 8 "
                                                    "defence 4 chr 00140007 flags 20000000 vuln 00000000"));
+
+  // Its statistics from --stats, spread in their order (hp, defence, attack, gold) by the
+  // generator seeded right before the spawn (after the phase).
+  r = disctool(sb, "enemy run --code 0x0010 --stats 200,250,9,5,6,7,0x30000 --frames 0 --log-rand --no-player");
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> f0 = enemyFrame(r.out, 0);
+  std::vector<std::string> want = {"rand 65535 -> 36916", "rand 200 -> 38", "rand 9 -> 7", "rand 250 -> 82",
+                                   "rand 5 -> 1", "var 85 0 -> 1", "var 1008 0 -> 1"};
+  ASSERT_GE(f0.size(), want.size() + 2);
+  EXPECT_EQ(std::vector<std::string>(f0.begin(), f0.begin() + long(want.size())), want);
+  EXPECT_NE(f0.back().find(" hp 202 attack 255 defence 9 chr 00140000 flags 20000000 vuln 001FFFD0 kind 00030000"),
+            std::string::npos);
 }

@@ -209,7 +209,6 @@ namespace {
 
 std::vector<Event> gEvents;
 int32_t gSeen[sizeof WATCHED / sizeof WATCHED[0]];
-bool gInside;  // an event being recorded: the calls it makes are its own
 
 // Variable changes are noticed at the next event and at the end of a frame, so they
 // stand in order with what the enemies did.
@@ -232,7 +231,6 @@ const struct {
              {"ENMspawn", "spawn"},   {"EFFdamageDigits", "digits"}, {"PLYkillReward", "reward"}};
 
 void onTrace(const UtlTraceCall& c) {
-  if (gInside) return;
   Event e;
   e.kind = "make";
   for (const auto& k : KINDS)
@@ -247,22 +245,18 @@ void onTrace(const UtlTraceCall& c) {
 uint32_t onRand(uint32_t n, uint32_t r) {
   if (!randForced.empty()) r = randForced.front(), randForced.pop_front();
   randLog.emplace_back(n, r);
-  if (!gInside) {
-    Event e;
-    e.kind = "rand";
-    e.args = {int32_t(n), int32_t(r)};
-    recordEvent(e);
-  }
+  Event e;
+  e.kind = "rand";
+  e.args = {int32_t(n), int32_t(r)};
+  recordEvent(e);
   return r;
 }
 
 }  // namespace
 
 void recordEvent(Event e) {
-  gInside = true;
   noteVars();
   gEvents.push_back(std::move(e));
-  gInside = false;
 }
 
 void resyncVars() {

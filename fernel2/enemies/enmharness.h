@@ -27,12 +27,16 @@ struct Harness : Enemies {
   }
   ~Harness() override {
     enmfield::recordStop();
+    if (soundOn) enmfield::stopSound();
     actFreezeMask = 0;
     MAPfree();
     BGinitView();
     UTLfreeCels();
     DGLrelease();
   }
+  // Wave sound with a bank of short waves, so that sound effects get voices.
+  bool sound() { return soundOn = enmfield::startSound(sb.driveC(), "C:\\"); }
+  bool soundOn = false;
   // MAPS[n] ("flat", "room", "corridor", "raised", "pit").
   void map(int n) { enmfield::loadMap(sb.driveC(), enmfield::mapLayer(n)); }
   void map(const std::string& name) { map(enmfield::mapIndex(name)); }

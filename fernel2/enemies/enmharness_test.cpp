@@ -108,6 +108,7 @@ TEST_F(Harness, StandInTakesBlowsAndKeepsItsGrabCounter) {
 
 TEST_F(Harness, RecordsWhatAnExplosionDoesInOrder) {
   map("flat");
+  ASSERT_TRUE(sound());
   player(320, 240);
   Fixed16 at[3] = {320 * PX, 240 * PX, 16 * PX};  // its blow reaches 64 px down
   enmfield::recordStart(5);
@@ -132,7 +133,7 @@ TEST_F(Harness, RecordsWhatAnExplosionDoesInOrder) {
     want.insert(want.end(), {"EFFfallingSpark", "rand", "rand", "rand"});
   want.insert(want.end(), 4, "rand");  // each spark's own first frame in list 5
   EXPECT_EQ(kinds, want);
-  EXPECT_EQ(first[0].args[0], 34);
+  EXPECT_EQ(first[0].args, (std::vector<int32_t>{34, 0}));  // sound 34 on voice 0
   EXPECT_EQ(first[1].args, (std::vector<int32_t>{0, 4}));
   EXPECT_EQ(first[2].args, (std::vector<int32_t>{0x1AAAA, 0x10000, 30, 0}));
   EXPECT_EQ(first[4].args, (std::vector<int32_t>{255, 0}));
