@@ -86,7 +86,16 @@ int32_t PLYdistance3D(const Fixed16* a, const Fixed16* b) {
 
 void PLYloadSheet() { UTLloadCelSys(32, "p_zabu.cnx", 10, "p_zabu.cel"); }
 
+namespace {
+// The life of the record the player took up, seen first right after the lift: a record
+// freed and made again for another actor (a spark of the block's own break) is not it.
+struct LiftLife {
+  uint32_t player = 0, addr = 0, serial = 0;
+} gLiftLife;
+}  // namespace
+
 ActRecord* PLYcreate(uint32_t kind) {
+  gLiftLife = {};
   ActRecord* p = ACTcreate(PLYexec, 2);
   if (!p) return nullptr;
   p->flags = ACT_DRAWN;
@@ -135,12 +144,20 @@ struct Frame {
   bool touched = false;
 };
 
-// The lifted object while it is live; one that is gone is forgotten.
+// The lifted object while it is the same live actor; one that is gone is forgotten.
 ActRecord* lifted(ActRecord* p) {
   uint32_t addr = uint32_t(W(p, PLY_LIFTED));
-  if (!addr) return nullptr;
+  if (!addr) {
+    gLiftLife = {};
+    return nullptr;
+  }
   auto* o = static_cast<ActRecord*>(ACTrecord(addr));
-  if (o && ACTisLive(o) && o != p) return o;
+  if (o && ACTisLive(o) && o != p) {
+    uint32_t player = ACTserial(p);
+    if (gLiftLife.player != player || gLiftLife.addr != addr) gLiftLife = {player, addr, ACTserial(o)};
+    if (gLiftLife.serial == ACTserial(o)) return o;
+  }
+  gLiftLife = {};
   W(p, PLY_LIFTED) = 0;
   state(p) &= ~PLY_LIFTING;
   return nullptr;
