@@ -1504,3 +1504,38 @@ TEST(Disctool, EnemyRunShowsAHopperHopping) {
   EXPECT_NE(f0.back().find(" hp 202 attack 255 defence 9 chr 00140000 flags 20000000 vuln 001FFFD0 kind 00030000"),
             std::string::npos);
 }
+
+TEST(Disctool, EnemyRunShowsAWispBlinkerCrawlerAndBlockWheel) {
+  plat::Sandbox sb;
+  const struct {
+    const char* args;
+    int frame;
+    const char* line;
+  } cases[] = {
+      {"--code 0x0400 --frames 2", 2, "#1 ENMwispExec list 4 "},
+      {"--code 0x0410 --frames 1", 1, "#1 ENMwisp2Exec list 4 "},
+      {"--code 0x0600 --frames 1", 1, "#1 ENMblinkerExec list 4 pos 01400000,00F00000,00000000 vel 00000000,00000000,"
+                                      "00000000 mode 2 "},
+      {"--code 0x0700 --frames 2", 2, "#1 ENMcrawlerExec list 4 pos 01410000,00F10000,00000000 "},
+  };
+  for (const auto& c : cases) {
+    ToolRun r = disctool(sb, std::string("enemy run ") + c.args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(hasLine(enemyFrame(r.out, c.frame), c.line)) << c.args;
+  }
+  // The wheel: full speed after 24 frames, its blocks on the loop; a poke of the class stops it.
+  ToolRun r = disctool(sb, "enemy run --make wheel --frames 26 --words 74,75,76,100 --poke 26:#1:76=0");
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> f24 = enemyFrame(r.out, 24), f26 = enemyFrame(r.out, 26);
+  auto hub = [](const std::vector<std::string>& lines) {
+    auto it = std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.rfind("#1 ENMblockWheelExec list 3 ", 0) == 0; });
+    return it == lines.end() ? std::string() : it->substr(it->find(" w74 "));
+  };
+  EXPECT_EQ(hub(f24), " w74 0000C000 w75 00000000 w76 00000002 w100 000008A0");  // 8 x (0 + 1 + ... + 23)
+  EXPECT_EQ(hub(f26), " w74 00000000 w75 00000000 w76 00000000 w100 00000A20");  // 2 more of 192, then stopped
+  EXPECT_EQ(std::count_if(f24.begin(), f24.end(),
+                          [](const std::string& l) { return l.find(" ENMwheelBlockExec list 3 ") != std::string::npos; }),
+            8);
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 1), "#2 ENMwheelBlockExec list 3 pos 00B00000,02000000,00C00000 "));
+}

@@ -37,7 +37,7 @@ using enmfield::Event;
 using enmfield::PX;
 
 const char* kUsage =
-    "usage: disctool enemy run (--code C [--slot N] [--arg A] | --make explosion) [--at X,Y,Z] [--map NAME]\n"
+    "usage: disctool enemy run (--code C [--slot N] [--arg A] | --make explosion|wheel) [--at X,Y,Z] [--map NAME]\n"
     "         [--block X,Y,Z,HW,HD,H]... [--player X,Y,Z | --no-player] [--stats HP,AT,DF[,GOLD,EXP,DROP,KIND] |\n"
     "         --enemy-sq FILE] [--seed S] [--frames N] [--view X,Y] [--hit F:ID:POWER:BITS:EXTRA]...\n"
     "         [--poke F:WHO:WORD=V]... [--words LIST] [--log-rand] [--frames-out DIR]\n"
@@ -102,7 +102,7 @@ struct Hit {
 };
 
 struct Options {
-  bool haveCode = false, explosion = false, player = true, log = false;
+  bool haveCode = false, explosion = false, wheel = false, player = true, log = false;
   int64_t code = 0, slot = 0, arg = 0, seed = 1, frames = 100;
   Fixed16 at[3] = {320 * PX, 240 * PX, 0}, playerAt[3] = {}, view[2] = {};
   bool playerGiven = false;
@@ -136,7 +136,7 @@ int parse(const DtArgs& args, Options& o) {
     else if (a == "--arg") ok = number(v, &o.arg);
     else if (a == "--seed") ok = number(v, &o.seed);
     else if (a == "--frames") ok = number(v, &o.frames) && o.frames >= 0;
-    else if (a == "--make") ok = v == "explosion", o.explosion = true;
+    else if (a == "--make") ok = v == "explosion" || v == "wheel", o.explosion = v == "explosion", o.wheel = v == "wheel";
     else if (a == "--at") ok = coords(v, 3, o.at);
     else if (a == "--player") ok = coords(v, 3, o.playerAt), o.playerGiven = true;
     else if (a == "--view") ok = coords(v, 2, o.view);
@@ -168,7 +168,7 @@ int parse(const DtArgs& args, Options& o) {
     }
     if (!ok) return dtFail("bad value for " + a + ": " + v);
   }
-  if (o.haveCode == o.explosion) return dtFail(std::string("give --code or --make explosion\n") + kUsage);
+  if (o.haveCode == (o.explosion || o.wheel)) return dtFail(std::string("give --code or --make explosion|wheel\n") + kUsage);
   for (int64_t w : o.words)
     if (w < 0 || w > 180) return dtFail("--words takes word numbers 0-180");
   if (!o.playerGiven)
@@ -379,7 +379,7 @@ int run(const Options& o) {
       SCRresetFade();
     }
     enmfield::recordStart(uint32_t(o.seed));
-    ActRecord* a = o.explosion ? ENMexplosion(o.at) : ENMspawn(int(o.slot), o.at, int(o.arg));
+    ActRecord* a = o.explosion ? ENMexplosion(o.at) : o.wheel ? ENMblockWheel() : ENMspawn(int(o.slot), o.at, int(o.arg));
     if (a) r.ids.of(a);
     for (int64_t f = 0; f <= o.frames; f++) {
       r.pokes(f);
@@ -420,6 +420,7 @@ void help() {
   std::printf(
       "enemy run: spawns the enemy of code C from spawn slot N (default 0) with argument A (default 0),\n"
       "  or makes an explosion, at X,Y,Z (default 320,240,0) on a small field and runs N logic frames\n"
+      "  (--make wheel: a block wheel with no creator, #1 its hub, its blocks on their fixed loop)\n"
       "  (default 100) as the field frame runs them. Positions are pixels, or 16.16 values written 0x...\n"
       "  The player is a stand-in (list 2, kind 0x10100, box 15,15,64, open to every blow) 64 px to the\n"
       "  right of the enemy unless --player or --no-player says otherwise; it takes blows without harm and\n"

@@ -10,7 +10,11 @@
 #include "engine/snd.h"
 #include "engine/spc.h"
 #include "fernel2/enemies/enmexpl.h"
+#include "fernel2/enemies/enmblinker.h"
+#include "fernel2/enemies/enmcrawler.h"
 #include "fernel2/enemies/enmhopper.h"
+#include "fernel2/enemies/enmwheel.h"
+#include "fernel2/enemies/enmwisp.h"
 #include "fernel2/enemies/enmspawn.h"
 #include "fernel2/field/atk.h"
 #include "fernel2/field/eff.h"
@@ -316,7 +320,11 @@ std::string execName(uint32_t id) {
                {ENMexplosionExec, "ENMexplosionExec"}, {standInExec, "player"},
                {idle, "block"},                  {ENMhopperExec, "ENMhopperExec"},
                {ENMhopperEaterExec, "ENMhopperEaterExec"}, {ENMhopperBombExec, "ENMhopperBombExec"},
-               {ENMhopperSpitExec, "ENMhopperSpitExec"}, {ENMhopperTrailExec, "ENMhopperTrailExec"}};
+               {ENMhopperSpitExec, "ENMhopperSpitExec"}, {ENMhopperTrailExec, "ENMhopperTrailExec"},
+               {ENMwispExec, "ENMwispExec"}, {ENMwisp2Exec, "ENMwisp2Exec"}, {ENMwispShotExec, "ENMwispShotExec"},
+               {ENMwisp2ShotExec, "ENMwisp2ShotExec"}, {ENMblinkerExec, "ENMblinkerExec"},
+               {ENMcrawlerExec, "ENMcrawlerExec"}, {ENMblockWheelExec, "ENMblockWheelExec"},
+               {ENMwheelBlockExec, "ENMwheelBlockExec"}};
   for (const auto& k : known)
     if (SPCfuncId(k.fn) == id) return k.name;
   return "exec:" + std::to_string(id);
