@@ -12,6 +12,7 @@
 #include "fernel2/field/cmdobj.h"
 #include "fernel2/field/cmdscr.h"
 #include "fernel2/field/cmdui.h"
+#include "fernel2/field/gmkset.h"
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/gsqexec.h"
 #include "fernel2/gfx/gsqslot.h"
@@ -330,6 +331,7 @@ struct CommandTable {
     h[106] = CMDsetFreezeGroup;
     h[110] = CMDsetLinkedPc;
     h[111] = CMDsetMode;
+    GMKinstallCommands(h);
     h[0] = cLoadMap;
     h[8] = cPlacePlayer;
     h[9] = cPlacePlayerAt;
