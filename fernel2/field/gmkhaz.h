@@ -17,7 +17,7 @@ enum : int {
   GMK_AIR = 540,      // the result of the last move
   GMK_DROP = 664,     // a falling drop's state: 0 falling, 1 landed
   GMK_DROP_ARG = 668, // the creating command's byte of a falling drop
-  GMK_RIPPLES = 692,  // rain densities (24 a frame at most each)
+  GMK_RIPPLES = 692,  // rain densities: ripples and streaks in 24ths a frame
   GMK_STREAKS = 696,
 };
 
