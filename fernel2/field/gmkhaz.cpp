@@ -6,7 +6,6 @@
 #include "engine/spc.h"
 #include "fernel2/field/atk.h"
 #include "fernel2/field/eff.h"
-#include "fernel2/field/effspr.h"
 #include "fernel2/field/gm.h"
 #include "fernel2/field/gmkset.h"
 #include "fernel2/field/map.h"
@@ -73,13 +72,6 @@ void carriedMove(ActRecord* a) {
 void fall(ActRecord* a, Fixed16 by) {
   int64_t v = int64_t(a->vel[2]) - by;
   a->vel[2] = Fixed16(v < FALL_LIMIT ? FALL_LIMIT : v);
-}
-
-void shadow(ActRecord* a) {
-  if (ActRecord* s = EFFshadow(0)) {
-    s->parent = ACTaddr(a);
-    s->pos[0] = a->pos[0], s->pos[1] = a->pos[1] - 1, s->pos[2] = a->pos[2];
-  }
 }
 
 // A fragment of a landing or a crumbling: velocity x, y and z, timer, animation set.
@@ -178,12 +170,7 @@ int32_t share(int32_t d) { return d / 24 + (d < 24 && rnd(24) < d ? 1 : 0); }
 void fireballHits(ActRecord* a, uint32_t bits) {
   MAPhitScan(a->pos, a->size, a, int32_t(bits));
   ActRecord* hit[6];
-  int n = 0;
-  for (int i = 0; i < 6; i++) {
-    if (a->hitBits[i])
-      if (auto* t = static_cast<ActRecord*>(ACTrecord(a->hitTargets[i])); t && ACTisLive(t)) hit[n++] = t;
-    a->hitTargets[i] = a->hitBits[i] = 0;
-  }
+  int n = GMKtakeHits6(a, hit);
   for (int i = 0; i < n; i++) {
     ActRecord* t = hit[i];
     uint32_t group = t->kind & 0x0FFF0000;
@@ -263,8 +250,9 @@ void GMKspikeFloor(ActRecord* a) {
   uint32_t stage = uint32_t(W(a, GMK_DIR));
   a->size[2] = stage ? int32_t(stage * 8 + 8) : 0;
   for (const auto& at : kAt)
-    GMKflashSprite(0x4030012, 0x380000 | (stage & 0xFFFF), add(a->pos[0], at[0] * PX),
-                   add(a->pos[1], at[1] * PX), a->pos[2]);
+    if (ActRecord* s = GMKupperSprite(a, 0x380000 | (stage & 0xFFFF), add(a->pos[0], at[0] * PX),
+                                      add(a->pos[1], at[1] * PX), a->pos[2]))
+      s->attr = 0x4030012;
   if (!GMKfrozen(a)) {
     if (!GMKscript(a)) return;
     if (W(a, GMK_DIR) >= 2) {
@@ -301,7 +289,7 @@ void GMKboulder(ActRecord* a) {
     GMKhurtPlayer(a->pos, a->size, 0x300, HEAVY_BLOW, GMKdirBit(d, 4) | 0x300);
   }
   if (d < 4) GMKanimate(a, kBoulder[d]);
-  shadow(a);
+  GMKshadow(a, 0);
   a->contact = 0;
 }
 
@@ -323,7 +311,7 @@ void GMKfallingDrop(ActRecord* a) {
     }
   }
   if (d < 3) GMKanimate(a, kDrop[d]);
-  shadow(a);
+  GMKshadow(a, 0);
   a->contact = 0;
 }
 

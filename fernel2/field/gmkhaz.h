@@ -5,16 +5,16 @@
 // that make them.
 #include <cstdint>
 
+#include "fernel2/field/obj.h"
 #include "fernel2/gfx/actsys.h"
 
-// Byte offsets of the hazards' own words.
+// Byte offsets of the hazards' own words; GMK_DIR (296) is the direction (0 toward -y,
+// 1 +x, 2 +y, 3 -x) or the spike stage, GMK_AIR (540) the result of the last move.
 enum : int {
-  GMK_DIR = 296,      // direction (0 toward -y, 1 +x, 2 +y, 3 -x), or the spike stage
   GMK_FB_ACCEL = 304, // a fireball's vertical acceleration
   GMK_SWITCH = 524,   // a flame jet's on switch; a fireball's state
   GMK_COUNT = 528,    // frame counter
   GMK_LIFE = 536,     // a fireball's life (-1 without limit)
-  GMK_AIR = 540,      // the result of the last move
   GMK_DROP = 664,     // a falling drop's state: 0 falling, 1 landed
   GMK_DROP_ARG = 668, // the creating command's byte of a falling drop
   GMK_RIPPLES = 692,  // rain densities: ripples and streaks in 24ths a frame

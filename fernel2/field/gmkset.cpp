@@ -2,7 +2,6 @@
 
 #include "engine/act.h"
 #include "fernel2/field/atk.h"
-#include "fernel2/field/eff.h"
 #include "fernel2/field/gmkhaz.h"
 #include "fernel2/field/gmktrap.h"
 #include "fernel2/field/gmkwind.h"
@@ -10,23 +9,6 @@
 #include "fernel2/field/ply.h"
 #include "fernel2/gfx/gsqexec.h"
 #include "fernel2/gfx/utl.h"
-
-void GMKcontactBits(ActRecord* a) {
-  a->contactNew = a->contact & ~a->contactOld;
-  a->contactOld = a->contact;
-}
-
-bool GMKfrozen(const ActRecord* a) {
-  uint32_t g = (a->flags >> 16) & 15;
-  return ((g ? g : 15u) & actFreezeMask) != 0;
-}
-
-bool GMKscript(ActRecord* a) {
-  if (!a->pc) return true;
-  uint32_t serial = ACTserial(a);
-  GSQstep(a);
-  return ACTserial(a) == serial;
-}
 
 ActRecord* GMKspawn(ActRecord* creator, ActExecFn exec, int list, uint32_t flags, uint32_t attr, ChrNo chr) {
   ActRecord* o = ACTcreate(exec, list);
@@ -68,18 +50,6 @@ ActRecord* GMKhurtPlayer(const Fixed16* pos, const int32_t* size, uint32_t vuln,
     ATKcall(p);
   }
   return p;
-}
-
-ActRecord* GMKflashSprite(uint32_t attr, ChrNo chr, Fixed16 x, Fixed16 y, Fixed16 z) {
-  ActRecord* s = ACTcreate(EFFexpire, 5);
-  if (!s) return nullptr;
-  s->flags = ACT_DRAWN;
-  s->attr = attr;
-  s->chr = chr;
-  s->scaleX = s->scaleY = GMK_PX;
-  GMKw(s, EFFB_TIMER) = 1;
-  s->pos[0] = x, s->pos[1] = y, s->pos[2] = z;
-  return s;
 }
 
 bool GMKwindBlown(const ActRecord* a, bool objects) {

@@ -1,11 +1,12 @@
 #pragma once
-// What the hazards, traps, wind objects and script sprites of the field share: their
-// places from a spawn command's tile operands, the start every spawned object gets,
-// the direction bits of their attacks, hurting the player through the attack protocol
-// and the one-frame sprites they show beside themselves.
+// What the hazards, traps, wind objects and script sprites of the field share beside
+// the field objects' frame (obj.h): their places from a spawn command's tile operands,
+// the start every spawned object gets, the direction bits of their attacks, hurting
+// the player through the attack protocol and who is blown by the wind.
 #include <cstddef>
 #include <cstdint>
 
+#include "fernel2/field/obj.h"
 #include "fernel2/gfx/actsys.h"
 #include "fernel2/gfx/gsqexec.h"
 
@@ -18,16 +19,6 @@ inline Fixed16 GMKlevel(uint16_t l) { return Fixed16(uint32_t(l) << 22); }
 inline Fixed16 GMKfrontY(uint16_t t) { return Fixed16((uint32_t(t) << 21) - 0x10000); }
 // A signed 16-bit pixel operand in Fixed16.
 inline Fixed16 GMKpixels(uint16_t p) { return Fixed16(uint32_t(p) << 16); }
-
-// The frame start of an object: contactNew = the bits new since last frame, and the
-// freeze rule (its freeze group, or all four groups for group 0, against the mask).
-void GMKcontactBits(ActRecord* a);
-bool GMKfrozen(const ActRecord* a);
-// Its script step when it has a script; false when the script deleted it.
-bool GMKscript(ActRecord* a);
-
-// The word at a byte offset of a record, as scripts address it.
-inline int32_t& GMKw(ActRecord* a, int byteOffset) { return reinterpret_cast<int32_t*>(a)[byteOffset / 4]; }
 
 // A new object of `list` running `exec`, with `flags`, `attr`, `chr` and scale 1.0,
 // made the creator's linked actor; null (the link unchanged) on a full pool.
@@ -54,9 +45,6 @@ struct GmkPower {
 ActRecord* GMKhurtPlayer(const Fixed16* pos, const int32_t* size, uint32_t vuln, const GmkPower& power,
                          uint32_t bits);
 
-// A sprite of list 5 shown for one frame (it expires after): attr, chr and the
-// position given, scale 1.0.
-ActRecord* GMKflashSprite(uint32_t attr, ChrNo chr, Fixed16 x, Fixed16 y, Fixed16 z);
 // An animation step of a constant table; the table's words counted by the compiler.
 template <size_t N>
 uint32_t GMKanimate(ActRecord* a, const uint32_t (&table)[N]) {

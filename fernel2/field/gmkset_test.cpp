@@ -64,7 +64,9 @@ TEST_F(Spawns, EachCommandSetsUpItsObject) {
     EXPECT_EQ(o->vulnMask, c.vuln);
     EXPECT_EQ(o->scaleX, PX);
     EXPECT_EQ(o->pc != 0, c.script);
-    if (c.script) EXPECT_EQ(o->pc, GSQlabel(r, 0, 1));
+    if (c.script) {
+      EXPECT_EQ(o->pc, GSQlabel(r, 0, 1));
+    }
     ACTfreeLists(3, 6);
   }
 }

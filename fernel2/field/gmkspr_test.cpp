@@ -52,7 +52,9 @@ TEST_F(Sprites, ScreenSpritesFadeInOverThirtyTwoFramesAndOutUntilGone) {
   while (ACTserial(s) == serial && frames < 40) {
     GMKscreenSprite(s);
     frames++;
-    if (ACTserial(s) == serial) EXPECT_EQ(s->draw, SPCfuncId(ACTdrawHalf));
+    if (ACTserial(s) == serial) {
+      EXPECT_EQ(s->draw, SPCfuncId(ACTdrawHalf));
+    }
   }
   EXPECT_EQ(frames, 31);  // 255 - 8 x 31 = 7, below 8
 }

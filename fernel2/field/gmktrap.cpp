@@ -42,17 +42,7 @@ void onSheet(ActRecord* a, uint32_t surface) { a->chr = surface << 16 | (a->chr 
 
 // The object's upper part (its next cel) for this frame, at an offset in pixels.
 void upper(ActRecord* a, int32_t dy, int32_t dz) {
-  if (ActRecord* s = GMKflashSprite(0x4030032, a->chr + 1, a->pos[0], add(a->pos[1], int64_t(dy) * PX),
-                                    add(a->pos[2], int64_t(dz) * PX)))
-    for (int i = 0; i < 3; i++) s->shake[i] = a->shake[i];
-}
-
-// Off any platform; what stands on it moved with it, and its passenger slots emptied
-// (they are refilled by the passengers in the next frame).
-void passengers(ActRecord* a) {
-  if (ActRecord* p = MAPplatformOf(a)) MAPremovePassenger(a, p);
-  MAPmovePassengers(a);
-  for (uint32_t& s : a->kindWords) s = 0;
+  GMKupperSprite(a, a->chr + 1, a->pos[0], add(a->pos[1], int64_t(dy) * PX), add(a->pos[2], int64_t(dz) * PX));
 }
 
 // A puff of steam rising from the vent at `rise` a frame.
@@ -120,7 +110,8 @@ void GMKgate(ActRecord* a) {
       a->size[2] = 63;
       a->kind &= ~SOLID;
     }
-    passengers(a);
+    GMKleavePlatform(a);
+    GMKpassengers(a);
   }
   bool raised = W(a, GMK_RAISED) != 0;
   onSheet(a, 0x38);

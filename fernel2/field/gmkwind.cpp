@@ -42,7 +42,7 @@ void turnPhase(ActRecord* a) { W(a, GMK_PHASE) = (W(a, GMK_PHASE) + 896) & 0xFFF
 // Stacked blocks weigh a stack base down against the wind.
 int64_t lessStack(int64_t v, ActRecord* t) {
   if ((t->kind & 0x0FFFFF00) != 0x30200) return v;
-  v -= at(t, GMK_STACKED) * (int64_t(1) << 22);
+  v -= at(t, GMK_STACK_COUNT) * (int64_t(1) << 22);
   return v < 0 ? 0 : v;
 }
 
@@ -114,13 +114,13 @@ void GMKwindFan(ActRecord* a) {
     int64_t p = int64_t(strength) << 21;
     if (p) p += gust(a);
     p = lessStack(p, t);
-    int axis = alongY ? GMK_WIND_PUSH + 4 : GMK_WIND_PUSH;
+    int axis = alongY ? GMK_WIND + 4 : GMK_WIND;
     if (p < dist) {
       W(t, axis) = 0;
       return;
     }
     int64_t s = p - dist;
-    if (W(t, GMK_AIRBORNE) > 2) s = s * 3 / 2;
+    if (W(t, GMK_AIR) > 2) s = s * 3 / 2;
     addTo(t, axis, d == 0 || d == 3 ? -(s / 64) : s / 64);
   });
 
@@ -157,17 +157,17 @@ void GMKupdraft(ActRecord* a) {
     if (on && (on->kind & 0x0FFFFF00) != 0x30100) return;
     int64_t lift = int64_t(strength) * (int64_t(1) << 22);
     if (on) {
-      lift -= at(on, GMK_STACKED) * (int64_t(1) << 22);
+      lift -= at(on, GMK_STACK_COUNT) * (int64_t(1) << 22);
       if (lift < 0) lift = 0;
     }
     if (lift) lift += gust(a) + 4 * PX;
     lift = lessStack(lift, t);
     int64_t h = int64_t(t->pos[2]) - z;
     if (lift < h) {
-      W(t, GMK_WIND_PUSH + 8) = 0;
+      W(t, GMK_WIND + 8) = 0;
       return;
     }
-    W(t, GMK_WIND_PUSH + 8) = wrap((lift - h) / 24);
+    W(t, GMK_WIND + 8) = wrap((lift - h) / 24);
     if (t->vel[2] < 0) {
       int32_t half = t->vel[2] / 2;
       t->vel[2] = half >= -PX ? 0 : half;
@@ -198,11 +198,11 @@ void GMKsuction(ActRecord* a) {
       UTLprintHex8(a->scrX >> 16, (a->scrY >> 16) + 10, uint32_t(d));
       if (d >= r) return;
       uint32_t angle = uint32_t(MTHatan2(wrap(int64_t(tc[0]) - c[0]), wrap(int64_t(tc[1]) - c[1])));
-      if (W(t, GMK_AIRBORNE) > 2) d = d * 3 / 2;
+      if (W(t, GMK_AIR) > 2) d = d * 3 / 2;
       // Toward the centre: 2.0 a frame there, nothing at the radius (outward beyond 2/3 of
       // it for an actor long in the air).
-      addTo(t, GMK_WIND_PUSH, int64_t(MTHcos(angle)) * (r - d) / -(r / 2));
-      addTo(t, GMK_WIND_PUSH + 4, int64_t(MTHsin(angle)) * (r - d) / -(r / 2));
+      addTo(t, GMK_WIND, int64_t(MTHcos(angle)) * (r - d) / -(r / 2));
+      addTo(t, GMK_WIND + 4, int64_t(MTHsin(angle)) * (r - d) / -(r / 2));
     });
   }
   a->contact = 0;

@@ -5,17 +5,17 @@
 // field command that places them.
 #include <cstdint>
 
+#include "fernel2/field/obj.h"
 #include "fernel2/gfx/actsys.h"
 
-// Byte offsets of their own words and of the words they write into others.
+// Byte offsets of their own words. They write the wind push (GMK_WIND, x, y, z) of the
+// actors they reach, reading their airborne frames (GMK_AIR) and, for stack bases, the
+// count of stacked blocks (GMK_STACK_COUNT) that weighs against the wind.
 enum : int {
   GMK_STRENGTH = 260,  // tiles of 32 pixels (fan, suction), height levels of 64 (updraft)
   GMK_WIND_DIR = 296,  // a fan's direction 0-3 (toward -y, +x, +y, -x); 4 updraft, 5 suction
   GMK_PHASE = 400,     // 16-bit angle of the gusts
-  GMK_STACKED = 672,   // a stack base's count of stacked blocks, which weigh against the wind
   GMK_PARTICLES = 692, // frames to the next smoke puff or leaf
-  GMK_WIND_PUSH = 468, // the pushed actor's wind push x, y, z
-  GMK_AIRBORNE = 540,  // the pushed actor's airborne frames
 };
 
 // Exec callbacks.

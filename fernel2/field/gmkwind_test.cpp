@@ -49,26 +49,26 @@ TEST_F(Wind, AFanPushesByDistanceWithinItsReachUnlessShielded) {
   ActRecord* far = bomb(164, 159);    // 100 pixels off: beyond the push
   ActRecord* near = bomb(104, 159);   // 40 pixels off
   ActRecord* flying = bomb(104, 159);
-  W(flying, GMK_AIRBORNE) = 3;
+  W(flying, GMK_AIR) = 3;
   ActRecord* beyond = bomb(200, 159);  // out of the box
   ActRecord* proof = actor(4, 0x30100, 104, 159, 0, 8, 8, 32);
-  W(far, GMK_WIND_PUSH) = 12345;
-  W(beyond, GMK_WIND_PUSH) = 777;
+  W(far, GMK_WIND) = 12345;
+  W(beyond, GMK_WIND) = 777;
   GMKwindFan(fan);
   int64_t p = 64 * PX + gust(896);
   EXPECT_EQ(W(fan, GMK_PHASE), 896);
-  EXPECT_EQ(W(far, GMK_WIND_PUSH), 0);
-  EXPECT_EQ(W(near, GMK_WIND_PUSH), (p - 40 * PX) / 64);
-  EXPECT_EQ(W(flying, GMK_WIND_PUSH), (p - 40 * PX) * 3 / 2 / 64);
-  EXPECT_EQ(W(near, GMK_WIND_PUSH + 4), 0);
-  EXPECT_EQ(W(beyond, GMK_WIND_PUSH), 777);
-  EXPECT_EQ(W(proof, GMK_WIND_PUSH), 0);
+  EXPECT_EQ(W(far, GMK_WIND), 0);
+  EXPECT_EQ(W(near, GMK_WIND), (p - 40 * PX) / 64);
+  EXPECT_EQ(W(flying, GMK_WIND), (p - 40 * PX) * 3 / 2 / 64);
+  EXPECT_EQ(W(near, GMK_WIND + 4), 0);
+  EXPECT_EQ(W(beyond, GMK_WIND), 777);
+  EXPECT_EQ(W(proof, GMK_WIND), 0);
 
   // A solid actor between the fan and the bomb shields it.
-  W(near, GMK_WIND_PUSH) = 0;
+  W(near, GMK_WIND) = 0;
   actor(3, 0x30000000, 84, 159, 0, 4, 8, 32);
   GMKwindFan(fan);
-  EXPECT_EQ(W(near, GMK_WIND_PUSH), 0);
+  EXPECT_EQ(W(near, GMK_WIND), 0);
 }
 
 TEST_F(Wind, FansBlowAlongTheirDirection) {
@@ -84,7 +84,7 @@ TEST_F(Wind, FansBlowAlongTheirDirection) {
     ActRecord* b = bomb(c.x, c.y);
     GMKwindFan(fan);
     int64_t d = c.axis ? std::abs((c.y - 8) - 144) : std::abs(c.x - 160);
-    EXPECT_EQ(W(b, GMK_WIND_PUSH + c.axis), c.sign * ((64 * PX + gust(896) - d * PX) / 64));
+    EXPECT_EQ(W(b, GMK_WIND + c.axis), c.sign * ((64 * PX + gust(896) - d * PX) / 64));
     ACTfreeLists(3, 6);
   }
 }
@@ -96,19 +96,19 @@ TEST_F(Wind, AnUpdraftLiftsByItsHeightAndNotWhatStandsOnASolidBlock) {
   ActRecord* slow = bomb(170, 150, 40);
   slow->vel[2] = -PX;
   ActRecord* high = bomb(150, 150, 100);
-  W(high, GMK_WIND_PUSH + 8) = 5;
+  W(high, GMK_WIND + 8) = 5;
   GMKupdraft(u);
   int64_t lift = 64 * PX + gust(896) + 4 * PX;
-  EXPECT_EQ(W(b, GMK_WIND_PUSH + 8), (lift - 40 * PX) / 24);
+  EXPECT_EQ(W(b, GMK_WIND + 8), (lift - 40 * PX) / 24);
   EXPECT_EQ(b->vel[2], -3 * PX / 2);
   EXPECT_EQ(slow->vel[2], 0);
-  EXPECT_EQ(W(high, GMK_WIND_PUSH + 8), 0);  // above the lift
+  EXPECT_EQ(W(high, GMK_WIND + 8), 0);  // above the lift
 
   ActRecord* block = actor(3, 0x30000000, 180, 150, 0, 8, 8, 40);
   ActRecord* onBlock = bomb(180, 150, 40);
-  W(onBlock, GMK_WIND_PUSH + 8) = 777;
+  W(onBlock, GMK_WIND + 8) = 777;
   GMKupdraft(u);
-  EXPECT_EQ(W(onBlock, GMK_WIND_PUSH + 8), 777);
+  EXPECT_EQ(W(onBlock, GMK_WIND + 8), 777);
   (void)block;
 }
 
@@ -119,13 +119,13 @@ TEST_F(Wind, ASuctionPullsTowardItsCentreWithinItsRadius) {
   ActRecord* out = bomb(288, 152);
   ActRecord* object = actor(4, 0x30000, 96, 152, 0, 8, 8, 32);
   GMKsuction(s);
-  EXPECT_EQ(W(centre, GMK_WIND_PUSH), -2 * PX);
-  EXPECT_EQ(W(half, GMK_WIND_PUSH), -PX);
-  EXPECT_EQ(W(out, GMK_WIND_PUSH), 0);
-  EXPECT_EQ(W(object, GMK_WIND_PUSH), PX);  // objects are pulled too
+  EXPECT_EQ(W(centre, GMK_WIND), -2 * PX);
+  EXPECT_EQ(W(half, GMK_WIND), -PX);
+  EXPECT_EQ(W(out, GMK_WIND), 0);
+  EXPECT_EQ(W(object, GMK_WIND), PX);  // objects are pulled too
   W(s, GMK_STRENGTH) = 0;
   GMKsuction(s);
-  EXPECT_EQ(W(half, GMK_WIND_PUSH), -PX);
+  EXPECT_EQ(W(half, GMK_WIND), -PX);
 }
 
 }  // namespace
