@@ -276,6 +276,16 @@ TEST_F(Hazards, RainDensitiesGiveRipplesAndStreaksInTwentyFourths) {
   }
 }
 
+TEST_F(Hazards, RainStopsAtTheFirstSparkleThatCannotBeMade) {
+  ActRecord* r = spawn("effect 11 1 0 0 0 0");
+  W(r, GMK_RIPPLES) = W(r, GMK_STREAKS) = 0x7FFFFFFF;
+  while (ACTcreate(cmdtest::idle, 7)) {
+  }
+  GMKrain(r);  // returns at once on the full pool
+  EXPECT_TRUE(made(5, EFFcelBurstExec).empty());
+  ACTfreeLists(7, 8);
+}
+
 TEST_F(Hazards, GlitterSparklesOnlyOnAttributeCellsAndSetsTheTerrainMode) {
   MapLayer l = fieldtest::flat(20, 15);
   for (int x = 0; x < 20; x++) l.cells[size_t(3) * 20 + x] = MAPWcell(0, 5);  // row 3 has an attribute

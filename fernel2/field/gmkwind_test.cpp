@@ -112,6 +112,16 @@ TEST_F(Wind, AnUpdraftLiftsByItsHeightAndNotWhatStandsOnASolidBlock) {
   (void)block;
 }
 
+TEST_F(Wind, EmptyBoxesScatterTheirParticlesOverTheWholeSpan) {
+  // Sizes of 0 tiles give half sizes of -1; the spans of the random places are taken
+  // unsigned, as every span is.
+  ActRecord* u = wind(4, 0, 0, 0, 1, 5, 5);
+  ActRecord* f = wind(1, 0, 0, 0, 1, 5, 5);
+  for (int i = 0; i < 30; i++) GMKupdraft(u), GMKwindFan(f);
+  EXPECT_FALSE(made(5, EFFfloatLeafExec).empty());
+  EXPECT_FALSE(made(5, EFFsmokeExec).empty());
+}
+
 TEST_F(Wind, ASuctionPullsTowardItsCentreWithinItsRadius) {
   ActRecord* s = wind(5, 1, 1, 1, 4, 5, 5);  // centre (160, 144, 0), radius 128
   ActRecord* centre = bomb(160, 152);
