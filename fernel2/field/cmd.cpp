@@ -10,6 +10,7 @@
 #include "fernel2/field/map.h"
 #include "fernel2/field/ply.h"
 #include "fernel2/field/cmdobj.h"
+#include "fernel2/field/cmdprop.h"
 #include "fernel2/field/cmdscr.h"
 #include "fernel2/field/cmdui.h"
 #include "fernel2/field/gmkset.h"
@@ -24,10 +25,10 @@ CelRecord cmdSpriteCels[6][CMD_SPRITE_CELS + 1];
 }  // namespace
 
 MapSpriteSet mapSpriteSets[CMD_SPRITE_SETS] = {
-    {0xFFFFFFFF, cmdSpriteCels[0], nullptr}, {0xFFFFFFFF, cmdSpriteCels[1], nullptr},
-    {0xFFFFFFFF, cmdSpriteCels[2], nullptr}, {0xFFFFFFFF, cmdSpriteCels[3], nullptr},
-    {0xFFFFFFFF, cmdSpriteCels[4], nullptr}, {0xFFFFFFFF, cmdSpriteCels[5], nullptr},
-    {0xFFFFFFFF, nullptr, nullptr},          {0xFFFFFFFF, nullptr, nullptr},
+    {0xFFFFFFFF, cmdSpriteCels[0], nullptr, 0}, {0xFFFFFFFF, cmdSpriteCels[1], nullptr, 0},
+    {0xFFFFFFFF, cmdSpriteCels[2], nullptr, 0}, {0xFFFFFFFF, cmdSpriteCels[3], nullptr, 0},
+    {0xFFFFFFFF, cmdSpriteCels[4], nullptr, 0}, {0xFFFFFFFF, cmdSpriteCels[5], nullptr, 0},
+    {0xFFFFFFFF, nullptr, nullptr, 0},          {0xFFFFFFFF, nullptr, nullptr, 0},
 };
 
 ActRecord* cmdCamera = nullptr;
@@ -366,6 +367,15 @@ struct CommandTable {
     h[38] = CMDspawnEnemy;
     h[49] = CMDbanner;
     h[52] = CMDemote;
+    h[32] = CMDspawnBlock;
+    h[33] = CMDspawnFloorSwitch;
+    h[34] = CMDspawnChest;
+    h[36] = CMDspawnCellSwitch;
+    h[39] = CMDspawnNpc;
+    h[44] = CMDspawnSolidArea;
+    h[54] = CMDspawnStackBlock;
+    h[60] = CMDspawnSlideBlock;
+    h[69] = CMDspawnSpringBlock;
   }
 };
 const CommandTable kCommands;

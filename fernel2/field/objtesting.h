@@ -46,10 +46,14 @@ struct Objects : cmdtest::Field {
     o->scaleX = o->scaleY = PX;
     return o;
   }
-  // The script's actor at label 0 of `src`, then its linked actor after `turns` frames.
+  // The linked actor of a script actor run from label 0 of `src` for `turns` frames in
+  // list 5 (after list 3: a new object has not run yet); the script actor is then
+  // deleted, as the next script loaded into its slot replaces its code.
   ActRecord* spawn(const std::string& src, int turns = 1) {
-    ActRecord* r = run(src, turns);
-    return static_cast<ActRecord*>(ACTrecord(r->linked));
+    ActRecord* r = run(src, turns, 5);
+    auto* o = static_cast<ActRecord*>(ACTrecord(r->linked));
+    ACTdelete(r);
+    return o;
   }
   int count(int list, ActExecFn exec) {
     int n = 0;
