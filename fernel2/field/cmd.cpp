@@ -283,21 +283,10 @@ void cRedrawAll(ActRecord* a) {
 
 void cNop(ActRecord* a) { a->pc += 4; }
 
-// A command still to come: stepped over with one line, so the script goes on.
-void cNotBuilt(ActRecord* a) {
-  const uint8_t* w = GSQexecInstr(a, 4);
-  if (!w) return;
-  // CMDsize reads at most 8 bytes; a script ending sooner takes its one word.
-  const uint8_t* head = SPCpeek(a->pc, 8);
-  uint32_t size = head ? CMDsize(head) : 4;
-  plat::debugPrintfCounted("GSQexec : field command %u not built at %08X\n", w[1], a->pc);
-  a->pc += size;
-}
-
 struct CommandTable {
   GsqExecHandler h[CMD_COUNT];
   CommandTable() {
-    for (int n = 0; n < CMD_COUNT; n++) h[n] = cmdTable[n].name ? cNotBuilt : cNop;
+    for (GsqExecHandler& e : h) e = cNop;
     h[11] = CMDsaveLoadMenu;
     h[21] = CMDchoice;
     h[22] = CMDshopWindow;
