@@ -20,7 +20,6 @@
 namespace {
 
 constexpr Fixed16 PX = GMK_PX;
-constexpr Fixed16 FALL_LIMIT = -16 * PX;
 
 int32_t& W(ActRecord* a, int at) { return GMKw(a, at); }
 int32_t rnd(uint32_t n) { return int32_t(UTLrand(n)); }
@@ -71,7 +70,7 @@ void carriedMove(ActRecord* a) {
 
 void fall(ActRecord* a, Fixed16 by) {
   int64_t v = int64_t(a->vel[2]) - by;
-  a->vel[2] = Fixed16(v < FALL_LIMIT ? FALL_LIMIT : v);
+  a->vel[2] = Fixed16(v < GMK_FALL_LIMIT ? GMK_FALL_LIMIT : v);
 }
 
 // A fragment of a landing or a crumbling: velocity x, y and z, timer, animation set.
@@ -301,7 +300,7 @@ void GMKfallingDrop(ActRecord* a) {
     if (W(a, GMK_DROP) == 0) {
       for (int i = 0; i < 3; i++) a->pos[i] = add(a->pos[i], a->vel[i]);
       if (a->pos[2] >= MAPgroundUnder(a->pos, a->size, a))
-        fall(a, 0xC000);
+        fall(a, GMK_FALL_STEP);
       else
         W(a, GMK_DROP) = 1;  // sunk into the ground
       GMKhurtPlayer(a->pos, a->size, 0x300, HEAVY_BLOW, GMKdirBit(d, 3) | 0x300);
