@@ -99,6 +99,8 @@ void finishRun() {
 bool paceFrame() {
   int flag = GMframeDecision(plat::timeGetTime());
   if (flag == GM_NO_FRAME) return false;
+  // --frames counts the game's frames: a mode that draws nothing still ends the run.
+  plat::countProgramFrame();
   GMframe(flag);
   bltPollCube();
   return true;

@@ -1,5 +1,7 @@
 #include "fernel2/enemies/enmframe.h"
 
+#include <algorithm>
+
 #include "engine/act.h"
 #include "engine/gsq.h"
 #include "engine/spc.h"
@@ -9,12 +11,14 @@
 #include "fernel2/field/map.h"
 #include "fernel2/field/ply.h"
 #include "fernel2/gfx/actblend.h"
+#include "fernel2/gfx/gsqexec.h"
 #include "fernel2/gfx/sfx.h"
 #include "fernel2/gfx/utl.h"
 
 namespace {
 
 int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
+int32_t R(const ActRecord* a, int n) { return reinterpret_cast<const int32_t*>(a)[n]; }
 
 // Knock-back speed in pixels a frame by the blow's extra word; the later test wins.
 int32_t knockSpeed(uint32_t x, bool light) {
@@ -28,7 +32,173 @@ int32_t knockSpeed(uint32_t x, bool light) {
 
 int32_t weigh(int32_t p, int32_t d, int32_t share) { return p >= d ? p + (p - d) / share : d ? p * p / d : p; }
 
+Fixed16* vec(ActRecord* a, int word) { return reinterpret_cast<Fixed16*>(&W(a, word)); }
+
+// A move of the movement step: airFrames counts the frames that end above the ground.
+void moveCounted(ActRecord* a, const Fixed16* by) {
+  if (MAPmove(a->pos, by, a->size, a))
+    W(a, ENM_AIR)++;
+  else
+    W(a, ENM_AIR) = 0;
+}
+
+// The links the followers keep, by the follower's record: the follower's own life
+// (a record used again forgets them), the word, what it named and that actor's life.
+struct Link {
+  uint32_t self, word, addr, serial;
+};
+constexpr uint32_t LINK_RECORDS = 4000, LINKS = 6;
+Link gLinks[LINK_RECORDS][LINKS];
+
+Link* linksOf(const ActRecord* a) {
+  uint32_t addr = ACTaddr(a), size = ACTbuild().recordSize;
+  if (!addr || !size) return nullptr;
+  uint32_t i = (addr - SPC_TASK_BASE) / size;
+  return i < LINK_RECORDS ? gLinks[i] : nullptr;
+}
+
 }  // namespace
+
+ActRecord* ENMcreate(const EnmSpawnSettings& s, const Fixed16* pos, int argument) {
+  ActRecord* a = ACTcreate(s.exec, s.list);
+  if (!a) return nullptr;
+  a->flags = 0x20000000;
+  a->attr = 0x04030032;
+  a->draw = 0;
+  a->chr = 0;
+  for (int i = 0; i < 3; i++) a->pos[i] = pos[i];
+  if (s.argumentIsFacing) W(a, ENM_FACING) = argument;
+  W(a, ENM_PHASE) = int32_t(UTLrand(65535));
+  for (int i = 0; i < 3; i++) a->size[i] = s.box[i];
+  a->vulnMask = s.vulnerable;
+  a->onDamage = SPCfuncId(s.onDamage);
+  W(a, ENM_ANIM_BITS) = s.animBits;
+  W(a, ENM_MODE) = s.mode;
+  return a;
+}
+
+bool ENMrunScript(ActRecord* a) {
+  if (!a->pc) return true;
+  uint32_t serial = ACTserial(a);
+  GSQstep(a);
+  return ACTserial(a) == serial && a->exec != 0;
+}
+
+void ENMdebugMode(const ActRecord* a, bool withAnimBits) {
+  const int32_t x = a->scrX >> 16, y = (a->scrY >> 16) - 60;
+  UTLprintHex2(x, y, uint32_t(R(a, ENM_MODE)));
+  if (withAnimBits) UTLprintHex2(x + 20, y, uint32_t(R(a, ENM_ANIM_BITS)));
+}
+
+EnmFrameStep ENMprologue(ActRecord* a, const EnmPrologue& spec, ActRecord** target, int32_t* p) {
+  ActRecord* player = PLYfind();
+  *target = player ? player : a;
+  ENMdebugMode(a, spec.printAnimBits);
+  ENMhitEdges(a);
+  *p = 0;
+  if (ACTisFrozen(a)) return ENM_FRAME_PAUSED;
+  uint32_t phase = (uint32_t(W(a, ENM_PHASE)) + uint32_t(spec.phaseStep)) & 0xFFFF;
+  W(a, ENM_PHASE) = int32_t(phase);
+  *p = int32_t(phase <= 0x7FFF ? phase : 0x10000 - phase);
+  const int32_t mode = W(a, ENM_MODE);
+  if (ENMhp(a) == 0 && (spec.dyingFrom == 0 || (mode >= 0 && mode < 32 && (spec.dyingFrom >> mode & 1))))
+    W(a, ENM_MODE) = spec.dyingMode, W(a, ENM_MODE_TIMER) = 0;
+  if (spec.holds && W(a, ENM_HOLD) > 0 && --W(a, ENM_HOLD) != 0) return ENM_FRAME_HELD;
+  return ENMrunScript(a) ? ENM_FRAME_RUN : ENM_FRAME_GONE;
+}
+
+void ENMholdMode(ActRecord* a, int32_t holdMode) {
+  if (gsqGame.vars[GV_ENM_FLAGS] & GV_ENM_HOLD_BIT)
+    W(a, ENM_MODE) = holdMode;
+  else if (W(a, ENM_MODE) == holdMode)
+    W(a, ENM_MODE) = 0;
+}
+
+void ENMlandBounce(ActRecord* a) {
+  a->vel[2] = -(a->vel[2] / 4);
+  if (a->vel[2] > -0x4000 && a->vel[2] < 0x4000) a->vel[2] = 0;
+}
+
+bool ENMmove(ActRecord* a, Fixed16 gravity, EnmLandFn land) {
+  Fixed16 pos[3], vel[3];
+  for (int i = 0; i < 3; i++) pos[i] = a->pos[i], vel[i] = a->vel[i];
+  if (!ENMrunScript(a)) return false;
+  Fixed16* carry = vec(a, ENM_CARRY);
+  Fixed16* knock = vec(a, ENM_KNOCK);
+  Fixed16* moved = vec(a, ENM_MOVED);
+  const Fixed16 byCarry[3] = {carry[0], carry[1], 0};
+  moveCounted(a, byCarry);
+  Fixed16 step[3];
+  for (int i = 0; i < 3; i++) step[i] = Fixed16(uint32_t(a->vel[i]) + uint32_t(knock[i]));
+  moveCounted(a, step);
+  for (int i = 0; i < 3; i++) {
+    moved[i] = Fixed16(uint32_t(a->pos[i]) - uint32_t(pos[i]) + (uint32_t(a->vel[i]) - uint32_t(vel[i])));
+    carry[i] = 0;
+  }
+  // Solid objects: resting on one ends the fall; sinking into one lifts the box out,
+  // never below the ground. Side pushes are left in the carry.
+  int32_t r = MAPstandOnObjects(a);
+  if (r == 0)
+    W(a, ENM_AIR) = 0;
+  else if (r > 0)
+    a->pos[2] = std::max(Fixed16(a->pos[2] - r), MAPgroundUnder(a->pos, a->size, a));
+  if (ActRecord* on = MAPfindPlatform(a->pos, a->size, a, nullptr)) {
+    MAPaddPassenger(a, on);
+    on->contact |= 2;
+    const Fixed16* carried = vec(on, ENM_MOVED);
+    for (int i = 0; i < 3; i++) carry[i] = Fixed16(uint32_t(carried[i]) + uint32_t(carry[i]));
+  } else if (ActRecord* old = MAPplatformOf(a)) {
+    MAPremovePassenger(a, old);
+  }
+  if (a->pos[2] > MAPgroundUnder(a->pos, a->size, a))
+    a->vel[2] = std::max(Fixed16(a->vel[2] - gravity), Fixed16(-0x100000));
+  else if (land)
+    land(a);
+  if (W(a, ENM_KNOCK_HOLD) == 0)
+    for (int i = 0; i < 3; i++) knock[i] = Fixed16(int64_t(knock[i]) * 75 / 100);
+  if (W(a, ENM_KNOCK_HOLD) > 0) W(a, ENM_KNOCK_HOLD)--;
+  return true;
+}
+
+void ENMlink(ActRecord* follower, int word, const ActRecord* target) {
+  uint32_t* w = ACTword(follower, word);
+  if (!w) return;
+  *w = target ? ACTaddr(target) : 0;
+  Link* links = linksOf(follower);
+  if (!links) return;
+  const uint32_t self = ACTserial(follower);
+  Link* free = nullptr;
+  for (uint32_t i = 0; i < LINKS; i++) {
+    Link& l = links[i];
+    if (l.self == self && l.word == uint32_t(word)) {
+      free = &l;
+      break;
+    }
+    if (!free && l.self != self) free = &l;
+  }
+  if (free) *free = {self, uint32_t(word), *w, target ? ACTserial(target) : 0};
+}
+
+ActRecord* ENMfollowed(ActRecord* follower, int word) {
+  uint32_t* w = ACTword(follower, word);
+  if (!w || !*w) return nullptr;
+  auto* t = static_cast<ActRecord*>(ACTrecord(*w));
+  if (!t || !ACTisLive(t)) return nullptr;
+  if (const Link* links = linksOf(follower)) {
+    const uint32_t self = ACTserial(follower);
+    for (uint32_t i = 0; i < LINKS; i++) {
+      const Link& l = links[i];
+      if (l.self == self && l.word == uint32_t(word) && l.addr == *w) return ACTserial(t) == l.serial ? t : nullptr;
+    }
+  }
+  return t;
+}
+
+ActRecord* ENMfollow(ActRecord* follower, int word, bool freeIfGone) {
+  ActRecord* t = ENMfollowed(follower, word);
+  if (!t && freeIfGone) ACTdelete(follower);
+  return t;
+}
 
 void ENMdirection(uint32_t v, int32_t* dx, int32_t* dy) {
   v &= 15;
@@ -58,25 +228,30 @@ void ENMdamage(ActRecord* a, EnmDamageForm form) {
     a->hitInfo = 16;
     return;
   }
-  const bool light = form == ENM_DAMAGE_LIGHT;
+  const bool light = form == ENM_DAMAGE_LIGHT, armoured = form == ENM_DAMAGE_ARMOURED;
+  // The armoured form takes blows at full power while it is in its mode 2.
+  const bool fullPower = (x & 4) || (armoured && W(a, ENM_MODE) == 2);
+  auto knockBy = [&](int32_t s) {
+    W(a, ENM_FLINCH) = 20;
+    if (armoured) s = 0;
+    knock[0] = dx * (s << 16), knock[1] = dy * (s << 16);
+  };
   int32_t damage;
   if (b & (0x300 | 0xC00 | 0x80)) {
-    int32_t s = knockSpeed(x, light);
-    if (b & (0x300 | 0x80)) W(a, ENM_FLINCH) = 20, knock[0] = dx * (s << 16), knock[1] = dy * (s << 16);
-    if (b & 0x800) {
-      int32_t far = light ? 12 : 16;
-      W(a, ENM_FLINCH) = 20, knock[0] = dx * (far << 16), knock[1] = dy * (far << 16);
-    }
-    damage = (x & 4) ? p : weigh(p, d, 4);
+    if (b & (0x300 | 0x80)) knockBy(knockSpeed(x, light));
+    if (b & 0x800) knockBy(light ? 12 : 16);
+    damage = fullPower ? p : weigh(p, d, 4);
+    if (form == ENM_DAMAGE_HALVED) damage = damage / 2 + 1;
   } else {
     damage = int32_t(x);
   }
-  if ((b & 0xF0000) && form != ENM_DAMAGE_NO_LIFT) damage = p, a->vel[2] = 0x20000, W(a, ENM_FLINCH) = 20;
+  if ((b & 0xF0000) && form != ENM_DAMAGE_NO_LIFT)
+    damage = form == ENM_DAMAGE_HALVED ? 2 * p : p, a->vel[2] = 0x20000, W(a, ENM_FLINCH) = 20;
   if (b & 0xF000) damage = p, a->vel[2] = 0, W(a, ENM_FLINCH) = -30;
   if (b & 0x10) damage = p, a->vel[2] = 0, W(a, ENM_FLINCH) = -30;
   if (b & 0x40) {
     W(a, ENM_FLINCH) = -30, a->vel[2] = 0x80000;
-    damage = form == ENM_DAMAGE_STANDARD ? weigh(p, d, 2) : (x & 4) ? p : weigh(p, d, 4);
+    damage = form == ENM_DAMAGE_STANDARD ? weigh(p, d, 2) : fullPower ? p : weigh(p, d, 4);
   }
   int32_t sx, sy;
   ENMdirection(b >> 4, &sx, &sy);
@@ -85,6 +260,7 @@ void ENMdamage(ActRecord* a, EnmDamageForm form) {
   else
     a->shake[0] = 0x80000;
   if (damage < 1) damage = 1;
+  if (armoured && !(b & 0x40) && W(a, ENM_MODE) != 2) damage = 1;
   uint32_t outcome = 0;
   if (ENMhp(a) > damage) {
     ENMsetHp(a, uint16_t(ENMhp(a) - damage));
@@ -110,6 +286,8 @@ void ENMdamageStandard(ActRecord* a) { ENMdamage(a, ENM_DAMAGE_STANDARD); }
 void ENMdamageDefence(ActRecord* a) { ENMdamage(a, ENM_DAMAGE_DEFENCE); }
 void ENMdamageLight(ActRecord* a) { ENMdamage(a, ENM_DAMAGE_LIGHT); }
 void ENMdamageNoLift(ActRecord* a) { ENMdamage(a, ENM_DAMAGE_NO_LIFT); }
+void ENMdamageArmoured(ActRecord* a) { ENMdamage(a, ENM_DAMAGE_ARMOURED); }
+void ENMdamageHalved(ActRecord* a) { ENMdamage(a, ENM_DAMAGE_HALVED); }
 
 void ENMshakeDecay(ActRecord* a) {
   for (int i = 0; i < 2; i++) {
@@ -166,5 +344,6 @@ void ENMepilogue(ActRecord* a) {
     s->parent = ACTaddr(a);
     s->pos[0] = a->pos[0], s->pos[1] = a->pos[1] - 1, s->pos[2] = a->pos[2];
   }
+  MAPdebugPos(a);
   a->contact = 0;
 }

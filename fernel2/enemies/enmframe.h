@@ -1,14 +1,84 @@
 #pragma once
-// The pieces every enemy species is built from: the direction map, the damage
-// handler and its forms, the shake decay and the death burst.
+// The pieces every enemy species is built from: the spawn settings, the frame
+// prologue, the movement step, the follower check, the direction map, the damage
+// handler and its forms, the contact blow, the death burst, the animation step, the
+// shake decay and the epilogue.
 #include <cstdint>
 
 #include "fernel2/gfx/actsys.h"
 
 // Word numbers of an enemy, as the scripts address them.
-constexpr int ENM_FACING = 74, ENM_FLINCH = 79, ENM_PHASE = 100;
-constexpr int ENM_KNOCK = 114, ENM_KNOCK_HOLD = 129, ENM_ANIM_BITS = 131, ENM_MODE_TIMER = 132;
+constexpr int ENM_CARRY = 65, ENM_FACING = 74, ENM_TIMER_A = 75, ENM_TIMER_B = 76, ENM_HEADING = 77;
+constexpr int ENM_FLINCH = 79, ENM_PHASE = 100, ENM_MOVED = 111;
+constexpr int ENM_KNOCK = 114, ENM_ANIM_SET = 124, ENM_KNOCK_HOLD = 129, ENM_ANIM_BITS = 131;
+constexpr int ENM_MODE_TIMER = 132, ENM_GRABBED = 133, ENM_FUSE = 134, ENM_AIR = 135;
 constexpr int ENM_MODE = 166, ENM_STATE = 168, ENM_HOLD = 169;
+
+// The settings every family spawn operation makes, in this order: a record of `list`
+// with the exec, drawn, the enemy attributes, the default draw, no sprite, the
+// position, the facing (when the family takes the argument so), a random phase; then
+// the family's box, vulnerability, damage handler, animBits and mode.
+struct EnmSpawnSettings {
+  ActExecFn exec;
+  int list;
+  int32_t box[3];
+  uint32_t vulnerable;
+  ActDamageFn onDamage;
+  int32_t animBits, mode;
+  bool argumentIsFacing;
+};
+// Null on a full pool.
+ActRecord* ENMcreate(const EnmSpawnSettings& s, const Fixed16* pos, int argument);
+
+// The frame prologue of a family: its phase step (701 or 71), the mode it dies
+// through and the modes it is entered from, whether it honours the hold counter and
+// whether its debug print shows animBits beside the mode.
+struct EnmPrologue {
+  int32_t phaseStep;
+  int32_t dyingMode;
+  uint32_t dyingFrom;  // bit n: from mode n; 0: from any mode
+  bool holds;
+  bool printAnimBits;
+};
+enum EnmFrameStep {
+  ENM_FRAME_RUN,     // the mode machine runs
+  ENM_FRAME_HELD,    // the hold counter holds the enemy: no mode machine this frame
+  ENM_FRAME_PAUSED,  // paused: only the epilogue
+  ENM_FRAME_GONE,    // its own script deleted it
+};
+// Target (the player, else the enemy itself), debug print, attack-bit edges, pause
+// test, phase (*p the folded phase 0-0x8000), dying check, hold counter, one step of
+// the own script.
+EnmFrameStep ENMprologue(ActRecord* a, const EnmPrologue& spec, ActRecord** target, int32_t* p);
+// One step of the enemy's own script when it has one; false when the script deleted it.
+bool ENMrunScript(ActRecord* a);
+
+// Enemies hold: while game variable 64 has bit 5 the enemy is put into its hold mode,
+// and back into mode 0 once the bit is cleared while it is still in the hold mode.
+constexpr int GV_ENM_FLAGS = 64;
+constexpr int32_t GV_ENM_HOLD_BIT = 0x20;
+void ENMholdMode(ActRecord* a, int32_t holdMode);
+
+// A landing rule: what the movement step does while the enemy is on the ground.
+using EnmLandFn = void (*)(ActRecord* a);
+// The bounce of the Slasher and the Brawler: a quarter of the fall upward, none below
+// a quarter pixel.
+void ENMlandBounce(ActRecord* a);
+// The movement step: the own script once more, the carry and then velocity + knock
+// moved with collision, the movement of the frame kept, solid objects and platforms,
+// gravity down to 16 px a frame or the landing rule (null: none), the knock-back
+// damped. False when the script deleted the enemy.
+bool ENMmove(ActRecord* a, Fixed16 gravity, EnmLandFn land);
+
+// Followers: a piece that follows another actor through one of its pointer words
+// links it with ENMlink, which keeps the target's life; ENMfollowed gives the target
+// while it is that same live actor, else null. A word a script set (no link kept)
+// counts while it names a live actor.
+void ENMlink(ActRecord* follower, int word, const ActRecord* target);
+ActRecord* ENMfollowed(ActRecord* follower, int word);
+// As ENMfollowed; when the target is gone the follower frees itself unless told to
+// stay.
+ActRecord* ENMfollow(ActRecord* follower, int word, bool freeIfGone = true);
 
 // How a species' damage handler differs from the standard one.
 enum EnmDamageForm {
@@ -16,6 +86,8 @@ enum EnmDamageForm {
   ENM_DAMAGE_DEFENCE,  // explosions honour the ignore-defence bit and weigh defence by a quarter
   ENM_DAMAGE_LIGHT,    // as ENM_DAMAGE_DEFENCE with shorter knock-backs
   ENM_DAMAGE_NO_LIFT,  // as ENM_DAMAGE_DEFENCE; lifting blows do not lift
+  ENM_DAMAGE_ARMOURED, // close and far blows do not knock and deal 1, except in mode 2
+  ENM_DAMAGE_HALVED,   // close blows deal half plus 1, lifting blows double
 };
 
 // The unit vector of a blow's four direction bits (v 0-15): up for none, none for all.
@@ -26,6 +98,8 @@ void ENMdamageStandard(ActRecord* a);
 void ENMdamageDefence(ActRecord* a);
 void ENMdamageLight(ActRecord* a);
 void ENMdamageNoLift(ActRecord* a);
+void ENMdamageArmoured(ActRecord* a);
+void ENMdamageHalved(ActRecord* a);
 // The contact blow on the player (null: none, and never the enemy itself): a push of
 // pushPower while the enemy flinches, else a blow of its attack value toward its
 // facing; sound 29 after the player's handler.
@@ -37,7 +111,9 @@ void ENMhitEdges(ActRecord* a);
 // The animation step: set `set` of the table (entries of 20 words, facing + 4 x set),
 // restarted when the set changed since the last frame.
 void ENManimStep(ActRecord* a, const uint32_t* table, uint32_t words, int32_t set);
-// The epilogue, also when paused: the shadow, and word 136 cleared.
+// The debug print of the mode (and of animBits) over the enemy.
+void ENMdebugMode(const ActRecord* a, bool withAnimBits);
+// The epilogue, also when paused: the shadow, the debug position, word 136 cleared.
 void ENMepilogue(ActRecord* a);
 // The shake offsets reverse and fade to three quarters a frame, to 0 below half a pixel.
 void ENMshakeDecay(ActRecord* a);

@@ -5,9 +5,11 @@
 #include "engine/act.h"
 #include "engine/gsq.h"
 #include "engine/mth.h"
+#include "fernel2/enemies/enmhopper.h"
 #include "fernel2/field/map.h"
 #include "fernel2/gfx/gsqslot.h"
 #include "fernel2/gfx/utl.h"
+#include "fernel2/gfx/utltrace.h"
 #include "platform/debug.h"
 
 namespace {
@@ -23,9 +25,9 @@ struct SpawnEntry {
 constexpr uint32_t ANY = 0xFFFF;
 
 const SpawnEntry SPAWNS[] = {
-    {0x00, 0x3, nullptr},   // Hopper, spitter
-    {0x00, 0x4, nullptr},   // Hopper, eater
-    {0x00, 0x8, nullptr},   // Hopper, bomber
+    {0x00, 0x3, ENMhopperSpawn},       // Hopper, spitter
+    {0x00, 0x4, ENMhopperEaterSpawn},  // Hopper, eater
+    {0x00, 0x8, ENMhopperBombSpawn},   // Hopper, bomber
     {0x01, ANY, nullptr},   // Dropper
     {0x02, ANY, nullptr},   // Thumper
     {0x03, 0x3, nullptr},   // Slasher
@@ -105,7 +107,8 @@ uint32_t ENMangleTo(const Fixed16* p, const Fixed16* q) {
          0xFFFF;
 }
 
-ActRecord* ENMspawn(int slot, const Fixed16* pos, int argument) {
+namespace {
+ActRecord* spawn(int slot, const Fixed16* pos, int argument) {
   if (slot < 0 || slot > 7) return nullptr;
   uint32_t code = mapSpawnSlots[slot];
   EnmSpawnFn op = spawnOp(code, argument);
@@ -122,6 +125,11 @@ ActRecord* ENMspawn(int slot, const Fixed16* pos, int argument) {
   gsqGame.vars[GV_ENM_LIVE]++;
   gsqGame.vars[GV_ENM_SLOT_LIVE + slot]++;
   return a;
+}
+}  // namespace
+
+ActRecord* ENMspawn(int slot, const Fixed16* pos, int argument) {
+  return UTLtrace("ENMspawn", spawn(slot, pos, argument), {slot, argument});
 }
 
 uint16_t ENMhp(const ActRecord* a) {

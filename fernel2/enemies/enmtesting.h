@@ -1,11 +1,17 @@
 #pragma once
-// The fixture of the enemy tests: the 2D script runtime with an "enemy.sq" made in
-// code in data slot 4.
+// The fixtures of the enemy tests: the 2D script runtime with an "enemy.sq" made in
+// code in data slot 4; and the same on a screen with a loaded map and a stand-in for
+// the player.
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "fernel2/enemies/enmspawn.h"
+#include "fernel2/field/fieldtesting.h"
+#include "fernel2/field/gm.h"
 #include "fernel2/field/map.h"
+#include "fernel2/gfx/bg.h"
+#include "fernel2/gfx/dgl.h"
 #include "fernel2/gfx/gsqtesting.h"
 #include "fernel2/gfx/utl.h"
 
@@ -16,7 +22,7 @@ constexpr int FAMILIES = 0x17;
 
 // One 32-byte statistics record.
 struct Stats {
-  uint32_t kindBits = 0x50000;
+  uint32_t kindBits = 0x20000;  // the enemies' kind class
   uint8_t dropRate = 0;
   uint16_t hp = 10;
   uint8_t attack = 8, defence = 4;
@@ -65,6 +71,71 @@ struct Enemies : sqtest::Scripts {
     sqtest::Bytes b = enemyData(stats);
     GSQsetSlotData(ENM_DATA_SLOT, "enemy.sq", b.data(), uint32_t(b.size()));
   }
+};
+
+inline int32_t& W(ActRecord* a, int word) { return reinterpret_cast<int32_t*>(a)[word]; }
+inline void idle(ActRecord*) {}
+
+// The actors of a list running exec, in list order.
+inline std::vector<ActRecord*> actors(int list, ActExecFn exec) {
+  std::vector<ActRecord*> out;
+  int w = ACTwalkBegin(list);
+  while (auto* a = static_cast<ActRecord*>(ACTwalkNext(w)))
+    if (a->exec == SPCfuncId(exec)) out.push_back(a);
+  ACTwalkEnd(w);
+  return out;
+}
+
+// The field's map: 40 x 20 cells of level-0 ground, the first 26 columns open; a pit
+// of -64 px in column 26, a step up of 64 px in column 30 and a wall in column 34.
+constexpr int PIT_COLUMN = 26, STEP_COLUMN = 30, WALL_COLUMN = 34;
+inline MapLayer fieldMap() {
+  MapLayer l = fieldtest::flat(40, 20);
+  for (int y = 0; y < 20; y++) {
+    l.cells[size_t(y) * 40 + PIT_COLUMN] = MAPWcell(-1);
+    l.cells[size_t(y) * 40 + STEP_COLUMN] = MAPWcell(1);
+    l.cells[size_t(y) * 40 + WALL_COLUMN] = MAPWcell(0, 0, true);
+  }
+  return l;
+}
+
+// A blow the player stand-in received.
+struct Blow {
+  int32_t power;
+  uint32_t bits, extra;
+};
+inline std::vector<Blow> playerBlows;
+inline void onPlayer(ActRecord* p) { playerBlows.push_back({p->power, uint32_t(p->result), p->hitInfo}); }
+
+struct Field : Enemies {
+  Field() {
+    DGLsetMainWindow(this);
+    EXPECT_EQ(DGLinit(0), 1);
+    EXPECT_EQ(DGLsetScreenMode(nullptr, 2), 1);
+    fieldtest::loadMap(sb, fieldMap());
+    gmEffectsLevel = 2;
+    actFreezeMask = 0;
+    playerBlows.clear();
+    UTLsrand(1);
+  }
+  ~Field() override {
+    actFreezeMask = 0;
+    MAPfree();
+    BGinitView();
+    UTLfreeCels();
+    DGLrelease();
+  }
+  // The player stand-in of list 2 at (x, y, z) pixels: it records its blows.
+  ActRecord* player(int x, int y, int z = 0) {
+    ActRecord* p = ACTcreate(idle, 2);
+    p->kind = 0x10100;
+    p->size[0] = p->size[1] = 15, p->size[2] = 64;
+    p->vulnMask = 0x0FFFFFFF;
+    p->onDamage = SPCfuncId<ActDamageFn>(onPlayer);
+    place(p, x, y, z);
+    return p;
+  }
+  static void place(ActRecord* a, int x, int y, int z = 0) { a->pos[0] = x * PX, a->pos[1] = y * PX, a->pos[2] = z * PX; }
 };
 
 }  // namespace enmtest
