@@ -85,14 +85,7 @@ struct Gimmicks : cmdtest::Field {
     return t;
   }
   // Records of a list made by exec.
-  static std::vector<ActRecord*> made(int list, ActExecFn exec) {
-    std::vector<ActRecord*> out;
-    int w = ACTwalkBegin(list);
-    while (auto* a = static_cast<ActRecord*>(ACTwalkNext(w)))
-      if (a->exec == SPCfuncId(exec)) out.push_back(a);
-    ACTwalkEnd(w);
-    return out;
-  }
+  static std::vector<ActRecord*> made(int list, ActExecFn exec) { return fieldtest::actors(list, exec); }
   static bool played(uint32_t id) { return sfxSeGuards[id].frames == SFX_GUARD_FRAMES; }
 };
 
