@@ -13,6 +13,7 @@
 #include "fernel2/field/cmdprop.h"
 #include "fernel2/field/cmdscr.h"
 #include "fernel2/field/cmdui.h"
+#include "fernel2/field/gmkset.h"
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/gsqexec.h"
 #include "fernel2/gfx/gsqslot.h"
@@ -282,21 +283,10 @@ void cRedrawAll(ActRecord* a) {
 
 void cNop(ActRecord* a) { a->pc += 4; }
 
-// A command still to come: stepped over with one line, so the script goes on.
-void cNotBuilt(ActRecord* a) {
-  const uint8_t* w = GSQexecInstr(a, 4);
-  if (!w) return;
-  // CMDsize reads at most 8 bytes; a script ending sooner takes its one word.
-  const uint8_t* head = SPCpeek(a->pc, 8);
-  uint32_t size = head ? CMDsize(head) : 4;
-  plat::debugPrintfCounted("GSQexec : field command %u not built at %08X\n", w[1], a->pc);
-  a->pc += size;
-}
-
 struct CommandTable {
   GsqExecHandler h[CMD_COUNT];
   CommandTable() {
-    for (int n = 0; n < CMD_COUNT; n++) h[n] = cmdTable[n].name ? cNotBuilt : cNop;
+    for (GsqExecHandler& e : h) e = cNop;
     h[11] = CMDsaveLoadMenu;
     h[21] = CMDchoice;
     h[22] = CMDshopWindow;
@@ -331,6 +321,7 @@ struct CommandTable {
     h[106] = CMDsetFreezeGroup;
     h[110] = CMDsetLinkedPc;
     h[111] = CMDsetMode;
+    GMKinstallCommands(h);
     h[0] = cLoadMap;
     h[8] = cPlacePlayer;
     h[9] = cPlacePlayerAt;

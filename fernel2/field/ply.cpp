@@ -798,16 +798,15 @@ int figureAnimation(const ActRecord* a, uint32_t mode) {
   }
 }
 
-// The animation table a script put at a script address, as far as its region goes.
-void animateFromScript(ActRecord* a, uint32_t addr) {
+}  // namespace
+
+void PLYanimateFromScript(ActRecord* a, uint32_t addr) {
   uint32_t base = 0, size = 0;
   if (!addr || !SPCregion(addr, &base, &size)) return;
   uint32_t words = (base + size - addr) / 4;
   const uint8_t* host = SPCpeek(addr, words * 4);
   if (host && words) ACTanimate(a, reinterpret_cast<const uint32_t*>(host), words);
 }
-
-}  // namespace
 
 void PLYscriptExec(ActRecord* a) {
   if (!ACTisFrozen(a)) {
@@ -836,7 +835,7 @@ void PLYscriptExec(ActRecord* a) {
       else if (a->vel[1] < 0) facing = 0;
     }
     if (m == -1) {
-      animateFromScript(a, a->hitInfo);
+      PLYanimateFromScript(a, a->hitInfo);
       W(a, PLY_CUR_ANIM) = 0;
     } else {
       int anim = figureAnimation(a, uint32_t(m) & 0xFF);
