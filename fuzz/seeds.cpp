@@ -362,6 +362,23 @@ void corps() {
   put("corps", "small", image);
 }
 
+// Scripts of the corps group's map, status-display and tool commands.
+void corpsCommands() {
+  GsqAsm a;
+  std::string err;
+  GSQassemble(
+      "entry main\nlabel main\n"
+      "op 0x1F 34 1 56\n.w32 1\nop 0x1F 27 0\nop16 0x1F 22 1\n.w16 42 0\nop 0x1F 23 83 4\n.w16 10 20 30 40\n"
+      "op 0x1F 23 16 2\nop 0x1F 24 2 1\n.b8 2 3\n.w16 7\nop16 0x1F 25 0\n.w16 -1 5\n.addr main\n"
+      "op 0x1F 26 16\n.w16 1 2\nop 0x1F 27 1\nop 0x1F 28 1 32\n.b8 1 2 3 4\nop 0x1F 29 0 32\n"
+      "op 0x1F 30 1 32\n.w16 4 0\nop 0x1F 30 2 32\n.w16 1\n.b8 40 0\nop 0x1F 30 19\n.w16 0 200\n.addr main\n"
+      "op 0x1F 30 32 32\n.w16 1 2\n.w16 1 0\nop 0x1F 31 34 0\n.w16 5 0\nop 0x1F 32 3\nop 0x1F 33 16 16\n.w16 3 0\n"
+      "op16 0x1F 36 0x0111\n.b8 124 128 132 118\n.b8 76 80 84 0\nop 0x1F 27 3\nop 0x1F 35\n"
+      "label wait\nop 0x10 11\njump 0x10 17 wait\n",
+      a, &err);
+  put("corpscmd", "all", a.image(GsqAsm::RSQ, 0x10));
+}
+
 void kmaps() {
   KMapWFile f;
   std::string err;
@@ -420,6 +437,7 @@ int main(int argc, char** argv) {
   saves2d();
   messages();
   corps();
+  corpsCommands();
   kmaps();
   ktexts();
   if (!gOk) std::fprintf(stderr, "gp25_fuzz_seeds: cannot write into %s\n", argv[1]);

@@ -947,8 +947,11 @@ TEST(Disctool, FieldDiscWithItsOwnScriptMapAndItems) {
   EXPECT_EQ(script.size(), 8u + 12u);  // two labels, three words
   EXPECT_NE(disctool(sb, "cel list '" + game + "/dat/p_zabu.cel'").out.find("\n124 records\n"), std::string::npos);
   for (const char* sheet : {"equip_ef", "wep_ef", "eff1", "gimmick1", "ringicon", "magic", "hp_bar", "messwin", "info",
-                            "particle", "gameover", "telop", "sysfont", "p_zabu", "fieldts", "high"})
+                            "particle", "gameover", "telop", "sysfont", "p_zabu", "fieldts", "high", "tlvrlog",
+                            "op_bg", "op_font", "titleall", "messwin2"})
     EXPECT_EQ(disctool(sb, std::string("img info '") + game + "/cnx/" + sheet + ".cnx'").code, 0) << sheet;
+  EXPECT_NE(disctool(sb, "cel list '" + game + "/dat/titleall.cel'").out.find("\n32 records\n"), std::string::npos);
+  EXPECT_NE(disctool(sb, "cel list '" + game + "/dat/op_font.cel'").out.find("\n8 records\n"), std::string::npos);
   // Sources that do not parse name themselves; the built-in ones need none.
   ASSERT_TRUE(plat::writeHostFile(d + "/bad.txt", "3\n"));
   ToolRun bad = disctool(sb, "field disc '" + d + "/bad' --map '" + d + "/bad.txt'");
@@ -1343,4 +1346,175 @@ TEST(Disctool, AviBuildAndInfoWithAndWithoutSound) {
     EXPECT_EQ(disctool(sb, "avi build '" + d + "/x.avi' " + bad).code, 1) << bad;
   ASSERT_TRUE(plat::writeHostFile(d + "/not.avi", "RIFF\x04\0\0\0WAVE"));
   EXPECT_EQ(disctool(sb, "avi info '" + d + "/not.avi'").code, 1);
+}
+
+TEST(Disctool, GsqRunPokesAndShowsTheStatusDisplay) {
+  plat::Sandbox sb;
+  const std::string d = sb.scratch();
+  plat::writeHostFile(d + "/data.txt", "member 1 id=1 level=5 hp=40 maxHp=50 exp=11548\n");
+  plat::writeHostFile(d + "/s.txt",
+                      "entry main\nlabel main\n"
+                      "op 0x1F 27 0           # the squad display\n"
+                      "label wait\nop 0x10 11\njump 0x10 17 wait\n");
+  ASSERT_EQ(disctool(sb, "tac build '" + d + "/data.txt' '" + d + "/seq_dat.cfs'").code, 0);
+  ASSERT_EQ(disctool(sb, "gsq asm '" + d + "/s.txt' '" + d + "/s.rsq'").code, 0);
+  const std::string run = "gsq run '" + d + "/s.rsq' --data '" + d + "/seq_dat.cfs' --frames 2 ";
+  ToolRun r = disctool(sb, run +
+                               "--poke options:56:1=1 --poke squad0:2:1=1 --poke member1:8:4=20 --poke var:400:4=-7 "
+                               "--dump squad0 --tasks 11 --gauges");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("var[100] = -7\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("squad0 0000: 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00\nsquad0 0010:"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("CRPstatusRootTask flags 0x00000100 cel 0x00000000 pos 0.0000,0.0000,0.0000"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("CRPfollowerTask flags 0x00000002 cel 0x002A0012 pos 340.0000,68.0000,0.0000"),
+            std::string::npos);
+  EXPECT_NE(r.out.find(" priority 32760\n"), std::string::npos);
+  EXPECT_NE(r.out.find("WNDgaugeExec flags 0x00000043"), std::string::npos);
+  EXPECT_NE(r.out.find("gauge 16 points 406,91 400,97 463,91 457,97 empty 007F0000 004C0000 00FF0000 007F0000 "
+                       "full 00FF0000 00FF7F7F 00FF0000 00FF0000 ch0 50 20 20 0x00000003 ch1 50 20 20 0x00000003\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("gauge 28 "), std::string::npos);
+  EXPECT_EQ(r.out.find("gauge 17 "), std::string::npos);
+  for (const char* bad : {"--poke nowhere:0:1=1", "--poke corps:2116:1=1", "--poke corps:0:3=1", "--poke corps:0:1",
+                          "--dump squad4", "--tasks 32", "--poke member40:0:1=1"})
+    EXPECT_EQ(disctool(sb, run + bad).code, 1) << bad;
+  // Members need the data image.
+  EXPECT_EQ(disctool(sb, "gsq run '" + d + "/s.rsq' --poke member1:8:4=20").code, 1);
+}
+
+// ---- disctool enemy --------------------------------------------------------------------
+
+namespace {
+// The lines of one frame of disctool enemy run's output ("frame F" up to the next).
+std::vector<std::string> enemyFrame(const std::string& out, int f) {
+  std::vector<std::string> lines;
+  std::string head = "frame " + std::to_string(f) + "\n";
+  size_t at = out.rfind(head, 0) == 0 ? 0 : out.find("\n" + head);
+  if (at == std::string::npos) return lines;
+  at = out.find('\n', at + (at ? 1 : 0)) + 1;
+  while (at < out.size() && out.compare(at, 6, "frame ") != 0) {
+    size_t end = out.find('\n', at);
+    lines.push_back(out.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+bool hasLine(const std::vector<std::string>& lines, const std::string& start) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+}
+}  // namespace
+
+TEST(Disctool, EnemyAngle) {
+  plat::Sandbox sb;
+  const struct {
+    const char* args;
+    const char* out;
+  } cases[] = {{"5,5 5,5", "C000\n"}, {"0,0 10,0", "0000\n"}, {"0,0 0,10", "4000\n"}, {"0,0 -10,0", "8000\n"},
+               {"0,0 0,-10", "C000\n"}};
+  for (const auto& c : cases) EXPECT_EQ(disctool(sb, std::string("enemy angle ") + c.args).out, c.out) << c.args;
+  EXPECT_EQ(disctool(sb, "enemy angle 1,2").code, 1);
+}
+
+TEST(Disctool, EnemyRunShowsAnExplosionFrameByFrame) {
+  plat::Sandbox sb;
+  ToolRun r = disctool(sb, "enemy run --make explosion --at 320,240,16 --player 320,240,0 --frames 16 --log-rand");
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> f0 = enemyFrame(r.out, 0), f1 = enemyFrame(r.out, 1), f2 = enemyFrame(r.out, 2);
+  EXPECT_TRUE(hasLine(f0, "make ENMexplosion 0x01400000 0x00F00000 0x00100000 #1 pos 01400000,00F00000,00100000"));
+  EXPECT_TRUE(hasLine(f0, "#1 ENMexplosionExec list 4 pos 01400000,00F00000,00100000 vel 00000000,00000000,00000000"));
+  EXPECT_TRUE(hasLine(f0, "player player list 2 pos 01400000,00F00000,00000000"));
+  ASSERT_GE(f1.size(), 3u);
+  EXPECT_EQ(f1[0], "se 34 voice 0 freq 22050");
+  EXPECT_EQ(f1[1], "shake 0 4");
+  EXPECT_EQ(f1[2], "fade 0001AAAA 00010000 30 0");
+  EXPECT_EQ(std::count_if(f1.begin(), f1.end(), [](const std::string& l) { return l.rfind("make EFFfallingSpark #", 0) == 0; }), 4);
+  EXPECT_TRUE(hasLine(f1, "rand 255 -> "));
+  EXPECT_TRUE(hasLine(f2, "blow "));
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 14), "#1 ENMexplosionExec"));
+  EXPECT_FALSE(hasLine(enemyFrame(r.out, 15), "#1 "));
+
+  // Made quiet before its second frame, it deals no blow; a blow on it finds no handler.
+  r = disctool(sb, "enemy run --make explosion --at 320,240,16 --player 320,240,0 --frames 3 --poke 2:#1:166=1 "
+                   "--hit 1:1:20:0x40:0");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(hasLine(enemyFrame(r.out, 2), "blow "));
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 1), "hit #1 none"));
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 2), "#1 ENMexplosionExec list 4 pos 01400000,00F00000,00100000 vel 00000000,00000000,00000000 mode 1 "));
+}
+
+TEST(Disctool, EnemyRunOfACodeWithoutASpeciesSpawnsNothing) {
+  plat::Sandbox sb;
+  for (const char* code : {"0x0800", "0x0330", "-1"}) {
+    ToolRun r = disctool(sb, std::string("enemy run --code ") + code + " --frames 1 --words 77,133");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> f0 = enemyFrame(r.out, 0);
+    EXPECT_TRUE(hasLine(f0, "spawn 0 0 none")) << code;
+    EXPECT_FALSE(hasLine(f0, "#1 "));
+    EXPECT_TRUE(hasLine(f0, "player player list 2 pos 01800000,00F00000,00000000"));
+    EXPECT_NE(r.out.find(" w77 00000000 w133 00000000\n"), std::string::npos);
+  }
+  EXPECT_EQ(disctool(sb, "enemy run --frames 1").code, 1);
+  EXPECT_EQ(disctool(sb, "enemy run --code 0 --map nowhere").code, 1);
+  ToolRun help = disctool(sb, "enemy --help");
+  EXPECT_NE(help.out.find("corridor"), std::string::npos);
+  EXPECT_NE(help.out.find("--poke F:WHO:WORD=V"), std::string::npos);
+}
+
+TEST(Disctool, EnemyRunShowsAHopperHopping) {
+  plat::Sandbox sb;
+  ToolRun r = disctool(sb, "enemy run --code 0 --frames 40");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string head = "#1 ENMhopperExec list 4 pos ";
+  std::vector<int32_t> x, z;
+  for (int f = 0; f <= 40; f++) {
+    std::vector<std::string> lines = enemyFrame(r.out, f);
+    auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(head, 0) == 0; });
+    ASSERT_NE(it, lines.end()) << f;
+    x.push_back(int32_t(std::stoul(it->substr(head.size(), 8), nullptr, 16)));
+    z.push_back(int32_t(std::stoul(it->substr(head.size() + 18, 8), nullptr, 16)));
+    if (f > 0) EXPECT_NE(it->find(" mode 1 "), std::string::npos) << f;  // the player 64 px away wakes it
+  }
+  // Up from the ground, down again, and up once more: a new hop at each landing.
+  auto top = std::max_element(z.begin(), z.end());
+  EXPECT_GT(*top, 40 * 0x10000);
+  auto landed = std::find(top, z.end(), 0);
+  ASSERT_NE(landed, z.end());
+  EXPECT_TRUE(std::any_of(landed, z.end(), [](int32_t v) { return v > 0; }));
+  EXPECT_GT(x.back(), x.front());  // after the player, on its right
+
+  // Beyond 128 px it lies dormant: untouchable, on the ground, cel 7.
+  r = disctool(sb, "enemy run --code 0 --frames 3 --player 600,240,0");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 3), head + "01400000,00F00000,00000000 vel 00000000,00000000,00000000 mode 0 "
+                                                   "state 0 modeTimer 0 animBits 00000004 facing 0 hp 10 attack 8 "
+                                                   "defence 4 chr 00140007 flags 20000000 vuln 00000000"));
+
+  // Its statistics from --stats, spread in their order (hp, defence, attack, gold) by the
+  // generator seeded right before the spawn (after the phase).
+  r = disctool(sb, "enemy run --code 0x0010 --stats 200,250,9,5,6,7,0x30000 --frames 0 --log-rand --no-player");
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> f0 = enemyFrame(r.out, 0);
+  std::vector<std::string> want = {"rand 65535 -> 36916", "rand 200 -> 38", "rand 9 -> 7", "rand 250 -> 82",
+                                   "rand 5 -> 1", "var 85 0 -> 1", "var 1008 0 -> 1"};
+  ASSERT_GE(f0.size(), want.size() + 2);
+  EXPECT_EQ(std::vector<std::string>(f0.begin(), f0.begin() + long(want.size())), want);
+  EXPECT_NE(f0.back().find(" hp 202 attack 255 defence 9 chr 00140000 flags 20000000 vuln 001FFFD0 kind 00030000"),
+            std::string::npos);
+}
+
+TEST(Disctool, EnemyRunSpawnsTheDropperThumperSlasherAndBrawler) {
+  plat::Sandbox sb;
+  const struct {
+    const char* code;
+    const char* exec;
+  } cases[] = {{"0x0100", "ENMdropperExec"}, {"0x0210", "ENMthumperExec"}, {"0x0300", "ENMslasherExec"},
+               {"0x0320", "ENMdasherExec"},  {"0x0520", "ENMbrawlerExec"}, {"0x0530", "ENMbrawler2Exec"}};
+  for (const auto& c : cases) {
+    ToolRun r = disctool(sb, std::string("enemy run --code ") + c.code + " --frames 2");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(hasLine(enemyFrame(r.out, 1), std::string("#1 ") + c.exec + " list 4 ")) << c.code << "\n" << r.out;
+  }
 }

@@ -24,6 +24,7 @@
 #include "platform/text.h"
 #include "tools/cnxwriter.h"
 #include "tools/disctool.h"
+#include "tools/dtgsqrun.h"
 #include "tools/gsqasm.h"
 #include "tools/kyrfake.h"
 
@@ -101,6 +102,7 @@ struct RunOptions {
   long frames = 100;
   bool seeded = false, corps = false, cameras = false, trace = false;
   uint32_t seed = 0;
+  GsqRunExtras extras;
 };
 
 bool runOptions(const DtArgs& args, RunOptions* o, std::string* err) {
@@ -125,6 +127,9 @@ bool runOptions(const DtArgs& args, RunOptions* o, std::string* err) {
       o->cameras = true;
     } else if (a == "--trace") {
       o->trace = true;
+    } else if (dtGsqRunOption(args, &i, &o->extras, err)) {
+    } else if (!err->empty()) {
+      return false;
     } else {
       return *err = "unknown argument " + a, false;
     }
@@ -207,6 +212,7 @@ int dtGsq(const DtArgs& args) {
         "  relocations for bank N (default 1), or with --fsq an FSQ image at BASE; an OUT\n"
         "  ending in .cfs is CNX-packed.\n"
         "disctool gsq run [IMAGE] [--frames N] [--data FILE] [--save FILE] [--game DIR] [--seed S] [--corps] [--cameras] [--trace]\n"
+        "  [--poke BLOCK:OFFSET:WIDTH=VALUE] [--dump BLOCK] [--tasks LIST] [--gauges]\n"
         "  loads an RSQ or FSQ script image (plain or CNX-packed) into bank 1, starts entry 0\n"
         "  as a task, runs N logic frames (default 100) and prints every box shown as\n"
         "  'box CAPTION: TEXT', every non-zero variable as 'var[N] = V' and every set flag as\n"
@@ -220,13 +226,21 @@ int dtGsq(const DtArgs& args) {
         "  'cam N base|dest|cur|start LX LY LZ AX AY AZ D' and 'cam N mode M length L counter C\n"
         "  hold H', and the last view as 'view eye X Y Z angles AX AY AZ'. The battle control group 0x1E\n"
         "  runs; --trace prints the battle trace as it happens (start, turn, action, result, commit, status,\n"
-        "  flee, lost, cancel and event lines).\n");
+        "  flee, lost, cancel and event lines). The game's own display code runs (headless, as the start-up\n"
+        "  sets it up); --poke BLOCK:OFFSET:WIDTH=VALUE (repeatable) writes 1, 2 or 4 bytes before the run\n"
+        "  into options, corps, squad0-squad3, member0-member33, automap or var (the 256 variables, 4\n"
+        "  bytes each); after it --dump BLOCK prints the block's bytes in hex, 16 a line after their\n"
+        "  offset; --tasks LIST (repeatable) prints each task of run list LIST in order: address, exec\n"
+        "  callback, flags, cel word, position (16.16 as pixels), the display part's position (floats)\n"
+        "  and draw priority; --gauges prints each gauge record with a task: its corner points, empty\n"
+        "  and full colours, and per channel maximum, current value, target and mode.\n");
     return 0;
   }
   if (!args.empty() && args[0] == "asm") return asmCommand(args);
   const char* usage =
       "usage: disctool gsq asm SRC OUT [--fsq BASE] [--bank N] | gsq run [IMAGE] [--frames N] [--data FILE] "
-      "[--save FILE] [--game DIR] [--seed S] [--corps] [--cameras] [--trace]";
+      "[--save FILE] [--game DIR] [--seed S] [--corps] [--cameras] [--trace] [--poke B:O:W=V] [--dump B] "
+      "[--tasks LIST] [--gauges]";
   if (args.size() < 2 || args[0] != "run") return dtFail(usage);
   RunOptions o;
   std::string err;
@@ -241,6 +255,7 @@ int dtGsq(const DtArgs& args) {
     char letter = plat::mountDisc(o.game);
     if (!letter || !plat::setCurrentDir(std::string(1, letter) + ":\\")) return dtFail("cannot run in " + o.game);
   }
+  if (!dtGsqStartDisplay()) return dtFail("the display does not start");
   using namespace kyr::tac;
   APPstartOptions();
   appClock.period = 32;
@@ -272,17 +287,22 @@ int dtGsq(const DtArgs& args) {
     GSQfreeBanks();
     return dtFail(refusal(o.image));
   }
+  if (!dtGsqPoke(o.extras, &err)) {
+    GSQfreeBanks();
+    return dtFail(err);
+  }
   if (o.seeded) mthSeed = o.seed;
   plat::headless::clearShownBoxes();
   ActTask* t = ACTcreate(&GSQrun, 0);
   t->ip = SPCread32(GSQbankEntries(1));
-  kyrFakeRunFrames(o.frames);
+  dtGsqRunFrames(o.frames);
   btlTrace = nullptr;
   for (const plat::ShownBox& b : plat::headless::shownBoxes())
     std::printf("box %s: %s\n", plat::cp932ToUtf8(b.caption).c_str(), plat::cp932ToUtf8(b.text).c_str());
   dtPrintScriptState(gsqVars, GSQ_VARS, GSQ_FLAGS);
   if (o.cameras) printCameras();
   if (o.corps) printCorps();
+  dtGsqReport(o.extras);
   GSQfreeBanks();
   return 0;
 }

@@ -225,6 +225,41 @@ void sceneSheets(Writer& w) {
   w.put("cnx/staff2.cnx", celGrid(2, 64, 32, 2, unused).cnx());
 }
 
+// Cels of the given sizes packed in rows of a 640-wide picture, each a framed block of
+// its own shade, hotspot at its centre.
+Picture shelf(const std::vector<std::pair<int, int>>& sizes, std::vector<CelRecord>& cels) {
+  int x = 0, y = 0, row = 0;
+  for (const auto& s : sizes) {
+    if (x + s.first > 640) x = 0, y += row, row = 0;
+    cels.push_back({x, y, s.first, s.second, s.first / 2, s.second / 2});
+    x += s.first, row = std::max(row, s.second);
+  }
+  Picture p(640, y + row);
+  for (size_t i = 0; i < cels.size(); i++) {
+    const CelRecord& c = cels[i];
+    p.fill(c.x + 1, c.y + 1, c.width - 2, c.height - 2, uint8_t(16 + i * 7 % 64));
+    p.frame(c.x, c.y, c.width, c.height, kWhite);
+  }
+  return p;
+}
+
+// The sheets of the title: the maker logo's eight cels, the prologue's background
+// pair and its eight lines, and the title's pieces (background, picture, the menu's
+// items in cels 2-5 and 31, the logo, its shine pair and the press-start line).
+void titleSheets(Writer& w) {
+  std::vector<CelRecord> unused, lines, title;
+  w.put("cnx/tlvrlog.cnx", celGrid(8, 320, 64, 1, unused).cnx());
+  w.put("cnx/op_bg.cnx", celGrid(2, 640, 480, 1, unused).cnx());
+  w.sheet("op_font.cnx", "op_font.cel", shelf(std::vector<std::pair<int, int>>(8, {512, 32}), lines), lines);
+  std::vector<std::pair<int, int>> sizes(32, {32, 16});
+  sizes[0] = {640, 480}, sizes[1] = {512, 128}, sizes[0x17] = {256, 24}, sizes[0x18] = {320, 96};
+  sizes[0x19] = sizes[0x1A] = {240, 64}, sizes[0x1D] = {192, 24};
+  for (int i : {2, 3, 4, 5, 31}) sizes[size_t(i)] = {192, 32};
+  w.sheet("titleall.cnx", "titleall.cel", shelf(sizes, title), title);
+  std::vector<CelRecord> frames;
+  w.put("cnx/messwin2.cnx", celGrid(64, 16, 16, 8, frames).cnx());
+}
+
 }  // namespace
 
 std::string FIELDdefaultMap() {
@@ -280,5 +315,6 @@ bool FIELDwriteDisc(const std::string& dir, const FieldDiscOptions& o, std::stri
   w.put("cnx/telop.cnx", celGrid(4, 256, 40, 1, unused).cnx());
   w.put("cnx/sysfont.cnx", celGrid(128, 8, 8, 16, unused).cnx());
   sceneSheets(w);
+  titleSheets(w);
   return w.ok;
 }

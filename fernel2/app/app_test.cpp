@@ -71,6 +71,11 @@ struct Game : ::testing::Test {
   void frames(int n, int logicOnly = 0) {
     for (int i = 0; i < n; i++) GMframe(logicOnly);
   }
+  // Past the title: a new game's set-up and the field.
+  void newGame() {
+    gmMode = GM_MODE_NEW_GAME;
+    frames(1);
+  }
   static bool boxShown(const std::string& text) {
     for (const auto& b : plat::headless::shownBoxes())
       if (b.text == text && b.caption == "FernelQuorra2nd") return true;
@@ -158,7 +163,7 @@ TEST_F(Game, FieldFramePassesWithTwoIntAndFastForwardAndLogicOnlyFrames) {
   GMinitEnvironment();
   start();
   EXPECT_EQ(gmMode, uint32_t(GM_MODE_TITLE));
-  frames(2);  // the title's stand-in goes on to a new game, which sets up the field
+  newGame();
   EXPECT_EQ(gmMode, uint32_t(GM_MODE_FIELD));
   EXPECT_EQ(gmModeReady, 1u);
   // The player would set the fast-forward switch itself every pass.
@@ -203,7 +208,7 @@ TEST_F(Game, FieldFramePassesWithTwoIntAndFastForwardAndLogicOnlyFrames) {
 TEST_F(Game, F5FadesBackToTheTitleAndF9QuitsThroughTheFadeOnce) {
   GMinitEnvironment();
   start();
-  frames(2);
+  newGame();
   // F5 during a set-up does nothing.
   gmModeReady = 0;
   padPressed = 0x4000;
@@ -278,7 +283,8 @@ TEST_F(Game, ARunEndsThroughTheNormalShutdownAfterItsFrames) {
   plat::headless::setProgramRun(true);
   plat::setFrameLimit(12);
   EXPECT_EQ(GMwinMain(nullptr, nullptr, "", plat::SW_SHOWNORMAL), 1);
-  EXPECT_EQ(plat::framesPresented(), 12u);
+  // The start-up's cleared screen and twelve game frames.
+  EXPECT_EQ(plat::framesPresented(), 13u);
   EXPECT_EQ(gmReleaseCount, 1u);
   EXPECT_EQ(plat::timePeriodsBegun(), 0u);
   EXPECT_FALSE(plat::isWindow(gmWindow));
@@ -303,7 +309,7 @@ int countKind(int list, uint32_t kind) {
 TEST_F(Game, ANewGameBuildsTheCameraThePlayerAndTheMainScriptThatPlacesThem) {
   GMinitEnvironment();
   start();
-  frames(2);
+  newGame();
   EXPECT_EQ(gmMode, uint32_t(GM_MODE_FIELD));
   EXPECT_EQ(gmModeReady, 1u);
   EXPECT_EQ(scrBackMode, 1u);
@@ -338,7 +344,8 @@ TEST_F(Game, AContinueLoadsItsSaveFirstAndARestartKeepsTheGame) {
   ASSERT_TRUE(plat::writeHostFile(sb->driveC() + "/SAVE/save1.sav", std::string(b.begin(), b.end())));
   GMinitEnvironment();
   start();
-  frames(3);
+  newGame();
+  frames(1);
   ActRecord* player = PLYfind();
   uint32_t playerLife = ACTserial(player), cameraLife = ACTserial(cmdCamera);
   // Saves that cannot be loaded (no slot 5, no cleared save 1) build nothing: back to the title.

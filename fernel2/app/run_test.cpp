@@ -46,7 +46,8 @@ TEST_F(Program, HeadlessRunWritesItsFramesAndEndsThroughTheShutdown) {
   std::string out = sb.scratch() + "/frames";
   Outcome r = fernel2("--headless --frames 20 --frames-out '" + out + "'");
   EXPECT_EQ(r.code, 1) << r.err;  // the quit message's code
-  EXPECT_EQ(framesIn(out), 20u);
+  // The start-up's cleared screen, then one picture a game frame.
+  EXPECT_EQ(framesIn(out), 21u);
   EXPECT_EQ(r.err.find("box"), std::string::npos) << r.err;
 }
 
@@ -280,9 +281,9 @@ TEST_F(Program, AContinueOfAWrittenSlotRestoresItsVariables) {
     const char* slot;
     const char* has;
     const char* lacks;
-  } cases[] = {{"2", "var[300] = 4321\n", "var[20] = 50\n"},
-               // No such save: back to the title, which goes on to a new game.
-               {"3", "var[20] = 50\n", "var[300]"}};
+  } cases[] = {{"2", "actor 2 0 kind=0x00010100", "var[20] = 50\n"},
+               // No such save: back to the title, with no player.
+               {"3", "gmMode = 0\n", "kind=0x00010100"}};
   for (const Case& c : cases) {
     std::string state = sb.scratch() + "/continue.txt";
     Outcome r = fernel2(std::string("--headless --start-mode 12 --load-slot ") + c.slot + " --frames 5 --state-out '" + state + "'");
@@ -292,8 +293,36 @@ TEST_F(Program, AContinueOfAWrittenSlotRestoresItsVariables) {
     EXPECT_NE(s.find(c.has), std::string::npos) << c.slot;
     EXPECT_EQ(s.find(c.lacks), std::string::npos) << c.slot;
     EXPECT_NE(s.find(std::string("gmLoadChoice = ") + c.slot), std::string::npos);
-    EXPECT_NE(s.find("actor 2 0 kind=0x00010100"), std::string::npos);
+    EXPECT_EQ(s.find("var[300] = 4321\n") != std::string::npos, *c.slot == '2');
   }
+}
+
+// The title as a person sees it: the maker logo whole, two prologue lines, OK to the
+// title, OK past its build-up, OK on "new game", and the field.
+TEST_F(Program, TheTitleRunsThroughThePrologueAndTheMenuIntoTheField) {
+  std::string state = sb.scratch() + "/title.txt", trace = sb.scratch() + "/title-trace.txt";
+  ASSERT_TRUE(plat::writeHostFile(sb.scratch() + "/keys.txt", "420 +Z\n423 -Z\n500 +Z\n503 -Z\n530 +Z\n533 -Z\n"));
+  Outcome r = fernel2("--headless --start-mode 10 --frames 620 --input '" + sb.scratch() + "/keys.txt' --state-out '" +
+                      state + "' --trace '" + trace + "'");
+  EXPECT_EQ(r.code, 1) << r.err;
+  std::string s, t;
+  ASSERT_TRUE(plat::readHostFile(state, s));
+  ASSERT_TRUE(plat::readHostFile(trace, t));
+  // In order: the logo's last cel, the first two prologue lines, the menu's "cleared
+  // saves" item, then the new game's player.
+  size_t logo = t.find("chr=0x00130007"), line = t.find("chr=0x00120001 scr=320.0000,96.0000");
+  size_t item = t.find("chr=0x0012001F"), player = t.find("kind=0x00010100");
+  EXPECT_NE(logo, std::string::npos);
+  EXPECT_LT(logo, line);
+  EXPECT_LT(line, item);
+  EXPECT_NE(item, std::string::npos);
+  EXPECT_LT(item, player);
+  EXPECT_NE(player, std::string::npos);
+  EXPECT_NE(s.find("gmMode = 0\n"), std::string::npos) << s;
+  EXPECT_NE(s.find("var[20] = 50\n"), std::string::npos);  // a new game's maximum HP
+  EXPECT_NE(s.find("bltEnabled = 1\n"), std::string::npos);
+  EXPECT_NE(s.find("gmSavedBlend = 1\n"), std::string::npos);
+  EXPECT_NE(s.find("actor 2 0 kind=0x00010100"), std::string::npos);
 }
 
 TEST_F(Program, WithoutTheVersionFileTheBoxEndsTheProgram) {

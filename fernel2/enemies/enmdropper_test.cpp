@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "fernel2/enemies/enmframe.h"
+#include "fernel2/enemies/enmharness.h"
 #include "fernel2/enemies/enmhopper.h"
 #include "fernel2/enemies/enmtesting.h"
 #include "fernel2/field/map.h"
@@ -15,6 +16,7 @@
 namespace {
 
 using enmtest::PX;
+using enmtest::Harness;
 using enmtest::W;
 
 struct Dropper : enmtest::Field {
@@ -217,6 +219,27 @@ TEST_F(Dropper, FacesThePlayerByTheHalfDepthRuleAndHurtsByContact) {
   ASSERT_EQ(enmtest::playerBlows.size(), 1u);
   EXPECT_EQ(enmtest::playerBlows[0].power, 2);
   EXPECT_EQ(enmtest::playerBlows[0].bits & 0xFFFFFF, 0x100000u);
+}
+
+// The field's corridor, walls all about but one row: a try is refused unless the box
+// fits in the row, so the Dropper keeps home but for a rare waypoint along the row.
+TEST_F(Harness, ADropperInTheCorridorKeepsHomeOrTheRow) {
+  map("corridor");
+  player(600, 240);
+  mapSpawnSlots[1] = 0x0100;
+  const Fixed16 at[3] = {320 * PX, 255 * PX, 0};  // its box within the corridor's row
+  ActRecord* a = ENMspawn(1, at, 0);
+  ASSERT_NE(a, nullptr);
+  W(a, 134) = 479;
+  int home = 0;
+  for (int f = 0; f < 1000; f++) {
+    run(1);
+    const Fixed16 x = W(a, 77), y = W(a, 78);
+    home += x == 320 * PX && y == 255 * PX;
+    ASSERT_TRUE(y == 254 * PX || y == 255 * PX) << f;
+    ASSERT_LE(std::abs(x - 320 * PX), 128 * PX);
+  }
+  EXPECT_GT(home, 100);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "fernel2/field/map.h"
 #include "fernel2/gfx/gsqslot.h"
 #include "fernel2/gfx/utl.h"
+#include "fernel2/gfx/utltrace.h"
 #include "platform/debug.h"
 
 namespace {
@@ -110,7 +111,8 @@ uint32_t ENMangleTo(const Fixed16* p, const Fixed16* q) {
          0xFFFF;
 }
 
-ActRecord* ENMspawn(int slot, const Fixed16* pos, int argument) {
+namespace {
+ActRecord* spawn(int slot, const Fixed16* pos, int argument) {
   if (slot < 0 || slot > 7) return nullptr;
   uint32_t code = mapSpawnSlots[slot];
   EnmSpawnFn op = spawnOp(code, argument);
@@ -127,6 +129,11 @@ ActRecord* ENMspawn(int slot, const Fixed16* pos, int argument) {
   gsqGame.vars[GV_ENM_LIVE]++;
   gsqGame.vars[GV_ENM_SLOT_LIVE + slot]++;
   return a;
+}
+}  // namespace
+
+ActRecord* ENMspawn(int slot, const Fixed16* pos, int argument) {
+  return UTLtrace("ENMspawn", spawn(slot, pos, argument), {slot, argument});
 }
 
 uint16_t ENMhp(const ActRecord* a) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fernel2/enemies/enmframe.h"
+#include "fernel2/enemies/enmharness.h"
 #include "fernel2/enemies/enmtesting.h"
 #include "fernel2/field/eff.h"
 #include "fernel2/gfx/scr.h"
@@ -13,6 +14,7 @@
 namespace {
 
 using enmtest::PX;
+using enmtest::Harness;
 using enmtest::W;
 
 struct Thumper : enmtest::Field {
@@ -209,6 +211,46 @@ TEST_F(Thumper, TakesOneHpABlowOutsideItsDaze) {
   }
   EXPECT_EQ(blows, 50);
   EXPECT_EQ(a->hitInfo, 1u);
+}
+
+// As the field runs it, with the recorder: the crash's shake, sound and flag.
+TEST_F(Harness, AThumpersCrashShakesSoundsAndSetsItsSlotsFlag) {
+  map("flat");
+  ASSERT_TRUE(sound());
+  ActRecord* p = player(440, 240);
+  enmfield::block(520, 280, 0, 16, 40, 64);
+  mapSpawnSlots[2] = 0x0200;
+  const Fixed16 at[3] = {300 * PX, 240 * PX, 0};
+  ActRecord* a = ENMspawn(2, at, 0);
+  ASSERT_NE(a, nullptr);
+  W(a, 77) = 50;
+  enmfield::recordStart(3);
+  run(1);
+  ASSERT_EQ(W(a, ENM_MODE), THUMP_CHARGING);
+  p->pos[1] = 440 * PX;  // out of the way
+  std::vector<enmfield::Event> all;
+  for (int f = 0; f < 120 && W(a, ENM_MODE) == THUMP_CHARGING; f++) {
+    run(1);
+    for (auto& e : events()) all.push_back(e);
+  }
+  ASSERT_EQ(W(a, ENM_MODE), THUMP_DAZED);
+  int steam = 0, shakes = 0, crashes = 0, flags = 0;
+  for (const auto& e : all) {
+    if (e.kind == "se" && e.args[0] == 16) steam++;
+    if (e.kind == "shake") {
+      shakes++;
+      EXPECT_EQ(e.args, (std::vector<int32_t>{6, 0}));
+    }
+    if (e.kind == "se" && e.args[0] == 36) crashes++;
+    if (e.kind == "var" && e.args[0] == GV_THUMP_CRASH + 2) {
+      flags++;
+      EXPECT_EQ(e.args[2], 1);
+    }
+  }
+  EXPECT_GE(steam, 5);
+  EXPECT_EQ(shakes, 1);
+  EXPECT_EQ(crashes, 1);
+  EXPECT_EQ(flags, 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/act.h"
 #include "engine/gsq.h"
+#include "engine/spc.h"
 #include "fernel2/field/cmdeff.h"
 #include "fernel2/field/enm.h"
 #include "fernel2/field/gm.h"
@@ -21,7 +22,7 @@ uint32_t* words(ActRecord* a) { return reinterpret_cast<uint32_t*>(a); }
 
 // The wipe actor while it lives (back-to-title and scene changes clear its list).
 ActRecord* wipe() {
-  if (cmdWipe && !ACTisLive(cmdWipe)) cmdWipe = nullptr;
+  if (cmdWipe && (!ACTisLive(cmdWipe) || cmdWipe->exec != SPCfuncId(SCRwipeExec))) cmdWipe = nullptr;
   return cmdWipe;
 }
 
@@ -62,11 +63,16 @@ void CMDeffect(ActRecord* a) {
   a->pc += 12;
 }
 
-void CMDnewWipe(ActRecord* a) {
-  if (!GSQexecInstr(a, 4)) return;
+ActRecord* CMDreplaceWipe() {
   if (ActRecord* old = wipe()) ACTdelete(old);
   cmdWipe = SCRcreateWipe();
   if (cmdWipe) SCRword(cmdWipe, SCRW_PHASE) = 2;
+  return cmdWipe;
+}
+
+void CMDnewWipe(ActRecord* a) {
+  if (!GSQexecInstr(a, 4)) return;
+  CMDreplaceWipe();
   a->pc += 4;
 }
 

@@ -6,6 +6,8 @@
 
 // The one screen-wipe actor the commands keep (null none).
 extern ActRecord* cmdWipe;
+// Deletes the kept wipe actor when it lives and keeps a new one, word 131 at 2.
+ActRecord* CMDreplaceWipe();
 
 void CMDeffect(ActRecord* a);         // 48
 void CMDnewWipe(ActRecord* a);        // 96

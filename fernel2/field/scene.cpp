@@ -110,13 +110,6 @@ void buildField(Setup kind) {
 }  // namespace
 
 
-// Until the title screen stands, the title starts a new game.
-int GMtitle(int logicOnly) {
-  gmModeReady = 0;
-  gmMode = GM_MODE_NEW_GAME;
-  return logicOnly;
-}
-
 void GMsceneScreen() {
   gmModeReady = 0;
   scrBackMode = 7;
@@ -126,13 +119,17 @@ void GMsceneScreen() {
   SFXstopBgm();
 }
 
+void GMsceneClear() {
+  ACTfreeLists(0, 7);
+  std::memset(actPointerTable, 0, sizeof actPointerTable);
+  gmMode = GM_MODE_FIELD;
+}
+
 void GMsceneStart(uint32_t cube) {
   SCRresetFade();
   bltSetup();
   bltLoadCube(cube);
-  ACTfreeLists(0, 7);
-  std::memset(actPointerTable, 0, sizeof actPointerTable);
-  gmMode = GM_MODE_FIELD;
+  GMsceneClear();
 }
 
 int GMnewGame(int logicOnly) {

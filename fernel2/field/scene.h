@@ -9,16 +9,18 @@
 // item and enemy tables in slots 3 and 4. A new game starts the game state afresh,
 // a continue loads it from gmLoadChoice's save first, a restart keeps it.
 //
-// The title goes straight on to a new game. The opening's director is in gmopen, the
-// ending's in end.
+// The directors of the opening, the title and the ending are in gmopen, gmtitle and
+// end.
 #include "fernel2/gfx/actsys.h"
 
 // The screen of the opening, the ending and the title: gmModeReady cleared, the
 // picture background and the screen present, a 640 x 480 ring, the view reset and the
 // music stopped.
 void GMsceneScreen();
+// The actors of lists 0-6 and the script-actor table cleared, and mode 0.
+void GMsceneClear();
 // After a scene's sheets: the brightness reset, the blend set-up with colour cube n,
-// the actors of lists 0-6 and the script-actor table cleared, and mode 0.
+// and GMsceneClear.
 void GMsceneStart(uint32_t cube);
 
 int GMopening(int logicOnly);

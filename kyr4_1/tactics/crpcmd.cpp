@@ -15,7 +15,10 @@
 #include "kyr4_1/tactics/appframe.h"
 #include "kyr4_1/tactics/btl.h"
 #include "kyr4_1/tactics/crp.h"
+#include "kyr4_1/tactics/crpdisp.h"
 #include "kyr4_1/tactics/crpmgmt.h"
+#include "kyr4_1/tactics/crpstat.h"
+#include "kyr4_1/tactics/crptool.h"
 #include "kyr4_1/tactics/tacstandin.h"
 #include "platform/debug.h"
 
@@ -262,13 +265,16 @@ int CRPoptionsOp(uint8_t* o, int mode, int offset, uint32_t value) {
 const GsqHandler GSQ_CORPS[CRP_SUBOPS] = {
     hObject, hObject, hObject, hObject, hObject, hObject, hPeriod,     hOption69,   hEmpty,
     hPlace,  hEmpty,  hEmpty,  hEmpty,  hEmpty,  hSwitch, hRotation,   hPose,       nullptr,
-    nullptr, CRP_memberEdit, CRP_squadOps, CRP_missions, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, hOptions, nullptr, nullptr};
+    nullptr, CRP_memberEdit, CRP_squadOps, CRP_missions, CRP_areaGrid, CRP_mapFrame, CRP_colours,
+    CRP_weightedPick, CRP_lineWave, CRP_statusDisplay, CRP_colourMath, CRP_copyDisplay, CRP_store, CRP_shop,
+    CRP_accounting, CRP_fade, hOptions, CRP_tickWait, CRP_cone};
 
 void CRPinstallGroup() { GSQsetGroup(CRP_GROUP, GSQ_CORPS, CRP_SUBOPS); }
 
 void CRPresetCommands() {
   crpMode = CRP_MODE_NEITHER;
+  CRPresetDisplay();
+  CRPresetTools();
   btlFieldScripts = 0;
   btlSubImage = 0;
   dunFieldScripts = 0;

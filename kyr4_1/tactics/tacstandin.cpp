@@ -25,6 +25,4 @@ void BTLstageToRender(ActTask* task) {
 uint32_t dunFieldScripts;
 uint32_t DUNfieldScripts() { return dunFieldScripts; }
 
-void CRPclearStore() {}
-
 }  // namespace kyr::tac

@@ -1,8 +1,8 @@
 #pragma once
 // What the corps commands call of code that comes later: the scene's rotation copy, the
-// battle's stage positions and script tables, the map set's field script table and the
-// keyed store of the other corps commands. Until that code stands, these simple bodies
-// do as little as is safe: there is no field script table and no store to clear.
+// battle's stage positions and script tables and the map set's field script table.
+// Until that code stands, these simple bodies do as little as is safe: there is no
+// field script table.
 #include <cstdint>
 
 #include "engine/act.h"
@@ -22,8 +22,5 @@ extern uint32_t btlSubImage;
 // The loaded map set's field script table (a script address), 0 for none.
 extern uint32_t dunFieldScripts;
 uint32_t DUNfieldScripts();
-
-// Empties the keyed array store of the corps commands.
-void CRPclearStore();
 
 }  // namespace kyr::tac

@@ -37,9 +37,11 @@ int32_t WNDgaugeState(const ActTask* t) {
 }
 void WNDsetGaugeState(ActTask* t, int32_t state) { std::memcpy(field(t, WND_GAUGE_STATE), &state, 4); }
 
-ActTask* WNDcreateGauge(int n, ActTask* owner) {
+ActTask* WNDcreateGauge(int n, ActTask* owner) { return WNDcreateGaugeOn(n, owner, WND_GAUGE_LIST); }
+
+ActTask* WNDcreateGaugeOn(int n, ActTask* owner, int list) {
   if (n < 0 || n >= WND_GAUGES) return nullptr;
-  ActTask* t = ACTcreate(WNDgaugeExec, WND_GAUGE_LIST);
+  ActTask* t = ACTcreate(WNDgaugeExec, list);
   if (!t) return nullptr;
   t->msgSlot = n;
   t->parent = ACTaddr(owner);

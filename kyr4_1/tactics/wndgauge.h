@@ -21,6 +21,8 @@ constexpr uint32_t WND_GAUGE_FROZEN = 0x80000000u, WND_GAUGE_JUMP = 0x40000000u,
 // A gauge task for record n owned by owner (null: none), stored in the record in place
 // of what it held; null when n is out of range or the pool is empty.
 ActTask* WNDcreateGauge(int n, ActTask* owner);
+// The same on another run list (the status display keeps its bars on its own list).
+ActTask* WNDcreateGaugeOn(int n, ActTask* owner, int list);
 int WNDgaugeExec(ActTask* task);
 // The signed step toward distance: type 1 constant, 2 by distance, other types the
 // whole maximum; never more than the distance.
