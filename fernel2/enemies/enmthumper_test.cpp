@@ -176,6 +176,30 @@ TEST_F(Thumper, TwoThumpersOfOneSlotShareTheCrashFlag) {
   EXPECT_EQ(var(GV_THUMP_CRASH + 4), 1);  // the second one's crash at the map's edge
 }
 
+TEST_F(Thumper, TheCrashShakesTheScreenAlongItsNewFacing) {
+  player(1200, 620);
+  struct Case {
+    int facing, blockX, blockY;
+    bool alongX;
+  } cases[] = {{2, 300, 380, false}, {0, 300, 240, false}, {3, 250, 300, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.facing);
+    solidBlock(c.blockX, c.blockY, 64);
+    ActRecord* a = thumper(300, 300);
+    W(a, ENM_MODE) = THUMP_CHARGING, W(a, ENM_MODE_TIMER) = 70, W(a, ENM_FACING) = c.facing;
+    for (int f = 0; f < 40 && W(a, ENM_MODE) == THUMP_CHARGING; f++) frames(1);
+    ASSERT_EQ(W(a, ENM_MODE), THUMP_DAZED);
+    EXPECT_EQ(W(a, ENM_FACING), (c.facing + 2) & 3);
+    auto shakes = enmtest::actors(5, SCRshakeExec);
+    ASSERT_EQ(shakes.size(), 1u);
+    EXPECT_EQ(SCRword(shakes[0], SCRS_X) != 0, c.alongX);
+    EXPECT_EQ(SCRword(shakes[0], SCRS_Y) != 0, !c.alongX);
+    ACTdelete(a);
+    for (ActRecord* o : enmtest::actors(3, enmtest::idle)) ACTdelete(o);
+    for (ActRecord* o : shakes) ACTdelete(o);
+  }
+}
+
 TEST_F(Thumper, TakesOneHpABlowOutsideItsDaze) {
   load([](int, int) {
     enmtest::Stats s;
