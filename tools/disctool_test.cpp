@@ -1539,3 +1539,17 @@ TEST(Disctool, EnemyRunShowsAWispBlinkerCrawlerAndBlockWheel) {
             8);
   EXPECT_TRUE(hasLine(enemyFrame(r.out, 1), "#2 ENMwheelBlockExec list 3 pos 00B00000,02000000,00C00000 "));
 }
+
+TEST(Disctool, EnemyRunSpawnsTheDropperThumperSlasherAndBrawler) {
+  plat::Sandbox sb;
+  const struct {
+    const char* code;
+    const char* exec;
+  } cases[] = {{"0x0100", "ENMdropperExec"}, {"0x0210", "ENMthumperExec"}, {"0x0300", "ENMslasherExec"},
+               {"0x0320", "ENMdasherExec"},  {"0x0520", "ENMbrawlerExec"}, {"0x0530", "ENMbrawler2Exec"}};
+  for (const auto& c : cases) {
+    ToolRun r = disctool(sb, std::string("enemy run --code ") + c.code + " --frames 2");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(hasLine(enemyFrame(r.out, 1), std::string("#1 ") + c.exec + " list 4 ")) << c.code << "\n" << r.out;
+  }
+}

@@ -11,8 +11,12 @@
 #include "engine/spc.h"
 #include "fernel2/enemies/enmexpl.h"
 #include "fernel2/enemies/enmblinker.h"
+#include "fernel2/enemies/enmbrawler.h"
 #include "fernel2/enemies/enmcrawler.h"
+#include "fernel2/enemies/enmdropper.h"
 #include "fernel2/enemies/enmhopper.h"
+#include "fernel2/enemies/enmslasher.h"
+#include "fernel2/enemies/enmthumper.h"
 #include "fernel2/enemies/enmwheel.h"
 #include "fernel2/enemies/enmwisp.h"
 #include "fernel2/enemies/enmspawn.h"
@@ -324,7 +328,11 @@ std::string execName(uint32_t id) {
                {ENMwispExec, "ENMwispExec"}, {ENMwisp2Exec, "ENMwisp2Exec"}, {ENMwispShotExec, "ENMwispShotExec"},
                {ENMwisp2ShotExec, "ENMwisp2ShotExec"}, {ENMblinkerExec, "ENMblinkerExec"},
                {ENMcrawlerExec, "ENMcrawlerExec"}, {ENMblockWheelExec, "ENMblockWheelExec"},
-               {ENMwheelBlockExec, "ENMwheelBlockExec"}};
+               {ENMwheelBlockExec, "ENMwheelBlockExec"},
+               {ENMdropperExec, "ENMdropperExec"}, {ENMthumperExec, "ENMthumperExec"},
+               {ENMslasherExec, "ENMslasherExec"}, {ENMdasherExec, "ENMdasherExec"},
+               {ENMslasherBladeExec, "ENMslasherBladeExec"}, {ENMdasherGhostExec, "ENMdasherGhostExec"},
+               {ENMbrawlerExec, "ENMbrawlerExec"}, {ENMbrawler2Exec, "ENMbrawler2Exec"}};
   for (const auto& k : known)
     if (SPCfuncId(k.fn) == id) return k.name;
   return "exec:" + std::to_string(id);

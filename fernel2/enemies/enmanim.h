@@ -1,7 +1,7 @@
 #pragma once
 // The animation tables of the species' sheets, built at compile time: for each set and
 // facing an entry of 20 words (facing + 4 x set) of (cel, frames) pairs, cel = the
-// facing's first cel + k, ending in a repeat.
+// first cel of facing (facing + turn) & 3 + k, ending in a repeat.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@ struct EnmAnimSet {
   int pairs;
   uint32_t k[9], frames[9];
   uint32_t repeatFrom;  // the word the repeat goes back to; 0: the whole set again
+  uint32_t turn = 0;    // facings drawn with another facing's cels
 };
 
 constexpr int ENM_ANIM_ENTRY = 20;
@@ -24,7 +25,7 @@ constexpr std::array<uint32_t, SETS * 4 * ENM_ANIM_ENTRY> ENManimTable(const Enm
       const size_t at = ENM_ANIM_ENTRY * (facing + 4 * set);
       const EnmAnimSet& s = sets[set];
       size_t w = 0;
-      for (int i = 0; i < s.pairs; i++) t[at + w++] = celsPerFacing * facing + s.k[i], t[at + w++] = s.frames[i];
+      for (int i = 0; i < s.pairs; i++) t[at + w++] = celsPerFacing * ((facing + s.turn) & 3) + s.k[i], t[at + w++] = s.frames[i];
       if (s.repeatFrom)
         t[at + w++] = 0xFFFE, t[at + w++] = s.repeatFrom;
       else

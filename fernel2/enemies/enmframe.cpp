@@ -95,6 +95,7 @@ EnmFrameStep ENMprologue(ActRecord* a, const EnmPrologue& spec, ActRecord** targ
   *target = player ? player : a;
   ENMdebugMode(a, spec.printAnimBits);
   ENMhitEdges(a);
+  if (spec.holdMode >= 0) ENMholdMode(a, spec.holdMode);
   *p = 0;
   if (ACTisFrozen(a)) return ENM_FRAME_PAUSED;
   uint32_t phase = (uint32_t(W(a, ENM_PHASE)) + uint32_t(spec.phaseStep)) & 0xFFFF;
@@ -105,6 +106,22 @@ EnmFrameStep ENMprologue(ActRecord* a, const EnmPrologue& spec, ActRecord** targ
     W(a, ENM_MODE) = spec.dyingMode, W(a, ENM_MODE_TIMER) = 0;
   if (spec.holds && W(a, ENM_HOLD) > 0 && --W(a, ENM_HOLD) != 0) return ENM_FRAME_HELD;
   return ENMrunScript(a) ? ENM_FRAME_RUN : ENM_FRAME_GONE;
+}
+
+void ENMrunFrame(ActRecord* a, const EnmPrologue& spec, EnmModesFn modes, void (*animate)(ActRecord* a)) {
+  ActRecord* target;
+  int32_t p;
+  switch (ENMprologue(a, spec, &target, &p)) {
+    case ENM_FRAME_GONE: return;
+    case ENM_FRAME_PAUSED: ENMepilogue(a); return;
+    case ENM_FRAME_RUN:
+      if (!modes(a, target, p)) return;
+      break;
+    case ENM_FRAME_HELD: break;
+  }
+  animate(a);
+  ENMshakeDecay(a);
+  ENMepilogue(a);
 }
 
 void ENMholdMode(ActRecord* a, int32_t holdMode) {
@@ -119,9 +136,11 @@ void ENMlandBounce(ActRecord* a) {
   if (a->vel[2] > -0x4000 && a->vel[2] < 0x4000) a->vel[2] = 0;
 }
 
-bool ENMmove(ActRecord* a, Fixed16 gravity, EnmLandFn land) { return ENMmoveBy(a, {gravity, -0x100000, land, false}); }
+bool ENMmove(ActRecord* a, Fixed16 gravity, EnmLandFn land) { return ENMmoveWith(a, {gravity, land, false, nullptr}); }
 
-bool ENMmoveBy(ActRecord* a, const EnmMove& m) {
+bool ENMmoveWith(ActRecord* a, const EnmMoveRule& rule) {
+  const Fixed16 gravity = rule.gravity;
+  const EnmLandFn land = rule.land;
   Fixed16 pos[3], vel[3];
   for (int i = 0; i < 3; i++) pos[i] = a->pos[i], vel[i] = a->vel[i];
   if (!ENMrunScript(a)) return false;
@@ -130,14 +149,16 @@ bool ENMmoveBy(ActRecord* a, const EnmMove& m) {
   Fixed16* moved = vec(a, ENM_MOVED);
   const Fixed16 byCarry[3] = {carry[0], carry[1], 0};
   moveCounted(a, byCarry);
+  const bool knockOnly = rule.knockOnlyWhenFlinching && W(a, ENM_FLINCH) != 0;
   Fixed16 step[3];
-  for (int i = 0; i < 3; i++) step[i] = Fixed16((m.knockOnly ? 0 : uint32_t(a->vel[i])) + uint32_t(knock[i]));
+  for (int i = 0; i < 3; i++) step[i] = Fixed16((knockOnly ? 0 : uint32_t(a->vel[i])) + uint32_t(knock[i]));
   moveCounted(a, step);
   for (int i = 0; i < 3; i++) {
-    const uint32_t dv = m.knockOnly ? 0 : uint32_t(a->vel[i]) - uint32_t(vel[i]);
-    moved[i] = Fixed16(uint32_t(a->pos[i]) - uint32_t(pos[i]) + dv);
+    const uint32_t turned = knockOnly ? 0 : uint32_t(a->vel[i]) - uint32_t(vel[i]);
+    moved[i] = Fixed16(uint32_t(a->pos[i]) - uint32_t(pos[i]) + turned);
     carry[i] = 0;
   }
+  if (rule.afterMoved) rule.afterMoved(a, pos, vel);
   // Solid objects: resting on one ends the fall; sinking into one lifts the box out,
   // never below the ground. Side pushes are left in the carry.
   int32_t r = MAPstandOnObjects(a);
@@ -154,24 +175,12 @@ bool ENMmoveBy(ActRecord* a, const EnmMove& m) {
     MAPremovePassenger(a, old);
   }
   if (a->pos[2] > MAPgroundUnder(a->pos, a->size, a))
-    a->vel[2] = std::max(Fixed16(a->vel[2] - m.gravity), m.terminal);
-  else if (m.land)
-    m.land(a);
+    a->vel[2] = std::max(Fixed16(a->vel[2] - gravity), rule.terminal);
+  else if (land)
+    land(a);
   if (W(a, ENM_KNOCK_HOLD) == 0)
     for (int i = 0; i < 3; i++) knock[i] = Fixed16(int64_t(knock[i]) * 75 / 100);
   if (W(a, ENM_KNOCK_HOLD) > 0) W(a, ENM_KNOCK_HOLD)--;
-  return true;
-}
-
-bool ENMflinchStep(ActRecord* a) {
-  int32_t& f = W(a, ENM_FLINCH);
-  if (f > 0) f--;
-  if (f < 0) f++;
-  if (f == 0) {
-    W(a, ENM_ANIM_BITS) &= ~0x10;
-    return false;
-  }
-  W(a, ENM_ANIM_BITS) = 0x10;
   return true;
 }
 
@@ -317,20 +326,24 @@ void ENMshakeDecay(ActRecord* a) {
   }
 }
 
-void ENMcontactBlow(ActRecord* a, ActRecord* player, int32_t pushPower) {
-  if (!player || player == a) return;
-  if (!MAPboxOverlap(a->pos, a->size, player->pos, player->size) || !(player->vulnMask & 0x300)) return;
+int32_t ENMcontactPower(const ActRecord* a) { return (int32_t(UTLrand(32)) + 112) * ENMattack(a) / 128; }
+
+bool ENMcontactBlow(ActRecord* a, ActRecord* player, int32_t pushPower, EnmPowerFn scale) {
+  if (!player || player == a) return false;
+  if (!MAPboxOverlap(a->pos, a->size, player->pos, player->size) || !(player->vulnMask & 0x300)) return false;
   player->contact |= 0x300;
-  if (!player->onDamage) return;
+  if (!player->onDamage) return false;
   const uint32_t toward = 0x1000000u << (W(a, ENM_FACING) & 3);
   if (W(a, ENM_ANIM_BITS) & 0x10) {
     player->power = pushPower, player->hitInfo = 0, player->result = int32_t(toward | 0x100000);
   } else {
-    player->power = (int32_t(UTLrand(32)) + 112) * ENMattack(a) / 128;
+    player->power = ENMcontactPower(a);
+    if (scale) player->power = scale(a, player->power);
     player->result = int32_t(toward | 0x300);
   }
   if (ActDamageFn f = SPCfunc<ActDamageFn>(player->onDamage)) f(player);
   SFXplaySE(29);
+  return true;
 }
 
 void ENMdeathBurst(ActRecord* a) {
@@ -360,6 +373,12 @@ void ENManimStep(ActRecord* a, const uint32_t* table, uint32_t words, int32_t se
   W(a, SET_PREV) = set;
 }
 
+int32_t ENManimSetOf(const ActRecord* a, const EnmAnimChoice* choices, int count) {
+  for (int i = 0; i < count; i++)
+    if (choices[i].bits == R(a, ENM_ANIM_BITS)) return choices[i].set;
+  return R(a, ENM_ANIM_SET);
+}
+
 void ENMepilogue(ActRecord* a) {
   if (ActRecord* s = EFFshadow(0)) {
     s->parent = ACTaddr(a);
@@ -367,4 +386,25 @@ void ENMepilogue(ActRecord* a) {
   }
   MAPdebugPos(a);
   a->contact = 0;
+}
+
+bool ENMflinchStep(ActRecord* a) {
+  int32_t& f = W(a, ENM_FLINCH);
+  if (f > 0) f--;
+  if (f < 0) f++;
+  if (f == 0) {
+    W(a, ENM_ANIM_BITS) &= ~0x10;
+    return false;
+  }
+  W(a, ENM_ANIM_BITS) = 0x10;
+  return true;
+}
+
+void ENMvelocityAlong(ActRecord* a, int facing, Fixed16 speed) {
+  static const int32_t DIR[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+  a->vel[0] = DIR[facing & 3][0] * speed, a->vel[1] = DIR[facing & 3][1] * speed;
+}
+
+void ENMdampXY(ActRecord* a, int32_t num) {
+  for (int i = 0; i < 2; i++) a->vel[i] = Fixed16(int64_t(a->vel[i]) * num / 100);
 }

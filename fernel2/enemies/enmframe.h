@@ -5,6 +5,7 @@
 // shake decay and the epilogue.
 #include <cstdint>
 
+#include "fernel2/enemies/enmanim.h"
 #include "fernel2/gfx/actsys.h"
 
 // Word numbers of an enemy, as the scripts address them.
@@ -39,6 +40,7 @@ struct EnmPrologue {
   uint32_t dyingFrom;  // bit n: from mode n; 0: from any mode
   bool holds;
   bool printAnimBits;
+  int32_t holdMode = -1;  // the mode of the enemies hold, right after the attack-bit edges; -1: none
 };
 enum EnmFrameStep {
   ENM_FRAME_RUN,     // the mode machine runs
@@ -50,6 +52,10 @@ enum EnmFrameStep {
 // test, phase (*p the folded phase 0-0x8000), dying check, hold counter, one step of
 // the own script.
 EnmFrameStep ENMprologue(ActRecord* a, const EnmPrologue& spec, ActRecord** target, int32_t* p);
+// One frame of a species: the prologue, its modes (false: the enemy is gone) unless it
+// is paused, then its animation step, the shake decay and the epilogue.
+using EnmModesFn = bool (*)(ActRecord* a, ActRecord* target, int32_t p);
+void ENMrunFrame(ActRecord* a, const EnmPrologue& spec, EnmModesFn modes, void (*animate)(ActRecord* a));
 // One step of the enemy's own script when it has one; false when the script deleted it.
 bool ENMrunScript(ActRecord* a);
 
@@ -69,18 +75,19 @@ void ENMlandBounce(ActRecord* a);
 // gravity down to 16 px a frame or the landing rule (null: none), the knock-back
 // damped. False when the script deleted the enemy.
 bool ENMmove(ActRecord* a, Fixed16 gravity, EnmLandFn land);
-// The movement step with a species' own terminal speed, and the variant in which the
-// second move takes the knock-back alone (moved then being the position change).
-struct EnmMove {
+// What a species changes in the movement step: the gravity and landing rule; while
+// flinching, whether the second move takes the knock-back alone (and `moved` is then
+// the position change only); and a hook that sees the frame's move once the carry is
+// cleared, with the position and velocity the step began with; and the terminal speed.
+using EnmMovedFn = void (*)(ActRecord* a, const Fixed16* keptPos, const Fixed16* keptVel);
+struct EnmMoveRule {
   Fixed16 gravity;
-  Fixed16 terminal;  // lowest velocity z in the air
   EnmLandFn land;
-  bool knockOnly;
+  bool knockOnlyWhenFlinching;
+  EnmMovedFn afterMoved;
+  Fixed16 terminal = -0x100000;  // lowest velocity z in the air
 };
-bool ENMmoveBy(ActRecord* a, const EnmMove& m);
-// The flinch counter's step toward 0: animBits loses 0x10 once it is 0, else is 0x10
-// (hurt). Whether the enemy still flinches.
-bool ENMflinchStep(ActRecord* a);
+bool ENMmoveWith(ActRecord* a, const EnmMoveRule& rule);
 
 // Followers: a piece that follows another actor through one of its pointer words
 // links it with ENMlink, which keeps the target's life; ENMfollowed gives the target
@@ -117,8 +124,12 @@ void ENMdamageArmoured(ActRecord* a);
 void ENMdamageHalved(ActRecord* a);
 // The contact blow on the player (null: none, and never the enemy itself): a push of
 // pushPower while the enemy flinches, else a blow of its attack value toward its
-// facing; sound 29 after the player's handler.
-void ENMcontactBlow(ActRecord* a, ActRecord* player, int32_t pushPower);
+// facing, weighed by `scale` when given; sound 29 after the player's handler. True
+// when the player's handler was called.
+using EnmPowerFn = int32_t (*)(const ActRecord* a, int32_t power);
+bool ENMcontactBlow(ActRecord* a, ActRecord* player, int32_t pushPower, EnmPowerFn scale = nullptr);
+// The power of a contact blow, 87.5 % to 111.7 % of the attack byte.
+int32_t ENMcontactPower(const ActRecord* a);
 // The death burst: 16 dust puffs, then the enemy is deleted.
 void ENMdeathBurst(ActRecord* a);
 // The attack-bit edges of the frame: word 137 the bits new since the last frame.
@@ -126,9 +137,30 @@ void ENMhitEdges(ActRecord* a);
 // The animation step: set `set` of the table (entries of 20 words, facing + 4 x set),
 // restarted when the set changed since the last frame.
 void ENManimStep(ActRecord* a, const uint32_t* table, uint32_t words, int32_t set);
+// The set a species shows for its animBits: the set of the first pair (animBits, set)
+// that names the value; any other value keeps the current set.
+struct EnmAnimChoice {
+  int32_t bits, set;
+};
+int32_t ENManimSetOf(const ActRecord* a, const EnmAnimChoice* choices, int count);
+template <int N>
+void ENManimStepBy(ActRecord* a, const uint32_t* table, uint32_t words, const EnmAnimChoice (&choices)[N]) {
+  ENManimStep(a, table, words, ENManimSetOf(a, choices, N));
+}
 // The debug print of the mode (and of animBits) over the enemy.
 void ENMdebugMode(const ActRecord* a, bool withAnimBits);
 // The epilogue, also when paused: the shadow, the debug position, word 136 cleared.
 void ENMepilogue(ActRecord* a);
 // The shake offsets reverse and fade to three quarters a frame, to 0 below half a pixel.
 void ENMshakeDecay(ActRecord* a);
+
+// The flinch counter counts toward 0; while it is not 0 animBits shows the hurt value
+// 0x10 (true), else animBits loses that bit (false).
+bool ENMflinchStep(ActRecord* a);
+// The facing of a direction angle: 0 up, 1 right, 2 down, 3 left.
+inline int ENMfacingOf(uint32_t angle) { return int(((angle + 0x6000) >> 14) & 3); }
+// Velocity x, y of `speed` (16.16) along a facing.
+void ENMvelocityAlong(ActRecord* a, int facing, Fixed16 speed);
+// Velocity x and y times num / 100, truncated toward zero.
+void ENMdampXY(ActRecord* a, int32_t num);
+

@@ -229,19 +229,9 @@ bool burnFuse(ActRecord* a, ActRecord* target) {
   return true;
 }
 
-void animate(ActRecord* a) {
-  int32_t set;
-  switch (W(a, ENM_ANIM_BITS)) {
-    case 0: set = 0; break;
-    case 1: set = 1; break;
-    case 2:
-    case 3: set = 2; break;
-    case 0x10: set = 3; break;
-    case 4: set = 4; break;
-    default: set = W(a, ENM_ANIM_SET);
-  }
-  ENManimStep(a, ANIMATION.data(), uint32_t(ANIMATION.size()), set);
-}
+// The sets by animBits: dying and grabbing share one.
+constexpr EnmAnimChoice CHOICES[] = {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {0x10, 3}, {4, 4}};
+void animate(ActRecord* a) { ENManimStepBy(a, ANIMATION.data(), uint32_t(ANIMATION.size()), CHOICES); }
 
 // The modes of one frame; false when the Hopper is gone.
 bool modes(ActRecord* a, ActRecord* target, int32_t p, Form form) {
@@ -271,20 +261,9 @@ bool modes(ActRecord* a, ActRecord* target, int32_t p, Form form) {
   return true;
 }
 
-void frame(ActRecord* a, Form form) {
-  ActRecord* target;
-  int32_t p;
-  switch (ENMprologue(a, PROLOGUE, &target, &p)) {
-    case ENM_FRAME_GONE: return;
-    case ENM_FRAME_PAUSED: ENMepilogue(a); return;
-    case ENM_FRAME_RUN:
-      if (!modes(a, target, p, form)) return;
-      break;
-    case ENM_FRAME_HELD: break;
-  }
-  animate(a);
-  ENMshakeDecay(a);
-  ENMepilogue(a);
+template <Form F>
+bool modesOf(ActRecord* a, ActRecord* target, int32_t p) {
+  return modes(a, target, p, F);
 }
 
 ActRecord* spawn(ActExecFn exec, ActDamageFn onDamage, uint32_t vulnerable, const Fixed16* pos, int argument) {
@@ -347,9 +326,9 @@ ActRecord* ENMhopperBombSpawn(const Fixed16* pos, int argument) {
   return spawn(ENMhopperBombExec, ENMhopperBombHit, 0xFFFD0, pos, argument);
 }
 
-void ENMhopperExec(ActRecord* a) { frame(a, SPITTER); }
-void ENMhopperEaterExec(ActRecord* a) { frame(a, EATER); }
-void ENMhopperBombExec(ActRecord* a) { frame(a, BOMBER); }
+void ENMhopperExec(ActRecord* a) { ENMrunFrame(a, PROLOGUE, modesOf<SPITTER>, animate); }
+void ENMhopperEaterExec(ActRecord* a) { ENMrunFrame(a, PROLOGUE, modesOf<EATER>, animate); }
+void ENMhopperBombExec(ActRecord* a) { ENMrunFrame(a, PROLOGUE, modesOf<BOMBER>, animate); }
 
 void ENMhopperHit(ActRecord* a) { ENMdamage(a, ENM_DAMAGE_STANDARD); }
 void ENMhopperBombHit(ActRecord* a) { ENMdamage(a, ENM_DAMAGE_STANDARD); }

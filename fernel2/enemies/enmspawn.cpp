@@ -6,8 +6,12 @@
 #include "engine/gsq.h"
 #include "engine/mth.h"
 #include "fernel2/enemies/enmblinker.h"
+#include "fernel2/enemies/enmbrawler.h"
 #include "fernel2/enemies/enmcrawler.h"
+#include "fernel2/enemies/enmdropper.h"
 #include "fernel2/enemies/enmhopper.h"
+#include "fernel2/enemies/enmslasher.h"
+#include "fernel2/enemies/enmthumper.h"
 #include "fernel2/enemies/enmwisp.h"
 #include "fernel2/field/map.h"
 #include "fernel2/gfx/gsqslot.h"
@@ -31,14 +35,14 @@ const SpawnEntry SPAWNS[] = {
     {0x00, 0x3, ENMhopperSpawn},       // Hopper, spitter
     {0x00, 0x4, ENMhopperEaterSpawn},  // Hopper, eater
     {0x00, 0x8, ENMhopperBombSpawn},   // Hopper, bomber
-    {0x01, ANY, nullptr},   // Dropper
-    {0x02, ANY, nullptr},   // Thumper
-    {0x03, 0x3, nullptr},   // Slasher
-    {0x03, 0x4, nullptr},   // Slasher, dasher
+    {0x01, ANY, ENMdropperSpawn},  // Dropper
+    {0x02, ANY, ENMthumperSpawn},  // Thumper
+    {0x03, 0x3, ENMslasherSpawn},  // Slasher
+    {0x03, 0x4, ENMdasherSpawn},   // Slasher, dasher
     {0x04, 0x1, ENMwispSpawn},   // Wisp
     {0x04, 0x6, ENMwisp2Spawn},  // Wisp, second kind
-    {0x05, 0x7, nullptr},   // Brawler
-    {0x05, 0x8, nullptr},   // Brawler, spitting
+    {0x05, 0x7, ENMbrawlerSpawn},   // Brawler
+    {0x05, 0x8, ENMbrawler2Spawn},  // Brawler, spitting
     {0x06, ANY, ENMblinkerSpawn},  // Blinker
     {0x07, ANY, ENMcrawlerSpawn},  // WallCrawler
     {0x10, 0x1, nullptr},   // Deku

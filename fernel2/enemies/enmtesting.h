@@ -128,6 +128,15 @@ struct Field : Enemies {
     return p;
   }
   static void place(ActRecord* a, int x, int y, int z = 0) { a->pos[0] = x * PX, a->pos[1] = y * PX, a->pos[2] = z * PX; }
+  // An enemy of `code` from spawn slot `slot` at (x, y, z) pixels, null when none spawns.
+  static ActRecord* spawn(int slot, uint32_t code, int x, int y, int z = 0, int argument = 0) {
+    mapSpawnSlots[slot] = code;
+    const Fixed16 at[3] = {x * PX, y * PX, z * PX};
+    return ENMspawn(slot, at, argument);
+  }
+  // Sets the phase so that the next frame's folded phase is p (0-0x7FFF) with the
+  // family's phase step.
+  static void phaseFor(ActRecord* a, int32_t p, int32_t step) { W(a, 100) = (p - step) & 0xFFFF; }
 };
 
 }  // namespace enmtest

@@ -23,7 +23,7 @@ constexpr int CHANGE = 77, CHANGES_LEFT = 78, BLINK = 134, HOME = 108;
 constexpr int NEXT_SHOT = BLINK;  // during a spray
 constexpr Fixed16 HOME_PULL = 160 * PX;
 constexpr EnmPrologue PROLOGUE = {701, WISP_DYING, 0, false, true};
-constexpr EnmMove MOVE_DRIFT = {0x1000, -4 * PX, nullptr, false};
+constexpr EnmMoveRule MOVE_DRIFT = {0x1000, nullptr, true, nullptr, -4 * PX};
 const int32_t DIR[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
 
 // The sheet: 8 cels a facing.
@@ -256,10 +256,9 @@ bool modes(ActRecord* a, ActRecord* target, int32_t p, ActExecFn shotExec) {
   }
   lower(W(a, ENM_TIMER_A));
   flinch(a);
-  EnmMove move = MOVE_DRIFT;
+  EnmMoveRule move = MOVE_DRIFT;
   move.land = land;
-  move.knockOnly = W(a, ENM_FLINCH) != 0;
-  if (!ENMmoveBy(a, move)) return false;
+  if (!ENMmoveWith(a, move)) return false;
   touch(a, target);
   return true;
 }
