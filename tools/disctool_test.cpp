@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -1410,9 +1411,20 @@ TEST(Disctool, PanelDrawPrintsCallsWindowsAndQuery) {
             u8"print 29,59 0 FFFFFF 価格\nnumber 69,59 1 FFFFFF 0 6 _ _ _ _ _ _0\nnumber 189,59 1 FFFFFF 2 4 _ _ _ _2\n"
             u8"print 229,59 1 FFFFFF _/\nnumber 239,59 1 FFFFFF 2 4 _ _ _ _2\ncell 5\n"
             u8"window 3,4 flags A000 rows 1\nwindow 3,5 flags 0000 rows 8\nwindow 3,6 flags 0000 rows 8\nquery 40\n"));
-  std::string png;
-  EXPECT_TRUE(plat::readHostFile(dir + "/c.png", png));
-  EXPECT_EQ(png.compare(1, 3, "PNG"), 0);
+  plat::PngImage png;
+  ASSERT_TRUE(plat::readPng(dir + "/c.png", png, nullptr));
+  EXPECT_EQ(std::count(png.rgb.begin(), png.rgb.end(), 0), int(png.rgb.size()));  // no fonts: nothing drawn
+  // With the fonts in the game's folder of a disc, the dial's glyphs stand in its cell.
+  std::filesystem::create_directories(dir + "/disc/Kyr4_1/grp");
+  for (int f : {0, 1})
+    ASSERT_EQ(disctool(sb, "ktext font disc/Kyr4_1/grp/font0" + std::to_string(f) + ".cnx --font " + std::to_string(f), dir)
+                  .code,
+              0);
+  r = disctool(sb, "--disc disc panel draw 95 --state 10=95 --state 12=3 --state 13=1 --state 15=150 --png d.png", dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("number 17,7 1 FFFFFF 1 0 _1\n"), std::string::npos) << r.out;
+  ASSERT_TRUE(plat::readPng(dir + "/d.png", png, nullptr));
+  EXPECT_LT(std::count(png.rgb.begin(), png.rgb.end(), 0), int(png.rgb.size()));
   EXPECT_EQ(disctool(sb, "panel draw 34 --state 24=1").code, 1);
   EXPECT_EQ(disctool(sb, "panel draw 34 --list 1").code, 1);
 }

@@ -8,6 +8,7 @@
 #include "kyr4_1/display/dgl.h"
 #include "kyr4_1/display/dglload.h"
 #include "kyr4_1/display/msq.h"
+#include "kyr4_1/tactics/app.h"
 #include "kyr4_1/tactics/appframe.h"
 #include "kyr4_1/tactics/crp.h"
 #include "kyr4_1/tactics/crpmgmt.h"
@@ -29,19 +30,19 @@ namespace {
 
 const char kUsage[] =
     "usage: disctool panel draw ID [--data IMAGE] [--poke BLOCK:OFFSET:WIDTH=VALUE] [--state N=V]...\n"
-    "                              [--list CURSOR,SCROLL[,PAGE]] [--query] [--png OUT.png [--disc DIR]\n"
+    "                              [--list CURSOR,SCROLL[,PAGE]] [--query] [--png OUT.png\n"
     "                              [--surface N=FILE]...]\n"
     "  Draws panel ID of the corps management headless: without a data image every table is\n"
     "  empty; --state sets value N of the panel's state record, --list the list record's cursor\n"
     "  y, scroll y and page y (8 unless given); the list and arrow windows that values 18-23\n"
     "  name are made for the draw. Prints one line a drawing call (print, number, cel, bar),\n"
     "  then the cell and each list window's flags and rows; --query runs the panel's query\n"
-    "  afterwards. --png writes the panel's text cell with the fonts of the disc folder DIR\n"
-    "  and BMP pictures loaded into surfaces.\n";
+    "  afterwards. --png writes the panel's text cell, with the fonts of the game's folder\n"
+    "  on the disc that disctool's --disc DIR mounts and BMP pictures loaded into surfaces.\n";
 
 struct Options {
   int id = -1;
-  std::string data, png, disc;
+  std::string data, png;
   std::vector<std::pair<int, int>> states;
   std::vector<std::pair<int, std::string>> surfaces;
   int list[3] = {0, 0, 8};
@@ -71,8 +72,6 @@ bool parse(const DtArgs& args, Options& o, std::string& err) {
       o.data = args[++i];
     } else if (a == "--png" && more) {
       o.png = args[++i];
-    } else if (a == "--disc" && more) {
-      o.disc = args[++i];
     } else if ((a == "--state" || a == "--surface") && more) {
       std::string s = args[++i];
       size_t eq = s.find('=');
@@ -139,10 +138,14 @@ int drawPanel(const Options& o) {
     if (!kyrFakeStartRun()) return dtFail("the overlay banks cannot be committed");
     CRPmapRecords();
   }
-  if (!o.disc.empty()) {
-    char letter = plat::mountDisc(o.disc);
-    if (!letter || !plat::setCurrentDir(std::string(1, letter) + ":\\")) return dtFail("cannot use " + o.disc);
-  }
+  // The fonts come as the start-up takes them: from the game's folder of the disc
+  // (disctool's --disc), through its archives.
+  for (const plat::Drive& d : plat::drives())
+    if (d.type == plat::DriveType::CdRom) {
+      std::string root = std::string(1, d.letter) + ":\\";
+      if (plat::setCurrentDir(root + "Kyr4_1") || plat::setCurrentDir(root)) APPopenArchives();
+      break;
+    }
   if (!dtGsqStartDisplay()) return dtFail("the display does not start");
   for (const auto& [n, file] : o.surfaces) {
     std::vector<uint8_t> bmp;

@@ -267,9 +267,9 @@ Squad* squadOf(int n) {
   return n == 4 ? CRPcurrentSquad() : CRPsquad(n);
 }
 
-void drawSquad(ActTask* task, int n) {
+bool drawSquad(ActTask* task, int n) {
   PnlFrame f;
-  if (!PNLbegin(f, task, 8 + n)) return;
+  if (!PNLbegin(f, task, 8 + n)) return false;
   Squad* q = squadOf(n);
   if (q) {
     PNLprint(f, 8, 8, 0, PNL_WHITE, "第");
@@ -298,6 +298,7 @@ void drawSquad(ActTask* task, int n) {
     }
   }
   PNLend(f);
+  return true;
 }
 
 }  // namespace
@@ -305,7 +306,9 @@ void drawSquad(ActTask* task, int n) {
 void PNLdrawSquad(ActTask* task, const int16_t* v) { drawSquad(task, v[1]); }
 
 void PNLdrawAllSquads(ActTask* task, const int16_t*) {
-  for (int n = 0; n < 4; n++) drawSquad(task, n);
+  bool drawn = false;
+  for (int n = 0; n < 4; n++) drawn |= drawSquad(task, n);
+  if (!drawn) return;
   task->cel = uint32_t(kTextLayer) << 16 | 2;
   PnlCall c{};
   c.kind = PNL_CELL, c.value = 2;

@@ -345,6 +345,14 @@ TEST_F(StatusPanelTest, NoSlotNoPanelAndUnknownIds) {
   bool answered = true;
   EXPECT_EQ(PNLquery(36, task, &answered), 0);
   EXPECT_FALSE(answered);
+  // One slot left: the frame takes it, the mission's text is left out and the slot is
+  // free again afterwards.
+  for (int i = 0; i < kMessageSlots - 1; i++) kyr::msq::MSQallocSlot(0, task);
+  set(40, 10, 7);
+  auto l = draw(40);
+  EXPECT_TRUE(has(l, "print 20,20 0 FFFFFF _M_7"));
+  EXPECT_EQ(kyr::msq::MSQallocSlot(0, task), kMessageSlots - 1);
+  kyr::msq::MSQresetSlots();
   // The panel's task: the owner of the first window of its kind with sub-number 0.
   WndWindow* w = WNDalloc();
   w->kind = 36, w->sub = 0;
