@@ -57,6 +57,7 @@ int dtBtl(const DtArgs& args);
 int dtKmap(const DtArgs& args);
 int dtAvi(const DtArgs& args);
 int dtPanel(const DtArgs& args);
+int dtEnemy(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);
@@ -87,3 +88,7 @@ bool dtFramesOption(const DtArgs& args, size_t from, long* frames, std::string* 
 // One draw call of the 3D pass as disctool rdr frame --log prints it.
 void dtPrintDrawCall(const kyr::rdr::DrawCall& call);
 void dtPrintScriptState(const int32_t* vars, int varCount, int flagCount);
+// The 2D game's builds and actors, its script groups with the field commands, cleared
+// variables and the 640x480 screen, as the field runs start; false after the message
+// when the screen cannot start.
+bool dtStartFieldScreen();

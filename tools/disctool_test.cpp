@@ -1428,3 +1428,158 @@ TEST(Disctool, PanelDrawPrintsCallsWindowsAndQuery) {
   EXPECT_EQ(disctool(sb, "panel draw 34 --state 24=1").code, 1);
   EXPECT_EQ(disctool(sb, "panel draw 34 --list 1").code, 1);
 }
+
+// ---- disctool enemy --------------------------------------------------------------------
+
+namespace {
+// The lines of one frame of disctool enemy run's output ("frame F" up to the next).
+std::vector<std::string> enemyFrame(const std::string& out, int f) {
+  std::vector<std::string> lines;
+  std::string head = "frame " + std::to_string(f) + "\n";
+  size_t at = out.rfind(head, 0) == 0 ? 0 : out.find("\n" + head);
+  if (at == std::string::npos) return lines;
+  at = out.find('\n', at + (at ? 1 : 0)) + 1;
+  while (at < out.size() && out.compare(at, 6, "frame ") != 0) {
+    size_t end = out.find('\n', at);
+    lines.push_back(out.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+bool hasLine(const std::vector<std::string>& lines, const std::string& start) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+}
+}  // namespace
+
+TEST(Disctool, EnemyAngle) {
+  plat::Sandbox sb;
+  const struct {
+    const char* args;
+    const char* out;
+  } cases[] = {{"5,5 5,5", "C000\n"}, {"0,0 10,0", "0000\n"}, {"0,0 0,10", "4000\n"}, {"0,0 -10,0", "8000\n"},
+               {"0,0 0,-10", "C000\n"}};
+  for (const auto& c : cases) EXPECT_EQ(disctool(sb, std::string("enemy angle ") + c.args).out, c.out) << c.args;
+  EXPECT_EQ(disctool(sb, "enemy angle 1,2").code, 1);
+}
+
+TEST(Disctool, EnemyRunShowsAnExplosionFrameByFrame) {
+  plat::Sandbox sb;
+  ToolRun r = disctool(sb, "enemy run --make explosion --at 320,240,16 --player 320,240,0 --frames 16 --log-rand");
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> f0 = enemyFrame(r.out, 0), f1 = enemyFrame(r.out, 1), f2 = enemyFrame(r.out, 2);
+  EXPECT_TRUE(hasLine(f0, "make ENMexplosion 0x01400000 0x00F00000 0x00100000 #1 pos 01400000,00F00000,00100000"));
+  EXPECT_TRUE(hasLine(f0, "#1 ENMexplosionExec list 4 pos 01400000,00F00000,00100000 vel 00000000,00000000,00000000"));
+  EXPECT_TRUE(hasLine(f0, "player player list 2 pos 01400000,00F00000,00000000"));
+  ASSERT_GE(f1.size(), 3u);
+  EXPECT_EQ(f1[0], "se 34 voice 0 freq 22050");
+  EXPECT_EQ(f1[1], "shake 0 4");
+  EXPECT_EQ(f1[2], "fade 0001AAAA 00010000 30 0");
+  EXPECT_EQ(std::count_if(f1.begin(), f1.end(), [](const std::string& l) { return l.rfind("make EFFfallingSpark #", 0) == 0; }), 4);
+  EXPECT_TRUE(hasLine(f1, "rand 255 -> "));
+  EXPECT_TRUE(hasLine(f2, "blow "));
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 14), "#1 ENMexplosionExec"));
+  EXPECT_FALSE(hasLine(enemyFrame(r.out, 15), "#1 "));
+
+  // Made quiet before its second frame, it deals no blow; a blow on it finds no handler.
+  r = disctool(sb, "enemy run --make explosion --at 320,240,16 --player 320,240,0 --frames 3 --poke 2:#1:166=1 "
+                   "--hit 1:1:20:0x40:0");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(hasLine(enemyFrame(r.out, 2), "blow "));
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 1), "hit #1 none"));
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 2), "#1 ENMexplosionExec list 4 pos 01400000,00F00000,00100000 vel 00000000,00000000,00000000 mode 1 "));
+}
+
+TEST(Disctool, EnemyRunOfACodeWithoutASpeciesSpawnsNothing) {
+  plat::Sandbox sb;
+  for (const char* code : {"0x0800", "0x0330", "-1"}) {
+    ToolRun r = disctool(sb, std::string("enemy run --code ") + code + " --frames 1 --words 77,133");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> f0 = enemyFrame(r.out, 0);
+    EXPECT_TRUE(hasLine(f0, "spawn 0 0 none")) << code;
+    EXPECT_FALSE(hasLine(f0, "#1 "));
+    EXPECT_TRUE(hasLine(f0, "player player list 2 pos 01800000,00F00000,00000000"));
+    EXPECT_NE(r.out.find(" w77 00000000 w133 00000000\n"), std::string::npos);
+  }
+  EXPECT_EQ(disctool(sb, "enemy run --frames 1").code, 1);
+  EXPECT_EQ(disctool(sb, "enemy run --code 0 --map nowhere").code, 1);
+  ToolRun help = disctool(sb, "enemy --help");
+  EXPECT_NE(help.out.find("corridor"), std::string::npos);
+  EXPECT_NE(help.out.find("--poke F:WHO:WORD=V"), std::string::npos);
+}
+
+TEST(Disctool, EnemyRunShowsAHopperHopping) {
+  plat::Sandbox sb;
+  ToolRun r = disctool(sb, "enemy run --code 0 --frames 40");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string head = "#1 ENMhopperExec list 4 pos ";
+  std::vector<int32_t> x, z;
+  for (int f = 0; f <= 40; f++) {
+    std::vector<std::string> lines = enemyFrame(r.out, f);
+    auto it = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(head, 0) == 0; });
+    ASSERT_NE(it, lines.end()) << f;
+    x.push_back(int32_t(std::stoul(it->substr(head.size(), 8), nullptr, 16)));
+    z.push_back(int32_t(std::stoul(it->substr(head.size() + 18, 8), nullptr, 16)));
+    if (f > 0) EXPECT_NE(it->find(" mode 1 "), std::string::npos) << f;  // the player 64 px away wakes it
+  }
+  // Up from the ground, down again, and up once more: a new hop at each landing.
+  auto top = std::max_element(z.begin(), z.end());
+  EXPECT_GT(*top, 40 * 0x10000);
+  auto landed = std::find(top, z.end(), 0);
+  ASSERT_NE(landed, z.end());
+  EXPECT_TRUE(std::any_of(landed, z.end(), [](int32_t v) { return v > 0; }));
+  EXPECT_GT(x.back(), x.front());  // after the player, on its right
+
+  // Beyond 128 px it lies dormant: untouchable, on the ground, cel 7.
+  r = disctool(sb, "enemy run --code 0 --frames 3 --player 600,240,0");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 3), head + "01400000,00F00000,00000000 vel 00000000,00000000,00000000 mode 0 "
+                                                   "state 0 modeTimer 0 animBits 00000004 facing 0 hp 10 attack 8 "
+                                                   "defence 4 chr 00140007 flags 20000000 vuln 00000000"));
+
+  // Its statistics from --stats, spread in their order (hp, defence, attack, gold) by the
+  // generator seeded right before the spawn (after the phase).
+  r = disctool(sb, "enemy run --code 0x0010 --stats 200,250,9,5,6,7,0x30000 --frames 0 --log-rand --no-player");
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> f0 = enemyFrame(r.out, 0);
+  std::vector<std::string> want = {"rand 65535 -> 36916", "rand 200 -> 38", "rand 9 -> 7", "rand 250 -> 82",
+                                   "rand 5 -> 1", "var 85 0 -> 1", "var 1008 0 -> 1"};
+  ASSERT_GE(f0.size(), want.size() + 2);
+  EXPECT_EQ(std::vector<std::string>(f0.begin(), f0.begin() + long(want.size())), want);
+  EXPECT_NE(f0.back().find(" hp 202 attack 255 defence 9 chr 00140000 flags 20000000 vuln 001FFFD0 kind 00030000"),
+            std::string::npos);
+}
+
+TEST(Disctool, EnemyRunShowsAWispBlinkerCrawlerAndBlockWheel) {
+  plat::Sandbox sb;
+  const struct {
+    const char* args;
+    int frame;
+    const char* line;
+  } cases[] = {
+      {"--code 0x0400 --frames 2", 2, "#1 ENMwispExec list 4 "},
+      {"--code 0x0410 --frames 1", 1, "#1 ENMwisp2Exec list 4 "},
+      {"--code 0x0600 --frames 1", 1, "#1 ENMblinkerExec list 4 pos 01400000,00F00000,00000000 vel 00000000,00000000,"
+                                      "00000000 mode 2 "},
+      {"--code 0x0700 --frames 2", 2, "#1 ENMcrawlerExec list 4 pos 01410000,00F10000,00000000 "},
+  };
+  for (const auto& c : cases) {
+    ToolRun r = disctool(sb, std::string("enemy run ") + c.args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(hasLine(enemyFrame(r.out, c.frame), c.line)) << c.args;
+  }
+  // The wheel: full speed after 24 frames, its blocks on the loop; a poke of the class stops it.
+  ToolRun r = disctool(sb, "enemy run --make wheel --frames 26 --words 74,75,76,100 --poke 26:#1:76=0");
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> f24 = enemyFrame(r.out, 24), f26 = enemyFrame(r.out, 26);
+  auto hub = [](const std::vector<std::string>& lines) {
+    auto it = std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.rfind("#1 ENMblockWheelExec list 3 ", 0) == 0; });
+    return it == lines.end() ? std::string() : it->substr(it->find(" w74 "));
+  };
+  EXPECT_EQ(hub(f24), " w74 0000C000 w75 00000000 w76 00000002 w100 000008A0");  // 8 x (0 + 1 + ... + 23)
+  EXPECT_EQ(hub(f26), " w74 00000000 w75 00000000 w76 00000000 w100 00000A20");  // 2 more of 192, then stopped
+  EXPECT_EQ(std::count_if(f24.begin(), f24.end(),
+                          [](const std::string& l) { return l.find(" ENMwheelBlockExec list 3 ") != std::string::npos; }),
+            8);
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 1), "#2 ENMwheelBlockExec list 3 pos 00B00000,02000000,00C00000 "));
+}

@@ -3,8 +3,15 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/act.h"
+#include "engine/fld.h"
 #include "engine/gsq.h"
+#include "engine/mth.h"
+#include "fernel2/field/cmd.h"
 #include "fernel2/field/gmstate.h"
+#include "fernel2/gfx/bg.h"
+#include "fernel2/gfx/dgl.h"
+#include "fernel2/gfx/gsqgroups.h"
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -67,4 +74,20 @@ bool dtFramesOption(const DtArgs& args, size_t from, long* frames, std::string* 
 
 void dtPrintScriptState(const int32_t* vars, int varCount, int flagCount) {
   std::fputs(GMvarLines(vars, varCount, flagCount).c_str(), stdout);
+}
+
+bool dtStartFieldScreen() {
+  ACTsetBuild(ACT_BUILD_FERNEL);
+  MTHsetBuild(MTH_BUILD_FERNEL);
+  FLDsetBuild(FLD_BUILD_2D);
+  GSQsetBuild(GSQ_BUILD_FERNEL);
+  ACTinit();
+  GSQinstallFernelGroups();
+  CMDinstall();
+  GSQclearVars();
+  static const char kWindow = 0;
+  DGLsetMainWindow(&kWindow);
+  if (!DGLinit(0) || !DGLsetScreenMode(&kWindow, 2)) return dtFail("the screen cannot be started"), false;
+  BGinitView();
+  return true;
 }

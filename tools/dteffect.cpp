@@ -207,18 +207,7 @@ int dtFieldEffect(const DtArgs& args) {
   }
   while (argv.size() < 4) argv.push_back(0);
 
-  ACTsetBuild(ACT_BUILD_FERNEL);
-  MTHsetBuild(MTH_BUILD_FERNEL);
-  FLDsetBuild(FLD_BUILD_2D);
-  GSQsetBuild(GSQ_BUILD_FERNEL);
-  ACTinit();
-  GSQinstallFernelGroups();
-  CMDinstall();
-  GSQclearVars();
-  static const char kWindow = 0;
-  DGLsetMainWindow(&kWindow);
-  if (!DGLinit(0) || !DGLsetScreenMode(&kWindow, 2)) return dtFail("the screen cannot be started");
-  BGinitView();
+  if (!dtStartFieldScreen()) return 1;
   std::string dir, err;
   bool ok = flatField(&dir, &err);
   int rc = 0;

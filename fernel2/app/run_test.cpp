@@ -35,6 +35,16 @@ struct Program : ::testing::Test {
     plat::readHostFile(err, r.err);
     return r;
   }
+  // The state a new game's field run of `frames` frames on a disc of these options wrote
+  // ("" when the disc or the state could not be written).
+  std::string fieldState(const FieldDiscOptions& o, int frames) {
+    std::string state = sb.scratch() + "/state-out.txt", s;
+    if (!FIELDwriteDisc(disc, o)) return "";
+    Outcome r = fernel2("--headless --start-mode 11 --frames " + std::to_string(frames) + " --state-out '" + state + "'");
+    EXPECT_EQ(r.code, 1) << r.err;
+    plat::readHostFile(state, s);
+    return s;
+  }
   size_t framesIn(const std::string& dir) {
     size_t n = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir)) n += e.path().extension() == ".png";
@@ -124,6 +134,10 @@ label none
 label ts
 .text "fieldts"
 )";
+// The start of a field script: the map, the player at tile (5, 15) facing right, the
+// camera following; and the end that idles.
+const std::string kFieldStart = "label 0\nend\nlabel 1\nloadMap l0 l1 none none none ts\nplacePlayer 5 15 0 1\ncamera 0 0 0 0\n";
+const std::string kIdle = "label idle\nwait 60\ngoto idle\n";
 
 // The script hands the player a sword into hand 0; Z swings it.
 TEST_F(Program, ASwordEquippedByScriptSwingsOnZ) {
@@ -253,12 +267,8 @@ label figIdle
 wait 60
 goto figIdle
 )" + kMapLabels;
-  ASSERT_TRUE(FIELDwriteDisc(disc, o));
-  std::string state = sb.scratch() + "/figure.txt";
-  Outcome r = fernel2("--headless --start-mode 11 --frames 90 --state-out '" + state + "'");
-  EXPECT_EQ(r.code, 1) << r.err;
-  std::string s;
-  ASSERT_TRUE(plat::readHostFile(state, s));
+  std::string s = fieldState(o, 90);
+  ASSERT_FALSE(s.empty());
   EXPECT_NE(s.find("var[159] = 2\n"), std::string::npos) << s;  // the map record chosen
   EXPECT_NE(s.find("flag[551]\n"), std::string::npos);          // its flag 7 set
   EXPECT_NE(s.find("flag[263]\n"), std::string::npos);          // flag item 7 set
@@ -295,6 +305,16 @@ TEST_F(Program, AContinueOfAWrittenSlotRestoresItsVariables) {
     EXPECT_NE(s.find(std::string("gmLoadChoice = ") + c.slot), std::string::npos);
     EXPECT_EQ(s.find("var[300] = 4321\n") != std::string::npos, *c.slot == '2');
   }
+}
+
+TEST_F(Program, AScriptsFanPushesThePlayerIntoAnArrow) {
+  FieldDiscOptions o;
+  o.script = kFieldStart + "spawnWind 3 15 0 1 1 1 2 3 idle\nspawnArrow 12 15 0 3\n" + kIdle + kMapLabels;
+  std::string s = fieldState(o, 60);
+  ASSERT_FALSE(s.empty());
+  EXPECT_GT(posX(s, "actor 2 0 kind=0x00010100"), 160);  // blown toward +x
+  EXPECT_EQ(s.find("var[22] = 50\n"), std::string::npos) << s;  // the arrow took HP
+  EXPECT_NE(s.find("var[22] = "), std::string::npos);
 }
 
 // The title as a person sees it: the maker logo whole, two prologue lines, OK to the

@@ -8,6 +8,7 @@
 #include "fernel2/gfx/scr.h"
 #include "fernel2/gfx/sfx.h"
 #include "fernel2/gfx/utl.h"
+#include "fernel2/gfx/utltrace.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ void ENMexplosionExec(ActRecord* e) {
 }
 
 ActRecord* ENMexplosion(const Fixed16* pos) {
-  ActRecord* e = ACTcreate(ENMexplosionExec, 4);
+  ActRecord* e = UTLtrace("ENMexplosion", ACTcreate(ENMexplosionExec, 4), {pos[0], pos[1], pos[2]});
   if (!e) return nullptr;
   e->flags = 0x20000000;
   e->attr = 0x04030032;

@@ -119,7 +119,9 @@ void ENMlandBounce(ActRecord* a) {
   if (a->vel[2] > -0x4000 && a->vel[2] < 0x4000) a->vel[2] = 0;
 }
 
-bool ENMmove(ActRecord* a, Fixed16 gravity, EnmLandFn land) {
+bool ENMmove(ActRecord* a, Fixed16 gravity, EnmLandFn land) { return ENMmoveBy(a, {gravity, -0x100000, land, false}); }
+
+bool ENMmoveBy(ActRecord* a, const EnmMove& m) {
   Fixed16 pos[3], vel[3];
   for (int i = 0; i < 3; i++) pos[i] = a->pos[i], vel[i] = a->vel[i];
   if (!ENMrunScript(a)) return false;
@@ -129,10 +131,11 @@ bool ENMmove(ActRecord* a, Fixed16 gravity, EnmLandFn land) {
   const Fixed16 byCarry[3] = {carry[0], carry[1], 0};
   moveCounted(a, byCarry);
   Fixed16 step[3];
-  for (int i = 0; i < 3; i++) step[i] = Fixed16(uint32_t(a->vel[i]) + uint32_t(knock[i]));
+  for (int i = 0; i < 3; i++) step[i] = Fixed16((m.knockOnly ? 0 : uint32_t(a->vel[i])) + uint32_t(knock[i]));
   moveCounted(a, step);
   for (int i = 0; i < 3; i++) {
-    moved[i] = Fixed16(uint32_t(a->pos[i]) - uint32_t(pos[i]) + (uint32_t(a->vel[i]) - uint32_t(vel[i])));
+    const uint32_t dv = m.knockOnly ? 0 : uint32_t(a->vel[i]) - uint32_t(vel[i]);
+    moved[i] = Fixed16(uint32_t(a->pos[i]) - uint32_t(pos[i]) + dv);
     carry[i] = 0;
   }
   // Solid objects: resting on one ends the fall; sinking into one lifts the box out,
@@ -151,12 +154,24 @@ bool ENMmove(ActRecord* a, Fixed16 gravity, EnmLandFn land) {
     MAPremovePassenger(a, old);
   }
   if (a->pos[2] > MAPgroundUnder(a->pos, a->size, a))
-    a->vel[2] = std::max(Fixed16(a->vel[2] - gravity), Fixed16(-0x100000));
-  else if (land)
-    land(a);
+    a->vel[2] = std::max(Fixed16(a->vel[2] - m.gravity), m.terminal);
+  else if (m.land)
+    m.land(a);
   if (W(a, ENM_KNOCK_HOLD) == 0)
     for (int i = 0; i < 3; i++) knock[i] = Fixed16(int64_t(knock[i]) * 75 / 100);
   if (W(a, ENM_KNOCK_HOLD) > 0) W(a, ENM_KNOCK_HOLD)--;
+  return true;
+}
+
+bool ENMflinchStep(ActRecord* a) {
+  int32_t& f = W(a, ENM_FLINCH);
+  if (f > 0) f--;
+  if (f < 0) f++;
+  if (f == 0) {
+    W(a, ENM_ANIM_BITS) &= ~0x10;
+    return false;
+  }
+  W(a, ENM_ANIM_BITS) = 0x10;
   return true;
 }
 
@@ -215,13 +230,18 @@ void ENMdirection(uint32_t v, int32_t* dx, int32_t* dy) {
 }
 
 void ENMdamage(ActRecord* a, EnmDamageForm form) {
-  if (ENMhp(a) == 0) return;
+  // The Blinker's and the WallCrawler's forms have no push-only step.
+  const bool pushless = form == ENM_DAMAGE_BLINKER || form == ENM_DAMAGE_CRAWLER;
+  if (ENMhp(a) == 0) {
+    if (pushless) a->hitInfo = 2;
+    return;
+  }
   const uint32_t b = uint32_t(a->result), x = a->hitInfo;
   const int32_t p = a->power, d = ENMdefence(a);
   int32_t dx, dy;
   ENMdirection(b >> 24, &dx, &dy);
   Fixed16* knock = reinterpret_cast<Fixed16*>(&W(a, ENM_KNOCK));
-  if (b & 0x100000) {
+  if ((b & 0x100000) && !pushless) {
     W(a, ENM_FLINCH) = 20;
     a->vel[2] = 0x40000;
     knock[0] = dx * (p << 16), knock[1] = dy * (p << 16);
@@ -245,9 +265,10 @@ void ENMdamage(ActRecord* a, EnmDamageForm form) {
   } else {
     damage = int32_t(x);
   }
+  const int32_t element = form == ENM_DAMAGE_BLINKER ? p / 2 : p;
   if ((b & 0xF0000) && form != ENM_DAMAGE_NO_LIFT)
-    damage = form == ENM_DAMAGE_HALVED ? 2 * p : p, a->vel[2] = 0x20000, W(a, ENM_FLINCH) = 20;
-  if (b & 0xF000) damage = p, a->vel[2] = 0, W(a, ENM_FLINCH) = -30;
+    damage = form == ENM_DAMAGE_HALVED ? 2 * p : element, a->vel[2] = 0x20000, W(a, ENM_FLINCH) = 20;
+  if (b & 0xF000) damage = element, a->vel[2] = 0, W(a, ENM_FLINCH) = -30;
   if (b & 0x10) damage = p, a->vel[2] = 0, W(a, ENM_FLINCH) = -30;
   if (b & 0x40) {
     W(a, ENM_FLINCH) = -30, a->vel[2] = 0x80000;

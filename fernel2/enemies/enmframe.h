@@ -69,6 +69,18 @@ void ENMlandBounce(ActRecord* a);
 // gravity down to 16 px a frame or the landing rule (null: none), the knock-back
 // damped. False when the script deleted the enemy.
 bool ENMmove(ActRecord* a, Fixed16 gravity, EnmLandFn land);
+// The movement step with a species' own terminal speed, and the variant in which the
+// second move takes the knock-back alone (moved then being the position change).
+struct EnmMove {
+  Fixed16 gravity;
+  Fixed16 terminal;  // lowest velocity z in the air
+  EnmLandFn land;
+  bool knockOnly;
+};
+bool ENMmoveBy(ActRecord* a, const EnmMove& m);
+// The flinch counter's step toward 0: animBits loses 0x10 once it is 0, else is 0x10
+// (hurt). Whether the enemy still flinches.
+bool ENMflinchStep(ActRecord* a);
 
 // Followers: a piece that follows another actor through one of its pointer words
 // links it with ENMlink, which keeps the target's life; ENMfollowed gives the target
@@ -88,11 +100,14 @@ enum EnmDamageForm {
   ENM_DAMAGE_NO_LIFT,  // as ENM_DAMAGE_DEFENCE; lifting blows do not lift
   ENM_DAMAGE_ARMOURED, // close and far blows do not knock and deal 1, except in mode 2
   ENM_DAMAGE_HALVED,   // close blows deal half plus 1, lifting blows double
+  ENM_DAMAGE_BLINKER,  // as ENM_DAMAGE_DEFENCE; pushes deal their extra word, element and lifting blows half
+  ENM_DAMAGE_CRAWLER,  // as ENM_DAMAGE_BLINKER with element and lifting blows whole
 };
 
 // The unit vector of a blow's four direction bits (v 0-15): up for none, none for all.
 void ENMdirection(uint32_t v, int32_t* dx, int32_t* dy);
-// The damage handler of the form: knock-back, damage, kill, digits; word 37 the outcome.
+// The damage handler of the form: knock-back, damage, kill, digits; word 37 the outcome
+// (the Blinker's and the WallCrawler's forms leave 2 there when HP was already 0).
 void ENMdamage(ActRecord* a, EnmDamageForm form);
 void ENMdamageStandard(ActRecord* a);
 void ENMdamageDefence(ActRecord* a);

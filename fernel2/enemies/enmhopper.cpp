@@ -144,15 +144,7 @@ void spitCountdown(ActRecord* a) {
 
 // A hurt Hopper shows it, and a spit that has not left yet is called off.
 void flinch(ActRecord* a) {
-  int32_t& f = W(a, ENM_FLINCH);
-  if (f > 0) f--;
-  if (f < 0) f++;
-  if (f == 0) {
-    W(a, ENM_ANIM_BITS) &= ~0x10;
-    return;
-  }
-  W(a, ENM_ANIM_BITS) = 0x10;
-  if (W(a, ENM_MODE) == HOP_SPITTING) W(a, ENM_MODE) = HOP_HOPPING, W(a, ENM_TIMER_B) = 0;
+  if (ENMflinchStep(a) && W(a, ENM_MODE) == HOP_SPITTING) W(a, ENM_MODE) = HOP_HOPPING, W(a, ENM_TIMER_B) = 0;
 }
 
 // The contact blow, or in its place the jump onto the player's head.

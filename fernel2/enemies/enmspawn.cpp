@@ -5,10 +5,14 @@
 #include "engine/act.h"
 #include "engine/gsq.h"
 #include "engine/mth.h"
+#include "fernel2/enemies/enmblinker.h"
+#include "fernel2/enemies/enmcrawler.h"
 #include "fernel2/enemies/enmhopper.h"
+#include "fernel2/enemies/enmwisp.h"
 #include "fernel2/field/map.h"
 #include "fernel2/gfx/gsqslot.h"
 #include "fernel2/gfx/utl.h"
+#include "fernel2/gfx/utltrace.h"
 #include "platform/debug.h"
 
 namespace {
@@ -31,12 +35,12 @@ const SpawnEntry SPAWNS[] = {
     {0x02, ANY, nullptr},   // Thumper
     {0x03, 0x3, nullptr},   // Slasher
     {0x03, 0x4, nullptr},   // Slasher, dasher
-    {0x04, 0x1, nullptr},   // Wisp
-    {0x04, 0x6, nullptr},   // Wisp, second kind
+    {0x04, 0x1, ENMwispSpawn},   // Wisp
+    {0x04, 0x6, ENMwisp2Spawn},  // Wisp, second kind
     {0x05, 0x7, nullptr},   // Brawler
     {0x05, 0x8, nullptr},   // Brawler, spitting
-    {0x06, ANY, nullptr},   // Blinker
-    {0x07, ANY, nullptr},   // WallCrawler
+    {0x06, ANY, ENMblinkerSpawn},  // Blinker
+    {0x07, ANY, ENMcrawlerSpawn},  // WallCrawler
     {0x10, 0x1, nullptr},   // Deku
     {0x10, 0x2, nullptr},   // Deku, hovering
     {0x10, 0x4, nullptr},   // Deku, armed
@@ -106,7 +110,8 @@ uint32_t ENMangleTo(const Fixed16* p, const Fixed16* q) {
          0xFFFF;
 }
 
-ActRecord* ENMspawn(int slot, const Fixed16* pos, int argument) {
+namespace {
+ActRecord* spawn(int slot, const Fixed16* pos, int argument) {
   if (slot < 0 || slot > 7) return nullptr;
   uint32_t code = mapSpawnSlots[slot];
   EnmSpawnFn op = spawnOp(code, argument);
@@ -123,6 +128,11 @@ ActRecord* ENMspawn(int slot, const Fixed16* pos, int argument) {
   gsqGame.vars[GV_ENM_LIVE]++;
   gsqGame.vars[GV_ENM_SLOT_LIVE + slot]++;
   return a;
+}
+}  // namespace
+
+ActRecord* ENMspawn(int slot, const Fixed16* pos, int argument) {
+  return UTLtrace("ENMspawn", spawn(slot, pos, argument), {slot, argument});
 }
 
 uint16_t ENMhp(const ActRecord* a) {

@@ -76,15 +76,7 @@ struct Enemies : sqtest::Scripts {
 inline int32_t& W(ActRecord* a, int word) { return reinterpret_cast<int32_t*>(a)[word]; }
 inline void idle(ActRecord*) {}
 
-// The actors of a list running exec, in list order.
-inline std::vector<ActRecord*> actors(int list, ActExecFn exec) {
-  std::vector<ActRecord*> out;
-  int w = ACTwalkBegin(list);
-  while (auto* a = static_cast<ActRecord*>(ACTwalkNext(w)))
-    if (a->exec == SPCfuncId(exec)) out.push_back(a);
-  ACTwalkEnd(w);
-  return out;
-}
+using fieldtest::actors;
 
 // The field's map: 40 x 20 cells of level-0 ground, the first 26 columns open; a pit
 // of -64 px in column 26, a step up of 64 px in column 30 and a wall in column 34.

@@ -18,6 +18,7 @@
 #include "fernel2/gfx/scr.h"
 #include "fernel2/gfx/sfx.h"
 #include "fernel2/gfx/utl.h"
+#include "fernel2/gfx/utltrace.h"
 
 namespace {
 
@@ -482,7 +483,7 @@ void ATKarrowExec(ActRecord* a) {
 // ---- the bomb -----------------------------------------------------------------------------
 
 ActRecord* ATKbomb() {
-  ActRecord* a = ACTcreate(ATKbombExec, 4);
+  ActRecord* a = UTLtrace("ATKbomb", ACTcreate(ATKbombExec, 4));
   if (!a) return nullptr;
   a->flags = ACT_DRAWN;
   a->attr = 0x4030012;

@@ -10,8 +10,10 @@
 #include "fernel2/field/map.h"
 #include "fernel2/field/ply.h"
 #include "fernel2/field/cmdobj.h"
+#include "fernel2/field/cmdprop.h"
 #include "fernel2/field/cmdscr.h"
 #include "fernel2/field/cmdui.h"
+#include "fernel2/field/gmkset.h"
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/gsqexec.h"
 #include "fernel2/gfx/gsqslot.h"
@@ -23,10 +25,10 @@ CelRecord cmdSpriteCels[6][CMD_SPRITE_CELS + 1];
 }  // namespace
 
 MapSpriteSet mapSpriteSets[CMD_SPRITE_SETS] = {
-    {0xFFFFFFFF, cmdSpriteCels[0], nullptr}, {0xFFFFFFFF, cmdSpriteCels[1], nullptr},
-    {0xFFFFFFFF, cmdSpriteCels[2], nullptr}, {0xFFFFFFFF, cmdSpriteCels[3], nullptr},
-    {0xFFFFFFFF, cmdSpriteCels[4], nullptr}, {0xFFFFFFFF, cmdSpriteCels[5], nullptr},
-    {0xFFFFFFFF, nullptr, nullptr},          {0xFFFFFFFF, nullptr, nullptr},
+    {0xFFFFFFFF, cmdSpriteCels[0], nullptr, 0}, {0xFFFFFFFF, cmdSpriteCels[1], nullptr, 0},
+    {0xFFFFFFFF, cmdSpriteCels[2], nullptr, 0}, {0xFFFFFFFF, cmdSpriteCels[3], nullptr, 0},
+    {0xFFFFFFFF, cmdSpriteCels[4], nullptr, 0}, {0xFFFFFFFF, cmdSpriteCels[5], nullptr, 0},
+    {0xFFFFFFFF, nullptr, nullptr, 0},          {0xFFFFFFFF, nullptr, nullptr, 0},
 };
 
 ActRecord* cmdCamera = nullptr;
@@ -281,21 +283,10 @@ void cRedrawAll(ActRecord* a) {
 
 void cNop(ActRecord* a) { a->pc += 4; }
 
-// A command still to come: stepped over with one line, so the script goes on.
-void cNotBuilt(ActRecord* a) {
-  const uint8_t* w = GSQexecInstr(a, 4);
-  if (!w) return;
-  // CMDsize reads at most 8 bytes; a script ending sooner takes its one word.
-  const uint8_t* head = SPCpeek(a->pc, 8);
-  uint32_t size = head ? CMDsize(head) : 4;
-  plat::debugPrintfCounted("GSQexec : field command %u not built at %08X\n", w[1], a->pc);
-  a->pc += size;
-}
-
 struct CommandTable {
   GsqExecHandler h[CMD_COUNT];
   CommandTable() {
-    for (int n = 0; n < CMD_COUNT; n++) h[n] = cmdTable[n].name ? cNotBuilt : cNop;
+    for (GsqExecHandler& e : h) e = cNop;
     h[11] = CMDsaveLoadMenu;
     h[21] = CMDchoice;
     h[22] = CMDshopWindow;
@@ -330,6 +321,7 @@ struct CommandTable {
     h[106] = CMDsetFreezeGroup;
     h[110] = CMDsetLinkedPc;
     h[111] = CMDsetMode;
+    GMKinstallCommands(h);
     h[0] = cLoadMap;
     h[8] = cPlacePlayer;
     h[9] = cPlacePlayerAt;
@@ -364,6 +356,15 @@ struct CommandTable {
     h[38] = CMDspawnEnemy;
     h[49] = CMDbanner;
     h[52] = CMDemote;
+    h[32] = CMDspawnBlock;
+    h[33] = CMDspawnFloorSwitch;
+    h[34] = CMDspawnChest;
+    h[36] = CMDspawnCellSwitch;
+    h[39] = CMDspawnNpc;
+    h[44] = CMDspawnSolidArea;
+    h[54] = CMDspawnStackBlock;
+    h[60] = CMDspawnSlideBlock;
+    h[69] = CMDspawnSpringBlock;
   }
 };
 const CommandTable kCommands;

@@ -64,16 +64,11 @@ const char* kMapTexts =
     "label none\n.text \"\"\n"
     "label ts\n.text \"ts\"\n";
 
-TEST_F(Cmd, TableSizesStepOverCommandsStillToComeAndBadNumbersFault) {
-  // A command not built yet is stepped over by its size, with one line, and the script
-  // goes on in the same turn; the no-op entries skip their word quietly.
-  run(
-      "label 0\nspawnChest 1 2 3 0 0x900\nop 0x40 0 1\nfield 80\nop 0x40 0 1\n"
-      "camera 5 0 1 2 3 4\nspawnArrow 1 2 3 4\nop 0x40 0 1\n"
-      "op 0x40 3\n");
-  EXPECT_EQ(var(1), 3);
-  EXPECT_TRUE(plat::debugLogHas("field command 34 not built"));
-  EXPECT_FALSE(plat::debugLogHas("field command 80"));
+TEST_F(Cmd, TableSizesNoOpsAndBadNumbersFault) {
+  // The no-op entries skip their word quietly and the script goes on in the same turn.
+  run("label 0\nfield 80\nop 0x40 0 1\ncamera 5 0 1 2 3 4\nfield 127\nop 0x40 0 1\nop 0x40 3\n");
+  EXPECT_EQ(var(1), 2);
+  EXPECT_FALSE(plat::debugLogHas("field command"));
 
   struct Size {
     std::vector<uint8_t> w;

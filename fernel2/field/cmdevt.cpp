@@ -204,12 +204,15 @@ void CMDspriteSet(ActRecord* a) {
     std::free(s.anim);
     char path[64];
     std::snprintf(path, sizeof path, "dat\\%s.anm", anim);
-    s.anim = FLDloadFile(path, nullptr);
+    s.animSize = 0;
+    s.anim = FLDloadFile(path, &s.animSize);
+    if (!s.anim) s.animSize = 0;
   } else if (op == 1) {
     s.code = 0xFFFFFFFF;
     DGLreleaseSurface(26 + n);
     std::free(s.anim);
     s.anim = nullptr;
+    s.animSize = 0;
   }
   a->pc += 12;
 }

@@ -12,6 +12,8 @@
 #include "fernel2/field/cmdeff.h"
 #include "fernel2/field/eff.h"
 #include "fernel2/field/enm.h"
+#include "fernel2/field/gmkhaz.h"
+#include "fernel2/field/gmkspr.h"
 #include "fernel2/field/itm.h"
 #include "fernel2/field/itmflag.h"
 #include "fernel2/field/map.h"
@@ -51,11 +53,6 @@ void setFlag(uint32_t n, int v) {
 
 // Steps past the instruction; the shared end of the commands that only advance.
 void advance(ActRecord* a, uint32_t size) { a->pc += size; }
-
-void notBuilt(ActRecord* a, const char* what, uint32_t size) {
-  plat::debugPrintfCounted("GSQexec : %s not built at %08X\n", what, a->pc);
-  a->pc += size;
-}
 
 // The code of a dropped item's record (rebuilt from bytes 634-636 when its low byte is
 // 0xFF, as generated equipment keeps it).
@@ -451,7 +448,7 @@ void CMDobjectControl(ActRecord* a) {
       GSQsetVar(GV_SPECIAL, b3 ? s | 0x1000000 : s & ~0x1000000);
       break;
     }
-    case 6: notBuilt(a, "object control 6 (glitter)", 8); return;
+    case 6: CMDglitterOp(); break;
     case 16:
       GSQsetVar(GV_TIMER, 0);
       GSQsetVar(GV_TIMER_MODE, 0);
@@ -569,7 +566,7 @@ void CMDcustomSprite(ActRecord* a) {
       UTLloadCelSys(41, image, 10, cel);
       break;
     }
-    case 2: notBuilt(a, "custom sprite 2 (sheet sprite)", 12); return;
+    case 2: CMDsheetSpriteOp(a, w); break;
     case 3:
     case 4: {
       ActRecord* t = op == 3 ? a : linkedOf(a);

@@ -6,6 +6,8 @@
 #include "fernel2/field/cmdeff.h"
 #include "fernel2/field/enm.h"
 #include "fernel2/field/gm.h"
+#include "fernel2/field/gmkhaz.h"
+#include "fernel2/field/gmkspr.h"
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/gsqexec.h"
 #include "fernel2/gfx/scr.h"
@@ -55,6 +57,13 @@ void CMDeffect(ActRecord* a) {
                           Fixed16(uint32_t(h(8)) << 16)};
         if (ActRecord* e = ENMexplosion(pos)) a->linked = ACTaddr(e);
       }
+      break;
+    case 11:
+      for (int i = 0; i < count; i++) CMDrainEffect(a);
+      break;
+    case 16:
+    case 17:
+      for (int i = 0; i < count; i++) kind == 16 ? CMDworldSpriteEffect(a, w) : CMDscreenSpriteEffect(a, w);
       break;
     default:
       if (!CMDeffectKind(a, w)) plat::debugPrintfCounted("GSQexec : effect kind %d not built at %08X\n", kind, a->pc);

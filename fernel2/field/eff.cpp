@@ -10,6 +10,7 @@
 #include "fernel2/gfx/actblend.h"
 #include "fernel2/gfx/sfx.h"
 #include "fernel2/gfx/utl.h"
+#include "fernel2/gfx/utltrace.h"
 
 Fixed16 effWind[2] = {0, 0};
 
@@ -262,7 +263,7 @@ void EFFexpire(ActRecord* a) {
 // ---- sound, glints and sparkles ---------------------------------------------------------
 
 ActRecord* EFFdelayedSound(uint32_t id, int32_t frames) {
-  ActRecord* a = EFFmake(EFF_DELAYED_SOUND);
+  ActRecord* a = UTLtrace("EFFdelayedSound", EFFmake(EFF_DELAYED_SOUND), {int32_t(id), frames});
   if (!a) return nullptr;
   W(a, EFFB_ARG) = int32_t(id);
   W(a, EFFB_TIMER) = frames;
@@ -289,7 +290,7 @@ void EFFglintExec(ActRecord* a) {
   if (a->blend <= 4) ACTdelete(a);
 }
 
-ActRecord* EFFsparkle() { return EFFmake(EFF_SPARKLE); }
+ActRecord* EFFsparkle() { return UTLtrace("EFFsparkle", EFFmake(EFF_SPARKLE)); }
 
 void EFFsparkleExec(ActRecord* a) {
   static const uint32_t kCels[4] = {0x78, 0x77, 0x76, 0x75}, kFrames[4] = {2, 2, 2, 180};
@@ -316,7 +317,7 @@ void EFFscreenDriftExec(ActRecord* a) {
 
 // ---- debris and bouncing particles ------------------------------------------------------
 
-ActRecord* EFFdebris() { return EFFmake(EFF_DEBRIS); }
+ActRecord* EFFdebris() { return UTLtrace("EFFdebris", EFFmake(EFF_DEBRIS)); }
 
 void EFFdebrisExec(ActRecord* a) {
   static const Anim kAnim = cels(0x38, 8, 2);
@@ -339,7 +340,7 @@ void EFFdebrisExec(ActRecord* a) {
   ACTdelete(a);
 }
 
-ActRecord* EFFbounceParticle() { return EFFmake(EFF_BOUNCE_PARTICLE); }
+ActRecord* EFFbounceParticle() { return UTLtrace("EFFbounceParticle", EFFmake(EFF_BOUNCE_PARTICLE)); }
 
 void EFFbounceParticleExec(ActRecord* a) {
   if (ACTisFrozen(a)) return;
@@ -362,7 +363,7 @@ void EFFbounceParticleExec(ActRecord* a) {
 // ---- bolts and swirls -------------------------------------------------------------------
 
 ActRecord* EFFmagicBolt() {
-  ActRecord* a = EFFmake(EFF_MAGIC_BOLT);
+  ActRecord* a = UTLtrace("EFFmagicBolt", EFFmake(EFF_MAGIC_BOLT));
   if (a) W(a, 308) = 32;
   return a;
 }
@@ -397,7 +398,7 @@ void EFFboltTrailExec(ActRecord* a) {
 }
 
 ActRecord* EFFswirl() {
-  ActRecord* a = EFFmake(EFF_SWIRL);
+  ActRecord* a = UTLtrace("EFFswirl", EFFmake(EFF_SWIRL));
   if (a) W(a, 268) = 1;
   return a;
 }
@@ -515,6 +516,7 @@ bool sparks(const Fixed16* pos, int kind, int mode, int n) {
 }  // namespace
 
 void EFFhitSparks(const Fixed16* pos, int kind, int mode) {
+  UTLtrace("EFFhitSparks", nullptr, {pos[0], pos[1], pos[2], kind, mode});
   if (!sparks(pos, kind, mode, 5) || plain()) return;
   if (ActRecord* r = EFFflashRing()) {
     r->chr = EQUIP | uint32_t(9 + kind);
@@ -698,7 +700,7 @@ void EFFfloatLeafExec(ActRecord* a) {
 
 // ---- puffs, dust and smoke --------------------------------------------------------------
 
-ActRecord* EFFpuffRise() { return EFFmake(EFF_PUFF_RISE); }
+ActRecord* EFFpuffRise() { return UTLtrace("EFFpuffRise", EFFmake(EFF_PUFF_RISE)); }
 
 void EFFpuffRiseExec(ActRecord* a) {
   static const uint32_t kCels[6] = {EFFECT | 0x12, EFFECT | 0x13, EFFECT | 0x14,
@@ -713,7 +715,7 @@ void EFFpuffRiseExec(ActRecord* a) {
   dampXY(a, 95);
 }
 
-ActRecord* EFFfallingSpark() { return EFFmake(EFF_FALLING_SPARK); }
+ActRecord* EFFfallingSpark() { return UTLtrace("EFFfallingSpark", EFFmake(EFF_FALLING_SPARK)); }
 
 void EFFfallingSparkExec(ActRecord* a) {
   if (actFreezeMask & 15) return;
@@ -754,7 +756,7 @@ const Anim& dustAnim() {
 }  // namespace
 
 ActRecord* EFFdust() {
-  ActRecord* a = EFFmake(EFF_DUST);
+  ActRecord* a = UTLtrace("EFFdust", EFFmake(EFF_DUST));
   if (!a) return nullptr;
   a->vel[0] = ((int32_t(UTLrand(256)) - 128) * 65536) / 64;
   a->vel[1] = ((int32_t(UTLrand(256)) - 128) * 65536) / 64;
@@ -769,7 +771,7 @@ void EFFdustExec(ActRecord* a) {
 }
 
 ActRecord* EFFdustBurst() {
-  ActRecord* a = EFFmake(EFF_DUST_BURST);
+  ActRecord* a = UTLtrace("EFFdustBurst", EFFmake(EFF_DUST_BURST));
   if (!a) return nullptr;
   uint32_t angle = UTLrand(65536);
   a->vel[0] = MTHcos(angle) * 2, a->vel[1] = MTHsin(angle) * 2;
@@ -786,7 +788,7 @@ void EFFdustBurstExec(ActRecord* a) {
 }
 
 ActRecord* EFFsplash() {
-  ActRecord* a = EFFmake(EFF_SPLASH);
+  ActRecord* a = UTLtrace("EFFsplash", EFFmake(EFF_SPLASH));
   if (!a) return nullptr;
   a->vel[0] = ((int32_t(UTLrand(256)) - 128) * 65536) / 256;
   a->vel[1] = ((int32_t(UTLrand(256)) - 128) * 65536) / 256;
@@ -804,7 +806,7 @@ void EFFsplashExec(ActRecord* a) {
 }
 
 ActRecord* EFFmagicSparkle() {
-  ActRecord* a = EFFmake(EFF_MAGIC_SPARKLE);
+  ActRecord* a = UTLtrace("EFFmagicSparkle", EFFmake(EFF_MAGIC_SPARKLE));
   if (!a) return nullptr;
   a->vel[0] = (int32_t(UTLrand(256)) - 128) * 512;
   a->vel[1] = (int32_t(UTLrand(256)) - 128) * 512;
@@ -824,7 +826,7 @@ void EFFmagicSparkleExec(ActRecord* a) {
   a->vel[2] = add(a->vel[2], W(a, 268));
 }
 
-ActRecord* EFFsmoke() { return EFFmake(EFF_SMOKE); }
+ActRecord* EFFsmoke() { return UTLtrace("EFFsmoke", EFFmake(EFF_SMOKE)); }
 
 void EFFsmokeExec(ActRecord* a) {
   if (actFreezeMask == 15) return;
@@ -840,6 +842,7 @@ void EFFsmokeExec(ActRecord* a) {
 }
 
 ActRecord* EFFsmokeRing(const Fixed16* pos, int count) {
+  UTLtrace("EFFsmokeRing", nullptr, {pos[0], pos[1], pos[2], count});
   if (count <= 0) count = 1;
   ActRecord* last = nullptr;
   for (int i = 0; i < count; i++) {
@@ -864,6 +867,7 @@ void EFFsmokeRingExec(ActRecord* a) {
 ActRecord* EFFburstPuff() { return EFFmake(EFF_BURST_PUFF); }
 
 ActRecord* EFFsmokeBurst(const Fixed16* pos, int set) {
+  UTLtrace("EFFsmokeBurst", nullptr, {pos[0], pos[1], pos[2], set});
   ActRecord* last = nullptr;
   for (int i = 0; i < 11; i++) {
     ActRecord* a = EFFburstPuff();
@@ -892,7 +896,7 @@ void EFFburstPuffExec(ActRecord* a) {
 }
 
 ActRecord* EFFscatterSpark() {
-  ActRecord* a = EFFmake(EFF_SCATTER_SPARK);
+  ActRecord* a = UTLtrace("EFFscatterSpark", EFFmake(EFF_SCATTER_SPARK));
   if (!a) return nullptr;
   uint32_t p = UTLrand(65536), q = UTLrand(65536), r = UTLrand(65536);
   UTLanglesToVector(p, q, r, a->vel);
@@ -911,7 +915,7 @@ void EFFscatterSparkExec(ActRecord* a) {
 // ---- embers -----------------------------------------------------------------------------
 
 ActRecord* EFFemberDrop(const Fixed16* pos) {
-  ActRecord* a = EFFmake(EFF_EMBER_DROP);
+  ActRecord* a = UTLtrace("EFFemberDrop", EFFmake(EFF_EMBER_DROP), {pos[0], pos[1], pos[2]});
   if (!a) return nullptr;
   for (int k = 0; k < 3; k++) a->pos[k] = pos[k];
   a->pos[2] = add(a->pos[2], 4 * ONE);
@@ -951,7 +955,7 @@ ActRecord* EFFemberGlow() { return EFFmake(EFF_EMBER_GLOW); }
 void EFFemberGlowExec(ActRecord* a) { animate(a, emberSet(W(a, EFFB_SET))); }
 
 ActRecord* EFFhomingEmber(const Fixed16* target) {
-  ActRecord* a = EFFmake(EFF_HOMING_EMBER);
+  ActRecord* a = UTLtrace("EFFhomingEmber", EFFmake(EFF_HOMING_EMBER), {target[0], target[1], target[2]});
   if (!a) return nullptr;
   for (int k = 0; k < 3; k++) W(a, 432 + 4 * k) = target ? target[k] : 0;
   W(a, EFFB_SET) = 0;
@@ -969,7 +973,7 @@ void EFFhomingEmberExec(ActRecord* a) {
 }
 
 ActRecord* EFFriseGlow(const Fixed16* pos) {
-  ActRecord* a = EFFmake(EFF_RISE_GLOW);
+  ActRecord* a = UTLtrace("EFFriseGlow", EFFmake(EFF_RISE_GLOW), {pos[0], pos[1], pos[2]});
   if (a)
     for (int k = 0; k < 3; k++) a->pos[k] = pos[k];
   return a;
@@ -990,7 +994,7 @@ void EFFriseGlowExec(ActRecord* a) {
 // ---- puffs, sparks and particles of the attacks -----------------------------------------
 
 ActRecord* EFFpuff(int kind) {
-  ActRecord* a = EFFmake(EFF_PUFF);
+  ActRecord* a = UTLtrace("EFFpuff", EFFmake(EFF_PUFF), {kind});
   if (!a) return nullptr;
   a->chr = EQUIP | uint32_t(9 + kind);
   W(a, EFFB_AGE) = 30;
@@ -1022,7 +1026,7 @@ void EFFsparkExec(ActRecord* a) {
 }
 
 ActRecord* EFFparticle(int set) {
-  ActRecord* a = EFFmake(EFF_PARTICLE);
+  ActRecord* a = UTLtrace("EFFparticle", EFFmake(EFF_PARTICLE), {set});
   if (a) W(a, EFFB_SET) = set;
   return a;
 }

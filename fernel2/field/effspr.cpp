@@ -12,6 +12,7 @@
 #include "fernel2/gfx/actdraw.h"
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/gsqexec.h"
+#include "fernel2/gfx/utltrace.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ ActRecord* oneFrame(ChrNo chr, uint32_t attr, int32_t x, int32_t y, Fixed16 dept
 ActRecord* EFFshadow(int n) {
   static const int32_t kBox[4][3] = {{2, 8, 8}, {2, 4, 8}, {2, 4, 6}, {2, 12, 6}};
   n &= 3;
-  ActRecord* a = ACTcreate(EFFshadowExec, 5);
+  ActRecord* a = UTLtrace("EFFshadow", ACTcreate(EFFshadowExec, 5), {n});
   if (!a) return nullptr;
   a->flags = ACT_DRAWN;
   a->chr = EFFECT | uint32_t(n);
@@ -84,7 +85,7 @@ void EFFshadowExec(ActRecord* a) {
 // ---- damage digits ----------------------------------------------------------------------
 
 ActRecord* EFFdamageDigits(int32_t value) {
-  ActRecord* a = ACTcreate(EFFdigitsExec, 5);
+  ActRecord* a = UTLtrace("EFFdamageDigits", ACTcreate(EFFdigitsExec, 5), {value});
   if (!a) return nullptr;
   a->attr = 0x4010032;
   W(a, 260) = value;

@@ -1,8 +1,7 @@
 #pragma once
 // What the field uses of the enemies: spawning from the map's spawn slots, the
-// explosion every bomb and blast makes, and the block wheel. The spawner and the
-// explosion are the enemies' own (fernel2/enemies); until the wheel lands it is a
-// bare hub that runs its script.
+// explosion every bomb and blast makes, and the block wheel; all three are the
+// enemies' own (fernel2/enemies).
 #include "fernel2/gfx/actsys.h"
 
 // An enemy of the species in spawn slot `slot` at pos (x, y, z) with the argument;
@@ -15,6 +14,7 @@ constexpr int ENM_EXPLOSION_QUIET = 166;
 // An explosion in list 4 at pos; null only on a full pool.
 ActRecord* ENMexplosion(const Fixed16* pos);
 
-// The hub of a block wheel in list 3, not drawn; the caller gives it pc and slot.
-// Null on a full pool.
+// A block wheel: its hub in list 3, not drawn, with its 8 blocks (fernel2/enemies/
+// enmwheel.h); the caller links it and gives it pc and slot. Null when the pool lacks
+// the 9 records (nothing is left made).
 ActRecord* ENMblockWheel();

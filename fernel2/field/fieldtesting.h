@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/act.h"
+#include "engine/spc.h"
 #include "fernel2/field/map.h"
 #include "fernel2/gfx/dgl.h"
 #include "platform/testing.h"
@@ -15,6 +17,16 @@
 namespace fieldtest {
 
 using Bytes = std::vector<uint8_t>;
+
+// The actors of a list running exec, in list order.
+inline std::vector<ActRecord*> actors(int list, ActExecFn exec) {
+  std::vector<ActRecord*> out;
+  int w = ACTwalkBegin(list);
+  while (auto* a = static_cast<ActRecord*>(ACTwalkNext(w)))
+    if (a->exec == SPCfuncId(exec)) out.push_back(a);
+  ACTwalkEnd(w);
+  return out;
+}
 
 inline void put(const plat::Sandbox& sb, const std::string& name, const Bytes& b) {
   plat::writeHostFile(sb.driveC() + "/" + name, std::string(b.begin(), b.end()));

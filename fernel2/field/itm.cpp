@@ -12,6 +12,7 @@
 #include "fernel2/gfx/sfx.h"
 #include "fernel2/gfx/gsqslot.h"
 #include "fernel2/gfx/utl.h"
+#include "fernel2/gfx/utltrace.h"
 #include "platform/debug.h"
 
 namespace {
@@ -587,7 +588,7 @@ void moveBy(ActRecord* a, int n) {
 }  // namespace
 
 ActRecord* ITMdrop(uint32_t code) {
-  ActRecord* a = ACTcreate(ITMdropExec, 4);
+  ActRecord* a = UTLtrace("ITMdrop", ACTcreate(ITMdropExec, 4), {int32_t(code)});
   if (!a) return nullptr;
   a->flags |= ACT_DRAWN;
   a->attr = 0x4030032;

@@ -86,7 +86,16 @@ int32_t PLYdistance3D(const Fixed16* a, const Fixed16* b) {
 
 void PLYloadSheet() { UTLloadCelSys(32, "p_zabu.cnx", 10, "p_zabu.cel"); }
 
+namespace {
+// The life of the record the player took up, seen first right after the lift: a record
+// freed and made again for another actor (a spark of the block's own break) is not it.
+struct LiftLife {
+  uint32_t player = 0, addr = 0, serial = 0;
+} gLiftLife;
+}  // namespace
+
 ActRecord* PLYcreate(uint32_t kind) {
+  gLiftLife = {};
   ActRecord* p = ACTcreate(PLYexec, 2);
   if (!p) return nullptr;
   p->flags = ACT_DRAWN;
@@ -135,12 +144,20 @@ struct Frame {
   bool touched = false;
 };
 
-// The lifted object while it is live; one that is gone is forgotten.
+// The lifted object while it is the same live actor; one that is gone is forgotten.
 ActRecord* lifted(ActRecord* p) {
   uint32_t addr = uint32_t(W(p, PLY_LIFTED));
-  if (!addr) return nullptr;
+  if (!addr) {
+    gLiftLife = {};
+    return nullptr;
+  }
   auto* o = static_cast<ActRecord*>(ACTrecord(addr));
-  if (o && ACTisLive(o) && o != p) return o;
+  if (o && ACTisLive(o) && o != p) {
+    uint32_t player = ACTserial(p);
+    if (gLiftLife.player != player || gLiftLife.addr != addr) gLiftLife = {player, addr, ACTserial(o)};
+    if (gLiftLife.serial == ACTserial(o)) return o;
+  }
+  gLiftLife = {};
   W(p, PLY_LIFTED) = 0;
   state(p) &= ~PLY_LIFTING;
   return nullptr;
@@ -781,16 +798,15 @@ int figureAnimation(const ActRecord* a, uint32_t mode) {
   }
 }
 
-// The animation table a script put at a script address, as far as its region goes.
-void animateFromScript(ActRecord* a, uint32_t addr) {
+}  // namespace
+
+void PLYanimateFromScript(ActRecord* a, uint32_t addr) {
   uint32_t base = 0, size = 0;
   if (!addr || !SPCregion(addr, &base, &size)) return;
   uint32_t words = (base + size - addr) / 4;
   const uint8_t* host = SPCpeek(addr, words * 4);
   if (host && words) ACTanimate(a, reinterpret_cast<const uint32_t*>(host), words);
 }
-
-}  // namespace
 
 void PLYscriptExec(ActRecord* a) {
   if (!ACTisFrozen(a)) {
@@ -819,7 +835,7 @@ void PLYscriptExec(ActRecord* a) {
       else if (a->vel[1] < 0) facing = 0;
     }
     if (m == -1) {
-      animateFromScript(a, a->hitInfo);
+      PLYanimateFromScript(a, a->hitInfo);
       W(a, PLY_CUR_ANIM) = 0;
     } else {
       int anim = figureAnimation(a, uint32_t(m) & 0xFF);

@@ -68,6 +68,10 @@ ActRecord* PLYcreate(uint32_t kind);
 // One puff of dust (smoke of the dust cel) at the actor's feet.
 void PLYdustPuff(const ActRecord* a);
 
+// One step of the animation table a script put at a script address, as far as its
+// region goes (nothing for 0 or an address outside the script space).
+void PLYanimateFromScript(ActRecord* a, uint32_t addr);
+
 // Exec callbacks: the player's frame, and a hero figure that a script moves.
 void PLYexec(ActRecord* player);
 void PLYscriptExec(ActRecord* figure);

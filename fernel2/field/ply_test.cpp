@@ -242,6 +242,19 @@ TEST_F(Ply, AnObjectThatIsGoneIsForgottenAndAStunDropsIt) {
   EXPECT_EQ(W(p, PLY_LIFTED), 0);
   EXPECT_FALSE(state() & PLY_LIFTING);
 
+  // Deleted and its record made again for another actor before the player's next frame.
+  o = object(4, 10, 10, 16);
+  lift(o);
+  frame();
+  ACTdelete(o);
+  ActRecord* other = object(4, 10, 10, 16);
+  ASSERT_EQ(other, o);
+  frame();
+  EXPECT_EQ(W(p, PLY_LIFTED), 0);
+  EXPECT_EQ(W(other, PLY_HOLDER), 0);
+  EXPECT_NE(other->pos[2], 72 * PX);
+  ACTdelete(other);
+
   o = object(4, 10, 10, 16);
   o->kind = 0x10000000;
   lift(o);

@@ -10,6 +10,7 @@
 #include "fernel2/field/ply.h"
 #include "fernel2/gfx/sfx.h"
 #include "fernel2/gfx/utl.h"
+#include "fernel2/gfx/utltrace.h"
 
 namespace {
 
@@ -159,6 +160,7 @@ void PLYonHit(ActRecord* p) {
 }
 
 void PLYkillReward(ActRecord* enemy) {
+  UTLtrace("PLYkillReward", enemy);
   if (gv(GV_LIVE_ENEMIES) > 0) gv(GV_LIVE_ENEMIES)--;
   if (gvu(GV_KILLS) < 0xFFFFFFFEu) gvu(GV_KILLS)++;
   const uint8_t* e = reinterpret_cast<const uint8_t*>(enemy);

@@ -7,6 +7,7 @@
 #include "fernel2/field/gm.h"
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/utl.h"
+#include "fernel2/gfx/utltrace.h"
 
 uint32_t scrFlags;
 uint32_t scrBackMode = 7;
@@ -184,7 +185,7 @@ void SCRcommitFade() {
 }
 
 ActRecord* SCRfade(Fixed16 from, Fixed16 to, int32_t frames, int32_t returnFrames) {
-  ActRecord* a = ACTcreate(SCRfadeExec, 5);
+  ActRecord* a = UTLtrace("SCRfade", ACTcreate(SCRfadeExec, 5), {from, to, frames, returnFrames});
   if (!a) return nullptr;
   a->flags = 0;
   a->chr = 0;
@@ -234,7 +235,7 @@ void SCRstopFades() {
 }
 
 ActRecord* SCRshake(int32_t x, int32_t y) {
-  ActRecord* a = ACTcreate(SCRshakeExec, 5);
+  ActRecord* a = UTLtrace("SCRshake", ACTcreate(SCRshakeExec, 5), {x, y});
   if (!a) return nullptr;
   a->flags = 0;
   a->attr = 0;

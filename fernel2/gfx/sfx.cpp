@@ -5,6 +5,7 @@
 #include "fernel2/field/gm.h"
 #include "fernel2/gfx/scr.h"
 #include "fernel2/gfx/utl.h"
+#include "fernel2/gfx/utltrace.h"
 #include "services/sound.h"
 
 SeGuard sfxSeGuards[SFX_GUARDED_IDS];
@@ -30,6 +31,7 @@ int32_t SFXplaySE(uint32_t id) {
   uint32_t voice = SNDplay(id >> 8, id & 0xFF) & 0xFFFF;
   SNDsetVolume(voice, gmSeVolume);
   if (g) *g = SeGuard{SFX_GUARD_FRAMES, voice};
+  UTLtrace("SFXplaySE", nullptr, {int32_t(id), int32_t(voice)});
   return int32_t(voice);
 }
 

@@ -13,6 +13,7 @@
 #include "fernel2/field/map.h"
 #include "fernel2/gfx/actblend.h"
 #include "fernel2/gfx/msq.h"
+#include "fernel2/gfx/utltrace.h"
 #include "platform/debug.h"
 #include "platform/files.h"
 #include "platform/font.h"
@@ -122,7 +123,8 @@ void UTLsrand(uint32_t seed) { utlSeed = seed; }
 
 uint32_t UTLrand(uint32_t n) {
   utlSeed = (utlSeed >> 1) + utlSeed * 1103515245u + 1;
-  return utlSeed % (n ? n : 1);
+  uint32_t r = utlSeed % (n ? n : 1);
+  return utlRandHook ? utlRandHook(n, r) : r;
 }
 
 uint32_t UTLsqrt(uint32_t v) {

@@ -1,0 +1,141 @@
+// The wind objects: the fan's box, reach, shielding and push by distance, the updraft's
+// lift and its standing rule, the suction at its centre and beyond its radius; and the
+// set-up of their command.
+#include "fernel2/field/gmkwind.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/mth.h"
+#include "fernel2/field/gmktesting.h"
+
+namespace {
+
+using gmktest::PX;
+using gmktest::W;
+
+struct Wind : gmktest::Gimmicks {
+  // A wind object of `kind` at tile (2, 5) unless told, sizes in tiles, strength.
+  ActRecord* wind(int kind, int w, int d, int h, int strength, int tx = 2, int ty = 5) {
+    return spawn("spawnWind " + std::to_string(tx) + " " + std::to_string(ty) + " 0 " + std::to_string(kind) + " " +
+                 std::to_string(w) + " " + std::to_string(d) + " " + std::to_string(h) + " " +
+                 std::to_string(strength) + " idle");
+  }
+  ActRecord* bomb(int32_t x, int32_t y, int32_t z = 0) { return actor(4, 0x70002, x, y, z, 8, 8, 32); }
+  static int32_t gust(uint32_t phase) { return std::abs(MTHcos(phase & 0x7FFF) * 4); }
+};
+
+TEST_F(Wind, TheCommandSizesTheBoxAsGivenAndLinksBothWays) {
+  ActRecord* r = script("spawnWind 2 5 1 3 1 0 2 5 idle\nspawnWind 2 5 1 6 1 1 1 1 idle");
+  auto* f = static_cast<ActRecord*>(ACTrecord(r->linked));
+  ASSERT_NE(f, nullptr);  // kind 6 made nothing: the fan stays linked
+  EXPECT_EQ(f->exec, SPCfuncId(GMKwindFan));
+  EXPECT_EQ(f->linked, ACTaddr(r));
+  EXPECT_EQ(f->size[0], 15);
+  EXPECT_EQ(f->size[1], -1);  // 0 tiles: an empty box
+  EXPECT_EQ(f->size[2], 64);
+  EXPECT_EQ(W(f, GMK_STRENGTH), 5);
+  EXPECT_EQ(W(f, GMK_WIND_DIR), 3);
+  EXPECT_EQ(f->pos[1], 159 * PX);
+  EXPECT_EQ(f->pos[2], 64 * PX);
+  EXPECT_EQ(wind(4, 1, 1, 1, 1)->exec, SPCfuncId(GMKupdraft));
+  EXPECT_EQ(wind(5, 1, 1, 1, 1)->exec, SPCfuncId(GMKsuction));
+}
+
+TEST_F(Wind, AFanPushesByDistanceWithinItsReachUnlessShielded) {
+  // Toward +x with strength 2 from x 64: the wind box spans x 64-192.
+  ActRecord* fan = wind(1, 1, 1, 2, 2);
+  ActRecord* far = bomb(164, 159);    // 100 pixels off: beyond the push
+  ActRecord* near = bomb(104, 159);   // 40 pixels off
+  ActRecord* flying = bomb(104, 159);
+  W(flying, GMK_AIR) = 3;
+  ActRecord* beyond = bomb(200, 159);  // out of the box
+  ActRecord* proof = actor(4, 0x30100, 104, 159, 0, 8, 8, 32);
+  W(far, GMK_WIND) = 12345;
+  W(beyond, GMK_WIND) = 777;
+  GMKwindFan(fan);
+  int64_t p = 64 * PX + gust(896);
+  EXPECT_EQ(W(fan, GMK_PHASE), 896);
+  EXPECT_EQ(W(far, GMK_WIND), 0);
+  EXPECT_EQ(W(near, GMK_WIND), (p - 40 * PX) / 64);
+  EXPECT_EQ(W(flying, GMK_WIND), (p - 40 * PX) * 3 / 2 / 64);
+  EXPECT_EQ(W(near, GMK_WIND + 4), 0);
+  EXPECT_EQ(W(beyond, GMK_WIND), 777);
+  EXPECT_EQ(W(proof, GMK_WIND), 0);
+
+  // A solid actor between the fan and the bomb shields it.
+  W(near, GMK_WIND) = 0;
+  actor(3, 0x30000000, 84, 159, 0, 4, 8, 32);
+  GMKwindFan(fan);
+  EXPECT_EQ(W(near, GMK_WIND), 0);
+}
+
+TEST_F(Wind, FansBlowAlongTheirDirection) {
+  struct Case {
+    int dir;
+    int32_t x, y;  // of the bomb, 40 pixels off the fan's centre line along the wind
+    int axis;
+    int sign;
+  } cases[] = {{0, 160, 104, 4, -1}, {2, 160, 184, 4, 1}, {3, 120, 159, 0, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    ActRecord* fan = wind(c.dir, 1, 1, 2, 2, 5, 5);  // x 160, y 159, centre y 144
+    ActRecord* b = bomb(c.x, c.y);
+    GMKwindFan(fan);
+    int64_t d = c.axis ? std::abs((c.y - 8) - 144) : std::abs(c.x - 160);
+    EXPECT_EQ(W(b, GMK_WIND + c.axis), c.sign * ((64 * PX + gust(896) - d * PX) / 64));
+    ACTfreeLists(3, 6);
+  }
+}
+
+TEST_F(Wind, AnUpdraftLiftsByItsHeightAndNotWhatStandsOnASolidBlock) {
+  ActRecord* u = wind(4, 2, 2, 4, 1, 5, 5);  // x 160, y 159: x 129-191, y 97-159
+  ActRecord* b = bomb(160, 150, 40);
+  b->vel[2] = -3 * PX;
+  ActRecord* slow = bomb(170, 150, 40);
+  slow->vel[2] = -PX;
+  ActRecord* high = bomb(150, 150, 100);
+  W(high, GMK_WIND + 8) = 5;
+  GMKupdraft(u);
+  int64_t lift = 64 * PX + gust(896) + 4 * PX;
+  EXPECT_EQ(W(b, GMK_WIND + 8), (lift - 40 * PX) / 24);
+  EXPECT_EQ(b->vel[2], -3 * PX / 2);
+  EXPECT_EQ(slow->vel[2], 0);
+  EXPECT_EQ(W(high, GMK_WIND + 8), 0);  // above the lift
+
+  ActRecord* block = actor(3, 0x30000000, 180, 150, 0, 8, 8, 40);
+  ActRecord* onBlock = bomb(180, 150, 40);
+  W(onBlock, GMK_WIND + 8) = 777;
+  GMKupdraft(u);
+  EXPECT_EQ(W(onBlock, GMK_WIND + 8), 777);
+  (void)block;
+}
+
+TEST_F(Wind, EmptyBoxesScatterTheirParticlesOverTheWholeSpan) {
+  // Sizes of 0 tiles give half sizes of -1; the spans of the random places are taken
+  // unsigned, as every span is.
+  ActRecord* u = wind(4, 0, 0, 0, 1, 5, 5);
+  ActRecord* f = wind(1, 0, 0, 0, 1, 5, 5);
+  for (int i = 0; i < 30; i++) GMKupdraft(u), GMKwindFan(f);
+  EXPECT_FALSE(made(5, EFFfloatLeafExec).empty());
+  EXPECT_FALSE(made(5, EFFsmokeExec).empty());
+}
+
+TEST_F(Wind, ASuctionPullsTowardItsCentreWithinItsRadius) {
+  ActRecord* s = wind(5, 1, 1, 1, 4, 5, 5);  // centre (160, 144, 0), radius 128
+  ActRecord* centre = bomb(160, 152);
+  ActRecord* half = bomb(224, 152);
+  ActRecord* out = bomb(288, 152);
+  ActRecord* object = actor(4, 0x30000, 96, 152, 0, 8, 8, 32);
+  GMKsuction(s);
+  EXPECT_EQ(W(centre, GMK_WIND), -2 * PX);
+  EXPECT_EQ(W(half, GMK_WIND), -PX);
+  EXPECT_EQ(W(out, GMK_WIND), 0);
+  EXPECT_EQ(W(object, GMK_WIND), PX);  // objects are pulled too
+  W(s, GMK_STRENGTH) = 0;
+  GMKsuction(s);
+  EXPECT_EQ(W(half, GMK_WIND), -PX);
+}
+
+}  // namespace
