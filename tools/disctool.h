@@ -56,6 +56,7 @@ int dtAnm(const DtArgs& args);
 int dtBtl(const DtArgs& args);
 int dtKmap(const DtArgs& args);
 int dtAvi(const DtArgs& args);
+int dtPanel(const DtArgs& args);
 int dtEnemy(const DtArgs& args);
 
 // Shared by the subcommands.
