@@ -5,6 +5,7 @@
 
 #include "engine/cnx.h"
 #include "engine/gsq.h"
+#include "engine/gsqsys.h"
 #include "engine/kyrtactics.h"
 #include "engine/mth.h"
 #include "engine/ovl.h"
@@ -228,6 +229,18 @@ int dtGsq(const DtArgs& args) {
       "usage: disctool gsq asm SRC OUT [--fsq BASE] [--bank N] | gsq run [IMAGE] [--frames N] [--data FILE] "
       "[--save FILE] [--game DIR] [--seed S] [--corps] [--cameras] [--trace]";
   if (args.size() < 2 || args[0] != "run") return dtFail(usage);
+  return dtGsqRun(args, false, nullptr);
+}
+
+namespace {
+void (*gBattleHook)(ActTask*);
+void hookedBattle(ActTask* t) {
+  gBattleHook(t);
+  kyr::tac::GSQ_BATTLE(t);
+}
+}  // namespace
+
+int dtGsqRun(const DtArgs& args, bool untilQuit, void (*battleHook)(ActTask*)) {
   RunOptions o;
   std::string err;
   if (!runOptions(args, &o, &err)) return dtFail(err);
@@ -247,6 +260,8 @@ int dtGsq(const DtArgs& args) {
   CRPinstallGroup();
   BTLinstallControl();
   BTLinstallCommands();
+  gBattleHook = battleHook;
+  if (battleHook) GSQsetGroupHandler(GSQ_BATTLE_GROUP, hookedBattle);
   BTLclearCommands();
   BTLresetQueue();
   BTLclearEvents();
@@ -276,7 +291,8 @@ int dtGsq(const DtArgs& args) {
   plat::headless::clearShownBoxes();
   ActTask* t = ACTcreate(&GSQrun, 0);
   t->ip = SPCread32(GSQbankEntries(1));
-  kyrFakeRunFrames(o.frames);
+  long ran = 0;
+  for (; ran < o.frames && !(untilQuit && gsqQuit); ran++) kyrFakeRunFrames(1);
   btlTrace = nullptr;
   for (const plat::ShownBox& b : plat::headless::shownBoxes())
     std::printf("box %s: %s\n", plat::cp932ToUtf8(b.caption).c_str(), plat::cp932ToUtf8(b.text).c_str());
@@ -284,5 +300,6 @@ int dtGsq(const DtArgs& args) {
   if (o.cameras) printCameras();
   if (o.corps) printCorps();
   GSQfreeBanks();
+  if (untilQuit && !gsqQuit) return dtFail("the script did not quit within " + std::to_string(o.frames) + " logic frames");
   return 0;
 }
