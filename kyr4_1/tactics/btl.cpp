@@ -663,11 +663,11 @@ int BTLperformAction(int actor, BtlResultFn result, void* user) {
   return n;
 }
 
-void BTLfieldAction(int user, int target, int skill) {
-  if (user < 1 || user > 33 || target < 1 || target > 33) return;
+uint32_t BTLfieldActionAt(int user, int target, int skill, uint32_t hp) {
+  if (user < 1 || user > 33 || target < 1 || target > 33) return hp;
   Member* mu = CRPmember(user);
   Member* mt = CRPmember(target);
-  if (!mu || !mt) return;
+  if (!mu || !mt) return hp;
   Combatant u, t;
   Combatant* temps[2] = {&u, &t};
   const Member* members[2] = {mu, mt};
@@ -678,6 +678,8 @@ void BTLfieldAction(int user, int target, int skill) {
     for (int i = 0; i < CRP_STATS; i++) c->battleStats[i] = c->stats[i];
     std::memcpy(c->battleElements, c->elements, sizeof(c->elements));
   }
+  t.hp = hp;
+  if (user == target) u.hp = hp;
   u.action = uint16_t(skill);
   btlSimulating = 0;
   BTLresetModifiers(&u);
@@ -692,7 +694,13 @@ void BTLfieldAction(int user, int target, int skill) {
     BTLapplyStep(&u, &t);
     BTLapplyAmount(&u, &t);
   }
-  mt->hp = t.hp;
+  return t.hp;
+}
+
+void BTLfieldAction(int user, int target, int skill) {
+  if (user < 1 || user > 33 || target < 1 || target > 33) return;
+  Member* mt = CRPmember(target);
+  if (mt && CRPmember(user)) mt->hp = BTLfieldActionAt(user, target, skill, mt->hp);
 }
 
 }  // namespace kyr::tac

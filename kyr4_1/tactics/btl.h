@@ -116,5 +116,8 @@ int BTLperformAction(int actor, BtlResultFn result, void* user);
 // One member's skill on another outside battle; the target's new hit points go into
 // its member record. Member ids 1-33; others do nothing.
 void BTLfieldAction(int user, int target, int skill);
+// The same with the target's hit points taken as hp: its hit points afterwards (hp
+// for ids outside 1-33); no record changes.
+uint32_t BTLfieldActionAt(int user, int target, int skill, uint32_t hp);
 
 }  // namespace kyr::tac

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/actgroup.h"
 #include "engine/gsq.h"
 #include "engine/gsqsys.h"
 #include "engine/kyrtactics.h"
@@ -14,6 +15,8 @@
 #include "kyr4_1/tactics/btl.h"
 #include "kyr4_1/tactics/btlai.h"
 #include "kyr4_1/tactics/btlevent.h"
+#include "kyr4_1/tactics/btlplace.h"
+#include "kyr4_1/tactics/btlrecov.h"
 #include "kyr4_1/tactics/btlturn.h"
 #include "kyr4_1/tactics/crp.h"
 #include "kyr4_1/tactics/crpcmd.h"
@@ -37,6 +40,7 @@ void BTLclearCommands() {
   btlBootyCount = 0;
   for (uint16_t& l : btlListed) l = 0;
   btlWork = 0;
+  BTLclearRecovery();
 }
 
 const char* BTLimageName(int id) {
@@ -72,6 +76,11 @@ int CRPweightedPick(uint32_t table, int first, int limit, int none) {
   GSQsetVar(19, value);
   GSQsetVar(20, extra);
   return value;
+}
+
+bool BTLmemberDown(int id) {
+  CorpsBlock* corps = CRPcorps();
+  return corps && id >= 1 && id <= 16 && (corps->status[id - 1] & 0x02);
 }
 
 int BTLoutcome() {
@@ -237,18 +246,13 @@ void hScale(ActTask* t) {
   op.step(4);
 }
 
-bool memberDown(int id) {
-  CorpsBlock* corps = CRPcorps();
-  return corps && id >= 1 && id <= 16 && (corps->status[id - 1] & 0x02);
-}
-
 void hExperience(ActTask* t) {
   Op op;
   if (!fetch(t, 4, &op)) return;
   if (Squad* q = CRPcurrentSquad())
     for (int n = 0; n < 4; n++) {
       int id = q->members[n];
-      if (!id || memberDown(id)) continue;
+      if (!id || BTLmemberDown(id)) continue;
       Member* m = CRPmember(id);
       if (!m) continue;
       uint64_t e = uint64_t(uint32_t(m->exp)) + BTLexpGain(int(btlRewards.highest), m->level, btlRewards.exp);
@@ -278,7 +282,7 @@ void hSquadHealth(ActTask* t) {
   int up = 0, down = 0;
   if (Squad* q = CRPcurrentSquad())
     for (int n = 0; n < 4; n++)
-      if (int id = q->members[n]) (memberDown(id) ? down : up)++;
+      if (int id = q->members[n]) (BTLmemberDown(id) ? down : up)++;
   if (!up) return op.jump(2);
   if (down) return op.jump(1);
   op.step(12);
@@ -396,6 +400,10 @@ void hOutcome(ActTask* t) {
     BTLsetOutcome(0);
     return op.jump();
   }
+  bool allDown = true;
+  for (const CombatantStatus& s : btlStatus)
+    if (!(s.flags & 0x80)) allDown = false;
+  if (allDown) BTLstartDisplays();
   op.step(8);
 }
 
@@ -548,11 +556,12 @@ void forgetUnused(Member* m) {
 
 // ---- set-up and tear-down ------------------------------------------------------------
 
-// A free pool record (its entry-table word 0), cleared; null when all ten are taken.
+// A free pool record (its entry-table word 0, and no slot holds it); null when all
+// ten are taken.
 Combatant* freeRecord() {
   for (int i = 0; i < CRP_COMBATANT_POOL; i++) {
     Combatant* c = CRPcombatant(i);
-    if (c && !c->script) return c;
+    if (c && !c->script && BTLslotOf(c) < 0) return c;
   }
   return nullptr;
 }
@@ -581,6 +590,7 @@ void inbornState(Combatant* c, ActTask* d, uint16_t state, uint16_t immune, uint
   c->timers[timer] = uint8_t(timer == 0 ? 30 : 50 + MTHrand(50));
   c->showCode = uint8_t(show);
   BTLspawnEvent(d, 9);
+  ACTleaveGroup(d);
 }
 
 void inbornStates(Combatant* c, ActTask* d) {
@@ -592,6 +602,7 @@ void inbornStates(Combatant* c, ActTask* d) {
   if ((c->states & 0x10) && !(c->abilityBits & 0x80)) {
     c->showCode = 5;
     BTLspawnEvent(d, 9);
+    ACTleaveGroup(d);
   } else {
     c->states = uint16_t(c->states & ~0x10);
   }
@@ -701,7 +712,12 @@ void hTearDown(ActTask* t) {
   if (!fetch(t, 4, &op)) return;
   for (int s = 0; s < BTL_SLOTS; s++) {
     Combatant* c = btlCombatants[s];
-    if (!c || !c->task) continue;
+    if (!c) continue;
+    if (!c->task) {  // a member put in by command 6: no display to remove
+      std::memset(c, 0, sizeof(Combatant));
+      btlCombatants[s] = nullptr;
+      continue;
+    }
     tacSides[0] = tacSides[1] = btlWork = uint16_t(BTL_DISPLAY_SLOT + s);
     setCaller(t, s);
     runEntry(t, c->script, 1);
@@ -715,17 +731,31 @@ void hTearDown(ActTask* t) {
   op.step(4);
 }
 
+// The slot gets the member as a combatant of the pool, loaded from its record like a
+// party member; a record the slot holds already is loaded again, keeping its image and
+// display task. (A slot holds a 264-byte combatant whose fields from byte 108 on are
+// the battle's: pointed at the 228-byte member record itself, the battle would write
+// over the member's learned skills, base stats and equipment and, past its end, the
+// next member's record.) Write-back returns it to the member like any party combatant.
 void hMemberSlot(ActTask* t) {
   Op op;
   if (!fetch(t, 4, &op)) return;
-  int slot = op.b(2), id = op.b(3);
-  uint32_t addr = id >= 1 && id <= 33 ? CRPmemberAddr(id) : 0;
-  if (slot >= BTL_SLOTS || !addr || !SPCpeek(addr, sizeof(Combatant))) {
-    plat::debugPrintf("GSQ_BATTLE : slot %d member %d refused\n", slot, id);
-    return op.step(4);
-  }
-  btlCombatants[slot] = reinterpret_cast<Combatant*>(SPCpeek(addr, sizeof(Combatant)));
   op.step(4);
+  int slot = op.b(2), id = op.b(3);
+  Member* m = id >= 1 && id <= 33 ? CRPmember(id) : nullptr;
+  Combatant* c = slot < BTL_SLOTS && m ? btlCombatants[slot] : nullptr;
+  if (slot < BTL_SLOTS && m && !c) c = freeRecord();
+  if (!c) {
+    plat::debugPrintf("GSQ_BATTLE : slot %d member %d refused\n", slot, id);
+    return;
+  }
+  uint32_t script = c->script, task = c->task;
+  BTLloadRecord(c, m, 108);
+  if (task) c->script = script;
+  c->task = task;
+  c->target = BTL_NONE;
+  btlCombatants[slot] = c;
+  BTLrefreshStatus(slot);
 }
 
 void hWriteBack(ActTask* t) {
@@ -749,18 +779,36 @@ void hWriteBack(ActTask* t) {
 }
 
 // Effects: kinds 0 (the current step's event) and 1 (the operand's event) spawn on the
-// caller; the effect tasks of kinds 2-4 are not built yet and step over like kinds 5 on.
+// caller, 2-4 start or end effect tasks; kinds 5 on do nothing.
 void hEffects(ActTask* t) {
   Op op;
   if (!fetch(t, 4, &op)) return;
-  if (op.b(2) == 1) {
+  int kind = op.b(2);
+  if (kind == 1) {
     if (!fetch(t, 8, &op)) return;
     BTLspawnEvent(t, int(op.w(1) & 0xFFFF));
     return op.step(8);
   }
-  if (op.b(2) == 0)
+  op.step(4);
+  if (kind == 0) {
     if (SkillStep* st = BTLcurrentStep(actor()))
       if (st->effect) BTLspawnEvent(t, st->effect);
+  } else if (kind >= 2 && kind <= 4) {
+    BTLeffectCommand(t, kind, op.b(3));
+  }
+}
+
+void hPlanRecovery(ActTask* t) {
+  Op op;
+  if (!fetch(t, 8, &op)) return;
+  if (BTLplanRecovery()) return op.step(8);
+  op.jump();
+}
+
+void hCommitRecovery(ActTask* t) {
+  Op op;
+  if (!fetch(t, 4, &op)) return;
+  BTLcommitRecovery();
   op.step(4);
 }
 
@@ -808,9 +856,12 @@ void BTLinstallCommands() {
   kTable[23] = hAuto;
   kTable[24] = hFieldScripts;
   kTable[25] = hBooty;
+  kTable[26] = hPlanRecovery;
+  kTable[27] = hCommitRecovery;
   kTable[28] = hSquadHealth;
   kTable[29] = hMorale;
   for (int i = 30; i < 48; i++) kTable[i] = hEmpty;
+  for (int i = 48; i < BTL_COMMANDS; i++) kTable[i] = BTLplaceCommand;
   GSQsetGroup(GSQ_BATTLE_GROUP, kTable, BTL_COMMANDS);
 }
 

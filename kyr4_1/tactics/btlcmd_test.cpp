@@ -4,7 +4,7 @@
 #include "engine/act.h"
 #include "kyr4_1/tactics/appframe.h"
 #include "kyr4_1/tactics/btlturn.h"
-#include "kyr4_1/tactics/btltesting.h"
+#include "kyr4_1/tactics/btlcmdtesting.h"
 #include "kyr4_1/tactics/crpmgmt.h"
 #include "engine/gsqsys.h"
 #include "platform/drives.h"
@@ -27,43 +27,6 @@ TEST(BattleFigures, ExperienceScaleAndGain) {
                {1, 99, 1000, 10}, {0, 50, 4000000000u, 111111111}};
   for (const Gain& c : gains) EXPECT_EQ(BTLexpGain(c.h, c.l, c.e), c.want) << c.h << " " << c.l;
 }
-
-struct Commands : BattleTest {
-  Commands() : BattleTest("") {
-    ACTinit();
-    GSQinstallEngineGroups();
-    BTLinstallCommands();
-    BTLclearCommands();
-    appOptions = CRP_OPTIONS;
-    btlEncounterCount = 0;
-    btlNoFirstStrike = 0;
-  }
-  ~Commands() override {
-    GSQclearGroup(GSQ_BATTLE_GROUP);
-    BTLclearCommands();
-    appOptions = 0;
-  }
-  GsqAsm a;
-  uint32_t base = 0;
-  ActTask* t = nullptr;
-  // The instruction at label s, its operand words, then a jump target j, an entry e and
-  // a table of two addresses (e, j).
-  void load(const std::string& instr) {
-    base = assemble(a, "entry s\nlabel s\n" + instr + "\nlabel j\nop 0x10 0\nlabel e\nop 0x10 0\nlabel tb\n.addr e\n.addr j\n");
-    t = ACTcreate(&GSQrun, 0);
-    t->ip = at("s");
-    gsqYield = 0;
-  }
-  uint32_t at(const char* l) { return base + a.offsetOf(l); }
-  // Squad 0 as the current squad.
-  static Squad* squad() {
-    CorpsBlock* corps = CRPcorps();
-    corps->squadAt[0] = 0;
-    corps->position = 0;
-    return CRPsquad(0);
-  }
-  void run() { GSQ_BATTLE(t); }
-};
 
 TEST_F(Commands, EmptyEntriesAndFlagTestsContinue) {
   for (int sub = 30; sub < 48; sub++) {
@@ -280,6 +243,139 @@ TEST_F(Commands, FallenFleeingAndOutcome) {
   EXPECT_EQ(t->ip, at("j"));
   EXPECT_EQ(BTLoutcome(), 2);
   EXPECT_EQ(uint32_t(btlCombatants[0]->displayBits), 0x1001u);
+}
+
+}  // namespace
+
+namespace {
+
+struct WriteBack : Commands {
+  WriteBack()
+      : Commands("item 40 slot=0 mask=0xFFFF skills=0x8032,0\n"
+                 "member 1 kind=1 id=1 hp=50 maxHp=50 equip=40 proficiency=1001\n") {}
+};
+
+TEST_F(WriteBack, ASkillLearnedAndUnusedIsForgottenAndAUsedOneKept) {
+  struct Case {
+    int uses;  // the combatant's uses of skill slot 2 at the end of the battle
+    bool kept;
+  } cases[] = {{6, false}, {5, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.uses);
+    Squad* q = squad();
+    q->members[0] = 1, q->count = 1;
+    Member* m = CRPmember(1);
+    m->proficiency[0] = 1001;
+    m->skills[2] = 50, m->learned[2] = 50, m->uses[2] = 6, m->learnedUses[2] = 5;
+    CRPsetLearnedBit(50, 1, 1);
+    Combatant* c = put(0);
+    BTLloadRecord(c, m, 108);
+    c->uses[2] = uint8_t(k.uses);
+    c->hp = 7, c->exp = 123, c->states = 0x01, c->flags = 0x80;
+    load("op 0x1D 9");
+    run();
+    EXPECT_EQ(t->ip, at("s") + 4);
+    EXPECT_EQ(uint32_t(m->hp), 7u);
+    EXPECT_EQ(uint32_t(m->exp), 123u);
+    EXPECT_EQ(int(m->states), 0);  // states end with the battle
+    EXPECT_EQ(CRPcorps()->status[0] & 0x02, 0x02);  // dead: the member is down
+    EXPECT_EQ(int(m->skills[2]), k.kept ? 50 : 0);
+    EXPECT_EQ(int(m->learned[2]), k.kept ? 50 : 0);
+    EXPECT_EQ(m->uses[2], k.kept ? 5 : 0);
+    EXPECT_EQ(int(m->proficiency[0]), k.kept ? 1002 : 1000);
+    EXPECT_EQ(CRPlearnedBits(50) & 1, k.kept ? 1 : 0);
+    CRPcorps()->status[0] = 0;
+    BTLclearSlots();
+    ACTinit();
+  }
+}
+
+TEST_F(Commands, SetUpOnAFullPoolLeavesTheSlotsEmpty) {
+  ASSERT_TRUE(plat::setCurrentDir("C:\\"));
+  Squad* q = squad();
+  q->members[0] = 1, q->count = 1;
+  CRPmember(1)->kind = 1, CRPmember(1)->id = 1;
+  writeImage(sb, 1);
+  load("op 0x1D 7");
+  // Every combatant record taken.
+  for (int i = 0; i < CRP_COMBATANT_POOL; i++) CRPcombatant(i)->script = 1;
+  run();
+  EXPECT_EQ(t->ip, at("s") + 4);
+  EXPECT_EQ(btlCombatants[0], nullptr);
+  for (int i = 0; i < CRP_COMBATANT_POOL; i++) CRPcombatant(i)->script = 0;
+  // No task for the display: the record goes back to the pool.
+  while (ACTcreate(nullptr, 0)) {
+  }
+  t->ip = at("s");
+  run();
+  EXPECT_EQ(t->ip, at("s") + 4);
+  EXPECT_EQ(btlCombatants[0], nullptr);
+  EXPECT_EQ(GSQslotTask(BTL_DISPLAY_SLOT), nullptr);
+  EXPECT_EQ(uint32_t(CRPcombatant(0)->script), 0u);
+}
+
+TEST_F(Commands, BootyIsDrawnAgainForALuckyLeader) {
+  Squad* q = squad();
+  q->members[0] = 1, q->count = 1, q->leader = 0;
+  // Row 0 gives nothing (no count), row 1 item 8 three times; one of each weight 5.
+  std::string rows = "op 0x1D 8\n.addr pt\n";
+  for (int i = 0; i < 12; i++) rows += ".w32 0\n";
+  rows += "op 0x1D 5\nlabel pt\n.w32 0x05000007\n.w32 0x05030008\n.w32 0\n";
+  // A seed whose first draw takes row 0 and second row 1.
+  uint32_t seed = 1;
+  for (;; seed++) {
+    mthSeed = seed;
+    std::vector<uint32_t> d = draws({10, 10});
+    if (d[0] < 5 && d[1] >= 5) break;
+  }
+  for (int lucky = 0; lucky < 2; lucky++) {
+    SCOPED_TRACE(lucky);
+    CRPmember(1)->fieldFlags = uint16_t(lucky ? 0x40 : 0);
+    ACTinit();
+    load(rows);
+    mthSeed = seed;
+    run();
+    EXPECT_EQ(t->ip, at("s") + 56);
+    EXPECT_EQ(btlBootyItem, lucky ? 8 : 0);
+    EXPECT_EQ(btlBootyCount, lucky ? 3 : 0);
+    EXPECT_EQ(btlWork, 1);  // the squad's one member and no enemies
+  }
+}
+
+TEST_F(Commands, AMemberSlotHoldsACombatantOfThePool) {
+  Member* guest = CRPmember(17);
+  guest->kind = 1, guest->id = 17, guest->hp = 30, guest->maxHp = 40, guest->stats[0] = 9;
+  guest->growth[9].balance = 77;  // the end of the record
+  Member next = *CRPmember(18);
+  load("op 0x1D 6 2 17\nop 0x1D 6 10 17\nop 0x1D 6 3 34\nop 0x1D 6 3 0\nop 0x1D 5");
+  run();
+  Combatant* c = btlCombatants[2];
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(SPCaddr(c), CRPcombatantAddr(0));
+  EXPECT_EQ(uint32_t(c->hp), 30u);
+  EXPECT_EQ(int(c->battleStats[0]), 9);
+  EXPECT_EQ(c->target, BTL_NONE);
+  EXPECT_EQ(uint32_t(btlStatus[2].hp), 30u);
+  // The battle's fields are the combatant's own: the member records stay as they were.
+  BTLresetModifiers(c);
+  c->persistentSlayerBits = 0xFFFF;
+  c->gauge = 1234;
+  EXPECT_EQ(int(guest->growth[9].balance), 77);
+  EXPECT_EQ(std::memcmp(&next, CRPmember(18), sizeof next), 0);
+  // Slot 10, member 34 and member 0 are refused and change nothing.
+  for (int i = 0; i < 3; i++) run();
+  EXPECT_EQ(t->ip, at("s") + 16);
+  EXPECT_EQ(btlCombatants[3], nullptr);
+  // The tear-down gives the record back.
+  run();
+  EXPECT_EQ(btlCombatants[2], nullptr);
+  EXPECT_EQ(uint32_t(CRPcombatant(0)->hp), 0u);
+  EXPECT_EQ(uint32_t(guest->hp), 30u);
+  // With every record taken the member is refused.
+  for (int i = 0; i < CRP_COMBATANT_POOL; i++) CRPcombatant(i)->script = 1;
+  t->ip = at("s");
+  run();
+  EXPECT_EQ(btlCombatants[2], nullptr);
 }
 
 }  // namespace

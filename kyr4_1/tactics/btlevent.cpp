@@ -79,9 +79,9 @@ constexpr Table makeTable() {
 }
 constexpr Table kTable = makeTable();
 
-// The script of an event: its entry of the common sub-image, 0 when the entry or its
-// address lies outside the bank the sub-image was loaded into.
-uint32_t entryOf(int id) {
+}  // namespace
+
+uint32_t BTLsubEntry(int id) {
   uint32_t table = btlSubImage;
   if (!table) return 0;
   for (int b = 0; b < OVL_BANKS && ovlBankTable[b].size; b++) {
@@ -94,6 +94,8 @@ uint32_t entryOf(int id) {
   }
   return 0;
 }
+
+namespace {
 
 Combatant* combatantAt(int slot) { return slot >= 0 && slot < BTL_SLOTS ? btlCombatants[slot] : nullptr; }
 bool standing(const Combatant* c) { return c && !(c->flags & 0xC4); }
@@ -176,8 +178,14 @@ const char* BTLspawnModeName(int mode) {
 
 int BTLspawnMode(int id) { return id >= 0 && id < BTL_EVENT_IDS ? kTable.mode[id] : BTL_SPAWN_NONE; }
 
-static_assert(offsetof(BtlEffect, perFrame) == 48 && offsetof(ActTask, bytes224) + sizeof(BtlEffect) <= 400);
+static_assert(offsetof(BtlEffect, perFrame) == 48 && offsetof(BtlEffect, offsets) == 60);
+static_assert(offsetof(ActTask, bytes224) + sizeof(BtlEffect) <= 400);
 BtlEffect* BTLeffectOf(ActTask* t) { return reinterpret_cast<BtlEffect*>(t->bytes224); }
+
+ActTask* BTLnewEffectTask(ActTask* caller, uint32_t script) {
+  Spawn sp{caller, script, 0};
+  return make(sp, false);
+}
 
 int BTLtaskSlot(ActTask* t) {
   if (!t) return BTL_NONE;
@@ -196,7 +204,7 @@ void BTLspawnEvent(ActTask* caller, int id) {
   btlCurrentEvent = id;
   int mode = kTable.mode[id];
   if (mode == BTL_SPAWN_NONE) return;
-  Spawn sp{caller, entryOf(id), 0};
+  Spawn sp{caller, BTLsubEntry(id), 0};
   if (!sp.script) {
     plat::debugPrintf("BTLspawnEvent : event %d has no script\n", id);
     return;

@@ -40,19 +40,30 @@ struct BtlEffect {
   int16_t offsetY;       // 238 damage number: minus half the display task's height
   int32_t dest[3];       // 240 destination (from the caller to each target)
   uint32_t color;        // 252 damage number: 0x00FF00 healed, else 0xFFFFFF
-  // What the battle script commands that start effects give them.
-  uint16_t timing[2];    // 256
-  uint16_t event;        // 260 event id
-  uint8_t step;          // 262
-  uint8_t targetMode;    // 263
-  uint8_t target;        // 264
-  uint8_t moveKind;      // 265
-  int16_t facings[2];    // 266
-  uint8_t pad270[2];     // 270
-  int32_t perFrame;      // 272 per-frame step (16.16)
+  // What the battle script commands that start effect and move tasks give them.
+  uint16_t timing[2];    // 256 effect: the delay byte plus the step's (item's) two timings
+  uint16_t event;        // 260 effect: event id (bit 15 set by kind 3)
+  uint8_t step;          // 262 effect: the step number
+  uint8_t targetMode;    // 263 effect: the target mode
+  uint8_t target;        // 264 effect: the target
+  uint8_t moveKind;      // 265 move: sub-op - 48
+  int16_t facings[2];    // 266 move: MTHatan2(-x, -lateral) and MTHatan2(-lateral, -height) of the step
+  uint16_t frames;       // 270 move: frames of the move (at least 1)
+  int32_t perFrame[3];   // 272 move: (destination - start) / frames, x, lateral, height (16.16);
+                         //     the destination is dest, a follow-up's start is at +124
+  // Read from the task that places or moves itself (its script sets them).
+  int16_t offsets[3];    // 284 x, lateral, height added beside a combatant (stage units)
+  uint8_t pad290[2];     // 290
 };
-static_assert(sizeof(BtlEffect) == 52);
+static_assert(sizeof(BtlEffect) == 68);
 BtlEffect* BTLeffectOf(ActTask* task);
+
+// The script of entry k of the common sub-image (an event id, or 2 the effect task,
+// 3 the move task, 4 the follow-up move task), 0 when it lies outside the sub-image.
+uint32_t BTLsubEntry(int k);
+// A standalone effect task of list 9 at script, its owner, cel pair, position and slot
+// bytes those of caller; null when the pool is full.
+ActTask* BTLnewEffectTask(ActTask* caller, uint32_t script);
 
 // The combatant slot a task stands for: the slot of its combatant display task, the
 // actor of an action display, else its own slot byte (+228); 255 for none.
