@@ -78,7 +78,11 @@ std::vector<uint8_t> BTLFcombatantImage() {
       "  op 0x10 11\n"
       "  jump 0x10 17 display\n"
       "label moving\n"
+      "  op 0x1D 49 1 8            # beside the first target, in 8 frames\n"
+      "  op 0x1D 22 0 0            # until the move task is done\n"
+      "  .w32 0x80\n"
       "  op 0x1D 21 0 0            # the blow: the step's event\n"
+      "  op 0x1D 48 16 0           # back on its own place\n"
       "  op 0x1D 19 0 0            # the motion is over\n"
       "  .w32 0x02\n"
       "  jump 0x10 17 settle\n",
@@ -170,6 +174,10 @@ std::string BTLFreferenceSource(const BtlFixtureBattle& b) {
        "  op 0x1D 25                # booty and gold\n"
        "  .addr spoils\n"
        "label spoils\n"
+       "  op 0x1D 26                # the squad's recovery planned\n"
+       "  .addr healed\n"
+       "  op 0x1D 27                # and made\n"
+       "label healed\n"
        "  op 0x1E 49\n"
        "  op 0x1D 5                 # tear-down\n"
        "  op 0x10 21\n";

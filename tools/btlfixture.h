@@ -21,16 +21,18 @@
 // - a combatant's image: creation, removal, turn-start and hit scripts (entries 0, 1,
 //   3, 4) yield at once; the display task (entry 2) leaves the task group an event
 //   made it lead, plays a started motion by spawning the current step's event and
-//   clearing the busy bit 0x02, and clears the start (0x01), hit (0x08), number
-//   (0x100) and flight (0x1000) bits every frame.
+//   clearing the busy bit 0x02 (it moves beside the first target, strikes and is put
+//   back on its own place), and clears the start (0x01), hit (0x08), number (0x100)
+//   and flight (0x1000) bits every frame.
 // - the reference script puts squad 0 at the corps' selection position, enters the
 //   battle mode, and fights fixed battle 0: party and enemies set up, the gauge ticked
 //   with the morale meter each pass, the automatic choice for every actor, the morale
 //   tick again before each execution, the displays waited for, fallen combatants
 //   marked dead, flight and the outcome tested, the status effects ticked; then the
-//   closing poses waited for, the experience scaled, the party written back, the
-//   experience given, the booty taken, the squad healed, the combatants torn down;
-//   back in the field mode it quits.
+//   closing poses waited for, the experience scaled, the party written back (hit points
+//   and experience come from the combatants, so the gains and heals follow), the
+//   experience given, the booty taken, the squad's recovery planned and made, the
+//   combatants torn down; back in the field mode it quits.
 #include <array>
 #include <cstdint>
 #include <map>

@@ -1358,7 +1358,9 @@ const char kBattleData[] =
     "monster 18 kind=2 id=18 level=30 hp=5000 maxHp=5000 stats=400,0,200,200,200,120,50,20 expReward=900 "
     "goldReward=500 spirit=100\n"
     "corps status=1,1 squadAt=2 position=0\n";
-const char kPair[] = "squad 0 leader=0 count=2 members=1,2 funds=99990\n";
+// Three units of a healing item (item 1) for the recovery after the battle.
+const char kPair[] = "squad 0 leader=0 count=2 members=1,2 funds=99990 skillWeight=100 itemWeight=100 stock=3\n"
+                     "item 1 power=1 rule=3\n";
 
 std::string battleMember(int id, int command, const std::string& more = "") {
   return "member " + std::to_string(id) + " kind=1 id=" + std::to_string(id) +
@@ -1377,14 +1379,15 @@ TEST(Disctool, BtlFixtureBattlesRunToTheirEnds) {
     std::vector<std::string> lines;  // in the output, in order
   } cases[] = {
       // Two enemies of 40 experience for two survivors (times 16); member 2 poisoned; the
-      // funds stop at 99,999; the members of level 10 gain 15 * (15 * 1280 / 20) / 20.
+      // funds stop at 99,999; the members of level 10 gain 15 * (15 * 1280 / 20) / 20 and
+      // are healed from 723 and 664 hit points.
       {"victory", std::string(kBattleData) + kPair + battleMember(1, 100) + battleMember(2, 100, "states=0x01") +
                       "battle monsters=17,0,17 x=0,0,-16 booty=5,2,10\n",
        "end outcome 0 exp 1280 gold 50 booty 5 2",
        {"start first none gauges", "turn 1 actor 0", "result actor 0 step 0 target 6", "commit actor 0",
         "turn 3 actor 4", "status slot 1 amount 40", "flags 0x40", "end outcome 0", "var[58] = 9",
-        "squad 0 leader 0 members 1,2,0,0 funds 99999", "member 1 level 10 hp 723/800 exp 1720 status 0x01",
-        "member 2 level 10 hp 664/800 exp 1720 status 0x01"}},
+        "squad 0 leader 0 members 1,2,0,0 funds 99999", "member 1 level 10 hp 800/800 exp 1720 status 0x01",
+        "member 2 level 10 hp 800/800 exp 1720 status 0x01"}},
       // Alone, so that nobody flees when the leader falls.
       {"defeat", std::string(kBattleData) + "squad 0 leader=0 count=1 members=1\n" + battleMember(1, 100) +
                      battleMember(2, 100) + "battle monsters=18 booty=5,2,10\n",
