@@ -5,6 +5,7 @@
 #include "kyr4_1/tactics/appframe.h"
 #include "kyr4_1/tactics/btlturn.h"
 #include "kyr4_1/tactics/btlcmdtesting.h"
+#include "kyr4_1/tactics/btlqueue.h"
 #include "kyr4_1/tactics/crpmgmt.h"
 #include "engine/gsqsys.h"
 #include "platform/drives.h"
@@ -376,6 +377,31 @@ TEST_F(Commands, AMemberSlotHoldsACombatantOfThePool) {
   t->ip = at("s");
   run();
   EXPECT_EQ(btlCombatants[2], nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Commands, OutcomeStartsTheDisplaysWhenEverySlotShowsDown) {
+  put(0);
+  put(4);
+  BTLresetQueue();
+  ASSERT_EQ(BTLregisterAction(0, 1, 0), 1);
+  ASSERT_EQ(BTLcommitAction(), 1);
+  load("op 0x1D 14\n.addr j");
+  run();  // the snapshot shows both standing: nothing to start
+  EXPECT_EQ(t->ip, at("s") + 8);
+  EXPECT_EQ(BTLqueueRead(), 0);
+  for (CombatantStatus& s : btlStatus) s.flags = 0x80;  // shown down, not yet marked dead
+  t->ip = at("s");
+  run();
+  EXPECT_EQ(t->ip, at("s") + 8);
+  EXPECT_EQ(BTLqueueRead(), 1);
+  int w = ACTwalkBegin(BTL_ACTION_LIST);
+  EXPECT_NE(ACTwalkNext(w), nullptr);  // the action's display task
+  ACTwalkEnd(w);
+  BTLresetQueue();
 }
 
 }  // namespace
