@@ -28,7 +28,7 @@ bool unsignedNumber(const std::string& s, uint64_t limit, uint64_t* v) {
 // At tear-down: how the battle ended and what it gave.
 void endLine(ActTask* t) {
   const uint8_t* w = SPCpeek(t->ip, 4);
-  if (!w || w[1] != 5) return;
+  if (!w || (w[1] & 63) != 5) return;
   std::printf("end outcome %d exp %u gold %u booty %u %d\n", BTLoutcome(), unsigned(btlRewards.exp),
               unsigned(btlRewards.gold), unsigned(btlBootyItem), btlBootyCount);
 }
