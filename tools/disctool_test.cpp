@@ -1425,6 +1425,11 @@ TEST(Disctool, BtlFixtureBattlesRunToTheirEnds) {
     ASSERT_NE(end, std::string::npos) << r.out;
     EXPECT_EQ(r.out.substr(end, r.out.find('\n', end) - end), c.end);
   }
+  // Another save: the victory's enemies against the flight's leader without command.
+  ToolRun other = disctool(sb, "btl run '" + d + "/victory' --save '" + d + "/flight/Kyr4_1_0.dat'");
+  EXPECT_EQ(other.code, 0) << other.err;
+  EXPECT_NE(other.out.find("flee actor 0\n"), std::string::npos) << other.out;
+  EXPECT_NE(other.out.find("end outcome 2 "), std::string::npos) << other.out;
 }
 
 TEST(Disctool, BtlFixtureRefusesBadBattlesAndFnGivesTheRewards) {
