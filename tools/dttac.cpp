@@ -157,7 +157,8 @@ int fn(const DtArgs& args) {
   } else {
     return dtFail(
         "usage: disctool tac fn wage L | grade MISSIONLEVEL [L1 L2 ...] | combine V1 V2 ... | ratio H M | regen R "
-        "MOD MAXHP | poison MAXHP | encounter BASE FIELDFLAGS ALERTNESS | number V | event ID");
+        "MOD MAXHP | poison MAXHP | encounter BASE FIELDFLAGS ALERTNESS | number V | event ID | scale S E "
+        "| exp H L E");
   }
   return 0;
 }
