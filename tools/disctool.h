@@ -92,3 +92,13 @@ void dtPrintScriptState(const int32_t* vars, int varCount, int flagCount);
 // variables and the 640x480 screen, as the field runs start; false after the message
 // when the screen cannot start.
 bool dtStartFieldScreen();
+
+// disctool gsq run with the words of its command line (args[0] "run"). With untilQuit
+// the frames end once a script asks to quit (not quitting within the frame count is a
+// failure); a battle hook sees every battle command (group 0x1D) before it runs.
+struct ActTask;
+int dtGsqRun(const DtArgs& args, bool untilQuit, void (*battleHook)(ActTask*));
+// The battle fixtures: disctool btl fixture and btl run, and tac fn scale and exp.
+int dtBtlFixture(const DtArgs& args);
+int dtBtlRun(const DtArgs& args);
+int dtTacBattleFn(const DtArgs& args);

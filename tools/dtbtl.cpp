@@ -15,7 +15,7 @@ namespace {
 
 const char kUsage[] =
     "usage: disctool btl calc IMAGE ACTOR TARGET (--skill ID | --item ID | --choose) [--step K] [--morale M] "
-    "[--seed S] [--sim]";
+    "[--seed S] [--sim] | btl fixture SRC DIR | btl run DIR [--save FILE] [--seed S] [--frames N]";
 
 bool number(const std::string& s, long* v) {
   char* end = nullptr;
@@ -31,7 +31,16 @@ void help() {
       "    (hit, critical threshold, damage before the spread, heal, state chance), then applies the whole\n"
       "    action and prints one 'result' line a target\n"
       "disctool btl calc IMAGE ACTOR TARGET --choose [--morale M] [--seed S]\n"
-      "    runs the automatic choice for ACTOR: 'candidate N score S' for every score not 0, then the choice\n");
+      "    runs the automatic choice for ACTOR: 'candidate N score S' for every score not 0, then the choice\n"
+      "disctool btl fixture SRC DIR\n"
+      "    a game folder from a 'tac build' source with one 'battle' line (monsters=ID,... x=,lateral=,height=\n"
+      "    their offsets, booty=ITEM,COUNT,WEIGHT,... noFirstStrike=0|1): seq\\seq_dat.cfs, seq\\btl_sub.cfs,\n"
+      "    seq\\btl_NNN.crs of every member and monster id named, seq\\startup.cfs (a reference script fighting\n"
+      "    that battle with squad 0, then quitting) and Kyr4_1_0.dat when the source has option, corps or\n"
+      "    squad lines\n"
+      "disctool btl run DIR [--save FILE] [--seed S] [--frames N]\n"
+      "    gsq run --game DIR --trace --corps (the save: DIR/Kyr4_1_0.dat when there is one) until the script\n"
+      "    quits, at most N logic frames (20000); at tear-down 'end outcome O exp E gold G booty ITEM COUNT'\n");
 }
 
 // Puts mID or eID into the first free slot of its side; the slot, or -1.
@@ -127,5 +136,7 @@ int calc(const DtArgs& args) {
 int dtBtl(const DtArgs& args) {
   if (dtWantsHelp(args)) return help(), 0;
   if (!args.empty() && args[0] == "calc") return calc(args);
+  if (!args.empty() && args[0] == "fixture") return dtBtlFixture(args);
+  if (!args.empty() && args[0] == "run") return dtBtlRun(args);
   return dtFail(kUsage);
 }

@@ -5,6 +5,7 @@
 
 #include "engine/cnx.h"
 #include "engine/gsq.h"
+#include "engine/gsqsys.h"
 #include "engine/kyrtactics.h"
 #include "engine/mth.h"
 #include "engine/ovl.h"
@@ -242,6 +243,18 @@ int dtGsq(const DtArgs& args) {
       "[--save FILE] [--game DIR] [--seed S] [--corps] [--cameras] [--trace] [--poke B:O:W=V] [--dump B] "
       "[--tasks LIST] [--gauges]";
   if (args.size() < 2 || args[0] != "run") return dtFail(usage);
+  return dtGsqRun(args, false, nullptr);
+}
+
+namespace {
+void (*gBattleHook)(ActTask*);
+void hookedBattle(ActTask* t) {
+  gBattleHook(t);
+  kyr::tac::GSQ_BATTLE(t);
+}
+}  // namespace
+
+int dtGsqRun(const DtArgs& args, bool untilQuit, void (*battleHook)(ActTask*)) {
   RunOptions o;
   std::string err;
   if (!runOptions(args, &o, &err)) return dtFail(err);
@@ -262,6 +275,8 @@ int dtGsq(const DtArgs& args) {
   CRPinstallGroup();
   BTLinstallControl();
   BTLinstallCommands();
+  gBattleHook = battleHook;
+  if (battleHook) GSQsetGroupHandler(GSQ_BATTLE_GROUP, hookedBattle);
   BTLclearCommands();
   BTLresetQueue();
   BTLclearEvents();
@@ -295,7 +310,7 @@ int dtGsq(const DtArgs& args) {
   plat::headless::clearShownBoxes();
   ActTask* t = ACTcreate(&GSQrun, 0);
   t->ip = SPCread32(GSQbankEntries(1));
-  dtGsqRunFrames(o.frames);
+  dtGsqRunFrames(o.frames, untilQuit);
   btlTrace = nullptr;
   for (const plat::ShownBox& b : plat::headless::shownBoxes())
     std::printf("box %s: %s\n", plat::cp932ToUtf8(b.caption).c_str(), plat::cp932ToUtf8(b.text).c_str());
@@ -304,5 +319,6 @@ int dtGsq(const DtArgs& args) {
   if (o.corps) printCorps();
   dtGsqReport(o.extras);
   GSQfreeBanks();
+  if (untilQuit && !gsqQuit) return dtFail("the script did not quit within " + std::to_string(o.frames) + " logic frames");
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/act.h"
 #include "engine/gsq.h"
+#include "engine/gsqsys.h"
 #include "engine/kyrtactics.h"
 #include "engine/spc.h"
 #include "kyr4_1/display/anm.h"
@@ -170,8 +171,8 @@ bool dtGsqPoke(const GsqRunExtras& x, std::string* err) {
   return true;
 }
 
-void dtGsqRunFrames(long frames) {
-  for (long f = 0; f < frames; f++) {
+void dtGsqRunFrames(long frames, bool untilQuit) {
+  for (long f = 0; f < frames && !(untilQuit && gsqQuit); f++) {
     ACTexecAll();
     GSQrunEvents();
     tac::appClock.tickSign = -tac::appClock.tickSign;

@@ -30,7 +30,7 @@ bool dtGsqStartDisplay();
 // outside it.
 bool dtGsqPoke(const GsqRunExtras& x, std::string* err);
 // Runs logic frames as the game does (every task, the event scripts, the tick sign
-// turned, a period of clock).
-void dtGsqRunFrames(long frames);
+// turned, a period of clock); with untilQuit they end once a script asks to quit.
+void dtGsqRunFrames(long frames, bool untilQuit = false);
 // The dumps, task lines and gauge lines.
 void dtGsqReport(const GsqRunExtras& x);

@@ -53,6 +53,8 @@ void help() {
       "    | gaugestep TYPE COUNT MAX DISTANCE | blend 0xAARRGGBB WA 0xAARRGGBB WB   (the gauge bars')\n"
       "    | ratio H M | regen R MOD MAXHP | poison MAXHP | encounter BASE FIELDFLAGS ALERTNESS | number V\n"
       "    | event ID   (the battle's: speed ratio, amounts, encounter threshold, damage digits, spawn mode)\n"
+      "    | scale S E | exp H L E   (the experience for S survivors; a member of level L's gain when the\n"
+      "      highest defeated enemy's level is H)\n"
       "\n"
       "Source lines (one record a line, '#' comments):\n"
       "  item ID | skill KIND ID | step KIND ID K | member ID | monster ID | mission ID\n"
@@ -123,6 +125,7 @@ int gaugeFn(const DtArgs& args) {
 
 int fn(const DtArgs& args) {
   if (args.size() > 1 && (args[1] == "gaugestep" || args[1] == "blend")) return gaugeFn(args);
+  if (args.size() > 1 && (args[1] == "scale" || args[1] == "exp")) return dtTacBattleFn(args);
   std::vector<int> v;
   for (size_t i = 2; i < args.size(); i++) {
     long x;
@@ -154,7 +157,8 @@ int fn(const DtArgs& args) {
   } else {
     return dtFail(
         "usage: disctool tac fn wage L | grade MISSIONLEVEL [L1 L2 ...] | combine V1 V2 ... | ratio H M | regen R "
-        "MOD MAXHP | poison MAXHP | encounter BASE FIELDFLAGS ALERTNESS | number V | event ID");
+        "MOD MAXHP | poison MAXHP | encounter BASE FIELDFLAGS ALERTNESS | number V | event ID | scale S E "
+        "| exp H L E");
   }
   return 0;
 }

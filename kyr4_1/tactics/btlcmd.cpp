@@ -792,7 +792,7 @@ void hEffects(ActTask* t) {
   op.step(4);
   if (kind == 0) {
     if (SkillStep* st = BTLcurrentStep(actor()))
-      if (st->effect) BTLspawnEvent(t, st->effect);
+      if (st->event) BTLspawnEvent(t, st->event);
   } else if (kind >= 2 && kind <= 4) {
     BTLeffectCommand(t, kind, op.b(3));
   }

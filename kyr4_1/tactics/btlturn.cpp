@@ -620,6 +620,12 @@ int BTLdisplayTask(ActTask* t) {
     ACTdelete(t);
     return 0;
   }
+  // A battle torn down while its last action still played (its actor gone from the
+  // battle no longer holds it up): nothing is left to show.
+  if (!a) {
+    ACTdelete(t);
+    return 0;
+  }
   for (;;) switch (d->state) {
       case 0:
         if (info->action) BTLspawnEvent(t, 15);

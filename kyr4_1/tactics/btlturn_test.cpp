@@ -406,6 +406,19 @@ TEST_F(Turn, DisplayTaskStates) {
   BTLdisplayTask(t);  // step 1 on the actor, then the finish
   EXPECT_FALSE(ACTisLive(t));
   EXPECT_EQ(BTLheld(0), 0);
+  // Torn down while its display waits on the actor: the display ends with it.
+  BTLresetQueue();
+  ASSERT_EQ(BTLexecuteAction(), 0);
+  BTLstartDisplays();
+  w = ACTwalkBegin(BTL_ACTION_LIST);
+  t = static_cast<ActTask*>(ACTwalkNext(w));
+  ACTwalkEnd(w);
+  ASSERT_NE(t, nullptr);
+  BTLdisplayTask(t);
+  ASSERT_EQ(BTLdisplayOf(t)->state, 32);
+  btlCombatants[0] = nullptr;
+  BTLdisplayTask(t);
+  EXPECT_FALSE(ACTisLive(t));
 }
 
 TEST_F(Turn, DirectorViewCodes) {

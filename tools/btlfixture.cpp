@@ -1,0 +1,293 @@
+#include "tools/btlfixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+
+#include "engine/ovl.h"
+#include "kyr4_1/tactics/btlcmd.h"
+#include "kyr4_1/tactics/btlevent.h"
+#include "tools/cnxwriter.h"
+#include "tools/gsqasm.h"
+#include "tools/tacwriter.h"
+
+using namespace kyr::tac;
+
+namespace {
+
+constexpr int kSubBank = 45, kCombatantBank = 29, kScriptBank = 1;
+
+std::vector<uint8_t> assemble(const std::string& source, int bank) {
+  GsqAsm a;
+  std::string err;
+  // The sources here are ours: a failure is a fault of this file.
+  if (!GSQassemble(source, a, &err)) {
+    std::fprintf(stderr, "btlfixture: %s\n", err.c_str());
+    std::abort();
+  }
+  return a.image(GsqAsm::RSQ, ovlBankTable[bank].id);
+}
+
+std::vector<uint8_t> packed(const std::vector<uint8_t>& raw) { return CNXencode(raw.data(), raw.size()); }
+
+bool number(const std::string& s, long long lo, long long hi, long long* v) {
+  char* end = nullptr;
+  *v = std::strtoll(s.c_str(), &end, 0);
+  return !s.empty() && !*end && *v >= lo && *v <= hi;
+}
+
+std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> w;
+  std::stringstream ss(line.substr(0, line.find('#')));
+  for (std::string x; ss >> x;) w.push_back(x);
+  return w;
+}
+
+}  // namespace
+
+std::vector<uint8_t> BTLFsubImage() {
+  std::string s;
+  s += "entry start\nentry stop\n";
+  for (int id = 2; id < BTL_EVENT_IDS; id++) s += "entry effect\n";
+  s += "label start\n"
+       "  op 0x10 11                # entering the battle: nothing to set up\n"
+       "label stop\n"
+       "  op 0x10 11                # leaving it\n"
+       "label effect\n"
+       "  op 0x1D 19 0 0            # shown: the move and number bits of its combatant\n"
+       "  .w32 0x180\n"
+       "  op 0x18 9                 # out of its caller's group\n"
+       "  op 0x10 0\n";
+  return assemble(s, kSubBank);
+}
+
+std::vector<uint8_t> BTLFcombatantImage() {
+  return assemble(
+      "entry ready\nentry ready\nentry display\nentry ready\nentry ready\n"
+      "label ready\n"
+      "  op 0x10 11                # creation, removal, turn start, hit: nothing to do\n"
+      "label display\n"
+      "  op 0x18 9                 # out of the group an event made it lead\n"
+      "  op 0x1D 22 2 0            # a motion started?\n"
+      "  .w32 0x02\n"
+      "  .addr moving\n"
+      "label settle\n"
+      "  op 0x1D 19 0 0            # start, hit, number and flight shown\n"
+      "  .w32 0x1109\n"
+      "  op 0x10 11\n"
+      "  jump 0x10 17 display\n"
+      "label moving\n"
+      "  op 0x1D 49 1 8            # beside the first target, in 8 frames\n"
+      "  op 0x1D 22 0 0            # until the move task is done\n"
+      "  .w32 0x80\n"
+      "  op 0x1D 21 0 0            # the blow: the step's event\n"
+      "  op 0x1D 48 16 0           # back on its own place\n"
+      "  op 0x1D 19 0 0            # the motion is over\n"
+      "  .w32 0x02\n"
+      "  jump 0x10 17 settle\n",
+      kCombatantBank);
+}
+
+std::string BTLFreferenceSource(const BtlFixtureBattle& b) {
+  std::string s =
+      "# The reference battle: squad 0 against the fixture's enemies.\n"
+      "entry main\n"
+      "label main\n"
+      "  op 0x1F 2                 # the corps block: squad 0 at the selection position\n"
+      "  op 0x02 0xC0 44 0\n"
+      "  op 0x02 0xC0 16 0\n"
+      "  op 0x1F 14 1              # into the battle mode: the common sub-image\n"
+      "  op 0x1D 0                 # the battle entry\n"
+      "  .addr battle\n"
+      "  op 0x1D 4 0 " + std::to_string(b.noFirstStrike) + "            # fixed battle 0, back here after it\n"
+      "  .addr battles\n"
+      "  op 0x1F 14 0              # back in the field\n"
+      "label quit\n"
+      "  op 0x10 1\n"
+      "  jump 0x10 17 quit\n"
+      "label battles\n"
+      "  .addr enemies\n"
+      "label enemies\n"
+      "  op 0x1D 8                 # the enemies and the booty drawn\n"
+      "  .addr booty\n";
+  for (int n = 0; n < 6; n++)
+    s += "  .b8 " + std::to_string(b.monsters[n]) + " 0\n  .w16 " + std::to_string(b.offsets[n][0]) + " " +
+         std::to_string(b.offsets[n][1]) + " " + std::to_string(b.offsets[n][2]) + "\n";
+  s += "  op 0x10 21\n"
+       "label booty\n";
+  for (const auto& r : b.booty)
+    s += "  .w16 " + std::to_string(r[0]) + "\n  .b8 " + std::to_string(r[1]) + " " + std::to_string(r[2]) + "\n";
+  s += "  .w32 0\n"
+       "label battle\n"
+       "  op 0x1D 7                 # the party\n"
+       "  op 0x1D 3                 # the pending set-up: the enemies\n"
+       "  op 0x1E 48                # no battle events\n"
+       "  op 0x1E 0                 # start\n"
+       "label pass\n"
+       "  op 0x10 11                # a frame a pass\n"
+       "  op 0x1D 29                # the morale meter\n"
+       "  op 0x1E 2                 # the gauge: someone ready?\n"
+       "  .addr turn\n"
+       "  op 0x1E 16                # status effects to show?\n"
+       "  .addr show\n"
+       "  op 0x1E 31                # those committed at once\n"
+       "  op 0x1E 36\n"
+       "  .addr pass\n"
+       "  jump 0x10 17 wait\n"
+       "label turn\n"
+       "  op 0x1D 23                # the automatic choice, for either side\n"
+       "  op 0x1D 29                # the morale that flight reads\n"
+       "  op 0x1E 17                # execute; held back: shown after the others\n"
+       "  .addr show\n"
+       "label show\n"
+       "  op 0x1E 31                # displays of the committed actions\n"
+       "label wait\n"
+       "  op 0x1E 36\n"
+       "  .addr idle\n"
+       "  op 0x10 11\n"
+       "  jump 0x10 17 wait\n"
+       "label idle\n"
+       "  op 0x1E 39                # drop the shown ones, commit one held back\n"
+       "  op 0x1E 31\n"
+       "  op 0x1E 36\n"
+       "  .addr settled\n"
+       "  jump 0x10 17 wait\n"
+       "label settled\n"
+       "  op 0x1E 68                # a running battle event\n"
+       "  op 0x1E 52                # battle events\n"
+       "  op 0x1D 11 3              # the fallen become dead\n"
+       "  .addr marked\n"
+       "label marked\n"
+       "  op 0x1D 13                # the party fled?\n"
+       "  .addr over\n"
+       "  op 0x1D 14                # won or lost?\n"
+       "  .addr over\n"
+       "  jump 0x10 17 pass\n"
+       "label over\n"
+       "  op 0x1D 22 0 2            # the closing poses\n"
+       "  .w32 0x01\n"
+       "  op16 0x10 12 32           # the last display's effects (30 frames at most)\n"
+       "  op 0x1D 17                # experience by the survivors\n"
+       "  op 0x1D 9                 # the members' records from the battle\n"
+       "  op 0x1D 18                # experience to the members\n"
+       "  op 0x1D 25                # booty and gold\n"
+       "  .addr spoils\n"
+       "label spoils\n"
+       "  op 0x1D 26                # the squad's recovery planned\n"
+       "  .addr healed\n"
+       "  op 0x1D 27                # and made\n"
+       "label healed\n"
+       "  op 0x1E 49\n"
+       "  op 0x1D 5                 # tear-down\n"
+       "  op 0x10 21\n";
+  return s;
+}
+
+std::vector<uint8_t> BTLFreferenceImage(const BtlFixtureBattle& b) {
+  return assemble(BTLFreferenceSource(b), kScriptBank);
+}
+
+bool BTLFparseBattle(const std::string& line, BtlFixtureBattle* b, std::string* why) {
+  *b = BtlFixtureBattle{};
+  std::vector<std::string> w = words(line);
+  bool monsters = false;
+  for (const std::string& word : w) {
+    size_t eq = word.find('=');
+    if (eq == std::string::npos) return *why = "'" + word + "' is not field=value", false;
+    std::string name = word.substr(0, eq);
+    std::vector<long long> v;
+    std::stringstream ss(word.substr(eq + 1));
+    for (std::string item; std::getline(ss, item, ',');) {
+      long long x;
+      if (!number(item, -32768, 65535, &x)) return *why = "bad number '" + item + "' in " + name, false;
+      v.push_back(x);
+    }
+    if (v.empty()) return *why = "no value for " + name, false;
+    int axis = name == "x" ? 0 : name == "lateral" ? 1 : name == "height" ? 2 : -1;
+    if (name == "monsters") {
+      if (v.size() > 6) return *why = "more than six monsters", false;
+      for (size_t n = 0; n < v.size(); n++) {
+        if (v[n] && (v[n] < 17 || v[n] >= BTL_IMAGES))
+          return *why = "monster " + std::to_string(v[n]) + " has no battle image (ids 17-136)", false;
+        b->monsters[n] = uint8_t(v[n]);
+        monsters |= v[n] != 0;
+      }
+    } else if (axis >= 0) {
+      if (v.size() > 6) return *why = "more than six " + name + " offsets", false;
+      for (size_t n = 0; n < v.size(); n++) {
+        if (v[n] > 32767) return *why = "offset " + std::to_string(v[n]) + " does not fit " + name, false;
+        b->offsets[n][axis] = int16_t(v[n]);
+      }
+    } else if (name == "booty") {
+      if (v.size() % 3) return *why = "booty takes item,count,weight triples", false;
+      for (size_t i = 0; i < v.size(); i += 3) {
+        if (v[i] < 0 || v[i] > 65535 || v[i + 1] < 0 || v[i + 1] > 255 || v[i + 2] < 1 || v[i + 2] > 255)
+          return *why = "booty row " + std::to_string(i / 3) + " out of range (item 0-65535, count 0-255, weight 1-255)",
+                 false;
+        b->booty.push_back({int(v[i]), int(v[i + 1]), int(v[i + 2])});
+      }
+    } else if (name == "noFirstStrike") {
+      if (v.size() != 1 || (v[0] != 0 && v[0] != 1)) return *why = "noFirstStrike is 0 or 1", false;
+      b->noFirstStrike = uint8_t(v[0]);
+    } else {
+      return *why = "unknown field '" + name + "' of battle", false;
+    }
+  }
+  if (!monsters) return *why = "a battle needs a monster", false;
+  return true;
+}
+
+bool BTLFgameFiles(const std::string& source, std::map<std::string, std::vector<uint8_t>>& files,
+                   std::string* error) {
+  files.clear();
+  // The battle line is ours; the rest is the data source, its line numbers kept.
+  std::string data;
+  BtlFixtureBattle battle;
+  int battleLine = 0, n = 0;
+  bool state = false;
+  std::set<int> members, monsters;
+  std::stringstream in(source);
+  for (std::string line; std::getline(in, line);) {
+    n++;
+    std::vector<std::string> w = words(line);
+    long long id;
+    if (!w.empty() && w[0] == "battle") {
+      std::string why;
+      if (battleLine) return *error = "line " + std::to_string(n) + ": a second battle line", false;
+      if (!BTLFparseBattle(line.substr(line.find("battle") + 6), &battle, &why))
+        return *error = "line " + std::to_string(n) + ": " + why, false;
+      battleLine = n;
+      data += "\n";
+      continue;
+    }
+    if (!w.empty() && (w[0] == "option" || w[0] == "corps" || w[0] == "squad")) state = true;
+    if (w.size() > 1 && w[0] == "member" && number(w[1], 1, 16, &id)) members.insert(int(id));
+    if (w.size() > 1 && w[0] == "monster" && number(w[1], 17, BTL_IMAGES - 1, &id)) monsters.insert(int(id));
+    data += line + "\n";
+  }
+  if (!battleLine) return *error = "no battle line", false;
+  for (uint8_t m : battle.monsters)
+    if (m && !monsters.count(m))
+      return *error = "line " + std::to_string(battleLine) + ": monster " + std::to_string(m) + " has no monster line",
+             false;
+  std::vector<uint8_t> image;
+  if (!TACbuildImage(data, image, error)) return false;
+  files["seq/seq_dat.cfs"] = packed(image);
+  if (state) {
+    std::vector<uint8_t> slot;
+    if (!TACbuildSlot(data, slot, error)) return false;
+    files["Kyr4_1_0.dat"] = slot;
+  }
+  files["seq/btl_sub.cfs"] = packed(BTLFsubImage());
+  std::vector<uint8_t> combatant = packed(BTLFcombatantImage());
+  members.insert(monsters.begin(), monsters.end());
+  for (int id : members) {
+    std::string name = BTLimageName(id);
+    for (char& c : name)
+      if (c == '\\') c = '/';
+    files[name] = combatant;
+  }
+  files["seq/startup.cfs"] = packed(BTLFreferenceImage(battle));
+  return true;
+}
