@@ -1519,7 +1519,9 @@ TEST(Disctool, EnemyRunShowsAHopperHopping) {
     ASSERT_NE(it, lines.end()) << f;
     x.push_back(int32_t(std::stoul(it->substr(head.size(), 8), nullptr, 16)));
     z.push_back(int32_t(std::stoul(it->substr(head.size() + 18, 8), nullptr, 16)));
-    if (f > 0) EXPECT_NE(it->find(" mode 1 "), std::string::npos) << f;  // the player 64 px away wakes it
+    if (f > 0) {
+      EXPECT_NE(it->find(" mode 1 "), std::string::npos) << f;  // the player 64 px away wakes it
+    }
   }
   // Up from the ground, down again, and up once more: a new hop at each landing.
   auto top = std::max_element(z.begin(), z.end());
@@ -1547,6 +1549,45 @@ TEST(Disctool, EnemyRunShowsAHopperHopping) {
   EXPECT_EQ(std::vector<std::string>(f0.begin(), f0.begin() + long(want.size())), want);
   EXPECT_NE(f0.back().find(" hp 202 attack 255 defence 9 chr 00140000 flags 20000000 vuln 001FFFD0 kind 00030000"),
             std::string::npos);
+}
+
+TEST(Disctool, EnemyRunShowsTheSplitBlobTheSerpentAndTheCharger) {
+  plat::Sandbox sb;
+  ToolRun r;
+  auto line = [&](int f, const std::string& who) {
+    for (const std::string& l : enemyFrame(r.out, f))
+      if (l.rfind(who, 0) == 0) return l;
+    return std::string();
+  };
+  // A medium blob jumps at once and lands with sound 84 at 125 % of its wave's rate.
+  r = disctool(sb, "enemy run --code 0x1300 --arg 1 --frames 60");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 0), "#1 ENMblobMediumExec list 3 "));
+  EXPECT_NE(line(1, "#1 ").find(" state 1 "), std::string::npos);
+  size_t landings = 0, at = 0;
+  while ((at = r.out.find("\nse 84 ", at + 1)) != std::string::npos) landings++;
+  EXPECT_EQ(landings, 1u);
+  // An explosion ends a large one, which splits into two medium blobs five frames on.
+  r = disctool(sb, "enemy run --code 0x1300 --arg 0 --frames 6 --hit 1:1:5:0x2000040:0");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 1), "digits 9999 "));
+  std::vector<std::string> f6 = enemyFrame(r.out, 6);
+  EXPECT_EQ(std::count_if(f6.begin(), f6.end(), [](const std::string& l) { return l.rfind("spawn 0 1 #", 0) == 0; }), 2);
+  EXPECT_FALSE(hasLine(f6, "#1 "));
+  // The Serpent: the head #1, segments #2-#9, the tail #10, shown after 124 hidden frames.
+  r = disctool(sb, "enemy run --code 0x1500 --frames 125");
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> f0 = enemyFrame(r.out, 0);
+  EXPECT_TRUE(hasLine(f0, "#1 ENMserpentExec list 3 "));
+  for (int k = 2; k <= 9; k++) EXPECT_TRUE(hasLine(f0, "#" + std::to_string(k) + " ENMserpentSegmentExec ")) << k;
+  EXPECT_TRUE(hasLine(f0, "#10 ENMserpentTailExec "));
+  EXPECT_NE(line(124, "#1 ").find(" flags 00000000 "), std::string::npos);
+  EXPECT_NE(line(125, "#1 ").find(" flags 20000000 "), std::string::npos);
+  // The Charger lines up with the player 64 px to its right and charges.
+  r = disctool(sb, "enemy run --code 0x1600 --frames 1");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 1), "#1 ENMchargerExec list 4 "));
+  EXPECT_NE(line(1, "#1 ").find(" state 1 "), std::string::npos);
 }
 
 TEST(Disctool, EnemyRunShowsAWispBlinkerCrawlerAndBlockWheel) {

@@ -367,7 +367,7 @@ int run(const Options& o) {
   std::string dir = tmpl;
   int rc = 0;
   if (startField(o, dir)) {
-    Run r{o};
+    Run r{o, {}, nullptr, {}};
     for (const auto& b : o.blocks)
       enmfield::block(int32_t(b[0]), int32_t(b[1]), int32_t(b[2]), int32_t(b[3]), int32_t(b[4]), int32_t(b[5]));
     if (o.player) r.player = enmfield::standIn(o.playerAt);

@@ -9,17 +9,21 @@
 #include "engine/gsq.h"
 #include "engine/snd.h"
 #include "engine/spc.h"
-#include "fernel2/enemies/enmexpl.h"
 #include "fernel2/enemies/enmblinker.h"
+#include "fernel2/enemies/enmblob.h"
 #include "fernel2/enemies/enmbrawler.h"
+#include "fernel2/enemies/enmcaster.h"
+#include "fernel2/enemies/enmcharger.h"
 #include "fernel2/enemies/enmcrawler.h"
 #include "fernel2/enemies/enmdropper.h"
+#include "fernel2/enemies/enmexpl.h"
 #include "fernel2/enemies/enmhopper.h"
+#include "fernel2/enemies/enmserpent.h"
 #include "fernel2/enemies/enmslasher.h"
+#include "fernel2/enemies/enmspawn.h"
 #include "fernel2/enemies/enmthumper.h"
 #include "fernel2/enemies/enmwheel.h"
 #include "fernel2/enemies/enmwisp.h"
-#include "fernel2/enemies/enmspawn.h"
 #include "fernel2/field/atk.h"
 #include "fernel2/field/eff.h"
 #include "fernel2/field/effspr.h"
@@ -325,6 +329,12 @@ std::string execName(uint32_t id) {
                {idle, "block"},                  {ENMhopperExec, "ENMhopperExec"},
                {ENMhopperEaterExec, "ENMhopperEaterExec"}, {ENMhopperBombExec, "ENMhopperBombExec"},
                {ENMhopperSpitExec, "ENMhopperSpitExec"}, {ENMhopperTrailExec, "ENMhopperTrailExec"},
+               {ENMblobLargeExec, "ENMblobLargeExec"}, {ENMblobMediumExec, "ENMblobMediumExec"},
+               {ENMblobSmallExec, "ENMblobSmallExec"}, {ENMserpentExec, "ENMserpentExec"},
+               {ENMserpentSegmentExec, "ENMserpentSegmentExec"}, {ENMserpentTailExec, "ENMserpentTailExec"},
+               {ENMserpentPortalExec, "ENMserpentPortalExec"}, {ENMserpentShardExec, "ENMserpentShardExec"},
+               {ENMserpentGlowExec, "ENMserpentGlowExec"}, {ENMchargerExec, "ENMchargerExec"},
+               {ENMchargerShotExec, "ENMchargerShotExec"}, {ENMcasterGroundShotExec, "ENMcasterGroundShotExec"},
                {ENMwispExec, "ENMwispExec"}, {ENMwisp2Exec, "ENMwisp2Exec"}, {ENMwispShotExec, "ENMwispShotExec"},
                {ENMwisp2ShotExec, "ENMwisp2ShotExec"}, {ENMblinkerExec, "ENMblinkerExec"},
                {ENMcrawlerExec, "ENMcrawlerExec"}, {ENMblockWheelExec, "ENMblockWheelExec"},

@@ -1,4 +1,5 @@
 #include "fernel2/enemies/enmhopper.h"
+#include "fernel2/enemies/enmside.h"
 
 #include <array>
 #include <cstdlib>
@@ -293,25 +294,7 @@ void trail(const ActRecord* s) {
 // The shot's blow on the player and objects (never on an enemy); any such hit ends it.
 void strike(ActRecord* s) {
   const uint32_t bits = (0x1000000u << (W(s, ENM_FACING) & 3)) | 0x1000;
-  MAPhitScan(s->pos, s->size, s, int32_t(bits));
-  constexpr int BLOWS = 6;  // the last two entries are only marked
-  for (int i = 0; i < BLOWS; i++) {
-    if (!s->hitBits[i]) continue;
-    auto* t = static_cast<ActRecord*>(ACTrecord(s->hitTargets[i]));
-    s->hitBits[i] = 0, s->hitTargets[i] = 0;
-    if (!t || !ACTisLive(t)) continue;
-    const uint32_t k = t->kind & 0x0FFF0000;
-    if (k == 0 || k == 0x20000) continue;
-    Fixed16 at[3];
-    ACTboxCentre(s->pos, s->size, t->pos, t->size, at);
-    EFFhitSparks(at, 2, 0);
-    if (t->onDamage) {
-      t->power = 4;
-      t->result = int32_t(bits);
-      if (ActDamageFn f = SPCfunc<ActDamageFn>(t->onDamage)) f(t);
-    }
-    W(s, ENM_ANIM_BITS) = 3;
-  }
+  if (ENMshotHits(s, bits, 4)) W(s, ENM_ANIM_BITS) = 3;
 }
 
 }  // namespace

@@ -1,16 +1,19 @@
-#include "fernel2/enemies/enmspawn.h"
+#include "fernel2/enemies/enmblinker.h"
 
 #include <cstring>
 
 #include "engine/act.h"
 #include "engine/gsq.h"
 #include "engine/mth.h"
-#include "fernel2/enemies/enmblinker.h"
+#include "fernel2/enemies/enmblob.h"
 #include "fernel2/enemies/enmbrawler.h"
+#include "fernel2/enemies/enmcharger.h"
 #include "fernel2/enemies/enmcrawler.h"
 #include "fernel2/enemies/enmdropper.h"
 #include "fernel2/enemies/enmhopper.h"
+#include "fernel2/enemies/enmserpent.h"
 #include "fernel2/enemies/enmslasher.h"
+#include "fernel2/enemies/enmspawn.h"
 #include "fernel2/enemies/enmthumper.h"
 #include "fernel2/enemies/enmwisp.h"
 #include "fernel2/field/map.h"
@@ -52,12 +55,12 @@ const SpawnEntry SPAWNS[] = {
     {0x12, 0x1, nullptr},   // Leaper
     {0x12, 0x2, nullptr},   // Leaper, large
     {0x14, ANY, nullptr},   // Spinner
-    {0x15, ANY, nullptr},   // Serpent
-    {0x16, ANY, nullptr},   // Charger
+    {0x15, ANY, ENMserpentSpawn},   // Serpent
+    {0x16, ANY, ENMchargerSpawn},   // Charger
 };
 constexpr uint32_t BLOB_FAMILY = 0x13;
 // The SplitBlob's three sizes, by argument.
-const EnmSpawnFn BLOBS[3] = {nullptr, nullptr, nullptr};
+const EnmSpawnFn BLOBS[3] = {ENMblobLargeSpawn, ENMblobMediumSpawn, ENMblobSmallSpawn};
 
 EnmSpawnFn spawnOp(uint32_t code, int argument) {
   uint32_t family = (code >> 8) & 0xFFFFFF, low = code & 0xFF;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/snd.h"
 #include "fernel2/enemies/enmspawn.h"
 #include "fernel2/field/fieldtesting.h"
 #include "fernel2/field/gm.h"
@@ -14,6 +15,8 @@
 #include "fernel2/gfx/dgl.h"
 #include "fernel2/gfx/gsqtesting.h"
 #include "fernel2/gfx/utl.h"
+#include "platform/testing.h"
+#include "tools/wlkwriter.h"
 
 namespace enmtest {
 
@@ -138,5 +141,21 @@ struct Field : Enemies {
   // family's phase step.
   static void phaseFor(ActRecord* a, int32_t p, int32_t step) { W(a, 100) = (p - step) & 0xFFFF; }
 };
+
+// The 2D game's wave sound with bank 0 of `entries` waves at `rate` Hz, so that sound
+// effects get voices whose frequencies can be read; SNDterm ends it.
+inline void waveBank(const plat::Sandbox& sb, size_t entries, uint32_t rate) {
+  SndBuild b;
+  b.program = SND_FERNEL2;
+  SNDconfigure(b);
+  ASSERT_EQ(SNDinit(0, SND_PART_WAVE), 1);
+  WlkEntry e;
+  e.rate = rate;
+  e.data.assign(rate, 0xC0);
+  auto wlk = WLKbuild(WlkLayout::V0200, std::vector<WlkEntry>(entries, e));
+  plat::writeHostFile(sb.driveC() + "/se.wlk", std::string(wlk.begin(), wlk.end()));
+  ASSERT_EQ(SNDloadBank(0, "C:\\se.wlk"), 1);
+  gmSeOn = 1;
+}
 
 }  // namespace enmtest
