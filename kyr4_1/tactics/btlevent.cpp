@@ -176,7 +176,7 @@ const char* BTLspawnModeName(int mode) {
   return mode >= 0 && mode <= BTL_SPAWN_BANNER ? kNames[mode] : "none";
 }
 
-int BTLspawnMode(int id) { return id >= 0 && id < BTL_EVENT_IDS ? kTable.mode[id] : BTL_SPAWN_NONE; }
+int BTLspawnMode(int id) { return id >= 0 && id < BTL_EVENT_IDS ? int(kTable.mode[id]) : int(BTL_SPAWN_NONE); }
 
 static_assert(offsetof(BtlEffect, perFrame) == 48 && offsetof(BtlEffect, offsets) == 60);
 static_assert(offsetof(ActTask, bytes224) + sizeof(BtlEffect) <= 400);

@@ -188,7 +188,9 @@ TEST_F(Spawns, NumbersMarksAndBanners) {
     BTLspawnEvent(caller, 9);
     std::vector<ActTask*> t = effects();
     ASSERT_EQ(t.size(), m.tasks) << m.show << " " << m.flags;
-    if (m.tasks) EXPECT_EQ(BTLeffectOf(t[0])->value, m.mark);
+    if (m.tasks) {
+      EXPECT_EQ(BTLeffectOf(t[0])->value, m.mark);
+    }
     EXPECT_EQ(actor->showCode, 0);
   }
   // Banners: none for the normal attack; flags by side and kind; the side's previous

@@ -214,7 +214,9 @@ TEST_F(Turn, StatusTick) {
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->flags, c.flags);
     EXPECT_EQ(r->hp, c.hp);
-    if (c.timer4 == 0) EXPECT_EQ(x->timers[4], 40);
+    if (c.timer4 == 0) {
+      EXPECT_EQ(x->timers[4], 40);
+    }
     ASSERT_GE(trace.size(), 1u);
     EXPECT_EQ(trace[1].rfind("status slot 0 ", 0), 0u);
   }
@@ -283,7 +285,9 @@ TEST_F(Turn, ExecutionLostTurnReentryFlight) {
     bool fled = false;
     for (auto& line : trace) fled |= line == "flee actor " + std::to_string(c.slot);
     EXPECT_EQ(fled, c.flees);
-    if (c.flees) EXPECT_EQ(actor->action, 6);
+    if (c.flees) {
+      EXPECT_EQ(actor->action, 6);
+    }
   }
   (void)e;
 }

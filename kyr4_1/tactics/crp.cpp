@@ -318,4 +318,12 @@ int CRPgetSquadGrade() {
   return CRPgrade(missionLevel, levels, n, nullptr, nullptr);
 }
 
+void BTLstageToRender(ActTask* task) {
+  if (!task) return;
+  int32_t x = task->vecA[0], lateral = task->vecA[1], height = task->vecA[2];
+  task->pos[0] = lateral / 48;
+  task->pos[1] = height / 48;
+  task->pos[2] = int32_t(-int64_t(x) / 48);
+}
+
 }  // namespace kyr::tac

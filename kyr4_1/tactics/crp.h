@@ -451,4 +451,8 @@ int CRPgrade(int missionLevel, const int* levels, int n, int* f, int* g);
 // current squad).
 int CRPgetSquadGrade();
 
+// The task's 16.16 stage position (vector A: x, lateral, height) as its render
+// position (vector B): x = lateral / 48, y = height / 48, z = -x / 48.
+void BTLstageToRender(ActTask* task);
+
 }  // namespace kyr::tac

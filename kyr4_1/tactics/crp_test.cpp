@@ -332,3 +332,18 @@ TEST(CorpsData, WriterRefusesUnknownFieldsAndRoundTrips) {
 }
 
 }  // namespace
+
+TEST(StageToRender, AxesTurnAndDivideTowardZero) {
+  ActTask t{};
+  t.vecA[0] = 4800;   // x
+  t.vecA[1] = -95;    // lateral
+  t.vecA[2] = 97;     // height
+  BTLstageToRender(&t);
+  EXPECT_EQ(t.pos[0], -1);     // lateral / 48, toward zero
+  EXPECT_EQ(t.pos[1], 2);      // height / 48
+  EXPECT_EQ(t.pos[2], -100);   // -x / 48
+  t.vecA[0] = INT32_MIN;
+  BTLstageToRender(&t);
+  EXPECT_EQ(t.pos[2], int32_t(-int64_t(INT32_MIN) / 48));
+  BTLstageToRender(nullptr);
+}

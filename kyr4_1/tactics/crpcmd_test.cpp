@@ -153,7 +153,9 @@ TEST(CorpsOptions, ArithmeticByOperationAndWidth) {
     EXPECT_EQ(got, c.want) << std::hex << c.mode;
     // Nothing beyond the target's width changes.
     for (int i = 0; i < 80; i++) {
-      if (i < c.offset || i >= c.offset + c.width) EXPECT_EQ(o[i], 0) << i;
+      if (i < c.offset || i >= c.offset + c.width) {
+        EXPECT_EQ(o[i], 0) << i;
+      }
     }
   }
   uint8_t o[80];

@@ -38,11 +38,6 @@ const int16_t kAreas[2][CRP_AREA_ROWS][4] = {
 uint8_t* bytes(ActTask* t) { return reinterpret_cast<uint8_t*>(t); }
 const uint8_t* bytes(const ActTask* t) { return reinterpret_cast<const uint8_t*>(t); }
 
-float getFloat(const ActTask* t, int off) {
-  float v;
-  std::memcpy(&v, bytes(t) + off, 4);
-  return v;
-}
 void setFloat(ActTask* t, int off, float v) { std::memcpy(bytes(t) + off, &v, 4); }
 
 void step(ActTask* t, const CrpInstr& in, uint32_t n) { t->ip = in.ip + n; }

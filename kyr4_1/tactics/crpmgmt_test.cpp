@@ -430,7 +430,9 @@ TEST_F(CorpsManagementTest, OutcomesByKindAndFlags) {
     EXPECT_EQ(c->succeeded, k.succeeded) << k.flags << " " << k.kind;
     EXPECT_EQ(c->failed, k.failed) << k.flags << " " << k.kind;
     EXPECT_EQ(c->progress[12], k.after) << k.flags << " " << k.kind;
-    if (k.kind == 2 && k.progress <= 100) EXPECT_EQ(GSQgetVar(52), 1100);
+    if (k.kind == 2 && k.progress <= 100) {
+      EXPECT_EQ(GSQgetVar(52), 1100);
+    }
     ACTdelete(t);
   }
   // The range register from the current squad's mission; the reward stops at the

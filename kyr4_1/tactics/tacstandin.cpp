@@ -14,14 +14,6 @@ void SCNsetRotation(ActTask* task) {
   for (int i = 0; i < 3; i++) r->rot[i] = float(task->angle[i]) * kRadians;
 }
 
-void BTLstageToRender(ActTask* task) {
-  if (!task) return;
-  int32_t x = task->vecA[0], lateral = task->vecA[1], height = task->vecA[2];
-  task->pos[0] = lateral / 48;
-  task->pos[1] = height / 48;
-  task->pos[2] = int32_t(-int64_t(x) / 48);
-}
-
 uint32_t dunFieldScripts;
 uint32_t DUNfieldScripts() { return dunFieldScripts; }
 

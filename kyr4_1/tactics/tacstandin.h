@@ -1,6 +1,6 @@
 #pragma once
 // What the corps commands call of code that comes later: the scene's rotation copy, the
-// battle's stage positions and script tables and the map set's field script table.
+// battle's script tables and the map set's field script table.
 // Until that code stands, these simple bodies do as little as is safe: there is no
 // field script table.
 #include <cstdint>
@@ -11,9 +11,6 @@ namespace kyr::tac {
 
 // The task's three 16-bit angles as radians into its display part's rotation.
 void SCNsetRotation(ActTask* task);
-// The task's 16.16 stage position (x, lateral, height at +124) as its 16.16 render
-// position (+168): x = lateral / 48, y = height / 48, z = -x / 48.
-void BTLstageToRender(ActTask* task);
 // The battle's field script table (battle command 24) and the common battle
 // sub-image's entry table: script addresses, 0 for none.
 extern uint32_t btlFieldScripts;
