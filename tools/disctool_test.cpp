@@ -1590,6 +1590,45 @@ TEST(Disctool, EnemyRunShowsTheSplitBlobTheSerpentAndTheCharger) {
   EXPECT_NE(line(1, "#1 ").find(" state 1 "), std::string::npos);
 }
 
+TEST(Disctool, EnemyRunShowsTheSpinnerItsShotsTetherAndMarker) {
+  plat::Sandbox sb;
+  // Placed below the view, so that its marker shows; struck twice, the second time
+  // after a strike wrote its effect value into word 129.
+  ToolRun r = disctool(sb, "enemy run --code 0x1400 --stats 100,8,4,0,0,0,0x20000 --frames 6 --view 0,400 "
+                           "--words 74,129,132,133,134,180 --hit 5:1:20:0x2000300:0 --poke 6:#1:129=5 "
+                           "--hit 6:1:20:0x2000300:0");
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto line = [&](int f, const std::string& who) {
+    for (const std::string& l : enemyFrame(r.out, f))
+      if (l.rfind(who, 0) == 0) return l;
+    return std::string();
+  };
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 0), "#1 ENMspinnerExec list 3 pos 01400000,00F00000,00000000 "));
+  EXPECT_NE(line(0, "#1 ").find(" w74 01400000 "), std::string::npos);  // the target: where it is
+  // It flew off at once toward a new target and hovers, its attack window open.
+  const std::string f1 = line(1, "#1 ");
+  EXPECT_NE(f1.find(" state 1 "), std::string::npos) << f1;
+  EXPECT_EQ(f1.find(" w74 01400000 "), std::string::npos);
+  EXPECT_EQ(f1.find(" w133 00000000 "), std::string::npos);
+  std::vector<std::string> f2 = enemyFrame(r.out, 2);
+  for (const char* cel : {"0014000B", "0014000C", "0014000D", "0014000F"})
+    EXPECT_EQ(std::count_if(f2.begin(), f2.end(),
+                            [&](const std::string& l) {
+                              return l.find(" EFFexpire list 5 ") != std::string::npos &&
+                                     l.find(std::string(" chr ") + cel + " ") != std::string::npos;
+                            }),
+              1)
+        << cel;
+  EXPECT_TRUE(std::any_of(f2.begin(), f2.end(), [](const std::string& l) {
+    return l.find(" ENMspinnerSprayExec list 4 ") != std::string::npos && l.find(" chr 00380079 ") != std::string::npos;
+  }));
+  // The damage taken stays counted in word 180 and is shown in word 129.
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 5), "digits 24 "));
+  EXPECT_NE(line(5, "#1 ").find(" w129 00000018 "), std::string::npos);
+  EXPECT_NE(line(6, "#1 ").find(" w129 00000030 "), std::string::npos);
+  EXPECT_NE(line(6, "#1 ").find(" w180 00000030"), std::string::npos);
+}
+
 TEST(Disctool, EnemyRunShowsAWispBlinkerCrawlerAndBlockWheel) {
   plat::Sandbox sb;
   const struct {

@@ -14,6 +14,7 @@
 #include "fernel2/enemies/enmserpent.h"
 #include "fernel2/enemies/enmslasher.h"
 #include "fernel2/enemies/enmspawn.h"
+#include "fernel2/enemies/enmspinner.h"
 #include "fernel2/enemies/enmthumper.h"
 #include "fernel2/enemies/enmwisp.h"
 #include "fernel2/field/map.h"
@@ -54,7 +55,7 @@ const SpawnEntry SPAWNS[] = {
     {0x11, ANY, nullptr},   // Caster
     {0x12, 0x1, nullptr},   // Leaper
     {0x12, 0x2, nullptr},   // Leaper, large
-    {0x14, ANY, nullptr},   // Spinner
+    {0x14, ANY, ENMspinnerSpawn},   // Spinner
     {0x15, ANY, ENMserpentSpawn},   // Serpent
     {0x16, ANY, ENMchargerSpawn},   // Charger
 };
