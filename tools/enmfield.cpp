@@ -18,6 +18,7 @@
 #include "fernel2/enemies/enmdropper.h"
 #include "fernel2/enemies/enmexpl.h"
 #include "fernel2/enemies/enmhopper.h"
+#include "fernel2/enemies/enmleaper.h"
 #include "fernel2/enemies/enmserpent.h"
 #include "fernel2/enemies/enmslasher.h"
 #include "fernel2/enemies/enmspawn.h"
@@ -345,7 +346,8 @@ std::string execName(uint32_t id) {
                {ENMslasherBladeExec, "ENMslasherBladeExec"}, {ENMdasherGhostExec, "ENMdasherGhostExec"},
                {ENMbrawlerExec, "ENMbrawlerExec"}, {ENMbrawler2Exec, "ENMbrawler2Exec"},
                {ENMspinnerExec, "ENMspinnerExec"}, {ENMspinnerSprayExec, "ENMspinnerSprayExec"},
-               {ENMspinnerBlastExec, "ENMspinnerBlastExec"}};
+               {ENMspinnerBlastExec, "ENMspinnerBlastExec"}, {ENMleaperExec, "ENMleaperExec"},
+               {ENMbigLeaperExec, "ENMbigLeaperExec"}, {ENMleaperCoreExec, "ENMleaperCoreExec"}};
   for (const auto& k : known)
     if (SPCfuncId(k.fn) == id) return k.name;
   return "exec:" + std::to_string(id);

@@ -162,13 +162,11 @@ void swing(ActRecord* a) {
   a->pos[2] = home[2] + 32 * PX;
 }
 
+// Every facing of the table is the same, so the word the step takes the facing from
+// (here the target's x) does not matter.
 void animate(ActRecord* a) {
   const int32_t bits = W(a, ENM_ANIM_BITS);
-  const int32_t set = bits >= 0 && bits <= 2 ? bits : 3;
-  W(a, ENM_ANIM_SET) = set;
-  if (set != W(a, ENM_ANIM_SET + 1)) a->animCtl = 1;
-  ACTanimate(a, ANIMATION.data() + ENM_ANIM_ENTRY * 4 * set, ENM_ANIM_ENTRY);
-  W(a, ENM_ANIM_SET + 1) = set;
+  ENManimStep(a, ANIMATION.data(), uint32_t(ANIMATION.size()), bits >= 0 && bits <= 2 ? bits : 3);
 }
 
 ActRecord* oneFrame(uint32_t chr, uint32_t attr) {
@@ -331,21 +329,22 @@ void ENMspinnerHit(ActRecord* a) {
   if (b & 0xF0000) damage = p, timer = 20;
   if (b & (0xF000 | 0x10)) damage = p, a->vel[2] = 0, timer = -30;
   if (b & 0x40) a->vel[2] = 8 * PX, timer = -30, damage = weighed;
-  if (damage < 1) damage = 1;
+  ENMspinnerTake(a, damage < 1 ? 1 : damage, false, true);
+}
+
+void ENMspinnerTake(ActRecord* a, int32_t damage, bool overkillCounts, bool dropSlot) {
   const int32_t hp = ENMhp(a);
-  if (hp >= damage) W(a, SPN_TAKEN) += damage;
+  if (overkillCounts || hp >= damage) W(a, SPN_TAKEN) += damage;
   if (hp > damage) {
     ENMsetHp(a, uint16_t(hp - damage));
   } else {
     ENMsetHp(a, 0);
     PLYkillReward(a);
     int32_t& live = gsqGame.vars[GV_ENM_SLOT_LIVE + (W(a, ENM_WORD_SLOT) & 7)];
-    if (live > 0) live--;
+    if (dropSlot && live > 0) live--;
   }
   ENMdigitsAt(a, damage);
   a->result = 0;
-  // The player's strikes write their effect value into the word scripts read the
-  // total from, so the total is kept apart and shown there after every blow.
   W(a, SPN_TAKEN_SHOWN) = W(a, SPN_TAKEN);
 }
 

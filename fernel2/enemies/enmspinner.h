@@ -26,6 +26,12 @@ void ENMspinnerExec(ActRecord* a);
 void ENMspinnerHit(ActRecord* a);
 // The damage percentage of taken against the HP left; 100 when both are 0.
 int32_t ENMspinnerPercent(uint32_t taken, uint32_t hp);
+// The end of the damage handlers of the Spinner and the Leaper: the damage added to
+// the running total (only while the HP covers it, unless overkill counts), the HP
+// lowered or the kill rewarded (with the slot's live count dropped when dropSlot),
+// the digits, the blow cleared and the total shown in word 129. The player's strikes
+// write their effect value into that word, so the total is kept apart in word 180.
+void ENMspinnerTake(ActRecord* a, int32_t damage, bool overkillCounts, bool dropSlot);
 
 // A spray shot or a heavy shot at position 0 without velocity. The direction 0-3
 // picks the direction bit of its blows; a larger value is taken as the attack bits
