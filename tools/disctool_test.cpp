@@ -1449,6 +1449,12 @@ std::vector<std::string> enemyFrame(const std::string& out, int f) {
 bool hasLine(const std::vector<std::string>& lines, const std::string& start) {
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
 }
+// The first line of frame f that starts with `start`, empty when none does.
+std::string frameLine(const std::string& out, int f, const std::string& start) {
+  for (const std::string& l : enemyFrame(out, f))
+    if (l.rfind(start, 0) == 0) return l;
+  return std::string();
+}
 }  // namespace
 
 TEST(Disctool, EnemyAngle) {
@@ -1588,6 +1594,81 @@ TEST(Disctool, EnemyRunShowsTheSplitBlobTheSerpentAndTheCharger) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(hasLine(enemyFrame(r.out, 1), "#1 ENMchargerExec list 4 "));
   EXPECT_NE(line(1, "#1 ").find(" state 1 "), std::string::npos);
+}
+
+TEST(Disctool, EnemyRunShowsTheSpinnerItsShotsTetherAndMarker) {
+  plat::Sandbox sb;
+  // Placed below the view, so that its marker shows; struck twice, the second time
+  // after a strike wrote its effect value into word 129.
+  ToolRun r = disctool(sb, "enemy run --code 0x1400 --stats 100,8,4,0,0,0,0x20000 --frames 6 --view 0,400 "
+                           "--words 74,129,132,133,134,180 --hit 5:1:20:0x2000300:0 --poke 6:#1:129=5 "
+                           "--hit 6:1:20:0x2000300:0");
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto line = [&](int f, const std::string& who) { return frameLine(r.out, f, who); };
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 0), "#1 ENMspinnerExec list 3 pos 01400000,00F00000,00000000 "));
+  EXPECT_NE(line(0, "#1 ").find(" w74 01400000 "), std::string::npos);  // the target: where it is
+  // It flew off at once toward a new target and hovers, its attack window open.
+  const std::string f1 = line(1, "#1 ");
+  EXPECT_NE(f1.find(" state 1 "), std::string::npos) << f1;
+  EXPECT_EQ(f1.find(" w74 01400000 "), std::string::npos);
+  EXPECT_EQ(f1.find(" w133 00000000 "), std::string::npos);
+  std::vector<std::string> f2 = enemyFrame(r.out, 2);
+  for (const char* cel : {"0014000B", "0014000C", "0014000D", "0014000F"})
+    EXPECT_EQ(std::count_if(f2.begin(), f2.end(),
+                            [&](const std::string& l) {
+                              return l.find(" EFFexpire list 5 ") != std::string::npos &&
+                                     l.find(std::string(" chr ") + cel + " ") != std::string::npos;
+                            }),
+              1)
+        << cel;
+  EXPECT_TRUE(std::any_of(f2.begin(), f2.end(), [](const std::string& l) {
+    return l.find(" ENMspinnerSprayExec list 4 ") != std::string::npos && l.find(" chr 00380079 ") != std::string::npos;
+  }));
+  // The damage taken stays counted in word 180 and is shown in word 129.
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 5), "digits 24 "));
+  EXPECT_NE(line(5, "#1 ").find(" w129 00000018 "), std::string::npos);
+  EXPECT_NE(line(6, "#1 ").find(" w129 00000030 "), std::string::npos);
+  EXPECT_NE(line(6, "#1 ").find(" w180 00000030"), std::string::npos);
+}
+
+TEST(Disctool, EnemyRunShowsTheLeapersGrabHoldExposureAndCore) {
+  plat::Sandbox sb;
+  ToolRun r;
+  auto line = [&](int f, const std::string& who) { return frameLine(r.out, f, who); };
+  // On the player with its phase in the grab window: it grabs at once, holds 180
+  // frames hurting six times and springs off as the hold lets go.
+  r = disctool(sb, "enemy run --code 0x1200 --stats 100,8,4,0,0,0,0x20000 --player 320,240,0 --poke 0:#1:100=0 "
+                   "--frames 200 --words 133");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(line(1, "#1 ENMleaperExec list 3 ").find(" mode 1 "), std::string::npos);
+  EXPECT_NE(line(1, "player ").find(" w133 00000018"), std::string::npos);
+  int ticks = 0, last = -1;
+  for (int f = 1; f <= 200; f++)
+    for (const std::string& l : enemyFrame(r.out, f))
+      if (l.rfind("blow ", 0) == 0 && l.find(" 0F000300 ") != std::string::npos) ticks++, last = f;
+  EXPECT_EQ(ticks, 6);
+  const std::string off = line(last, "#1 ");
+  EXPECT_NE(off.find(" mode 0 state 1 "), std::string::npos) << off;
+  EXPECT_NE(off.find(",000D8000 mode"), std::string::npos) << off;  // 14 px a frame less its gravity
+  EXPECT_NE(line(last, "player ").find(" w133 00000000"), std::string::npos);
+
+  // The large one: exposed by bit 0x10, killed while exposed, its core thrown at 110
+  // frames of dying and its slot counted at 118.
+  r = disctool(sb, "enemy run --code 0x1210 --stats 100,8,4,0,0,0,0x20000 --frames 123 "
+                   "--hit 1:1:5:0x2000010:0 --hit 3:1:200:0x2000300:0");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 1), "digits 5 "));
+  EXPECT_NE(line(1, "#1 ENMbigLeaperExec list 3 ").find(" mode 1 state 1 modeTimer 120 "), std::string::npos);
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 3), "digits 200 "));
+  EXPECT_NE(line(4, "#1 ").find(" mode 4 "), std::string::npos);
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 113), "make ENMleaperCore #"));
+  EXPECT_FALSE(hasLine(enemyFrame(r.out, 112), "make ENMleaperCore #"));
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 121), "var 1008 1 -> 0"));
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 122), "#1 ENMbigLeaperExec "));
+  EXPECT_FALSE(hasLine(enemyFrame(r.out, 123), "#1 "));
+  const std::vector<std::string> f123 = enemyFrame(r.out, 123);
+  EXPECT_TRUE(std::any_of(f123.begin(), f123.end(),
+                          [](const std::string& l) { return l.find(" ENMleaperCoreExec list 3 ") != std::string::npos; }));
 }
 
 TEST(Disctool, EnemyRunShowsAWispBlinkerCrawlerAndBlockWheel) {

@@ -18,9 +18,11 @@
 #include "fernel2/enemies/enmdropper.h"
 #include "fernel2/enemies/enmexpl.h"
 #include "fernel2/enemies/enmhopper.h"
+#include "fernel2/enemies/enmleaper.h"
 #include "fernel2/enemies/enmserpent.h"
 #include "fernel2/enemies/enmslasher.h"
 #include "fernel2/enemies/enmspawn.h"
+#include "fernel2/enemies/enmspinner.h"
 #include "fernel2/enemies/enmthumper.h"
 #include "fernel2/enemies/enmwheel.h"
 #include "fernel2/enemies/enmwisp.h"
@@ -334,7 +336,7 @@ std::string execName(uint32_t id) {
                {ENMserpentSegmentExec, "ENMserpentSegmentExec"}, {ENMserpentTailExec, "ENMserpentTailExec"},
                {ENMserpentPortalExec, "ENMserpentPortalExec"}, {ENMserpentShardExec, "ENMserpentShardExec"},
                {ENMserpentGlowExec, "ENMserpentGlowExec"}, {ENMchargerExec, "ENMchargerExec"},
-               {ENMchargerShotExec, "ENMchargerShotExec"}, {ENMcasterGroundShotExec, "ENMcasterGroundShotExec"},
+               {ENMcasterGroundShotExec, "ENMcasterGroundShotExec"},
                {ENMwispExec, "ENMwispExec"}, {ENMwisp2Exec, "ENMwisp2Exec"}, {ENMwispShotExec, "ENMwispShotExec"},
                {ENMwisp2ShotExec, "ENMwisp2ShotExec"}, {ENMblinkerExec, "ENMblinkerExec"},
                {ENMcrawlerExec, "ENMcrawlerExec"}, {ENMblockWheelExec, "ENMblockWheelExec"},
@@ -342,7 +344,10 @@ std::string execName(uint32_t id) {
                {ENMdropperExec, "ENMdropperExec"}, {ENMthumperExec, "ENMthumperExec"},
                {ENMslasherExec, "ENMslasherExec"}, {ENMdasherExec, "ENMdasherExec"},
                {ENMslasherBladeExec, "ENMslasherBladeExec"}, {ENMdasherGhostExec, "ENMdasherGhostExec"},
-               {ENMbrawlerExec, "ENMbrawlerExec"}, {ENMbrawler2Exec, "ENMbrawler2Exec"}};
+               {ENMbrawlerExec, "ENMbrawlerExec"}, {ENMbrawler2Exec, "ENMbrawler2Exec"},
+               {ENMspinnerExec, "ENMspinnerExec"}, {ENMspinnerSprayExec, "ENMspinnerSprayExec"},
+               {ENMspinnerBlastExec, "ENMspinnerBlastExec"}, {ENMleaperExec, "ENMleaperExec"},
+               {ENMbigLeaperExec, "ENMbigLeaperExec"}, {ENMleaperCoreExec, "ENMleaperCoreExec"}};
   for (const auto& k : known)
     if (SPCfuncId(k.fn) == id) return k.name;
   return "exec:" + std::to_string(id);

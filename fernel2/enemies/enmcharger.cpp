@@ -12,6 +12,7 @@
 #include "fernel2/enemies/enmframe.h"
 #include "fernel2/enemies/enmside.h"
 #include "fernel2/enemies/enmspawn.h"
+#include "fernel2/enemies/enmspinner.h"
 #include "fernel2/field/eff.h"
 #include "fernel2/field/effspr.h"
 #include "fernel2/field/gm.h"
@@ -28,7 +29,7 @@ int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
 constexpr Fixed16 PX = 0x10000;
 constexpr uint32_t VULNERABLE = 0x1FFFD0;
 constexpr uint32_t GIMMICK = 56u << 16;
-constexpr int SHOT_AGE = 134, SHOT_BITS = 74, SHOT_GRAVITY = 76;
+constexpr int SHOT_GRAVITY = SPN_SHOT_GRAVITY;
 const uint32_t DIRECTION[4] = {0x1000000, 0x2000000, 0x4000000, 0x8000000};
 
 uint32_t heading(ActRecord* a) { return uint32_t(W(a, CHG_HEADING)) & 0xFFFF; }
@@ -676,54 +677,5 @@ void ENMchargerHit(ActRecord* a) {
 
 // ---- the shot -------------------------------------------------------------------------
 
-namespace {
-
-constexpr uint32_t SPRAY[] = {GIMMICK | 121, 2, GIMMICK | 122, 2, GIMMICK | 123, 4, GIMMICK | 124, 5,
-                              GIMMICK | 125, 6, GIMMICK | 126, 6, GIMMICK | 127, 6, GIMMICK | 128, 4, 0xFFFF};
-constexpr uint32_t LOOPED = 0xFFFF0000;
-
-}  // namespace
-
-ActRecord* ENMchargerShot(uint32_t bits) {
-  ActRecord* s = ACTcreate(ENMchargerShotExec, 4);
-  if (!s) return nullptr;
-  s->flags = 0;
-  s->scaleX = s->scaleY = PX / 2;
-  s->attr = 0x4070012;
-  s->draw = gmEffectsLevel < 2 ? 0 : SPCfuncId<ActDrawFn>(ACTdrawAddMix);
-  s->blend = 2;
-  s->chr = ChrNo(GIMMICK | 121);
-  W(s, SHOT_AGE) = 0;
-  s->size[0] = 23, s->size[1] = 16, s->size[2] = 48;
-  for (Fixed16& v : s->vel) v = 0;
-  W(s, SHOT_GRAVITY) = 0;
-  W(s, ENM_STATE) = 2;
-  W(s, SHOT_BITS) = int32_t(bits);
-  return s;
-}
-
-void ENMchargerShotExec(ActRecord* s) {
-  if (ACTisFrozen(s)) return;
-  const int32_t age = ++W(s, SHOT_AGE);
-  s->flags = ACT_DRAWN;
-  ENMhitEdges(s);
-  if (W(s, ENM_STATE) == 2) {
-    const Fixed16 next[3] = {s->pos[0] + s->vel[0], s->pos[1] + s->vel[1], s->pos[2] + s->vel[2]};
-    s->vel[2] += W(s, SHOT_GRAVITY);
-    s->vel[1] = Fixed16(int64_t(s->vel[1]) * 98 / 100);
-    if (MAPgroundUnder(next, s->size, s) >= s->pos[2]) W(s, ENM_STATE) = 3, W(s, SHOT_AGE) = 30;
-    W(s, ENM_AIR) = MAPmove(s->pos, s->vel, s->size, s);
-    if (ACTanimateChr(s, SPRAY, sizeof SPRAY / 4) == LOOPED) {
-      ACTdelete(s);
-      return;
-    }
-  }
-  if (age < 6) {
-    s->scaleX = s->scaleY = age * 32768 / 6 + 32768;
-  } else {
-    s->scaleX = s->scaleY = PX;
-    s->attr &= ~ATTR_SCALED;
-  }
-  if (W(s, SHOT_AGE) < 30 && ENMshotHits(s, uint32_t(W(s, SHOT_BITS)) | 0x1000, 8)) W(s, ENM_STATE) = 3;
-  if (W(s, ENM_STATE) == 3) ACTdelete(s);
-}
+// The Spinner's spray shot, its direction word holding the volley's attack bits.
+ActRecord* ENMchargerShot(uint32_t bits) { return ENMspinnerSpray(bits); }

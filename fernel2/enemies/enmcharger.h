@@ -20,6 +20,6 @@ constexpr int CHG_HEADING = 74, CHG_FLINCH = 79, CHG_TAKEN = 90, CHG_PERCENT = 9
 ActRecord* ENMchargerSpawn(const Fixed16* pos, int argument);
 void ENMchargerExec(ActRecord* a);
 void ENMchargerHit(ActRecord* a);
-// A shot carrying these attack bits, at position 0 without velocity.
+// A shot carrying these attack bits, at position 0 without velocity: the Spinner's
+// spray shot (ENMspinnerSprayExec).
 ActRecord* ENMchargerShot(uint32_t bits);
-void ENMchargerShotExec(ActRecord* s);

@@ -14,6 +14,7 @@
 #include "engine/mth.h"
 #include "fernel2/enemies/enmcaster.h"
 #include "fernel2/enemies/enmframe.h"
+#include "fernel2/enemies/enmspinner.h"
 #include "fernel2/enemies/enmtesting.h"
 #include "fernel2/field/eff.h"
 #include "fernel2/field/effspr.h"
@@ -152,7 +153,7 @@ TEST_F(Charger, FiresAVolleyOfTwelveShots) {
   for (int t = 2; t <= 137; t++) {
     place(p, 420, 312);
     frames(1);
-    for (ActRecord* s : enmtest::actors(4, ENMchargerShotExec))
+    for (ActRecord* s : enmtest::actors(4, ENMspinnerSprayExec))
       if (seen.insert(ACTserial(s)).second) {
         shots++;
         EXPECT_EQ(W(s, 74), 0x3000000);

@@ -111,8 +111,8 @@ void ENMdigitsAt(ActRecord* a, int32_t value) {
   W(g, 107) = 0x40000000;
 }
 
-void ENMsmokePuffs(const ActRecord* a) {
-  for (int i = 0; i < 4; i++) {
+void ENMsmokePuffs(const ActRecord* a, int count) {
+  for (int i = 0; i < count; i++) {
     ActRecord* s = EFFsmoke();
     if (!s) break;
     s->chr = ChrNo(37u << 16 | 96);

@@ -34,8 +34,8 @@ int32_t ENMplayAt(uint32_t id, int percent);
 // Damage digits of value hopping out of the enemy, raised by half its cel's height
 // and offset by its knock-back, in front of everything.
 void ENMdigitsAt(ActRecord* a, int32_t value);
-// Four smoke puffs of the magic sheet rising from the enemy, each after its own delay.
-void ENMsmokePuffs(const ActRecord* a);
+// Smoke puffs of the magic sheet rising from the enemy, each after its own delay.
+void ENMsmokePuffs(const ActRecord* a, int count = 4);
 // A shot's hit scan with these attack bits: every target of the first six entries
 // that is neither an enemy nor a bare actor gets sparks and a blow of power; the
 // entries are cleared. True when something was hit.

@@ -11,9 +11,11 @@
 #include "fernel2/enemies/enmcrawler.h"
 #include "fernel2/enemies/enmdropper.h"
 #include "fernel2/enemies/enmhopper.h"
+#include "fernel2/enemies/enmleaper.h"
 #include "fernel2/enemies/enmserpent.h"
 #include "fernel2/enemies/enmslasher.h"
 #include "fernel2/enemies/enmspawn.h"
+#include "fernel2/enemies/enmspinner.h"
 #include "fernel2/enemies/enmthumper.h"
 #include "fernel2/enemies/enmwisp.h"
 #include "fernel2/field/map.h"
@@ -52,9 +54,9 @@ const SpawnEntry SPAWNS[] = {
     {0x10, 0x2, nullptr},   // Deku, hovering
     {0x10, 0x4, nullptr},   // Deku, armed
     {0x11, ANY, nullptr},   // Caster
-    {0x12, 0x1, nullptr},   // Leaper
-    {0x12, 0x2, nullptr},   // Leaper, large
-    {0x14, ANY, nullptr},   // Spinner
+    {0x12, 0x1, ENMleaperSpawn},     // Leaper
+    {0x12, 0x2, ENMbigLeaperSpawn},  // Leaper, large
+    {0x14, ANY, ENMspinnerSpawn},   // Spinner
     {0x15, ANY, ENMserpentSpawn},   // Serpent
     {0x16, ANY, ENMchargerSpawn},   // Charger
 };
