@@ -155,7 +155,9 @@ TEST_F(Leaper, GrabsOnlyInItsPhaseWindowAndAFreePlayer) {
       ASSERT_EQ(enmfield::standInBlows.size(), 1u);
       const auto& b = enmfield::standInBlows[0];
       EXPECT_EQ(b.bits & 0x00FFFFFF, c.hurt ? 0x100000u : 0x300u);
-      if (c.hurt) EXPECT_EQ(b.power, 4);
+      if (c.hurt) {
+        EXPECT_EQ(b.power, 4);
+      }
     }
     EXPECT_NE(p->contact & 0x300, 0u);
     ACTdelete(a), ACTdelete(p);
@@ -260,7 +262,9 @@ TEST_F(Leaper, TheSmallOneTakesBlowsAsTheStandardEnemies) {
       EXPECT_EQ(ENMhp(a), 100 - c.damage);
       EXPECT_EQ(digits(), (std::vector<int32_t>{c.damage}));
     }
-    if (c.velZ || (c.bits & 0xF000)) EXPECT_EQ(a->vel[2], c.velZ);
+    if (c.velZ || (c.bits & 0xF000)) {
+      EXPECT_EQ(a->vel[2], c.velZ);
+    }
     ACTdelete(a);
   }
   // The total kept across strikes that write the shown word; the kill counts no slot yet.

@@ -305,7 +305,9 @@ TEST_F(Spinner, DrawsItsTetherFlashesAndMarksItselfAboveTheScreen) {
     W(a, SPN_COUNTER) = c.counter;
     run(1);
     EXPECT_EQ(a->draw, c.on ? SPCfuncId<ActDrawFn>(ACTdrawAlpha) : 0u) << c.taken << " " << c.counter;
-    if (c.on) EXPECT_EQ(a->blendColor, 0xFFu);
+    if (c.on) {
+      EXPECT_EQ(a->blendColor, 0xFFu);
+    }
   }
   // Above the top of the screen: the marker at the top edge.
   auto markers = [] {
