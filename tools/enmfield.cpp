@@ -15,6 +15,7 @@
 #include "fernel2/enemies/enmcaster.h"
 #include "fernel2/enemies/enmcharger.h"
 #include "fernel2/enemies/enmcrawler.h"
+#include "fernel2/enemies/enmdeku.h"
 #include "fernel2/enemies/enmdropper.h"
 #include "fernel2/enemies/enmexpl.h"
 #include "fernel2/enemies/enmhopper.h"
@@ -342,7 +343,9 @@ std::string execName(uint32_t id) {
                {ENMdropperExec, "ENMdropperExec"}, {ENMthumperExec, "ENMthumperExec"},
                {ENMslasherExec, "ENMslasherExec"}, {ENMdasherExec, "ENMdasherExec"},
                {ENMslasherBladeExec, "ENMslasherBladeExec"}, {ENMdasherGhostExec, "ENMdasherGhostExec"},
-               {ENMbrawlerExec, "ENMbrawlerExec"}, {ENMbrawler2Exec, "ENMbrawler2Exec"}};
+               {ENMbrawlerExec, "ENMbrawlerExec"}, {ENMbrawler2Exec, "ENMbrawler2Exec"},
+               {ENMdekuExec, "ENMdekuExec"}, {ENMdekuCoreExec, "ENMdekuCoreExec"},
+               {ENMdekuBombExec, "ENMdekuBombExec"}};
   for (const auto& k : known)
     if (SPCfuncId(k.fn) == id) return k.name;
   return "exec:" + std::to_string(id);
