@@ -1684,6 +1684,23 @@ TEST(Disctool, EnemyRunShowsTheJumpingDekuItsCoreBombsAndCollapse) {
   EXPECT_EQ(line(165, "#2 "), "");
 }
 
+TEST(Disctool, EnemyRunShowsTheHoveringDekuBroughtDown) {
+  plat::Sandbox sb;
+  ToolRun r = disctool(sb, "enemy run --code 0x1010 --at 320,240,256 --frames 140 --hit 1:#1:10:0x400:0");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 0), "#1 ENMdekuHoverExec list 3 pos 01400000,00F00000,00400000 "));
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 0), "#2 ENMdekuHoverCoreExec list 4 "));
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 1), "hit #1 10 00000400 00000000 -> 2"));
+  // Down at 32 px with its core open, shown by a one-frame copy on list 5.
+  int down = -1;
+  for (int f = 2; f <= 140 && down < 0; f++)
+    if (frameLine(r.out, f, "#1 ").find(",00200000 vel ") != std::string::npos &&
+        frameLine(r.out, f, "#1 ").find(" mode 1 ") != std::string::npos) down = f;
+  ASSERT_GT(down, 0);
+  EXPECT_NE(frameLine(r.out, down + 1, "#2 ").find(" mode 2 "), std::string::npos);
+  EXPECT_NE(r.out.find(" EFFexpire list 5 "), std::string::npos);
+}
+
 namespace {
 
 // The corps data of the whole battles: members 1 and 2 and monsters 17 and 18 that

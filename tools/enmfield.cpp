@@ -16,6 +16,7 @@
 #include "fernel2/enemies/enmcharger.h"
 #include "fernel2/enemies/enmcrawler.h"
 #include "fernel2/enemies/enmdeku.h"
+#include "fernel2/enemies/enmdekuhover.h"
 #include "fernel2/enemies/enmdropper.h"
 #include "fernel2/enemies/enmexpl.h"
 #include "fernel2/enemies/enmhopper.h"
@@ -345,7 +346,9 @@ std::string execName(uint32_t id) {
                {ENMslasherBladeExec, "ENMslasherBladeExec"}, {ENMdasherGhostExec, "ENMdasherGhostExec"},
                {ENMbrawlerExec, "ENMbrawlerExec"}, {ENMbrawler2Exec, "ENMbrawler2Exec"},
                {ENMdekuExec, "ENMdekuExec"}, {ENMdekuCoreExec, "ENMdekuCoreExec"},
-               {ENMdekuBombExec, "ENMdekuBombExec"}};
+               {ENMdekuBombExec, "ENMdekuBombExec"}, {ENMdekuHoverExec, "ENMdekuHoverExec"},
+               {ENMdekuHoverCoreExec, "ENMdekuHoverCoreExec"}, {ENMdekuSeedExec, "ENMdekuSeedExec"},
+               {ENMdekuSeedShotExec, "ENMdekuSeedShotExec"}};
   for (const auto& k : known)
     if (SPCfuncId(k.fn) == id) return k.name;
   return "exec:" + std::to_string(id);

@@ -323,19 +323,11 @@ ActRecord* ENMdekuSpawn(const Fixed16* pos, int argument) {
   a->kind = 0x30000000;
   W(a, DKU_TIMER) = 0;
   W(a, ENM_STATE) = DKU_IDLE;
-  ActRecord* core = ENMdekuCore(a);
-  if (!core) {
-    ACTdelete(a);
-    return nullptr;
-  }
-  ENMlink(a, DKU_CORE, core);
-  return a;
+  return ENMdekuWithCore(a, ENMdekuCore);
 }
 
 void ENMdekuExec(ActRecord* a) {
-  if (ActRecord* core = ENMfollowed(a, DKU_CORE)) core->chr = ChrNo(surface(a) | (core->chr & 0xFFFF));
-  ActRecord* player = PLYfind();
-  ActRecord* target = player ? player : a;
+  ActRecord* target = ENMdekuBodyStart(a);
   ENMdebugMode(a, false);
   ENMhitEdges(a);
   if (!ACTisFrozen(a) && !active(a, target)) return;

@@ -152,6 +152,23 @@ void ENMdekuMove(ActRecord* a, const EnmDekuMove& rule) {
   for (int i = 0; i < 3; i++) knock[i] = Fixed16(int64_t(knock[i]) * 75 / 100);
 }
 
+ActRecord* ENMdekuWithCore(ActRecord* body, ActRecord* (*makeCore)(ActRecord* body)) {
+  if (!body) return nullptr;
+  ActRecord* core = makeCore(body);
+  if (!core) {
+    ACTdelete(body);
+    return nullptr;
+  }
+  ENMlink(body, DKU_CORE, core);
+  return body;
+}
+
+ActRecord* ENMdekuBodyStart(ActRecord* body) {
+  if (ActRecord* core = ENMfollowed(body, DKU_CORE)) core->chr = ChrNo((body->chr & 0xFFFF0000) | (core->chr & 0xFFFF));
+  ActRecord* player = PLYfind();
+  return player ? player : body;
+}
+
 ActRecord* ENMdekuShadow(ActRecord* a, int sizeClass) {
   ActRecord* s = EFFshadow(sizeClass);
   if (!s) return nullptr;

@@ -54,6 +54,13 @@ struct EnmDekuMove {
 };
 void ENMdekuMove(ActRecord* a, const EnmDekuMove& rule);
 
+// The new body with the core that `makeCore` makes for it in word 64; null, the body
+// freed, when the pool has no room for the core.
+ActRecord* ENMdekuWithCore(ActRecord* body, ActRecord* (*makeCore)(ActRecord* body));
+// The start of a body's frame: its core takes the body's sheet (keeping its cel); the
+// target is the player, else the body itself.
+ActRecord* ENMdekuBodyStart(ActRecord* body);
+
 // A shadow of that size class under the actor, which owns it.
 ActRecord* ENMdekuShadow(ActRecord* a, int sizeClass);
 // A word moved one step toward 0.
