@@ -1701,6 +1701,28 @@ TEST(Disctool, EnemyRunShowsTheHoveringDekuBroughtDown) {
   EXPECT_NE(r.out.find(" EFFexpire list 5 "), std::string::npos);
 }
 
+TEST(Disctool, EnemyRunShowsTheArmedDekuChargingWithItsArms) {
+  plat::Sandbox sb;
+  ToolRun r = disctool(sb, "enemy run --code 0x1020 --at 320,240,128 --frames 120 --hit 2:#2:7:0x1000300:0 "
+                           "--words 133,168");
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> f0 = enemyFrame(r.out, 0);
+  EXPECT_TRUE(hasLine(f0, "#1 ENMdekuArmedExec list 3 pos 01400000,00F00000,00200000 "));
+  EXPECT_TRUE(hasLine(f0, "#2 ENMdekuArmedCoreExec list 4 "));
+  EXPECT_TRUE(hasLine(f0, "#3 ENMdekuArmExec list 5 pos 01100000,00F00000,00000000 "));
+  EXPECT_TRUE(hasLine(f0, "#4 ENMdekuArmExec list 5 pos 01700000,00F00000,00000000 "));
+  // It charges at once with its core open; a blow from the north counts.
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 1), "se 28 "));
+  EXPECT_NE(frameLine(r.out, 1, "#2 ").find(" mode 1 "), std::string::npos);
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 2), "hit #2 7 01000300 00000000 -> 1"));
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 2), "digits 7 "));
+  // At timer 5 the ball or the eight wave shots.
+  const std::vector<std::string> f116 = enemyFrame(r.out, 116);
+  const auto waves = std::count_if(f116.begin(), f116.end(),
+                                   [](const std::string& l) { return l.rfind("make ENMdekuWave #", 0) == 0; });
+  EXPECT_TRUE(waves == 8 || hasLine(f116, "make ENMdekuBall #")) << waves;
+}
+
 namespace {
 
 // The corps data of the whole battles: members 1 and 2 and monsters 17 and 18 that

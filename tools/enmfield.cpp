@@ -16,6 +16,7 @@
 #include "fernel2/enemies/enmcharger.h"
 #include "fernel2/enemies/enmcrawler.h"
 #include "fernel2/enemies/enmdeku.h"
+#include "fernel2/enemies/enmdekuarmed.h"
 #include "fernel2/enemies/enmdekuhover.h"
 #include "fernel2/enemies/enmdropper.h"
 #include "fernel2/enemies/enmexpl.h"
@@ -348,7 +349,10 @@ std::string execName(uint32_t id) {
                {ENMdekuExec, "ENMdekuExec"}, {ENMdekuCoreExec, "ENMdekuCoreExec"},
                {ENMdekuBombExec, "ENMdekuBombExec"}, {ENMdekuHoverExec, "ENMdekuHoverExec"},
                {ENMdekuHoverCoreExec, "ENMdekuHoverCoreExec"}, {ENMdekuSeedExec, "ENMdekuSeedExec"},
-               {ENMdekuSeedShotExec, "ENMdekuSeedShotExec"}};
+               {ENMdekuSeedShotExec, "ENMdekuSeedShotExec"}, {ENMdekuArmedExec, "ENMdekuArmedExec"},
+               {ENMdekuArmExec, "ENMdekuArmExec"}, {ENMdekuArmedCoreExec, "ENMdekuArmedCoreExec"},
+               {ENMdekuWaveExec, "ENMdekuWaveExec"}, {ENMdekuBallExec, "ENMdekuBallExec"},
+               {ENMdekuArmShotExec, "ENMdekuArmShotExec"}};
   for (const auto& k : known)
     if (SPCfuncId(k.fn) == id) return k.name;
   return "exec:" + std::to_string(id);

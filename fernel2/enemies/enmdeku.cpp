@@ -369,9 +369,8 @@ void ENMdekuCoreExec(ActRecord* c) {
 }
 
 void ENMdekuCoreHit(ActRecord* c) {
-  ActRecord* body = ENMfollowed(c, DKU_BODY);
-  if (!body || ENMhp(body) == 0) return;
-  c->hitInfo = 2;
+  ActRecord* body = ENMdekuCoreBody(c);
+  if (!body) return;
   int32_t &bodyMode = W(body, ENM_MODE), &mode = W(c, ENM_MODE);
   // Taps from the north on the closed core of an idle body: one flinches, two open it.
   if (bodyMode == DKU_ACTIVE && W(body, ENM_STATE) == DKU_IDLE && mode == DKU_CLOSED && (c->result & 0x1000000)) {
@@ -389,18 +388,9 @@ void ENMdekuCoreHit(ActRecord* c) {
     c->result = 0;
     return;
   }
-  const int32_t d = ENMdekuCoreDamage(c);
   c->hitInfo = 0;
-  if (ENMhp(body) > d) {
-    ENMsetHp(body, uint16_t(ENMhp(body) - d));
-  } else {
-    ENMsetHp(body, 0);
-    ENMdekuKill(body);
+  if (!ENMdekuCoreBlow(c, body, true, DKU_RING2))
     bodyMode = DKU_COLLAPSING, W(body, ENM_STATE) = 0, W(body, DKU_FRAMES) = 0;
-    ENMdekuKillBurst(c);
-  }
-  ENMdigitsAt(c, d);
-  c->result = 0;
 }
 
 ActRecord* ENMdekuBomb() {

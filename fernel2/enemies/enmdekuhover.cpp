@@ -362,29 +362,18 @@ ActRecord* ENMdekuHoverCore(ActRecord* body) {
 void ENMdekuHoverCoreExec(ActRecord* c) { ENMdekuHiddenCoreExec(c, mirror); }
 
 void ENMdekuHoverCoreHit(ActRecord* c) {
-  ActRecord* body = ENMfollowed(c, DKU_BODY);
-  if (!body || ENMhp(body) == 0) return;
-  c->hitInfo = 2;
+  ActRecord* body = ENMdekuCoreBody(c);
+  if (!body) return;
   if (W(body, ENM_MODE) != DKH_DOWN || W(c, ENM_MODE) != DKH_OPEN || !(c->result & 0x1000000)) {
     c->result = 0;
     return;
   }
-  const int32_t d = ENMdekuCoreDamage(c);
   if (c->result & 0x300) c->hitInfo = 0;
-  if (ENMhp(body) > d) {
-    ENMsetHp(body, uint16_t(ENMhp(body) - d));
-    W(body, ENM_MODE) = DKH_FLYING, W(body, ENM_STATE) = DKH_RISE;
-    ENMdigitsAt(c, d);
-    c->result = 0;
-    return;
-  }
-  // The killing blow shows no digits and leaves the blow's bits.
-  ENMsetHp(body, 0);
-  ENMdekuKill(body);
-  ENMdekuKillBurst(c);
-  W(body, ENM_MODE) = DKH_COLLAPSING, W(body, ENM_STATE) = 0;
-  c->kind = 0;
-  c->flags &= ~ACT_DRAWN;
+  // Struck, it rises at once; the killing blow shows no digits and leaves the bits.
+  const bool survives = ENMdekuCoreBlow(c, body, false, DKU_RING2);
+  W(body, ENM_MODE) = survives ? DKH_FLYING : DKH_COLLAPSING;
+  W(body, ENM_STATE) = survives ? DKH_RISE : 0;
+  if (!survives) c->kind = 0, c->flags &= ~ACT_DRAWN;
 }
 
 ActRecord* ENMdekuSeed() {

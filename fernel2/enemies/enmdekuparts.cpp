@@ -6,6 +6,7 @@
 #include "engine/gsq.h"
 #include "engine/mth.h"
 #include "fernel2/enemies/enmframe.h"
+#include "fernel2/enemies/enmside.h"
 #include "fernel2/enemies/enmspawn.h"
 #include "fernel2/field/eff.h"
 #include "fernel2/field/effspr.h"
@@ -44,6 +45,28 @@ void ENMdekuSpark(ActRecord* body) {
 }
 
 int32_t ENMdekuCoreDamage(const ActRecord* core) { return std::clamp(core->power, 5, 10); }
+
+ActRecord* ENMdekuCoreBody(ActRecord* core) {
+  ActRecord* body = ENMfollowed(core, DKU_BODY);
+  if (!body || ENMhp(body) == 0) return nullptr;
+  core->hitInfo = 2;
+  return body;
+}
+
+bool ENMdekuCoreBlow(ActRecord* core, ActRecord* body, bool digitsOnKill, const EnmDekuRing& ring2) {
+  const int32_t d = ENMdekuCoreDamage(core);
+  const bool survives = ENMhp(body) > d;
+  ENMsetHp(body, survives ? uint16_t(ENMhp(body) - d) : 0);
+  if (!survives) {
+    ENMdekuKill(body);
+    ENMdekuKillBurst(core, ring2);
+  }
+  if (survives || digitsOnKill) {
+    ENMdigitsAt(core, d);
+    core->result = 0;
+  }
+  return survives;
+}
 
 void ENMdekuKill(ActRecord* body) {
   PLYkillReward(body);

@@ -21,10 +21,6 @@ void ENMdekuEmbers(const ActRecord* at, int n, int32_t trail, bool wide = false)
 void ENMdekuSpark(ActRecord* body);
 // The damage of a counted core blow: its power held to 5-10, whatever the defence.
 int32_t ENMdekuCoreDamage(const ActRecord* core);
-// The kill of a guardian: the reward (from the body, which holds the statistics) and
-// its spawn slot's live count down by one unless it is 0.
-void ENMdekuKill(ActRecord* body);
-
 // A ring of 15 dust puffs at (x, y - 16 px, z + 64 px) around a random base angle:
 // puff i at base + i x 65536 / 15 with velocity (cos x cx, sin x sy, the rise), held
 // back |i - 8| x 2 + delay frames.
@@ -38,6 +34,17 @@ void ENMdekuDustRing(const ActRecord* at, const EnmDekuRing& ring, int32_t delay
 // shape), a spray of embers, a brief brightening, a shake and three delayed sounds.
 constexpr EnmDekuRing DKU_RING2 = {4, 8, DKU_RISE_COS};
 void ENMdekuKillBurst(const ActRecord* core, const EnmDekuRing& ring2 = DKU_RING2);
+
+// The body of a core taking a blow, its word 37 set to 2; null, the blow's words left
+// as they are, when the body is gone or has no HP left.
+ActRecord* ENMdekuCoreBody(ActRecord* core);
+// A counted blow on a core: its damage off the body's HP with digits over the core and
+// the blow's bits cleared (true); or the kill with its burst (false: the body's own
+// code turns it to its end).
+bool ENMdekuCoreBlow(ActRecord* core, ActRecord* body, bool digitsOnKill, const EnmDekuRing& ring2);
+// The kill of a guardian: the reward (from the body, which holds the statistics) and
+// its spawn slot's live count down by one unless it is 0.
+void ENMdekuKill(ActRecord* body);
 
 // One frame of the collapse, by word 132: puffs until frame 160, the brightening to
 // double from 90 over 60 frames, hidden with smoke at 159, back to normal from 160

@@ -10,6 +10,7 @@
 #include "fernel2/enemies/enmcharger.h"
 #include "fernel2/enemies/enmcrawler.h"
 #include "fernel2/enemies/enmdeku.h"
+#include "fernel2/enemies/enmdekuarmed.h"
 #include "fernel2/enemies/enmdekuhover.h"
 #include "fernel2/enemies/enmdropper.h"
 #include "fernel2/enemies/enmhopper.h"
@@ -52,7 +53,7 @@ const SpawnEntry SPAWNS[] = {
     {0x07, ANY, ENMcrawlerSpawn},  // WallCrawler
     {0x10, 0x1, ENMdekuSpawn},   // Deku
     {0x10, 0x2, ENMdekuHoverSpawn},   // Deku, hovering
-    {0x10, 0x4, nullptr},   // Deku, armed
+    {0x10, 0x4, ENMdekuArmedSpawn},   // Deku, armed
     {0x11, ANY, nullptr},   // Caster
     {0x12, 0x1, nullptr},   // Leaper
     {0x12, 0x2, nullptr},   // Leaper, large
