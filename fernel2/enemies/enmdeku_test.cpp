@@ -233,18 +233,20 @@ TEST_F(Bomb, RestsThenBurnsFifteenFramesAndBursts) {
 }
 
 TEST_F(Bomb, TheBurstReaches32PxEastSouthAndDown) {
+  // None of these players touch the bomb's own box.
   const struct {
-    int dx;
+    int dx, dy, z;
     bool hit;
-  } cases[] = {{50, true}, {-30, false}};
+  } cases[] = {{50, 0, 0, true},  {-30, 0, 0, false}, {32, 50, 0, true},
+               {32, 70, 0, false}, {32, 0, 90, true},   {32, 0, 110, false}};
   for (const auto& c : cases) {
-    ActRecord* p = player(200 + c.dx, 200);
-    ActRecord* b = bomb(200, 200, 0, 0);
+    ActRecord* p = player(200 + c.dx, 200 + c.dy);
+    ActRecord* b = bomb(200, 200, c.z, 0);
     W(b, ENM_STATE) = DKU_BURNING, W(b, DKU_FUSE) = 1;
     enmfield::standInBlows.clear();
     run(1);
     EXPECT_FALSE(ACTisLive(b) && b->exec == SPCfuncId(ENMdekuBombExec));
-    ASSERT_EQ(enmfield::standInBlows.size(), c.hit ? 1u : 0u) << c.dx;
+    ASSERT_EQ(enmfield::standInBlows.size(), c.hit ? 1u : 0u) << c.dx << " " << c.dy << " " << c.z;
     if (c.hit) {
       EXPECT_EQ(enmfield::standInBlows[0].bits, 0x40u);
       EXPECT_GE(enmfield::standInBlows[0].power, 14);

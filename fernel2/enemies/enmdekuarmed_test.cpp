@@ -165,6 +165,25 @@ TEST_F(Armed, TheBallLeavesAtTimer5AndTheBodyPatrolsAgain) {
   EXPECT_EQ(W(a, DKA_LEGS), 0);
 }
 
+TEST_F(Armed, ItsAnimationFollowsItsSpeedAlongX) {
+  ActRecord* a = armed();
+  W(a, ENM_MODE) = 3;  // no mode of its own: it only moves and animates
+  // 1.0 is still; exactly 2.0 either way keeps what was shown.
+  const struct {
+    Fixed16 vx;
+    int32_t before, set;
+  } cases[] = {{PX, 4, 0},          {-PX, 4, 0},         {0x18000, 0, 3},     {2 * PX, 0, 0}, {2 * PX, 3, 3},
+               {0x28000, 0, 4},     {-0x18000, 0, 1},    {-2 * PX, 4, 4},     {-0x28000, 0, 2}};
+  for (const auto& c : cases) {
+    a->vel[0] = c.vx;
+    W(a, ENM_ANIM_SET) = c.before;
+    run(1);
+    EXPECT_EQ(W(a, ENM_ANIM_SET), c.set) << c.vx << " " << c.before;
+    EXPECT_EQ(a->chr & 0xFFFF, uint32_t(c.set));
+    a->pos[0] = 320 * PX;
+  }
+}
+
 TEST_F(Armed, WalksTheArmPatternWhilePatrolling) {
   ActRecord* a = armed();
   W(a, DKA_LEGS) = 100000, W(a, DKA_TARGET) = a->pos[0] + 100 * PX;  // no attack

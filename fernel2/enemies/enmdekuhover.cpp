@@ -164,10 +164,10 @@ bool active(ActRecord* a, ActRecord* target) {
         keepHeight(a);
         break;
     }
+    if (!ENMrunScript(a)) return false;
+    ENMdekuMove(a, {false, false, false});
+    ENMdekuHoverContact(a, target, false);
   }
-  if (!ENMrunScript(a)) return false;
-  ENMdekuMove(a, {false, false, false});
-  ENMdekuHoverContact(a, target, false);
   animate(a);
   ENMshakeDecay(a);
   return true;

@@ -103,6 +103,12 @@ TEST_F(Hover, OnlyA0x400BlowBringsItDownToLie180FramesAt32Px) {
     EXPECT_EQ(pick(events(), "EFFdust").size(), 15u);
     blow(a, 10, 0x400);  // no longer roaming: nothing
     EXPECT_EQ(W(a, DKH_TIMER), 60);
+    // Held, it is brought down as well (and comes down once the hold ends).
+    W(a, ENM_MODE) = DKH_HELD, W(a, ENM_STATE) = DKH_ROAM;
+    blow(a, 10, 0x400);
+    EXPECT_EQ(W(a, ENM_MODE), DKH_FLYING);
+    EXPECT_EQ(W(a, ENM_STATE), DKH_DESCEND);
+    events();
     int f = 0;
     while (W(a, ENM_MODE) != DKH_DOWN && f < 300) run(1), f++;
     EXPECT_EQ(a->pos[2], 32 * PX) << m;

@@ -143,7 +143,7 @@ void ENMdekuMove(ActRecord* a, const EnmDekuMove& rule) {
   Fixed16 kept[3], keptVel[3], by[3];
   Fixed16 *carry = vec(a, ENM_CARRY), *knock = vec(a, ENM_KNOCK), *moved = vec(a, ENM_MOVED);
   for (int i = 0; i < 3; i++) kept[i] = a->pos[i], keptVel[i] = a->vel[i];
-  const Fixed16 byCarry[3] = {carry[0], carry[1], 0};
+  const Fixed16 byCarry[3] = {carry[0], carry[1], rule.carryZ ? carry[2] : 0};
   move(a->pos, byCarry, a->size, a);
   for (int i = 0; i < 3; i++) by[i] = Fixed16(uint32_t(a->vel[i]) + uint32_t(knock[i]));
   W(a, ENM_AIR) = move(a->pos, by, a->size, a) ? W(a, ENM_AIR) + 1 : 0;

@@ -51,13 +51,14 @@ void ENMdekuKill(ActRecord* body);
 // over 30 frames; at 165 the body frees its core and itself (false).
 bool ENMdekuCollapse(ActRecord* body);
 
-// The movement step: the carry and then velocity + knock-back moved (walls ignored
-// when loose), the airborne count from the second move, the frame's movement kept, the
+// The movement step: the carry (its height too when carryZ) and then velocity +
+// knock-back moved (walls ignored when loose), the airborne count from the second move, the frame's movement kept, the
 // corner slide, solid objects and platforms; on the ground velocity z 0 (pushed out of
 // walls when sunk and pushOut), in the air the fall (when fall: 0.375 px a frame per
 // frame, 1.5 from 4 px a frame, at most 24); knock-back damped to 75 %.
 struct EnmDekuMove {
   bool loose, fall, pushOut;
+  bool carryZ = false;
 };
 void ENMdekuMove(ActRecord* a, const EnmDekuMove& rule);
 
