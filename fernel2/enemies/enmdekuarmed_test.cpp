@@ -165,6 +165,30 @@ TEST_F(Armed, TheBallLeavesAtTimer5AndTheBodyPatrolsAgain) {
   EXPECT_EQ(W(a, DKA_LEGS), 0);
 }
 
+TEST_F(Armed, HeldItFiresOneBurstAndWaits) {
+  gsqGame.vars[GV_ENM_FLAGS] = GV_ENM_HOLD_BIT;
+  ActRecord* a = armed();
+  std::vector<int> sounds28;
+  int waves = 0;
+  for (int f = 1; f <= 400; f++) {
+    run(1);
+    auto all = events();
+    waves += int(pick(all, "ENMdekuWave").size());
+    for (const auto& e : pick(all, "se"))
+      if (e.args[0] == 28) sounds28.push_back(f);
+    EXPECT_EQ(W(a, ENM_MODE), DKA_HELD);
+  }
+  EXPECT_EQ(waves, 8);
+  EXPECT_EQ(sounds28, (std::vector<int>{30 + 30}));  // charging from frame 30, the sound at timer 90
+  EXPECT_EQ(W(a, ENM_STATE), DKA_BURST);
+  EXPECT_TRUE(pick(events(), "ENMdekuArmShot").empty());
+  // Released, it goes on from that state.
+  gsqGame.vars[GV_ENM_FLAGS] = 0;
+  run(1);
+  EXPECT_EQ(W(a, ENM_MODE), DKA_ACTIVE);
+  EXPECT_EQ(W(a, ENM_STATE), DKA_PAUSE);
+}
+
 TEST_F(Armed, ItsAnimationFollowsItsSpeedAlongX) {
   ActRecord* a = armed();
   W(a, ENM_MODE) = 3;  // no mode of its own: it only moves and animates

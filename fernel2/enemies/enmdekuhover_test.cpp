@@ -69,6 +69,14 @@ TEST_F(Hover, SpawnsHeldAtAQuarterOfItsHeightThenBobsUnderIt) {
   EXPECT_EQ(enmfield::standInBlows[0].bits, 0x4000300u);
 }
 
+TEST_F(Hover, ItsStartHeightIsAQuarterTruncatedTowardZero) {
+  const Fixed16 at[3] = {100 * PX, 100 * PX, -0x30001};
+  ActRecord* a = ENMdekuHoverSpawn(at, 0);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->pos[2], -0xC000);
+  EXPECT_EQ(W(a, DKH_HOME_Z), -0x30001);
+}
+
 TEST_F(Hover, DropsTwoSeedsAtATargetAfter120FramesOrMore) {
   hover();
   std::vector<int> drops;
