@@ -7,7 +7,7 @@
 
 #include "fernel2/gfx/actsys.h"
 
-// Words of the pieces: a body's core (+256) and a piece's body (+252).
+// Words that tie a guardian together: a body's core (+256), a core's or arm's body (+252).
 constexpr int DKU_CORE = 64, DKU_BODY = 63;
 // Word 132 (+528) counts the frames of a body's state or sequence, the collapse's too.
 constexpr int DKU_FRAMES = 132;
