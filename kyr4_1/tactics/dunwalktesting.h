@@ -17,6 +17,7 @@
 #include "kyr4_1/display/cam.h"
 #include "kyr4_1/display/lgt.h"
 #include "kyr4_1/tactics/appframe.h"
+#include "kyr4_1/tactics/crp.h"
 #include "kyr4_1/tactics/dun.h"
 #include "kyr4_1/tactics/dunauto.h"
 #include "kyr4_1/tactics/dunpath.h"
