@@ -230,7 +230,7 @@ TEST_F(AutomapTest, CentreTaskAndThePartyMarker) {
   ASSERT_TRUE(party(2, 0, 0));
   run("op 0x1B 11 32\n.w16 -1 1 -1 1 -1 1\n");
   // The centre at the task's words 68, 72, 76: the model moves so that it is at 0,0.
-  ActTask* t = script(
+  ActTask* t = task(
       "entry main\nlabel main\nop 0x1B 11 16\n.f32 1\n.f32 2\n.b8 68 72 76 0\nop 0x11 1\n"
       "label party\nop 0x1B 11 17\n.f32 0\n.f32 0\nop 0x11 1\n");
   SPCwrite32(ACTaddr(t) + 68, 5);
