@@ -487,10 +487,10 @@ void DUNdeleteWalker(int n) {
 void DUNcloseWalkers() {
   for (int i = 0; i < kWalkers; i++) DUNdeleteWalker(i);
   WalkView& v = dunWalkView;
-  for (ActTask** t : {&v.turnTask, &v.followTask}) {
-    if (*t) ACTdelete(*t);
-    *t = nullptr;
-  }
+  if (v.turnTask && ACTserial(v.turnTask) == v.turnSerial) ACTdelete(v.turnTask);
+  if (v.followTask && ACTserial(v.followTask) == v.followSerial) ACTdelete(v.followTask);
+  v.turnTask = v.followTask = nullptr;
+  v.turnSerial = v.followSerial = 0;
 }
 
 int DUNcreateWalker(int index) {
@@ -540,8 +540,14 @@ void DUNcmdWalk(ActTask* task) {
   switch (op) {
     case 0: {
       WalkView& v = dunWalkView;
-      if (!v.turnTask || !ACTisLive(v.turnTask)) v.turnTask = ACTcreate(&DUNturnTask, kTurnList);
-      if (!v.followTask || !ACTisLive(v.followTask)) v.followTask = ACTcreate(&DUNfollowCamera, kFollowList);
+      if (!v.turnTask || ACTserial(v.turnTask) != v.turnSerial) {
+        v.turnTask = ACTcreate(&DUNturnTask, kTurnList);
+        v.turnSerial = ACTserial(v.turnTask);
+      }
+      if (!v.followTask || ACTserial(v.followTask) != v.followSerial) {
+        v.followTask = ACTcreate(&DUNfollowCamera, kFollowList);
+        v.followSerial = ACTserial(v.followTask);
+      }
       break;
     }
     case 1:

@@ -167,6 +167,23 @@ TEST_F(WalkerTest, TurnsAreEighteenFramesOfFiveDegrees) {
   EXPECT_EQ(dunWalkView.counter, 0);
 }
 
+TEST_F(WalkerTest, ViewTasksLiveFromOpenToClose) {
+  run("op 0x1B 10 0\nop 0x1B 10 0\n");
+  auto inList = [](int list) {
+    int n = 0, w = ACTwalkBegin(list);
+    while (ACTwalkNext(w)) n++;
+    ACTwalkEnd(w);
+    return n;
+  };
+  EXPECT_EQ(inList(kTurnList), 1);
+  EXPECT_EQ(inList(kFollowList), 1);
+  ACTdeleteList(kTurnList);  // a map unload ends the turn task
+  ActTask* other = ACTcreate(&ACTnop, kTurnList);
+  run("op 0x1B 10 1\n");
+  EXPECT_TRUE(ACTisLive(other));
+  EXPECT_EQ(inList(kFollowList), 0);
+}
+
 TEST_F(WalkerTest, QuadrantsFollowTheViewAndFacing) {
   Walker* w = party(1, 0, 0);
   ASSERT_TRUE(w);
