@@ -24,7 +24,7 @@ namespace kyr::dun {
 
 Walker dunWalkers[kWalkers];
 int32_t dunCurrentWalkerNo = -1;
-WalkView dunWalkView;
+WalkView dunWalkView = {{0, 0, 0}, 0, 0, 0, 1, nullptr, nullptr, 0, 0};  // the camera set-up is due at start
 uint16_t dunEventCounters[16];
 int32_t dunAutoWalk, dunAutoWalkHold;
 DunTriggerFn dunCurrentTrigger;
@@ -713,7 +713,6 @@ void DUNresetWalkers() {
   dunCurrentWalkerNo = -1;
   dunWalkView = WalkView{};
   dunWalkView.cameraSetup = 1;
-  dunWalkView.spriteSize = 1.0f;
   std::memset(dunEventCounters, 0, sizeof dunEventCounters);
   dunAutoWalk = dunAutoWalkHold = 0;
 }

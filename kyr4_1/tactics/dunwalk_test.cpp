@@ -44,6 +44,7 @@ TEST_F(WalkerTest, SetUpStandsRevealsAndMarks) {
 TEST_F(WalkerTest, StepTakesEightFramesAndHoldsTheAutoWalk) {
   Walker* w = party(0, 0, 0);
   ASSERT_TRUE(w);
+  dunWalkView.spriteSize = 1;  // as the turn task's set-up leaves it
   dunAutoWalk = 1;
   ASSERT_TRUE(DUNrequestStep(DIR_E));
   for (int k = 0; k < 8; k++) {
@@ -152,6 +153,8 @@ TEST_F(WalkerTest, TurnsAreEighteenFramesOfFiveDegrees) {
   EXPECT_EQ(cam::camSlots[3].base.distance, 20);
   EXPECT_EQ(cam::camSlots[0].dest.angles.y, 1.0f);
   EXPECT_EQ(dunWalkView.distance, 20);
+  EXPECT_EQ(dunWalkView.spriteSize, 1.0f);
+  EXPECT_EQ(dunWalkView.cameraSetup, 0);
   EXPECT_EQ(dunWalkView.counter, 17);
   tac::appPads[0].held = 0;  // released mid-turn: the turn finishes
   for (int k = 0; k < 20; k++) frame();
