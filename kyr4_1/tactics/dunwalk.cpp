@@ -101,19 +101,20 @@ void callEntry(Walker& w, uint32_t n) {
   if (uint32_t at = entryOf(w, n)) GSQcall(w.task, at);
 }
 
+void swapEventContext(ActTask* t) {
+  std::swap(t->ip, t->eventIp);
+  std::swap(t->wait, t->eventWait);
+  std::swap(t->loopCount, t->eventLoopCount);
+}
+
 // The task's event script now, with the event context swapped in as the event pass
 // does.
 void runEventNow(ActTask* t) {
-  std::swap(t->ip, t->eventIp);
-  std::swap(t->wait, t->eventWait);
-  std::swap(t->loopCount, t->eventLoopCount);
+  swapEventContext(t);
   uint32_t serial = ACTserial(t);
   GSQrun(t);
   gsqYield = 0;
-  if (ACTserial(t) != serial) return;
-  std::swap(t->ip, t->eventIp);
-  std::swap(t->wait, t->eventWait);
-  std::swap(t->loopCount, t->eventLoopCount);
+  if (ACTserial(t) == serial) swapEventContext(t);
 }
 
 void saveContext(Walker& w) {

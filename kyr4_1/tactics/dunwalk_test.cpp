@@ -252,7 +252,7 @@ TEST_F(WalkerTest, CreatingAndEndingWalkers) {
   EXPECT_EQ(DUNcreateWalker(1), -1);  // no free slot
   // Current walker, then its end (leave script) and a number outside 0-15.
   walkMarks.clear();
-  ActTask* t = script("entry main\nlabel main\nop 0x1B 10 18\nop 0x1B 10 17\nop 0x1B 10 19\nop 0x11 1\n");
+  ActTask* t = task("entry main\nlabel main\nop 0x1B 10 18\nop 0x1B 10 17\nop 0x1B 10 19\nop 0x11 1\n");
   t->result = 5;
   GSQrun(t);
   EXPECT_EQ(walkMarks, std::vector<int>{101});
@@ -272,7 +272,7 @@ TEST_F(WalkerTest, StateWordOperations) {
   Walker* w = party(0, 0, 0);
   ASSERT_TRUE(w);
   uint32_t q = DUNwalkState(w) & 3;
-  ActTask* t = script(
+  ActTask* t = task(
       "entry main\nlabel main\n"
       "op 0x1B 10 33\n.w32 0x40000\n"
       "op 0x1B 10 34\n.w32 0x40000\n"
@@ -315,7 +315,7 @@ TEST_F(WalkerTest, CellOperationsThroughTheTaskRecord) {
   ActTask* t = run("op 0x1B 10 50 0\n.b8 66 68 0 70\n");
   EXPECT_EQ(SPCread16(ACTaddr(t) + 66), 0);
   EXPECT_EQ(SPCread16(ACTaddr(t) + 70), DIR_S);
-  t = script("entry main\nlabel main\nop 0x1B 10 51 0\n.b8 66 0 0 70\nop 0x11 1\n");
+  t = task("entry main\nlabel main\nop 0x1B 10 51 0\n.b8 66 0 0 70\nop 0x11 1\n");
   SPCwrite16(ACTaddr(t) + 66, 1);
   SPCwrite16(ACTaddr(t) + 70, DIR_E);
   GSQrun(t);

@@ -1,9 +1,9 @@
 #pragma once
-// What the walking and automap tests share: a fresh run with an empty data image, a
-// block file of the block writer, a walker image on drive C: whose entries mark their
-// number through test group 0x11 (sub-op 0 notes byte 2, sub-op 1 yields), the walker
-// image table, and scripts of the text form run in bank 1 with map instructions 10 and
-// 11 in group 0x1B.
+// What the walking and automap tests share: the corps tests' run with an empty data
+// image and their test group 0x11 (sub-op 0 notes byte 2 in crpMarks, sub-op 1
+// yields), a block file of the block writer, a walker image on drive C: whose entries
+// mark their number, the walker image table, and map instructions 10 and 11 in group
+// 0x1B.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,6 +17,8 @@
 #include "kyr4_1/display/cam.h"
 #include "kyr4_1/display/lgt.h"
 #include "kyr4_1/tactics/appframe.h"
+#include "kyr4_1/tactics/crp.h"
+#include "kyr4_1/tactics/crptesting.h"
 #include "kyr4_1/tactics/dun.h"
 #include "kyr4_1/tactics/dunauto.h"
 #include "kyr4_1/tactics/dunpath.h"
@@ -30,16 +32,6 @@
 
 namespace kyr::dun {
 
-inline std::vector<int> walkMarks;
-inline void walkMark(ActTask* t) {
-  walkMarks.push_back(SPCread8(t->ip + 2));
-  t->ip += 4;
-}
-inline void walkYield(ActTask* t) {
-  t->ip += 4;
-  gsqYield = 1;
-}
-inline const GsqHandler kWalkTestGroup[] = {walkMark, walkYield};
 inline const GsqHandler kWalkMapGroup[12] = {nullptr, nullptr, nullptr, nullptr, nullptr,     nullptr,
                                              nullptr, nullptr, nullptr, nullptr, DUNcmdWalk, DUNcmdAutomap};
 
@@ -64,18 +56,14 @@ inline const char kWalkGrid[] =
     "3/N/0\n"
     "link 0 0 N 00 1 0 1\n";
 
-struct WalkTest : ::testing::Test {
-  plat::Sandbox sb;
-  GsqAsm a;
-  uint32_t base = 0;
+inline std::vector<int>& walkMarks = crpMarks;
+
+struct WalkTest : CorpsScriptTest {
   std::string walkerPath;
 
   WalkTest() {
-    std::vector<uint8_t> image;
+    load("");
     std::string err;
-    EXPECT_TRUE(TACbuildImage("", image, &err)) << err;
-    EXPECT_TRUE(TACloadImage(image, &err)) << err;
-    tac::appOptions = tac::CRP_OPTIONS;
     DUNresetGrid();
     DUNresetRoutes();
     DUNresetWalkers();
@@ -83,9 +71,7 @@ struct WalkTest : ::testing::Test {
     cam::CAMreset();
     lgt::LGTreset();
     tac::appPads[0] = tac::PadState{};
-    GSQsetGroup(0x11, kWalkTestGroup, 2);
     GSQsetGroup(0x1B, kWalkMapGroup, 12);
-    walkMarks.clear();
     KMapWFile file;
     EXPECT_TRUE(KMAPWparse(kWalkGrid, file, &err)) << err;
     EXPECT_TRUE(KMAPWplace(KMAPWbuild(file)));
@@ -102,10 +88,6 @@ struct WalkTest : ::testing::Test {
     dunCurrentTrigger = nullptr;
     dunStepHook = nullptr;
     dunItemTable[0] = dunItemTable[1] = 0;
-    GSQfreeBanks();
-    tacSaveBlocks = TacSaveBlocks{};
-    tac::appOptions = 0;
-    SPCreset();
   }
 
   // Entry 0 marks 100, entry 1 marks 101, entries 2-15 mark their number once and
@@ -137,22 +119,15 @@ struct WalkTest : ::testing::Test {
     SPCwrite32(table + 4 * uint32_t(paths.size()), 0);
     tac::appTables[8] = table;
   }
-  // Assembles the text form into bank 1; a task at entry 0 that only the test runs.
-  ActTask* script(const std::string& src) {
-    a = GsqAsm();
-    std::string err;
-    EXPECT_TRUE(GSQassemble(src, a, &err)) << err;
-    base = ovlBankTable[1].committed;
-    std::vector<uint8_t> img = a.image(GsqAsm::FSQ, 0x10, base);
-    std::memcpy(SPCptr(base, uint32_t(img.size())), img.data(), img.size());
-    ActTask* t = ACTcreate(&ACTnop, 0);
-    t->ip = SPCread32(base + 16);
+  // A script task at entry 0 that only the test runs.
+  ActTask* task(const std::string& src) {
+    ActTask* t = script(src);
+    t->exec = SPCfuncId(&ACTnop);
     return t;
   }
-  uint32_t at(const std::string& label) const { return base + a.offsetOf(label); }
   // Runs one instruction-sequence script to its first yield.
   ActTask* run(const std::string& body) {
-    ActTask* t = script("entry main\nlabel main\n" + body + "op 0x11 1\n");
+    ActTask* t = task("entry main\nlabel main\n" + body + "op 0x11 1\n");
     GSQrun(t);
     return t;
   }
