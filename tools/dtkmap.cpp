@@ -65,6 +65,21 @@ bool load(const std::string& path) {
   return dtReadFile(path, image) && KMAPWplace(image) != 0;
 }
 
+// --explored all|none|R,R... into the explored-room bits and --marker
+// X,Y,Z,FLAGS,KIND,TX,TY,TZ onto the grid: 1 taken, 0 not one of them, -1 a refused marker.
+int gridOption(const std::string& o, const std::string& w, uint8_t* automap) {
+  std::vector<long> v;
+  if (o == "--explored") {
+    if (w == "all") std::memset(automap, 0xFF, 16);
+    else if (w != "none" && numbers(w, v, 0))
+      for (long r : v)
+        if (r >= 0 && r < kRooms) automap[r >> 3] |= uint8_t(1 << (r & 7));
+    return 1;
+  }
+  if (o != "--marker" || !numbers(w, v, 8)) return 0;
+  return DUNaddMarker(int(v[0]), int(v[1]), int(v[2]), int(v[3]), int(v[4]), int(v[5]), int(v[6]), int(v[7])) ? 1 : -1;
+}
+
 int build(const DtArgs& a) {
   std::vector<uint8_t> src;
   if (a.size() != 3 || !dtReadFile(a[1], src)) return dtFail("usage: disctool kmap build SRC OUT");
@@ -127,16 +142,8 @@ int path(const DtArgs& a) {
     if (o == "--goal" && numbers(w, goal, 0)) continue;
     if ((o == "--mode" || o == "--limit" || o == "--slack") && numbers(w, v, 1)) {
       (o == "--mode" ? mode : o == "--limit" ? limit : slack) = v[0];
-    } else if (o == "--explored") {
-      if (w == "all") std::memset(automap, 0xFF, 16);
-      else if (w != "none" && numbers(w, v, 0))
-        for (long r : v)
-          if (r >= 0 && r < kRooms) automap[r >> 3] |= uint8_t(1 << (r & 7));
-    } else if (o == "--marker" && numbers(w, v, 8)) {
-      if (!DUNaddMarker(int(v[0]), int(v[1]), int(v[2]), int(v[3]), int(v[4]), int(v[5]), int(v[6]), int(v[7])))
-        return dtFail("marker " + w + " is refused");
-    } else {
-      return dtFail("bad option " + o + " " + w);
+    } else if (int g = gridOption(o, w, automap); g <= 0) {
+      return dtFail(g < 0 ? "marker " + w + " is refused" : "bad option " + o + " " + w);
     }
   }
   int kind = int(mode) & 0x0F;
@@ -227,16 +234,8 @@ int walk(const DtArgs& a) {
       frames = v[0];
     } else if (o == "--seed" && numbers(w, v, 1)) {
       mthSeed = uint32_t(v[0]);
-    } else if (o == "--explored") {
-      if (w == "all") std::memset(automap, 0xFF, 16);
-      else if (w != "none" && numbers(w, v, 0))
-        for (long r : v)
-          if (r >= 0 && r < kRooms) automap[r >> 3] |= uint8_t(1 << (r & 7));
-    } else if (o == "--marker" && numbers(w, v, 8)) {
-      if (!DUNaddMarker(int(v[0]), int(v[1]), int(v[2]), int(v[3]), int(v[4]), int(v[5]), int(v[6]), int(v[7])))
-        return dtFail("marker " + w + " is refused");
-    } else {
-      return dtFail("bad option " + o + " " + w);
+    } else if (int g = gridOption(o, w, automap); g <= 0) {
+      return dtFail(g < 0 ? "marker " + w + " is refused" : "bad option " + o + " " + w);
     }
   }
   if (start.size() != 3) return dtFail(usage);
