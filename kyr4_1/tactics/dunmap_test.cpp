@@ -4,6 +4,7 @@
 
 #include "kyr4_1/tactics/crpmgmt.h"
 #include "kyr4_1/tactics/dunmaptesting.h"
+#include "kyr4_1/tactics/dunwalktesting.h"
 
 using namespace kyr::dun;
 using namespace kyr::tac;
@@ -190,6 +191,33 @@ TEST_F(MapGroupTest, ATableRunningOffTheScriptSpaceEndsThere) {
   uint32_t end = ovlBankTable[1].committed + ovlBankTable[1].size;
   EXPECT_EQ(DUNcheckTriggers(end - 16), 0u);
   EXPECT_EQ(DUNcheckTriggers(0), 0u);
+}
+
+// With the walker's own task: the step trigger fires in the frame its step begins,
+// the stand trigger in the frame it arrives.
+struct TriggerWalkTest : WalkTest {
+  ~TriggerWalkTest() override { DUNresetMapCommands(); }
+};
+
+TEST_F(TriggerWalkTest, TriggersFollowTheWalkersFrames) {
+  task("entry s\nlabel s\nop 0x11 1\nlabel table\n"
+       ".w16 0 0 0 1 0 0\n.w32 0 0\n.addr ev\n.w32 0 0\n"
+       ".w16 1 0 0 1 0 0\n.w32 0 0\n.addr ev\n.w32 0 0\n"
+       ".w32 0 0 0 0 0 0 0 0\nlabel ev\nop 0x11 1\n");
+  uint32_t table = at("table");
+  DUNinstallMapGroup();
+  Walker* w = party(0, 0, 0);
+  ASSERT_TRUE(w);
+  DUNsyncCell(0);
+  EXPECT_EQ(DUNcheckTriggers(table), 0u);
+  DUNwalkState(w) |= WS_STEP_E;
+  std::vector<std::pair<int, int>> fired;
+  for (int f = 1; f <= 12; f++) {
+    frame();
+    if (DUNcheckTriggers(table)) fired.emplace_back(f, DUNtriggerIndex());
+  }
+  EXPECT_EQ(fired, (std::vector<std::pair<int, int>>{{1, 0}, {9, 1}}));
+  EXPECT_EQ(w->cell[0], 1);
 }
 
 }  // namespace
