@@ -12,8 +12,9 @@ namespace kyr::dun {
 
 void DUNcmdPartyCheck(ActTask* task);
 
-// The checks on their own: the member id that succeeds, 0 when none does. cond is the
-// squad's condition byte; chances as the task words give them.
+// The checks on their own over the squad's members (its alertness byte is the
+// condition): the member id that succeeds, 0 when none does; chances as the task words
+// give them.
 int DUNcheckAvoid(const tac::Squad& q, int c);
 int DUNcheckSkill(const tac::Squad& q, int mask, int c);
 int DUNcheckAgility(const tac::Squad& q, int c0);
