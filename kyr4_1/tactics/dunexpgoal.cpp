@@ -20,9 +20,10 @@ int32_t dunChosenRoute, dunChosenBlock;
 
 namespace {
 
-// Goal classes and states of the machine.
-enum : int { NEAR_ANY = 193, NEAR_LOW = 194, NEAR_HIGH = 195, NEAR_ROOM = 196,
-             KNOWN_ANY = 129, KNOWN_LOW = 130, KNOWN_HIGH = 131, KNOWN_ROOM = 132 };
+// Goal classes and states of the machine: markers of value 0, 1-15, 16-239 and rooms not
+// explored, first ahead (searches that leave out the way the party came), then also back.
+enum : int { AHEAD_ZERO = 193, AHEAD_LOW = 194, AHEAD_HIGH = 195, AHEAD_ROOM = 196,
+             BACK_ZERO = 129, BACK_LOW = 130, BACK_HIGH = 131, BACK_ROOM = 132 };
 constexpr int kMachineSteps = 16;
 
 int policy() {
@@ -63,36 +64,36 @@ bool runMachine(const int32_t* cell) {
     int n = 0;
     switch (S) {
       case 0:
-        S = K = policy() + 5 >= int(MTHrand(110)) ? NEAR_ANY : NEAR_HIGH;
+        S = K = policy() + 5 >= int(MTHrand(110)) ? AHEAD_ZERO : AHEAD_HIGH;
         continue;
-      case NEAR_ANY:
-        if (!(n = search(0xC1, 0, 0, cell, 8))) S = NEAR_LOW;
+      case AHEAD_ZERO:
+        if (!(n = search(0xC1, 0, 0, cell, 8))) S = AHEAD_LOW;
         break;
-      case NEAR_LOW:
-        if (!(n = search(0xC1, 1, 15, cell, 8))) S = K == NEAR_ANY ? NEAR_ROOM : KNOWN_ANY;
+      case AHEAD_LOW:
+        if (!(n = search(0xC1, 1, 15, cell, 8))) S = K == AHEAD_ZERO ? AHEAD_ROOM : BACK_ZERO;
         break;
-      case NEAR_HIGH:
-        if (!(n = search(0xC1, 16, 239, cell, 8))) S = K == NEAR_HIGH ? NEAR_ROOM : KNOWN_HIGH;
+      case AHEAD_HIGH:
+        if (!(n = search(0xC1, 16, 239, cell, 8))) S = K == AHEAD_HIGH ? AHEAD_ROOM : BACK_HIGH;
         break;
-      case NEAR_ROOM:
-        if ((n = search(0xC2, 0, 0, cell, 8))) S = NEAR_ROOM;
-        else if (K == NEAR_ANY || K == NEAR_LOW) S = KNOWN_ANY;
-        else if (K == NEAR_HIGH) S = KNOWN_HIGH;
+      case AHEAD_ROOM:
+        if ((n = search(0xC2, 0, 0, cell, 8))) S = AHEAD_ROOM;
+        else if (K == AHEAD_ZERO || K == AHEAD_LOW) S = BACK_ZERO;
+        else if (K == AHEAD_HIGH) S = BACK_HIGH;
         else S = K = 0;
         break;
-      case KNOWN_ANY:
-        if (!(n = search(0x81, 0, 0, cell, 1))) S = KNOWN_LOW;
+      case BACK_ZERO:
+        if (!(n = search(0x81, 0, 0, cell, 1))) S = BACK_LOW;
         break;
-      case KNOWN_LOW:
-        if (!(n = search(0x81, 1, 15, cell, 1))) S = KNOWN_ROOM;
+      case BACK_LOW:
+        if (!(n = search(0x81, 1, 15, cell, 1))) S = BACK_ROOM;
         break;
-      case KNOWN_HIGH:
-        if (!(n = search(0x81, 16, 239, cell, 1))) S = KNOWN_ROOM;
+      case BACK_HIGH:
+        if (!(n = search(0x81, 16, 239, cell, 1))) S = BACK_ROOM;
         break;
-      case KNOWN_ROOM:
-        if ((n = search(0x82, 0, 0, cell, 1))) S = NEAR_ROOM;
-        else if (K == NEAR_ANY || K == NEAR_LOW) S = NEAR_HIGH;
-        else if (K == NEAR_HIGH) S = NEAR_ANY;
+      case BACK_ROOM:
+        if ((n = search(0x82, 0, 0, cell, 1))) S = AHEAD_ROOM;
+        else if (K == AHEAD_ZERO || K == AHEAD_LOW) S = AHEAD_HIGH;
+        else if (K == AHEAD_HIGH) S = AHEAD_ZERO;
         else S = K = 0;
         break;
       default:
@@ -117,9 +118,9 @@ void settleGoal() {
     dunSavedState = saved;
     dunGoalState = 1;
   };
-  if (K == NEAR_ROOM || K == KNOWN_ROOM) again(K);
-  else if ((K == KNOWN_ANY || K == KNOWN_LOW || K == NEAR_ANY || K == NEAR_LOW) && p + 5 >= t) again(NEAR_ANY);
-  else if ((K == KNOWN_HIGH || K == NEAR_HIGH) && p + 5 < t) again(NEAR_HIGH);
+  if (K == AHEAD_ROOM || K == BACK_ROOM) again(K);
+  else if ((K == BACK_ZERO || K == BACK_LOW || K == AHEAD_ZERO || K == AHEAD_LOW) && p + 5 >= t) again(AHEAD_ZERO);
+  else if ((K == BACK_HIGH || K == AHEAD_HIGH) && p + 5 < t) again(AHEAD_HIGH);
   else dunGoalState = dunGoalClass = 0;
 }
 
