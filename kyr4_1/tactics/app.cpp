@@ -29,6 +29,9 @@
 #include "kyr4_1/tactics/appframe.h"
 #include "kyr4_1/tactics/crpcmd.h"
 #include "kyr4_1/tactics/crpmgmt.h"
+#include "kyr4_1/tactics/dunexp.h"
+#include "kyr4_1/tactics/dunexpgoal.h"
+#include "kyr4_1/tactics/dunmap.h"
 #include "platform/clock.h"
 #include "platform/ddraw.h"
 #include "platform/debug.h"
@@ -596,6 +599,8 @@ int APPsetUp() {
   CRPinstallGroup();
   BTLinstallControl();
   BTLinstallCommands();
+  dun::DUNinstallMapGroup();
+  dun::DUNinstallExploreGroup();
   BTLclearCommands();
   SVDinitKyr();
   return 1;
@@ -612,6 +617,8 @@ void APPreset() {
   APPframeReset();
   CRPresetCommands();
   CRPresetManagement();
+  dun::DUNresetMapCommands();
+  dun::DUNresetAutoWalk();
 }
 
 }  // namespace kyr::tac
