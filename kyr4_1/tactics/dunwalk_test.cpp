@@ -79,6 +79,36 @@ TEST_F(WalkerTest, StepTakesEightFramesAndHoldsTheAutoWalk) {
   EXPECT_EQ(r.flags, kWalkerDisplayFlags);
 }
 
+std::vector<std::string> gHookCalls;
+void stepHook(int walker, int when) {
+  int32_t c[3], n[3];
+  DUNpartyCells(c, n);
+  gHookCalls.push_back(std::to_string(walker) + " " + std::to_string(when) + " " + std::to_string(c[0]) + "," +
+                       std::to_string(n[0]));
+}
+
+TEST_F(WalkerTest, StepHookAtBothEndsOfTheCurrentWalkersSteps) {
+  EXPECT_FALSE(DUNrequestStep(DIR_E));  // no current walker
+  Walker* w = party(0, 0, 0);
+  ASSERT_TRUE(w);
+  int other = DUNcreateWalker(1);
+  ASSERT_GE(other, 0);
+  DUNwalker(other)->cell[0] = 1;
+  frame();  // its set-up
+  gHookCalls.clear();
+  dunStepHook = stepHook;
+  dunAutoWalk = 1;
+  DUNrequestStep(DIR_E);
+  DUNwalkState(DUNwalker(other)) |= WS_STEP_W;  // another walker's step leaves the flag alone
+  frame();
+  EXPECT_EQ(dunAutoWalk, 0);
+  EXPECT_EQ(dunAutoWalkHold, 1);
+  for (int k = 0; k < 8; k++) frame();
+  EXPECT_EQ(gHookCalls, (std::vector<std::string>{"0 0 0,1", "0 1 1,1"}));
+  EXPECT_EQ(dunAutoWalk, 1);
+  EXPECT_EQ(DUNwalker(other)->cell[0], 0);
+}
+
 TEST_F(WalkerTest, RefusedStepsLeaveItStanding) {
   struct Case {
     int x, direction;
