@@ -318,6 +318,21 @@ TEST_F(WalkerTest, CreatingAndEndingWalkers) {
   for (int i = 0; i < kWalkers; i++) EXPECT_FALSE(DUNwalker(i));
 }
 
+TEST_F(WalkerTest, AWalkerEndingItselfLeavesItsFreedTaskAlone) {
+  Walker* w = party(0, 0, 0);
+  ASSERT_TRUE(w);
+  ActTask* wt = w->task;
+  ActTask* s = task("entry main\nlabel main\nop 0x1B 10 17\nop 0x11 0 5\nop 0x11 1\n");
+  uint32_t start = s->ip;
+  ACTdelete(s);
+  walkMarks.clear();
+  wt->ip = start;
+  GSQrun(wt);
+  EXPECT_FALSE(DUNwalker(0));
+  EXPECT_EQ(walkMarks, std::vector<int>{101});  // its leave script, nothing after
+  EXPECT_EQ(wt->ip, 0u);
+}
+
 TEST_F(WalkerTest, StateWordOperations) {
   Walker* w = party(0, 0, 0);
   ASSERT_TRUE(w);
