@@ -451,9 +451,12 @@ TEST_F(WalkerTest, TriggerCellOperations) {
 }
 
 TEST_F(WalkerTest, UndefinedOperationsTakeTheBadWordPath) {
-  ActTask* t = run("op 0x1B 10 7\nop 0x11 0 9\n");
-  EXPECT_TRUE(walkMarks.empty());  // the turn ended at the bad word
-  EXPECT_EQ(t->ip, SPCread32(base + 16) + 4);
+  for (int op : {2, 7, 20, 35, 53, 70, 87, 99, 255}) {
+    walkMarks.clear();
+    ActTask* t = run("op 0x1B 10 " + std::to_string(op) + "\nop 0x11 0 9\n");
+    EXPECT_TRUE(walkMarks.empty()) << op;  // the turn ended at the bad word
+    EXPECT_EQ(t->ip, SPCread32(base + 16) + 4) << op;
+  }
 }
 
 }  // namespace
