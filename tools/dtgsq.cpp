@@ -19,6 +19,13 @@
 #include "kyr4_1/tactics/crp.h"
 #include "kyr4_1/tactics/crpcmd.h"
 #include "kyr4_1/tactics/crpmgmt.h"
+#include "kyr4_1/tactics/dun.h"
+#include "kyr4_1/tactics/dunauto.h"
+#include "kyr4_1/tactics/dunexp.h"
+#include "kyr4_1/tactics/dunexpgoal.h"
+#include "kyr4_1/tactics/dunmap.h"
+#include "kyr4_1/tactics/dunpath.h"
+#include "kyr4_1/tactics/dunwalk.h"
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/msgbox.h"
@@ -27,6 +34,7 @@
 #include "tools/disctool.h"
 #include "tools/dtgsqrun.h"
 #include "tools/gsqasm.h"
+#include "tools/kmapwriter.h"
 #include "tools/kyrfake.h"
 
 using namespace kyr;
@@ -99,7 +107,7 @@ void printCameras() {
 }
 
 struct RunOptions {
-  std::string image, data, save, game;
+  std::string image, data, save, game, map;
   long frames = 100;
   bool seeded = false, corps = false, cameras = false, trace = false;
   uint32_t seed = 0;
@@ -120,8 +128,8 @@ bool runOptions(const DtArgs& args, RunOptions* o, std::string* err) {
       unsigned long long v = std::strtoull(args[++i].c_str(), &end, 0);
       if (args[i].empty() || *end || v > 0xFFFFFFFFull) return *err = "--seed takes a 32-bit number", false;
       o->seeded = true, o->seed = uint32_t(v);
-    } else if ((a == "--data" || a == "--save" || a == "--game") && more) {
-      (a == "--data" ? o->data : a == "--save" ? o->save : o->game) = args[++i];
+    } else if ((a == "--data" || a == "--save" || a == "--game" || a == "--map") && more) {
+      (a == "--data" ? o->data : a == "--save" ? o->save : a == "--game" ? o->game : o->map) = args[++i];
     } else if (a == "--corps") {
       o->corps = true;
     } else if (a == "--cameras") {
@@ -212,7 +220,7 @@ int dtGsq(const DtArgs& args) {
         "  .text \"...\" (UTF-8, stored in code page 932), # comments. An RSQ image with\n"
         "  relocations for bank N (default 1), or with --fsq an FSQ image at BASE; an OUT\n"
         "  ending in .cfs is CNX-packed.\n"
-        "disctool gsq run [IMAGE] [--frames N] [--data FILE] [--save FILE] [--game DIR] [--seed S] [--corps] [--cameras] [--trace]\n"
+        "disctool gsq run [IMAGE] [--frames N] [--data FILE] [--save FILE] [--game DIR] [--map FILE] [--seed S] [--corps] [--cameras] [--trace]\n"
         "  [--poke BLOCK:OFFSET:WIDTH=VALUE] [--dump BLOCK] [--tasks LIST] [--gauges]\n"
         "  loads an RSQ or FSQ script image (plain or CNX-packed) into bank 1, starts entry 0\n"
         "  as a task, runs N logic frames (default 100) and prints every box shown as\n"
@@ -220,10 +228,11 @@ int dtGsq(const DtArgs& args) {
         "  'flag[N]'. The tactical records stand as at start-up; --data loads a data image\n"
         "  into bank 2 and takes its tables, --save loads a slot file's blocks, --game DIR runs\n"
         "  in that folder (IMAGE and the data image default to its seq\\startup.cfs and\n"
-        "  seq\\seq_dat.cfs), --seed sets the random seed. --corps then prints the period, the\n"
+        "  seq\\seq_dat.cfs), --map FILE places a block file as the file group loads it (map sets and\n"
+        "  walkers then start from it), --seed sets the random seed. --corps then prints the period, the\n"
         "  options, the corps, missions, log, warehouse, squads and members in the corps. The\n"
-        "  corps group and the camera group 0x16 (its tasks in list 29) run; the game's other\n"
-        "  groups answer with stand-ins. --cameras prints each camera as\n"
+        "  corps group, the map and exploration groups 0x1B and 0x1C and the camera group 0x16\n"
+        "  (its tasks in list 29) run; the game's other groups answer with stand-ins. --cameras prints each camera as\n"
         "  'cam N base|dest|cur|start LX LY LZ AX AY AZ D' and 'cam N mode M length L counter C\n"
         "  hold H', and the last view as 'view eye X Y Z angles AX AY AZ'. The battle control group 0x1E\n"
         "  runs; --trace prints the battle trace as it happens (start, turn, action, result, commit, status,\n"
@@ -240,7 +249,7 @@ int dtGsq(const DtArgs& args) {
   if (!args.empty() && args[0] == "asm") return asmCommand(args);
   const char* usage =
       "usage: disctool gsq asm SRC OUT [--fsq BASE] [--bank N] | gsq run [IMAGE] [--frames N] [--data FILE] "
-      "[--save FILE] [--game DIR] [--seed S] [--corps] [--cameras] [--trace] [--poke B:O:W=V] [--dump B] "
+      "[--save FILE] [--game DIR] [--map FILE] [--seed S] [--corps] [--cameras] [--trace] [--poke B:O:W=V] [--dump B] "
       "[--tasks LIST] [--gauges]";
   if (args.size() < 2 || args[0] != "run") return dtFail(usage);
   return dtGsqRun(args, false, nullptr);
@@ -258,8 +267,9 @@ int dtGsqRun(const DtArgs& args, bool untilQuit, void (*battleHook)(ActTask*)) {
   RunOptions o;
   std::string err;
   if (!runOptions(args, &o, &err)) return dtFail(err);
-  std::vector<uint8_t> image, data, save;
+  std::vector<uint8_t> image, data, save, map;
   if (!readImage(o.image, image)) return dtFail("cannot read " + o.image);
+  if (!o.map.empty() && !dtReadFile(o.map, map)) return dtFail("cannot read " + o.map);
   if (!o.data.empty() && !readImage(o.data, data)) return dtFail("cannot read " + o.data);
   if (!o.save.empty() && !dtReadFile(o.save, save)) return dtFail("cannot read " + o.save);
 
@@ -278,6 +288,14 @@ int dtGsqRun(const DtArgs& args, bool untilQuit, void (*battleHook)(ActTask*)) {
   gBattleHook = battleHook;
   if (battleHook) GSQsetGroupHandler(GSQ_BATTLE_GROUP, hookedBattle);
   BTLclearCommands();
+  kyr::dun::DUNinstallMapGroup();
+  kyr::dun::DUNinstallExploreGroup();
+  kyr::dun::DUNresetMapCommands();
+  kyr::dun::DUNresetAutoWalk();
+  kyr::dun::DUNresetWalkers();
+  kyr::dun::DUNresetAutomap();
+  kyr::dun::DUNresetGrid();
+  kyr::dun::DUNresetRoutes();
   BTLresetQueue();
   BTLclearEvents();
   btlTrace = nullptr;
@@ -293,6 +311,10 @@ int dtGsqRun(const DtArgs& args, bool untilQuit, void (*battleHook)(ActTask*)) {
       GSQfreeBanks();
       return dtFail(o.data + " holds fewer than 17 entries");
     }
+  }
+  if (!map.empty() && !KMAPWplace(map)) {
+    GSQfreeBanks();
+    return dtFail(o.map + " is not a block file");
   }
   if (!save.empty() && !loadBlocks(save)) {
     GSQfreeBanks();

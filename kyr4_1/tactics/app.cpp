@@ -29,6 +29,11 @@
 #include "kyr4_1/tactics/appframe.h"
 #include "kyr4_1/tactics/crpcmd.h"
 #include "kyr4_1/tactics/crpmgmt.h"
+#include "kyr4_1/tactics/dunauto.h"
+#include "kyr4_1/tactics/dunexp.h"
+#include "kyr4_1/tactics/dunexpgoal.h"
+#include "kyr4_1/tactics/dunmap.h"
+#include "kyr4_1/tactics/dunwalk.h"
 #include "platform/clock.h"
 #include "platform/ddraw.h"
 #include "platform/debug.h"
@@ -596,6 +601,8 @@ int APPsetUp() {
   CRPinstallGroup();
   BTLinstallControl();
   BTLinstallCommands();
+  dun::DUNinstallMapGroup();
+  dun::DUNinstallExploreGroup();
   BTLclearCommands();
   SVDinitKyr();
   return 1;
@@ -612,6 +619,10 @@ void APPreset() {
   APPframeReset();
   CRPresetCommands();
   CRPresetManagement();
+  dun::DUNresetMapCommands();
+  dun::DUNresetAutoWalk();
+  dun::DUNresetWalkers();
+  dun::DUNresetAutomap();
 }
 
 }  // namespace kyr::tac
