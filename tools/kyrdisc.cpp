@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "engine/ovl.h"
+#include "engine/svd.h"
+#include "platform/files.h"
 #include "tools/cnxwriter.h"
 #include "tools/fldwriter.h"
 #include "tools/gsqasm.h"
@@ -74,6 +76,24 @@ bool KYRwriteDisc(const std::string& hostDir, const KyrDisc& d, std::string* err
       if (error) *error = "cannot write " + folder + "/" + a.file;
       return false;
     }
+  }
+  return true;
+}
+
+bool KYRwriteSaveStamp(int slot, const int stamp[6], std::string* error) {
+  std::string path = SVDslotPath(slot);
+  if (path.empty() || !SVDhasSaveFolder()) {
+    if (error) *error = "slot " + std::to_string(slot) + " has no file in a save folder";
+    return false;
+  }
+  // Word 0 the used length in bytes, words 1-3 the stamp in 16-bit halves.
+  uint32_t words[4] = {16, uint32_t(stamp[0]) | uint32_t(stamp[1]) << 16, uint32_t(stamp[2]) | uint32_t(stamp[3]) << 16,
+                       uint32_t(stamp[4]) | uint32_t(stamp[5]) << 16};
+  std::string folder = path.substr(0, path.find_last_of('\\'));
+  plat::createFolder(folder);
+  if (!plat::writeFileReplacing(path, words, sizeof words)) {
+    if (error) *error = "cannot write " + path;
+    return false;
   }
   return true;
 }

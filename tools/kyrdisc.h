@@ -24,3 +24,8 @@ KyrDisc KYRdefaultDisc();
 
 // Writes hostDir/Kyr4_1 with the archives; false with a message on failure.
 bool KYRwriteDisc(const std::string& hostDir, const KyrDisc& disc, std::string* error = nullptr);
+
+// A slot file of the 3D game's save folder (SVD's slot numbering) that holds only its
+// stamp: year, month, day, hour, minute, second. False with a message when there is no
+// save folder or the file cannot be written.
+bool KYRwriteSaveStamp(int slot, const int stamp[6], std::string* error = nullptr);
