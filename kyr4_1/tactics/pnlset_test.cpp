@@ -119,6 +119,12 @@ TEST_F(SetPanelTest, SaveSlotsUsedAndEmptyInBothModes) {
     list->pairs[WND_CURSOR][1] = int16_t(row);
     EXPECT_EQ(query(19), answer) << row;
   }
+  // The save mode asks the same of its own list.
+  set(20, 18, 6), set(20, 19, 1);
+  list->pairs[WND_CURSOR][1] = 2;
+  EXPECT_EQ(query(20), 3);
+  list->pairs[WND_CURSOR][1] = 5;
+  EXPECT_EQ(query(20), int32_t(0x80000006u));
   // A slot written later is seen at the next draw.
   ASSERT_TRUE(KYRwriteSaveStamp(1, stamp, &err)) << err;
   EXPECT_TRUE(has(draw(19), cp("print 14,35 0 FFFFFF 記録")));
