@@ -16,6 +16,8 @@
 
 using namespace kyr::dun;
 
+int dtKmapAutomap(const DtArgs& args);  // dtkmapauto.cpp
+
 namespace {
 
 void help() {
@@ -31,7 +33,14 @@ void help() {
       "disctool kmap path FILE --start X,Y,Z --goal X,Y,Z|LO,HI [--mode M] [--limit N] [--slack N]\n"
       "                        [--explored all|none|R,R...] [--marker X,Y,Z,FLAGS,KIND,TX,TY,TZ]...\n"
       "    searches a route ('routes N'), then for the first: 'cost C' and one line per step (directions\n"
-      "    and the cell reached), 'goal' after the last\n");
+      "    and the cell reached), 'goal' after the last\n"
+      "disctool kmap automap FILE [--explored all|R,...] [--centre X,Y,Z] [--window X0,X1,Y0,Y1,Z0,Z1]\n"
+      "                           [--icons FILE] [--marker X,Y,Z,DIR,FLAGS,ICON]... [--updates N] [--at-once]\n"
+      "                           [--png OUT.png [--texture FILE]]\n"
+      "    builds the automap model (icons: 512 + 256 bytes of piece and marker icon tables, else icon 0),\n"
+      "    runs N fade updates (8; --at-once: update flag -1) about the centre (the start cell unless told)\n"
+      "    and prints 'cell X,Y' or 'marker X,Y' with the square's corner and its material; --png draws\n"
+      "    it headless (texture slot 39 white unless --texture)\n");
 }
 
 bool numbers(const std::string& s, std::vector<long>& out, size_t want) {
@@ -162,5 +171,6 @@ int dtKmap(const DtArgs& args) {
   if (args[0] == "set") return set(args);
   if (args[0] == "rooms") return rooms(args);
   if (args[0] == "path") return path(args);
+  if (args[0] == "automap") return dtKmapAutomap(args);
   return dtFail("unknown kmap command " + args[0]);
 }
