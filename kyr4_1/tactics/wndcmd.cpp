@@ -13,6 +13,7 @@
 #include "kyr4_1/tactics/crp.h"
 #include "kyr4_1/tactics/crpcmd.h"
 #include "kyr4_1/tactics/crpdisp.h"
+#include "kyr4_1/tactics/dunauto.h"
 #include "kyr4_1/tactics/pnl.h"
 #include "kyr4_1/tactics/wnd.h"
 #include "platform/debug.h"
@@ -21,8 +22,6 @@
 namespace kyr::tac {
 
 void (*wndResetWalkGoal)() = nullptr;
-void (*wndSelectAutomapWindow)(int preset, int mode) = nullptr;
-void (*wndSetAutomapWindow)(const int16_t window[6]) = nullptr;
 
 namespace {
 const WndSound kEngineSound = {SFXenableBgm, MIDsetMasterVolume, SNDenable, SNDsetMasterVolume, SNDplay};
@@ -323,8 +322,8 @@ void resetWalkGoal() {
 void applyAutomap(int preset) {
   static const int16_t kWindows[3][6] = {
       {1, -1, 1, -1, 1, -1}, {-99, 99, -99, 99, -7, 7}, {-5, 5, -5, 5, -7, 7}};
-  if (wndSelectAutomapWindow) wndSelectAutomapWindow(preset, 1);
-  if (wndSetAutomapWindow) wndSetAutomapWindow(kWindows[preset == 0 ? 0 : preset == 2 ? 1 : 2]);
+  dun::DUNselectAutomapWindow(preset, 1);
+  dun::DUNsetAutomapWindow(kWindows[preset == 0 ? 0 : preset == 2 ? 1 : 2]);
 }
 
 }  // namespace

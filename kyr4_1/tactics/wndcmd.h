@@ -37,12 +37,9 @@ struct WndSound {
 extern WndSound wndSound;  // the engine's sound functions unless a test replaced them
 void WNDresetSound();
 
-// What the settings hand to the exploration code: the walk's goal reset when a squad's
-// tactics change, and the automap's viewing window (a preset chosen in a mode, then its
-// six offsets). Null: nothing is done.
+// The automatic walk's goal state and class back to 0 when a squad's tactics change,
+// as the exploration code provides it (null: nothing is reset).
 extern void (*wndResetWalkGoal)();
-extern void (*wndSelectAutomapWindow)(int preset, int mode);
-extern void (*wndSetAutomapWindow)(const int16_t window[6]);
 
 // The settings of the setting windows: a meter's value (column 0-4) by state id, row
 // and squad value; false for an id, row or squad that names none.

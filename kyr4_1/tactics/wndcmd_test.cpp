@@ -10,6 +10,7 @@
 
 #include "kyr4_1/display/rdrpass.h"
 #include "kyr4_1/tactics/crpdisp.h"
+#include "kyr4_1/tactics/dunauto.h"
 #include "kyr4_1/tactics/pnltesting.h"
 #include "kyr4_1/tactics/wnd.h"
 
@@ -27,7 +28,6 @@ uint32_t logPlay(uint32_t bank, uint32_t entry) {
 }
 
 int goalResets = 0;
-std::vector<std::string> automapLog;
 
 // Task fields the scripts below use.
 constexpr int F = 228, G = 232, H = 236, K = 240;
@@ -53,22 +53,13 @@ struct WndCmdTest : PanelTest {
     wndSound = WndSound{logBgm, logMusic, logWave, logWaveVolume, logPlay};
     soundLog.clear();
     goalResets = 0;
-    automapLog.clear();
     wndResetWalkGoal = [] { goalResets++; };
-    wndSelectAutomapWindow = [](int preset, int mode) {
-      automapLog.push_back("select " + num(preset) + " " + num(mode));
-    };
-    wndSetAutomapWindow = [](const int16_t* w) {
-      std::string s = "window";
-      for (int i = 0; i < 6; i++) s += " " + num(w[i]);
-      automapLog.push_back(s);
-    };
+    kyr::dun::DUNresetAutomap();
   }
   ~WndCmdTest() override {
     WNDresetSound();
     wndResetWalkGoal = nullptr;
-    wndSelectAutomapWindow = nullptr;
-    wndSetAutomapWindow = nullptr;
+    kyr::dun::DUNresetAutomap();
   }
   // Runs body from label s up to its end, where the script yields.
   void run(const std::string& body, const std::string& more = "") {
@@ -560,11 +551,16 @@ TEST_F(WndCmdTest, GameSettingsChosenReadAndApplied) {
   for (const Case& k : cases) {
     o[56] = uint8_t(k.display), o[59] = uint8_t(k.speed), o[61] = uint8_t(k.levels), o[64] = uint8_t(k.preset);
     soundLog.clear();
-    automapLog.clear();
+    kyr::dun::dunAutomap.preset = -1;
+    kyr::dun::dunAutomap.update = 0;
     run(W16(129, 0, 18));
     EXPECT_EQ(appClock.period, k.period) << k.display << " " << k.speed;
     EXPECT_EQ(soundLog, k.sound);
-    EXPECT_EQ(automapLog, (std::vector<std::string>{"select " + num(k.preset) + " 1", k.window}));
+    std::string window = "window";
+    for (int16_t v : kyr::dun::dunAutomap.window) window += " " + num(v);
+    EXPECT_EQ(window, k.window);
+    EXPECT_EQ(kyr::dun::dunAutomap.preset, k.preset);  // remembered
+    EXPECT_EQ(kyr::dun::dunAutomap.update, 1);
   }
   EXPECT_EQ(goalResets, 0);
 }
