@@ -1491,6 +1491,60 @@ TEST(Disctool, PanelDrawPrintsCallsWindowsAndQuery) {
   EXPECT_EQ(disctool(sb, "panel draw 34 --list 1").code, 1);
 }
 
+TEST(Disctool, PanelDrawReadsTheSaveSlotsItIsGiven) {
+  plat::Sandbox sb;
+  ToolRun r = disctool(sb, "panel draw 19 --slot 3=2001-03-05T09:07:03 --slot 8=1999-12-31T23:59:58 --state 18=2 "
+                           "--state 19=1 --list 2,0 --query");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("number 194,135 1 FFFFFF 2001 -2 _0_1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("number 254,159 1 FFFFFF 3 -2 _0_3\n"), std::string::npos);
+  EXPECT_NE(r.out.find("number 224,409 1 FFFFFF 59 -2 _5_9\n"), std::string::npos);
+  EXPECT_NE(r.out.find("print 194,35 1 808080 _-_-\n"), std::string::npos);  // slot 1 is empty
+  EXPECT_NE(r.out.find("query 3\n"), std::string::npos);
+  // A later run starts from an empty folder again.
+  r = disctool(sb, "panel draw 20");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.find("number 194,"), std::string::npos) << r.out;
+  for (const char* bad : {"--slot 9=2001-03-05T09:07:03", "--slot 3=2001-13-05T09:07:03", "--slot 3=2001-03-05",
+                          "--slot 3=2001-03-05T09:07:03x"})
+    EXPECT_EQ(disctool(sb, std::string("panel draw 19 ") + bad).code, 1) << bad;
+}
+
+TEST(Disctool, GsqRunShowsTheWindowsAScriptMade) {
+  plat::Sandbox sb;
+  std::string d = sb.scratch();
+  plat::writeHostFile(d + "/w.txt",
+                      "entry main\n"
+                      "label main\n"
+                      "  op 4 0x80 228 0\n  .w32 0xFFFFFFFF\n"
+                      "  op 4 0x80 236 0\n  .w32 0x00060007\n"
+                      "  op 4 0x80 240 0\n  .w32 0x00020001\n"
+                      "  op 0x1F 18 0 0       # windows\n"
+                      "  op 0x1F 18 112 0     # states\n"
+                      "  op 0x1F 18 96 228    # lists of any ids\n"
+                      "  op 0x1F 18 32 232    # window 0 pushed: kind 18, 5 x 4 cells of 20 x 40 at 100,40\n"
+                      "  .w16 18 0 100 40 0 0 5 4 20 40\n  .w32 0\n"
+                      "  op 0x1F 18 19 232    # open, wrapping\n  .w16 0x8003 0\n"
+                      "  op 0x1F 18 64 232    # a cursor, at cell 7\n  .addr idle\n"
+                      "  op 0x1F 18 68 232\n  .b8 236 0 0 0\n"
+                      "  op 0x1F 18 113 10    # state 18 value 10 = 3\n  .w16 3 18\n"
+                      "  op 0x1F 18 97 240    # the list 2,1 with count y 6\n"
+                      "  op 0x1F 18 100 240\n  .b8 0 238 0 0\n"
+                      "label idle\n"
+                      "  op 0x10 11\n"
+                      "  jump 0x10 17 idle\n");
+  ASSERT_EQ(disctool(sb, "gsq asm '" + d + "/w.txt' '" + d + "/w.rsq'").code, 0);
+  ToolRun r = disctool(sb, "gsq run '" + d + "/w.rsq' --frames 2 --windows");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("window 0 kind 18 sub 0 flags 8003 pos 100,40 step 0,0 cell 20,40 cols 5 rows 4 cursors 7\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("list 0 ids 2,1 flags 0000 extra 0 pairs 0,0 0,6 0,0 0,0 0,0 0,0 0,0 0,0\n"), std::string::npos);
+  EXPECT_NE(r.out.find("state 18 10=3\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\nstack 0\n"), std::string::npos);
+  EXPECT_EQ(r.out.find("window 1 "), std::string::npos);
+}
+
 // ---- disctool enemy --------------------------------------------------------------------
 
 namespace {

@@ -221,7 +221,7 @@ int dtGsq(const DtArgs& args) {
         "  relocations for bank N (default 1), or with --fsq an FSQ image at BASE; an OUT\n"
         "  ending in .cfs is CNX-packed.\n"
         "disctool gsq run [IMAGE] [--frames N] [--data FILE] [--save FILE] [--game DIR] [--map FILE] [--seed S] [--corps] [--cameras] [--trace]\n"
-        "  [--poke BLOCK:OFFSET:WIDTH=VALUE] [--dump BLOCK] [--tasks LIST] [--gauges]\n"
+        "  [--poke BLOCK:OFFSET:WIDTH=VALUE] [--dump BLOCK] [--tasks LIST] [--gauges] [--windows]\n"
         "  loads an RSQ or FSQ script image (plain or CNX-packed) into bank 1, starts entry 0\n"
         "  as a task, runs N logic frames (default 100) and prints every box shown as\n"
         "  'box CAPTION: TEXT', every non-zero variable as 'var[N] = V' and every set flag as\n"
@@ -243,14 +243,19 @@ int dtGsq(const DtArgs& args) {
         "  offset; --tasks LIST (repeatable) prints each task of run list LIST in order: address, exec\n"
         "  callback, flags, cel word, position (16.16 as pixels), the display part's position (floats)\n"
         "  and draw priority; --gauges prints each gauge record with a task: its corner points, empty\n"
-        "  and full colours, and per channel maximum, current value, target and mode.\n");
+        "  and full colours, and per channel maximum, current value, target and mode. The window and panel\n"
+        "  commands of the corps group run; --windows prints after the run each window in use ('window ID kind K\n"
+        "  sub S flags F pos X,Y step X,Y cell W,H cols C rows R cursors P...'), each list record in use ('list N\n"
+        "  ids HI,LO flags F extra E pairs X,Y...' with its eight pairs), each state record in use with its\n"
+        "  non-zero values ('state ID N=V...') and the window stack from the bottom ('stack ID...'). The tables\n"
+        "  are zero at the start, as in the game, until a script initialises them.\n");
     return 0;
   }
   if (!args.empty() && args[0] == "asm") return asmCommand(args);
   const char* usage =
       "usage: disctool gsq asm SRC OUT [--fsq BASE] [--bank N] | gsq run [IMAGE] [--frames N] [--data FILE] "
       "[--save FILE] [--game DIR] [--map FILE] [--seed S] [--corps] [--cameras] [--trace] [--poke B:O:W=V] [--dump B] "
-      "[--tasks LIST] [--gauges]";
+      "[--tasks LIST] [--gauges] [--windows]";
   if (args.size() < 2 || args[0] != "run") return dtFail(usage);
   return dtGsqRun(args, false, nullptr);
 }

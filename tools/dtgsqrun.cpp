@@ -22,6 +22,7 @@
 #include "kyr4_1/tactics/crp.h"
 #include "kyr4_1/tactics/crpdisp.h"
 #include "kyr4_1/tactics/crptool.h"
+#include "kyr4_1/tactics/wnd.h"
 #include "kyr4_1/tactics/wndgauge.h"
 #include "platform/clock.h"
 #include "platform/d3d.h"
@@ -98,13 +99,44 @@ bool number(const std::string& s, uint64_t max, uint64_t* out) {
   return true;
 }
 
+// Each window in use with its cursor positions, each list record in use, each state
+// record in use with its non-zero values, and the window stack from the bottom.
+void printWindows() {
+  using namespace kyr::tac;
+  for (const WndWindow& w : wndWindows) {
+    if (w.id < 0) continue;
+    std::printf("window %d kind %d sub %d flags %04X pos %d,%d step %d,%d cell %d,%d cols %d rows %d cursors", w.id,
+                w.kind, w.sub, w.flags, w.x, w.y, w.stepX, w.stepY, w.cellW, w.cellH, w.cols, w.rows);
+    int n = 0;
+    for (const WndCursor* c; (c = WNDgetCursor(w.id, n)) != nullptr; n++) std::printf(" %d", c->position);
+    std::printf(n ? "\n" : " none\n");
+  }
+  for (int k = 0; k < WND_LISTS; k++) {
+    const WndList& l = wndLists[k];
+    if (l.lo == -1 && l.hi == -1) continue;
+    std::printf("list %d ids %d,%d flags %04X extra %d pairs", k, l.hi, l.lo, l.flags, l.extra);
+    for (const auto& p : l.pairs) std::printf(" %d,%d", p[0], p[1]);
+    std::printf("\n");
+  }
+  for (const WndState& s : wndStates) {
+    if (s.id < 0) continue;
+    std::printf("state %d", s.id);
+    for (int n = 0; n < WND_STATE_VALUES; n++)
+      if (s.v[n]) std::printf(" %d=%d", n, s.v[n]);
+    std::printf("\n");
+  }
+  std::printf("stack");
+  for (uint32_t k = 0; k < wndStackCount && k < uint32_t(WND_STACK); k++) std::printf(" %u", unsigned(wndStack[k]));
+  std::printf("\n");
+}
+
 }  // namespace
 
 bool dtGsqRunOption(const DtArgs& args, size_t* i, GsqRunExtras* x, std::string* err) {
   err->clear();
   const std::string& a = args[*i];
-  if (a == "--gauges") {
-    x->gauges = true;
+  if (a == "--gauges" || a == "--windows") {
+    (a == "--gauges" ? x->gauges : x->windows) = true;
     return true;
   }
   if (a != "--poke" && a != "--dump" && a != "--tasks") return false;
@@ -207,6 +239,7 @@ void dtGsqReport(const GsqRunExtras& x) {
     }
     ACTwalkEnd(w);
   }
+  if (x.windows) printWindows();
   if (!x.gauges) return;
   for (int n = 0; n < tac::WND_GAUGES; n++) {
     if (!tac::WNDgaugeTask(n)) continue;

@@ -16,10 +16,11 @@ struct GsqRunExtras {
   std::vector<std::string> dumps;
   std::vector<int> taskLists;
   bool gauges = false;
+  bool windows = false;
 };
 
 // Takes the option at args[*i] (moving *i past its value) when it is one of --poke,
-// --dump, --tasks, --gauges; false with *err set for a bad value, false with *err
+// --dump, --tasks, --gauges, --windows; false with *err set for a bad value, false with *err
 // empty for an option that is not one of these.
 bool dtGsqRunOption(const DtArgs& args, size_t* i, GsqRunExtras* x, std::string* err);
 // The display, renderer and text layer as the start-up makes them (headless), the
@@ -32,5 +33,5 @@ bool dtGsqPoke(const GsqRunExtras& x, std::string* err);
 // Runs logic frames as the game does (every task, the event scripts, the tick sign
 // turned, a period of clock); with untilQuit they end once a script asks to quit.
 void dtGsqRunFrames(long frames, bool untilQuit = false);
-// The dumps, task lines and gauge lines.
+// The dumps, task lines, gauge lines and window lines.
 void dtGsqReport(const GsqRunExtras& x);

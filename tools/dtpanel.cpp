@@ -4,7 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <array>
+
 #include "engine/gsq.h"
+#include "engine/kyrtactics.h"
+#include "engine/svd.h"
 #include "kyr4_1/display/dgl.h"
 #include "kyr4_1/display/dglload.h"
 #include "kyr4_1/display/msq.h"
@@ -16,10 +20,12 @@
 #include "kyr4_1/tactics/wnd.h"
 #include "platform/display.h"
 #include "platform/drives.h"
+#include "platform/files.h"
 #include "platform/png.h"
 #include "platform/text.h"
 #include "tools/disctool.h"
 #include "tools/dtgsqrun.h"
+#include "tools/kyrdisc.h"
 #include "tools/kyrfake.h"
 #include "tools/tacwriter.h"
 
@@ -31,14 +37,16 @@ namespace {
 const char kUsage[] =
     "usage: disctool panel draw ID [--data IMAGE] [--poke BLOCK:OFFSET:WIDTH=VALUE] [--state N=V]...\n"
     "                              [--list CURSOR,SCROLL[,PAGE]] [--query] [--png OUT.png\n"
-    "                              [--surface N=FILE]...]\n"
+    "                              [--surface N=FILE]...] [--slot N=YYYY-MM-DDTHH:MM:SS]...\n"
     "  Draws panel ID of the corps management headless: without a data image every table is\n"
     "  empty; --state sets value N of the panel's state record, --list the list record's cursor\n"
     "  y, scroll y and page y (8 unless given); the list and arrow windows that values 18-23\n"
     "  name are made for the draw. Prints one line a drawing call (print, number, cel, bar),\n"
     "  then the cell and each list window's flags and rows; --query runs the panel's query\n"
     "  afterwards. --png writes the panel's text cell, with the fonts of the game's folder\n"
-    "  on the disc that disctool's --disc DIR mounts and BMP pictures loaded into surfaces.\n";
+    "  on the disc that disctool's --disc DIR mounts and BMP pictures loaded into surfaces.\n"
+    "  The run saves into a folder of its own, C:\\disctool\\savedata, empty at the start:\n"
+    "  --slot N=STAMP writes save slot N (1-8) there with that time stamp before the draw.\n";
 
 struct Options {
   int id = -1;
@@ -47,6 +55,7 @@ struct Options {
   std::vector<std::pair<int, std::string>> surfaces;
   int list[3] = {0, 0, 8};
   bool hasList = false, query = false;
+  std::vector<std::pair<int, std::array<int, 6>>> slots;
   GsqRunExtras extras;
 };
 
@@ -97,6 +106,15 @@ bool parse(const DtArgs& args, Options& o, std::string& err) {
       }
       if (k < 2) return err = "--list takes CURSOR,SCROLL[,PAGE], not " + s, false;
       o.hasList = true;
+    } else if (a == "--slot" && more) {
+      std::string s = args[++i];
+      std::array<int, 6> t{};
+      int n = 0, used = 0;
+      if (std::sscanf(s.c_str(), "%d=%4d-%2d-%2dT%2d:%2d:%2d%n", &n, &t[0], &t[1], &t[2], &t[3], &t[4], &t[5], &used) != 7 ||
+          size_t(used) != s.size() || n < 1 || n > 8 || t[1] < 1 || t[1] > 12 || t[2] < 1 || t[2] > 31 || t[3] > 23 ||
+          t[4] > 59 || t[5] > 59 || t[0] < 0 || t[3] < 0 || t[4] < 0 || t[5] < 0)
+        return err = "--slot takes N=YYYY-MM-DDTHH:MM:SS with N 1-8, not " + s, false;
+      o.slots.push_back({n, t});
     } else if (a == "--query") {
       o.query = true;
     } else {
@@ -104,6 +122,16 @@ bool parse(const DtArgs& args, Options& o, std::string& err) {
     }
   }
   return true;
+}
+
+const char kSaveFolder[] = "C:\\disctool\\savedata";
+
+// The slot files of the run's save folder (every slot number that has a file of its own).
+void clearSlots() {
+  for (int n = 0; n < 16; n++) {
+    std::string path = SVDslotPath(n);
+    if (!path.empty()) plat::deleteFile(path);
+  }
 }
 
 // The cell is told once, after the calls.
@@ -152,6 +180,14 @@ int drawPanel(const Options& o) {
     if (!dtReadFile(file, bmp)) return dtFail("cannot read " + file);
     if (!dgl::DGLloadBitmap(n, bmp.data(), uint32_t(bmp.size()), 0)) return dtFail(file + " is not a BMP the loader takes");
   }
+  // The run's own save folder holds the slots given and no others.
+  std::strcpy(appSaveFolder, kSaveFolder);
+  clearSlots();
+  for (const auto& [n, stamp] : o.slots)
+    if (!KYRwriteSaveStamp(n, stamp.data(), &err)) {
+      GSQfreeBanks();
+      return dtFail(err);
+    }
   CRPresetManagement();
   WNDinit();
   WNDinitStates();
@@ -195,6 +231,10 @@ int drawPanel(const Options& o) {
   if (!o.png.empty() && (task->cel >> 16) == uint32_t(kTextLayer) && !writeCell(o.png, int(task->cel & 0xFFFF)))
     rc = dtFail("cannot write " + o.png);
   msq::MSQresetSlots();
+  clearSlots();
+  plat::removeFolder(kSaveFolder);
+  plat::removeFolder("C:\\disctool");
+  appSaveFolder[0] = 0;
   GSQfreeBanks();
   return rc;
 }

@@ -5,10 +5,14 @@
 #include <fstream>
 
 #include "engine/ovl.h"
+#include "engine/svd.h"
+#include "platform/files.h"
 #include "tools/cnxwriter.h"
 #include "tools/fldwriter.h"
 #include "tools/gsqasm.h"
+#include "tools/fontwriter.h"
 #include "tools/imgwriter.h"
+#include "kyr4_1/display/msqtext.h"
 
 std::vector<uint8_t> KYRstartupScript(int quitAfter) {
   GsqAsm a;
@@ -61,6 +65,7 @@ bool KYRwriteDisc(const std::string& hostDir, const KyrDisc& d, std::string* err
   if (!d.startup.empty()) seq.push_back({"startup.cfs", packed(d.startup)});
   if (!d.tables.empty()) seq.push_back({"seq_dat.cfs", packed(d.tables)});
   if (!d.picture.empty()) grp.push_back({"start.cnx", packed(d.picture)});
+  for (const KyrDiscFile& f : d.graphics) grp.push_back({f.name, f.bytes});
   const struct {
     const char* file;
     const char* folder;
@@ -74,6 +79,37 @@ bool KYRwriteDisc(const std::string& hostDir, const KyrDisc& d, std::string* err
       if (error) *error = "cannot write " + folder + "/" + a.file;
       return false;
     }
+  }
+  return true;
+}
+
+bool KYRwriteSaveStamp(int slot, const int stamp[6], std::string* error) {
+  std::string path = SVDslotPath(slot);
+  if (path.empty() || !SVDhasSaveFolder()) {
+    if (error) *error = "slot " + std::to_string(slot) + " has no file in a save folder";
+    return false;
+  }
+  // Word 0 the used length in bytes, words 1-3 the stamp in 16-bit halves.
+  uint32_t words[4] = {16, uint32_t(stamp[0]) | uint32_t(stamp[1]) << 16, uint32_t(stamp[2]) | uint32_t(stamp[3]) << 16,
+                       uint32_t(stamp[4]) | uint32_t(stamp[5]) << 16};
+  // Every level of the folder, from the drive down.
+  for (size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1))
+    plat::createFolder(path.substr(0, at));
+  if (!plat::writeFileReplacing(path, words, sizeof words)) {
+    if (error) *error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+bool KYRaddFonts(KyrDisc& d) {
+  const int width[2] = {20, 10};
+  for (int f = 0; f < 2; f++) {
+    size_t n = 0;
+    const char* order = kyr::MSQbuiltinOrder(f, &n);
+    std::vector<uint8_t> img = FNTwrite(order, n, width[f], 20, true);
+    if (img.empty()) return false;
+    d.graphics.push_back({"font0" + std::to_string(f) + ".cnx", img});
   }
   return true;
 }

@@ -6,11 +6,19 @@
 #include <string>
 #include <vector>
 
+struct KyrDiscFile {
+  std::string name;             // in its archive's folder, such as "font00.cnx"
+  std::vector<uint8_t> bytes;   // stored as given
+};
 struct KyrDisc {
   std::vector<uint8_t> startup;  // "seq\startup.cfs" unpacked (empty: none)
   std::vector<uint8_t> tables;   // "seq\seq_dat.cfs" unpacked (empty: none)
   std::vector<uint8_t> picture;  // "grp\start.cnx" unpacked (empty: none)
+  std::vector<KyrDiscFile> graphics = {};  // more of "grp\"
 };
+// The two fonts "grp\font00.cnx" and "grp\font01.cnx" of the built-in glyph orders, drawn
+// by the platform's text service; false when it has no font.
+bool KYRaddFonts(KyrDisc& disc);
 
 // The start-up script that yields once a logic frame for ever, or (quitAfter > 0)
 // asks to quit in its quitAfter-th logic frame.
@@ -24,3 +32,8 @@ KyrDisc KYRdefaultDisc();
 
 // Writes hostDir/Kyr4_1 with the archives; false with a message on failure.
 bool KYRwriteDisc(const std::string& hostDir, const KyrDisc& disc, std::string* error = nullptr);
+
+// A slot file of the 3D game's save folder (SVD's slot numbering) that holds only its
+// stamp: year, month, day, hour, minute, second. False with a message when there is no
+// save folder or the file cannot be written.
+bool KYRwriteSaveStamp(int slot, const int stamp[6], std::string* error = nullptr);

@@ -20,6 +20,7 @@
 #include "kyr4_1/tactics/crpstat.h"
 #include "kyr4_1/tactics/crptool.h"
 #include "kyr4_1/tactics/tacstandin.h"
+#include "kyr4_1/tactics/wndcmd.h"
 #include "platform/debug.h"
 
 namespace kyr::tac {
@@ -264,8 +265,8 @@ int CRPoptionsOp(uint8_t* o, int mode, int offset, uint32_t value) {
 
 const GsqHandler GSQ_CORPS[CRP_SUBOPS] = {
     hObject, hObject, hObject, hObject, hObject, hObject, hPeriod,     hOption69,   hEmpty,
-    hPlace,  hEmpty,  hEmpty,  hEmpty,  hEmpty,  hSwitch, hRotation,   hPose,       nullptr,
-    nullptr, CRP_memberEdit, CRP_squadOps, CRP_missions, CRP_areaGrid, CRP_mapFrame, CRP_colours,
+    hPlace,  hEmpty,  hEmpty,  hEmpty,  hEmpty,  hSwitch, hRotation,   hPose,       WND_panel,
+    WND_window, CRP_memberEdit, CRP_squadOps, CRP_missions, CRP_areaGrid, CRP_mapFrame, CRP_colours,
     CRP_weightedPick, CRP_lineWave, CRP_statusDisplay, CRP_colourMath, CRP_copyDisplay, CRP_store, CRP_shop,
     CRP_accounting, CRP_fade, hOptions, CRP_tickWait, CRP_cone};
 

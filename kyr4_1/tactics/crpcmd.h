@@ -4,8 +4,7 @@
 // the screen, the switch between field and battle, posing, arithmetic on the options
 // block). Sub-ops 19-21 are the corps management commands (crpmgmt.h), 22-26 the
 // map and glow commands (crpdisp.h), 27 the status display (crpstat.h), 28-33, 35 and
-// 36 the scripts' tools (crptool.h); the window and panel commands (17, 18) are not
-// here yet and take the interpreter's bad-word path.
+// 36 the scripts' tools (crptool.h), 17 and 18 the panel and window commands (wndcmd.h).
 //
 // The current object is a script address in the task's extension word (+56), the
 // base of the calculation instructions' current-object operands.

@@ -38,7 +38,7 @@ TEST_F(CorpsCommandTest, EverySubOpStepsByItsSize) {
                {5, "", false},  {6, "", false},  {7, "", false},  {8, "", false},  {9, "", false},
                {10, "", false}, {11, "", false}, {12, "", false}, {13, "", false}, {14, "", false},
                {15, "", false}, {16, "", false}, {34, ".w32 0\n", false}, {19, ".w32 0\n", false},
-               {20, ".w32 0\n", false}, {21, "", false}, {17, "", true}, {18, "", true},
+               {20, ".w32 0\n", false}, {21, "", false}, {17, "", false}, {18, "", false},
                {22, ".w32 0\n", false}, {23, "", false}, {24, "", false}, {26, "", false}, {27, "", false},
                {28, "", false}, {29, "", false}, {30, "", false}, {31, ".w32 0\n", false}, {32, "", false},
                {33, "", false}, {36, ".w32 0\n.w32 0\n", false}, {37, "", true}};

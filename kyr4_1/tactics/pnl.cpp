@@ -10,6 +10,7 @@
 #include "kyr4_1/tactics/crp.h"
 #include "kyr4_1/tactics/crpdisp.h"
 #include "kyr4_1/tactics/pnllist.h"
+#include "kyr4_1/tactics/pnlset.h"
 #include "kyr4_1/tactics/wnd.h"
 #include "kyr4_1/tactics/wndgauge.h"
 
@@ -60,6 +61,16 @@ const PnlEntry kCatalogue[] = {
     {129, PNLdrawShop, PNLqueryShop},
     {131, PNLdrawSelling, PNLquerySelling},
     {255, PNLdrawHelp, nullptr},
+    {18, PNLdrawGameSettings, nullptr},
+    {19, PNLdrawLoadSlots, PNLquerySaveSlots},
+    {20, PNLdrawSaveSlots, PNLquerySaveSlots},
+    {21, PNLdrawFinance, nullptr},
+    {41, PNLdrawTactics1, nullptr},
+    {98, PNLdrawTactics1, nullptr},
+    {42, PNLdrawTactics2, nullptr},
+    {99, PNLdrawTactics2, nullptr},
+    {48, PNLdrawCorpsTactics, nullptr},
+    {112, PNLdrawCorpsStatus, nullptr},
 };
 
 const int16_t* stateValues(int id) {

@@ -340,7 +340,7 @@ TEST_F(StatusPanelTest, NoSlotNoPanelAndUnknownIds) {
   set(36, 6, 40);
   EXPECT_TRUE(draw(36).empty());
   kyr::msq::MSQresetSlots();
-  EXPECT_TRUE(draw(18).empty());
+  EXPECT_TRUE(draw(7).empty());
   EXPECT_TRUE(draw(200).empty());
   bool answered = true;
   EXPECT_EQ(PNLquery(36, task, &answered), 0);
