@@ -1720,6 +1720,62 @@ TEST(Disctool, EnemyRunSpawnsTheDropperThumperSlasherAndBrawler) {
   }
 }
 
+TEST(Disctool, EnemyRunShowsTheJumpingDekuItsCoreBombsAndCollapse) {
+  plat::Sandbox sb;
+  ToolRun r;
+  auto line = [&](int f, const std::string& who) { return frameLine(r.out, f, who); };
+  // Asleep: the body #1 on list 3, its core #2 on list 4 held open over it.
+  r = disctool(sb, "enemy run --code 0x1000 --frames 20 --words 76,134");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 0), "#1 ENMdekuExec list 3 pos 01400000,00F00000,00000000 "));
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 0), "#2 ENMdekuCoreExec list 4 pos 01400000,00F00000,00800000 "));
+  EXPECT_NE(line(20, "#1 ").find(" mode 4 "), std::string::npos);
+  EXPECT_NE(line(20, "#2 ").find(" mode 0 "), std::string::npos);
+  // A blow on the core wakes it with 5; the closing core sets it idle; a small jump, a
+  // rest, the big jump and, in the throw, three bombs.
+  r = disctool(sb, "enemy run --code 0x1000 --frames 450 --hit 0:#2:3:0x2000300:0 --words 76");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 0), "hit #2 3 02000300 00000000 -> 0"));
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 0), "digits 5 "));
+  EXPECT_NE(line(1, "#1 ").find(" mode 0 state 0 "), std::string::npos);
+  EXPECT_NE(line(33, "#1 ").find(" mode 0 state 1 "), std::string::npos);
+  size_t bombs = 0, at = 0;
+  while ((at = r.out.find("\nmake ENMdekuBomb #", at + 1)) != std::string::npos) bombs++;
+  EXPECT_EQ(bombs, 3u);
+  EXPECT_NE(r.out.find(" ENMdekuBombExec list 4 "), std::string::npos);
+  // 10 HP and a blow of 40 on the sleeping core: the kill, the reward from the body and
+  // the collapse: brighter from 90, hidden at 159, back from 160, gone with its core at 165.
+  r = disctool(sb, "enemy run --code 0x1000 --frames 165 --hit 0:2:40:0:0");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 0), "digits 10 "));
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 0), "reward #1 "));
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 0), "fade 00010000 00018000 3 15"));
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 90), "fade 00010000 00020000 60 0"));
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 160), "fade 00020000 00010000 30 0"));
+  EXPECT_NE(line(158, "#1 ").find(" flags 20000000 "), std::string::npos);
+  EXPECT_NE(line(159, "#1 ").find(" flags 00000000 "), std::string::npos);
+  EXPECT_NE(line(164, "#2 "), "");
+  EXPECT_EQ(line(165, "#1 "), "");
+  EXPECT_EQ(line(165, "#2 "), "");
+}
+
+TEST(Disctool, EnemyRunShowsTheHoveringDekuBroughtDown) {
+  plat::Sandbox sb;
+  ToolRun r = disctool(sb, "enemy run --code 0x1010 --at 320,240,256 --frames 140 --hit 1:#1:10:0x400:0");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 0), "#1 ENMdekuHoverExec list 3 pos 01400000,00F00000,00400000 "));
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 0), "#2 ENMdekuHoverCoreExec list 4 "));
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 1), "hit #1 10 00000400 00000000 -> 2"));
+  // Down at 32 px with its core open, shown by a one-frame copy on list 5.
+  int down = -1;
+  for (int f = 2; f <= 140 && down < 0; f++)
+    if (frameLine(r.out, f, "#1 ").find(",00200000 vel ") != std::string::npos &&
+        frameLine(r.out, f, "#1 ").find(" mode 1 ") != std::string::npos) down = f;
+  ASSERT_GT(down, 0);
+  EXPECT_NE(frameLine(r.out, down + 1, "#2 ").find(" mode 2 "), std::string::npos);
+  EXPECT_NE(r.out.find(" EFFexpire list 5 "), std::string::npos);
+}
+
 namespace {
 
 // The corps data of the whole battles: members 1 and 2 and monsters 17 and 18 that

@@ -146,7 +146,9 @@ int parse(const DtArgs& args, Options& o) {
     else if (a == "--words") ok = numbers(v, ',', 1, 181, &o.words);
     else if (a == "--enemy-sq") o.enemySq = v;
     else if (a == "--hit") {
-      ok = numbers(v, ':', 5, 5, &n);
+      std::string h = v;  // the actor may be written #N
+      if (size_t c = h.find(':'); c != std::string::npos && c + 1 < h.size() && h[c + 1] == '#') h.erase(c + 1, 1);
+      ok = numbers(h, ':', 5, 5, &n);
       if (ok) o.hits.push_back({n[0], n[1], n[2], n[3], n[4]});
     } else if (a == "--poke") {
       std::vector<std::string> p = split(v, ':');
@@ -311,18 +313,23 @@ struct Run {
     }
   }
 
-  void print(int64_t f) {
-    std::vector<Event> rest = enmfield::takeEvents();
-    events.insert(events.end(), rest.begin(), rest.end());
-    enmfield::settle(events);
-    std::printf("frame %lld\n", static_cast<long long>(f));
-    // Actors are numbered in list order before the events name the ones already gone.
+  // Actors are numbered in list order before the events name the ones already gone
+  // (and right after the spawn, so that a guardian's core is #2 for frame 0's hits).
+  void number() {
     for (int l = 2; l <= 5; l++) {
       int walk = ACTwalkBegin(l);
       while (auto* a = static_cast<ActRecord*>(ACTwalkNext(walk)))
         if (!isPlayer(a)) ids.of(a);
       ACTwalkEnd(walk);
     }
+  }
+
+  void print(int64_t f) {
+    std::vector<Event> rest = enmfield::takeEvents();
+    events.insert(events.end(), rest.begin(), rest.end());
+    enmfield::settle(events);
+    std::printf("frame %lld\n", static_cast<long long>(f));
+    number();
     for (const Event& e : events) printEvent(ids, e, o.log);
     events.clear();
     printActors(ids, o.words);
@@ -380,7 +387,7 @@ int run(const Options& o) {
     }
     enmfield::recordStart(uint32_t(o.seed));
     ActRecord* a = o.explosion ? ENMexplosion(o.at) : o.wheel ? ENMblockWheel() : ENMspawn(int(o.slot), o.at, int(o.arg));
-    if (a) r.ids.of(a);
+    if (a) r.ids.of(a), r.number();
     for (int64_t f = 0; f <= o.frames; f++) {
       r.pokes(f);
       if (f > 0) enmfield::frame();
@@ -431,7 +438,8 @@ void help() {
       "  half width, half depth, height). --view puts the screen's top left at X,Y.\n"
       "  --poke F:WHO:WORD=V before frame F (frame 0: after the spawn) writes V into word WORD of actor\n"
       "  #ID, of the player, game variable WORD (WHO var), or the pause mask (WHO pause, WORD ignored).\n"
-      "  --hit F:ID:POWER:BITS:EXTRA after frame F's logic gives actor #ID that blow through its handler.\n"
+      "  --hit F:ID:POWER:BITS:EXTRA after frame F's logic gives actor #ID (ID or #ID) that blow through its\n"
+      "  handler. A Deku guardian is #1 and its core #2.\n"
       "  --frames-out DIR draws each frame there as a PNG, every sheet a stand-in of coloured squares.\n"
       "Output: 'frame F' for the spawn (0) and each frame after, then that frame's events in order:\n"
       "  se ID voice V freq HZ | fade FROM TO FRAMES BACK | shake X Y | make MAKER ARGS... WHO |\n"

@@ -15,6 +15,8 @@
 #include "fernel2/enemies/enmcaster.h"
 #include "fernel2/enemies/enmcharger.h"
 #include "fernel2/enemies/enmcrawler.h"
+#include "fernel2/enemies/enmdeku.h"
+#include "fernel2/enemies/enmdekuhover.h"
 #include "fernel2/enemies/enmdropper.h"
 #include "fernel2/enemies/enmexpl.h"
 #include "fernel2/enemies/enmhopper.h"
@@ -347,7 +349,11 @@ std::string execName(uint32_t id) {
                {ENMbrawlerExec, "ENMbrawlerExec"}, {ENMbrawler2Exec, "ENMbrawler2Exec"},
                {ENMspinnerExec, "ENMspinnerExec"}, {ENMspinnerSprayExec, "ENMspinnerSprayExec"},
                {ENMspinnerBlastExec, "ENMspinnerBlastExec"}, {ENMleaperExec, "ENMleaperExec"},
-               {ENMbigLeaperExec, "ENMbigLeaperExec"}, {ENMleaperCoreExec, "ENMleaperCoreExec"}};
+               {ENMbigLeaperExec, "ENMbigLeaperExec"}, {ENMleaperCoreExec, "ENMleaperCoreExec"},
+               {ENMdekuExec, "ENMdekuExec"}, {ENMdekuCoreExec, "ENMdekuCoreExec"},
+               {ENMdekuBombExec, "ENMdekuBombExec"}, {ENMdekuHoverExec, "ENMdekuHoverExec"},
+               {ENMdekuHoverCoreExec, "ENMdekuHoverCoreExec"}, {ENMdekuSeedExec, "ENMdekuSeedExec"},
+               {ENMdekuSeedShotExec, "ENMdekuSeedShotExec"}};
   for (const auto& k : known)
     if (SPCfuncId(k.fn) == id) return k.name;
   return "exec:" + std::to_string(id);

@@ -9,6 +9,8 @@
 #include "fernel2/enemies/enmbrawler.h"
 #include "fernel2/enemies/enmcharger.h"
 #include "fernel2/enemies/enmcrawler.h"
+#include "fernel2/enemies/enmdeku.h"
+#include "fernel2/enemies/enmdekuhover.h"
 #include "fernel2/enemies/enmdropper.h"
 #include "fernel2/enemies/enmhopper.h"
 #include "fernel2/enemies/enmleaper.h"
@@ -50,8 +52,8 @@ const SpawnEntry SPAWNS[] = {
     {0x05, 0x8, ENMbrawler2Spawn},  // Brawler, spitting
     {0x06, ANY, ENMblinkerSpawn},  // Blinker
     {0x07, ANY, ENMcrawlerSpawn},  // WallCrawler
-    {0x10, 0x1, nullptr},   // Deku
-    {0x10, 0x2, nullptr},   // Deku, hovering
+    {0x10, 0x1, ENMdekuSpawn},   // Deku
+    {0x10, 0x2, ENMdekuHoverSpawn},   // Deku, hovering
     {0x10, 0x4, nullptr},   // Deku, armed
     {0x11, ANY, nullptr},   // Caster
     {0x12, 0x1, ENMleaperSpawn},     // Leaper
