@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/act.h"
-#include "fernel2/enemies/enmdekutesting.h"
+#include "fernel2/enemies/enmcastertesting.h"
 #include "fernel2/enemies/enmspawn.h"
 #include "fernel2/field/eff.h"
 
@@ -19,22 +19,7 @@ namespace {
 using enmtest::PX;
 using enmtest::W;
 
-struct Caster : enmtest::Deku {
-  Caster() {
-    load([](int f, int) {
-      enmtest::Stats s;
-      if (f == 0x11) s.hp = 100, s.attack = 64;
-      if (f == 0x10) s.hp = 15, s.attack = 64;
-      return s;
-    });
-  }
-  // A Caster at (320, 240, z) px that has had its dormant frame, started by a script.
-  ActRecord* started(int z = 0) {
-    ActRecord* a = spawn(0x1100, 320, 240, z);
-    run(1);
-    W(a, ENM_MODE) = CST_ACTIVE;
-    return a;
-  }
+struct Caster : enmtest::CasterField {
   // Lost `p` per cent of 100 recorded HP, about to choose.
   static void share(ActRecord* a, int32_t p) {
     W(a, CST_RECORDED) = 100, W(a, CST_TAKEN) = p;
@@ -47,7 +32,6 @@ struct Caster : enmtest::Deku {
     ASSERT_EQ(W(a, ENM_MODE), CST_FLOORED);
     ASSERT_EQ(W(a, ENM_STATE), CST_LYING);
   }
-  static ActRecord* companion(ActRecord* a) { return ENMfollowed(a, CST_COMPANION); }
 };
 
 TEST_F(Caster, SpawnsDormantRecordingItsHpUntilAScriptOrTheEndOfAHoldStartsIt) {
@@ -154,7 +138,7 @@ TEST_F(Caster, TheShareFallsBackToTheHpItBeganWithWhenNoneWasRecorded) {
 }
 
 TEST_F(Caster, CirclesItsHomeFiringVolleysAndGoesHomeForTheRing) {
-  ActRecord* a = started(64);
+  ActRecord* a = started(320, 240, 64);
   share(a, 10);
   W(a, ENM_STATE) = CST_ORBS;
   Fixed16 far = 0;
@@ -267,7 +251,7 @@ TEST_F(Caster, BombsOnlyFlashItOtherBlowsFloorIt) {
   run(1);
   EXPECT_EQ(W(a, ENM_MODE), CST_ACTIVE);
   // A floor high up falls to the ground.
-  ActRecord* b = started(96);
+  ActRecord* b = started(320, 240, 96);
   blow(b, 20, 0x1000080);
   for (int f = 0; f < 100 && W(b, ENM_STATE) == CST_FALLING; f++) run(1);
   EXPECT_EQ(W(b, ENM_STATE), CST_LYING);

@@ -76,6 +76,21 @@ void additive(ActRecord* a, int32_t blend) {
   a->blend = blend;
 }
 
+// An orb or bolt: drawn additively at full level from that cel of the magic sheet,
+// waiting (mode 9) with no delay.
+ActRecord* spell(ActExecFn exec, const char* name, const Fixed16* pos, int32_t height, uint32_t cel,
+                 ActDamageFn onDamage) {
+  ActRecord* a = piece(exec, name, pos, 0x4030032, height);
+  if (!a) return nullptr;
+  additive(a, 255);
+  a->chr = ChrNo(MAGIC | cel);
+  a->onDamage = SPCfuncId<ActDamageFn>(onDamage);
+  W(a, CST_DIR) = 8;
+  W(a, CST_DELAY) = 0;
+  W(a, CST_MODE) = CST_ORB_WAITING;
+  return a;
+}
+
 void trail(const ActRecord* a, int32_t set) {
   if (ActRecord* p = ENMcasterPuff()) {
     W(p, CST_DIR) = set;
@@ -158,6 +173,34 @@ void boltFlames(ActRecord* b, ActRecord* player) {
   }
 }
 
+// A flame or ground shot of that half size and life, waiting (mode 0, no delay).
+ActRecord* burner(ActExecFn exec, const char* name, const Fixed16* pos, int32_t half, int32_t life) {
+  ActRecord* a = piece(exec, name, pos, 0x4070032, 24, half);
+  if (!a) return nullptr;
+  a->onDamage = SPCfuncId<ActDamageFn>(ENMcasterShotHit);
+  W(a, CST_DELAY) = 0;
+  W(a, CST_AGE) = life;
+  W(a, CST_MODE) = 0;
+  return a;
+}
+
+// The start of a flame's or ground shot's frame: GONE when it is paused (only its
+// shadow) or its script freed it; LIT when it waited out its delay in this frame and
+// now burns (mode 1, its age 0) on the gimmick sheet.
+enum Lit { GONE, WAITING_OR_BURNING, LIT };
+Lit lit(ActRecord* a) {
+  if (ACTisFrozen(a)) {
+    ENMepilogue(a);
+    return GONE;
+  }
+  if (!ENMrunScript(a)) return GONE;
+  a->flags |= ACT_DRAWN;
+  if (W(a, CST_MODE) != 0 || --W(a, CST_DELAY) > 0) return WAITING_OR_BURNING;
+  W(a, CST_MODE) = 1, W(a, CST_DELAY) = 0;
+  a->chr = ChrNo(GIMMICK | (a->chr & 0xFFFF));
+  return LIT;
+}
+
 // A display piece drawn additively; freed (false) once its life has run out.
 bool lives(ActRecord* a) {
   a->flags |= ACT_DRAWN;
@@ -177,14 +220,8 @@ ActRecord* ENMcasterOf(ActRecord* piece) {
 // ---- orbs ----------------------------------------------------------------------------
 
 ActRecord* ENMcasterOrb(const Fixed16* pos) {
-  ActRecord* o = piece(ENMcasterOrbExec, "ENMcasterOrb", pos, 0x4030032, 32);
+  ActRecord* o = spell(ENMcasterOrbExec, "ENMcasterOrb", pos, 32, 32, ENMcasterOrbHit);
   if (!o) return nullptr;
-  additive(o, 255);
-  o->chr = ChrNo(MAGIC | 32);
-  o->onDamage = SPCfuncId<ActDamageFn>(ENMcasterOrbHit);
-  W(o, CST_DIR) = 8;
-  W(o, CST_DELAY) = 0;
-  W(o, CST_MODE) = CST_ORB_WAITING;
   W(o, CST_KIND) = 0;
   W(o, CST_PASS) = 10;
   W(o, CST_AGE) = 0;
@@ -247,14 +284,8 @@ void ENMcasterOrbHit(ActRecord* o) {
 // ---- bolts and flames ----------------------------------------------------------------
 
 ActRecord* ENMcasterBolt(const Fixed16* pos) {
-  ActRecord* b = piece(ENMcasterBoltExec, "ENMcasterBolt", pos, 0x4030032, 24);
+  ActRecord* b = spell(ENMcasterBoltExec, "ENMcasterBolt", pos, 24, 24, ENMcasterShotHit);
   if (!b) return nullptr;
-  additive(b, 255);
-  b->chr = ChrNo(MAGIC | 24);
-  b->onDamage = SPCfuncId<ActDamageFn>(ENMcasterShotHit);
-  W(b, CST_DIR) = 8;
-  W(b, CST_DELAY) = 0;
-  W(b, CST_MODE) = 9;
   W(b, CST_STATE) = 0;
   W(b, CST_TARGET) = W(b, CST_TARGET + 1) = 0;
   return b;
@@ -318,27 +349,16 @@ void ENMcasterBoltExec(ActRecord* b) {
 }
 
 ActRecord* ENMcasterFlame(const Fixed16* pos) {
-  ActRecord* f = piece(ENMcasterFlameExec, "ENMcasterFlame", pos, 0x4070032, 24);
-  if (!f) return nullptr;
-  f->chr = ChrNo(96);  // no sheet until it burns
-  f->onDamage = SPCfuncId<ActDamageFn>(ENMcasterShotHit);
-  W(f, CST_DELAY) = 0;
-  W(f, CST_AGE) = 0;
-  W(f, CST_MODE) = 0;
+  ActRecord* f = burner(ENMcasterFlameExec, "ENMcasterFlame", pos, 10, 0);
+  if (f) f->chr = ChrNo(96);  // no sheet until it burns
   return f;
 }
 
 void ENMcasterFlameExec(ActRecord* f) {
   ActRecord* player = PLYfind();
-  if (ACTisFrozen(f)) return ENMdekuShotEnd(f);
-  if (!ENMrunScript(f)) return;
-  f->flags |= ACT_DRAWN;
-  int32_t &mode = W(f, CST_MODE), &age = W(f, CST_DELAY);
-  if (mode == 0 && --age <= 0) {
-    mode = 1, age = 0;
-    f->chr = ChrNo(GIMMICK | (f->chr & 0xFFFF));
-  } else if (mode == 1) {
-    age++;
+  if (lit(f) == GONE) return;
+  if (W(f, CST_MODE) == 1) {
+    const int32_t age = ++W(f, CST_DELAY);
     if (age < 15) f->scaleY = age * PX / 15;
     if (age == 15) f->scaleY = PX;
     if (age < 7) f->scaleX = age * PX / 7;
@@ -352,34 +372,22 @@ void ENMcasterFlameExec(ActRecord* f) {
   }
   // It burns during its delay too, before it shows.
   burn(f, player, 0x4000300, 10);
-  ENMdekuShotEnd(f);
+  ENMepilogue(f);
 }
 
 // ---- ground shots --------------------------------------------------------------------
 
 ActRecord* ENMcasterGroundShot(const Fixed16* pos) {
-  ActRecord* a = piece(ENMcasterGroundShotExec, "ENMcasterGroundShot", pos, 0x4070032, 24, 15);
-  if (!a) return nullptr;
-  a->onDamage = SPCfuncId<ActDamageFn>(ENMcasterShotHit);
-  W(a, CST_DELAY) = 0;
-  W(a, CST_AGE) = 60;
-  W(a, CST_MODE) = 0;
-  return a;
+  return burner(ENMcasterGroundShotExec, "ENMcasterGroundShot", pos, 15, 60);
 }
 
 void ENMcasterGroundShotExec(ActRecord* a) {
   ActRecord* player = PLYfind();
-  if (ACTisFrozen(a)) {
-    ENMepilogue(a);
-    return;
-  }
-  if (!ENMrunScript(a)) return;
-  a->flags = ACT_DRAWN;
+  const Lit now = lit(a);
+  if (now == GONE) return;
   a->vel[0] = Fixed16(int64_t(a->vel[0]) * 98 / 100);
   a->vel[1] = Fixed16(int64_t(a->vel[1]) * 98 / 100);
-  if (W(a, CST_MODE) == 0 && --W(a, CST_DELAY) <= 0) {
-    W(a, CST_MODE) = 1;
-    a->chr = ChrNo(GIMMICK | (a->chr & 0xFFFF));
+  if (now == LIT) {
     a->pos[2] = MAPgroundUnder(a->pos, a->size, a);
     W(a, CST_AGE) = 0;
   }

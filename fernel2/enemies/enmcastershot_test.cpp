@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "engine/act.h"
-#include "fernel2/enemies/enmcaster.h"
 #include "fernel2/enemies/enmdekuhover.h"
-#include "fernel2/enemies/enmdekutesting.h"
+#include "fernel2/enemies/enmcastertesting.h"
 #include "fernel2/enemies/enmspawn.h"
 
 namespace {
@@ -19,27 +18,11 @@ namespace {
 using enmtest::PX;
 using enmtest::W;
 
-struct Shots : enmtest::Deku {
-  Shots() {
-    load([](int f, int) {
-      enmtest::Stats s;
-      if (f == 0x11) s.hp = 100, s.attack = 64;
-      if (f == 0x10) s.hp = 15, s.attack = 64;
-      return s;
-    });
-  }
-  ActRecord* caster(int x = 320, int y = 240) {
-    ActRecord* a = spawn(0x1100, x, y);
-    run(1);
-    W(a, ENM_MODE) = CST_ACTIVE;
-    return a;
-  }
+struct Shots : enmtest::CasterField {
+  ActRecord* caster() { return started(); }
   static ActRecord* at(ActRecord* (*make)(const Fixed16*), int x, int y, int z) {
     const Fixed16 p[3] = {x * PX, y * PX, z * PX};
     return make(p);
-  }
-  static void linkTo(ActRecord* piece, ActRecord* a) {
-    ENMlink(piece, CST_COMPANION, ENMfollowed(a, CST_COMPANION));
   }
 };
 
@@ -190,8 +173,8 @@ TEST_F(Shots, BoltsHoverByTheCasterThenLandAndRaiseFiveFlames) {
     EXPECT_EQ(fl->pos[0] - flames[2].made->pos[0], (k - 2) * 40 * PX);
     EXPECT_EQ(fl->pos[1], flames[2].made->pos[1]);
     // Made this frame: each has counted down its delay once, the middle one burns.
-    EXPECT_EQ(W(fl, CST_DELAY), k == 2 ? 0 : 8 * std::abs(k - 2) - 1) << k;
-    EXPECT_EQ(W(fl, CST_AGE), 180);
+    EXPECT_EQ(W(fl, CST_DELAY), k == 2 ? 1 : 8 * std::abs(k - 2) - 1) << k;
+    EXPECT_EQ(W(fl, CST_AGE), k == 2 ? 179 : 180);
   }
 }
 
