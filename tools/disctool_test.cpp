@@ -1668,6 +1668,27 @@ TEST(Disctool, EnemyRunShowsTheCasterStartedFlashingFlooredAndGettingUp) {
   EXPECT_FALSE(hasLine(enemyFrame(r.out, 266), "make ENMcasterOrb "));
 }
 
+TEST(Disctool, EnemyRunShowsTheCastersBoltsFlamesAndRing) {
+  plat::Sandbox sb;
+  // Poked into its bolt circling just before a volley, then sent home for the ring.
+  ToolRun r = disctool(sb, "enemy run --code 0x1100 --frames 280 --player 320,400,0 --poke 2:#1:166=0 "
+                           "--poke 3:#1:168=4 --poke 3:#1:132=119 --poke 140:#1:168=8 --poke 140:#1:132=0");
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto count = [&](int f, const std::string& start) {
+    const std::vector<std::string> lines = enemyFrame(r.out, f);
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+  };
+  EXPECT_EQ(count(3, "make ENMcasterBolt "), 3);
+  int flames = 0, ring = -1;
+  for (int f = 4; f <= 280; f++) {
+    flames += int(count(f, "make ENMcasterFlame "));
+    if (count(f, "make ENMcasterGroundShot ") == 19 && count(f, "se 77 ") == 1) ring = f;
+  }
+  EXPECT_GE(flames, 5);
+  EXPECT_GT(ring, 200);
+  EXPECT_NE(frameLine(r.out, ring, "#1 ").find(" mode 0 state 9 modeTimer 60 "), std::string::npos);
+}
+
 TEST(Disctool, EnemyRunShowsTheLeapersGrabHoldExposureAndCore) {
   plat::Sandbox sb;
   ToolRun r;

@@ -178,6 +178,33 @@ TEST_F(Shots, BoltsHoverByTheCasterThenLandAndRaiseFiveFlames) {
   }
 }
 
+TEST_F(Shots, AimedBoltsTakeAPointAboutHomeAndLandThere) {
+  ActRecord* a = caster();
+  W(a, ENM_STATE) = CST_AIMED, W(a, ENM_MODE_TIMER) = 159;
+  run(1);
+  auto bolts = pick(events(), "ENMcasterBolt");
+  ASSERT_EQ(bolts.size(), 4u);
+  for (int k = 0; k < 4; k++) {
+    ActRecord* b = bolts[size_t(k)].made;
+    EXPECT_EQ(W(b, CST_AGE), k ? 60 + 10 * k : 59) << k;
+    EXPECT_EQ(W(b, CST_DELAY), k ? 20 * k - 1 : 0) << k;
+    EXPECT_LE(std::abs(W(b, CST_TARGET) - 320 * PX), 256 * PX);
+    EXPECT_LE(std::abs(W(b, CST_TARGET + 1) - 240 * PX), 160 * PX);
+  }
+  ActRecord* b = bolts[0].made;
+  const Fixed16 tx = W(b, CST_TARGET), ty = W(b, CST_TARGET + 1);
+  W(a, ENM_STATE) = CST_WAIT;
+  const uint32_t serial = ACTserial(b);
+  Fixed16 last[3] = {};
+  for (int f = 0; f < 200 && live(b, serial); f++) {
+    for (int i = 0; i < 3; i++) last[i] = b->pos[i];
+    run(1);
+  }
+  EXPECT_FALSE(live(b, serial));
+  EXPECT_LE(std::abs(last[0] - tx), 8 * PX);
+  EXPECT_LE(std::abs(last[1] - ty), 8 * PX);
+}
+
 TEST_F(Shots, AStruckBoltLandsWhereItIsAndFlamesBurnDuringTheirDelay) {
   ActRecord* a = caster();
   ActRecord* b = at(ENMcasterBolt, 320, 240, 0);
