@@ -70,9 +70,9 @@ bool goHome(ActRecord* a) {
   return std::abs(home(a)[0] - a->pos[0]) < 4 * PX && std::abs(home(a)[1] - a->pos[1]) < 4 * PX;
 }
 
-ActRecord* withCompanion(ActRecord* piece, ActRecord* a) {
-  if (piece) ENMlink(piece, CST_COMPANION, ENMfollowed(a, CST_COMPANION));
-  return piece;
+ActRecord* withCompanion(ActRecord* shot, ActRecord* a) {
+  if (shot) ENMlink(shot, CST_COMPANION, ENMfollowed(a, CST_COMPANION));
+  return shot;
 }
 
 void orbVolley(ActRecord* a) {

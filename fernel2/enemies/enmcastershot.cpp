@@ -54,9 +54,9 @@ void burn(ActRecord* s, ActRecord* player, uint32_t bits, int32_t scale, bool so
   if (sound) SFXplaySE(player->hitInfo ? 68 : 29);
 }
 
-// The common make of the list-3 pieces: not drawn until their first frame, shots of
+// The common make of the list-3 actors: not drawn until their first frame, shots of
 // the enemies open to the player's blows.
-ActRecord* piece(ActExecFn exec, const char* name, const Fixed16* pos, uint32_t attr, int32_t height,
+ActRecord* made(ActExecFn exec, const char* name, const Fixed16* pos, uint32_t attr, int32_t height,
                  int32_t half = 10) {
   ActRecord* a = UTLtrace(name, ACTcreate(exec, 3), {pos[0], pos[1], pos[2]});
   if (!a) return nullptr;
@@ -80,7 +80,7 @@ void additive(ActRecord* a, int32_t blend) {
 // waiting (mode 9) with no delay.
 ActRecord* spell(ActExecFn exec, const char* name, const Fixed16* pos, int32_t height, uint32_t cel,
                  ActDamageFn onDamage) {
-  ActRecord* a = piece(exec, name, pos, 0x4030032, height);
+  ActRecord* a = made(exec, name, pos, 0x4030032, height);
   if (!a) return nullptr;
   additive(a, 255);
   a->chr = ChrNo(MAGIC | cel);
@@ -98,7 +98,7 @@ void trail(const ActRecord* a, int32_t set) {
   }
 }
 
-// The frame of a piece that waits by its Caster: false when it is paused, still held
+// The frame of a shot that waits by its Caster: false when it is paused, still held
 // back, freed for want of a Caster, or freed by its script.
 bool launched(ActRecord* a, bool followDuringDelay) {
   if (!ACTisFrozen(a) && W(a, CST_DELAY) != 0) {
@@ -175,7 +175,7 @@ void boltFlames(ActRecord* b, ActRecord* player) {
 
 // A flame or ground shot of that half size and life, waiting (mode 0, no delay).
 ActRecord* burner(ActExecFn exec, const char* name, const Fixed16* pos, int32_t half, int32_t life) {
-  ActRecord* a = piece(exec, name, pos, 0x4070032, 24, half);
+  ActRecord* a = made(exec, name, pos, 0x4070032, 24, half);
   if (!a) return nullptr;
   a->onDamage = SPCfuncId<ActDamageFn>(ENMcasterShotHit);
   W(a, CST_DELAY) = 0;
@@ -201,7 +201,7 @@ Lit lit(ActRecord* a) {
   return LIT;
 }
 
-// A display piece drawn additively; freed (false) once its life has run out.
+// A light drawn additively; freed (false) once its life has run out.
 bool lives(ActRecord* a) {
   a->flags |= ACT_DRAWN;
   W(a, CST_DELAY)++;
@@ -212,8 +212,8 @@ bool lives(ActRecord* a) {
 
 }  // namespace
 
-ActRecord* ENMcasterOf(ActRecord* piece) {
-  ActRecord* companion = ENMfollowed(piece, CST_COMPANION);
+ActRecord* ENMcasterOf(ActRecord* shot) {
+  ActRecord* companion = ENMfollowed(shot, CST_COMPANION);
   return companion ? ENMfollowed(companion, CST_CASTER) : nullptr;
 }
 
@@ -447,7 +447,7 @@ void ENMcasterPuffExec(ActRecord* p) {
 
 ActRecord* ENMcasterFlash(ActRecord* caster) {
   const Fixed16 at[3] = {caster->pos[0], caster->pos[1] + 4 * PX, caster->pos[2]};
-  ActRecord* f = piece(ENMcasterFlashExec, "ENMcasterFlash", at, 0x4070032, 24, 15);
+  ActRecord* f = made(ENMcasterFlashExec, "ENMcasterFlash", at, 0x4070032, 24, 15);
   if (!f) return nullptr;
   f->kind = 0;
   f->vulnMask = 0;
@@ -468,7 +468,7 @@ void ENMcasterFlashExec(ActRecord* f) {
 }
 
 ActRecord* ENMcasterEcho(const ActRecord* flash) {
-  ActRecord* e = piece(ENMcasterEchoExec, "ENMcasterEcho", flash->pos, 0x4070032, 24, 15);
+  ActRecord* e = made(ENMcasterEchoExec, "ENMcasterEcho", flash->pos, 0x4070032, 24, 15);
   if (!e) return nullptr;
   e->kind = 0;
   e->vulnMask = 0;

@@ -10,7 +10,7 @@
 
 #include "fernel2/gfx/actsys.h"
 
-// Words of a piece: its companion; of the companion: its Caster.
+// Words of a shot: its companion; of the companion: its Caster.
 constexpr int CST_COMPANION = 63, CST_CASTER = 64;
 // Words of a ground shot: its delay, its age (the word a creator may have written is
 // replaced on its first frame) and its mode (0 waiting, 1 sliding).
@@ -28,8 +28,8 @@ constexpr int CST_STATE = 168, CST_OFFSET = 108, CST_TARGET = 173, CST_PLAYER_Z 
 // burning. Puff: its start delay (CST_AGE) and animation set (CST_DIR). Flash and
 // echo: life (CST_AGE), age (CST_DELAY), the flash's Caster (CST_COMPANION).
 
-// The Caster a piece reaches through its companion, or null.
-ActRecord* ENMcasterOf(ActRecord* piece);
+// The Caster a shot reaches through its companion, or null.
+ActRecord* ENMcasterOf(ActRecord* shot);
 
 // Each maker returns null on a full pool.
 // An orb at the position, waiting, with no delay and no companion yet.

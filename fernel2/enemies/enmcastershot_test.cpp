@@ -1,6 +1,6 @@
-// The Caster's pieces: orbs homing by their kind and sent back to strike enemies,
+// The Caster's shots and lights: orbs homing by their kind and sent back to strike enemies,
 // bolts and their flames, flames that burn before they show, puffs, the flash and
-// its echoes, and pieces whose Caster is gone.
+// its echoes, and shots whose Caster is gone.
 #include "fernel2/enemies/enmcastershot.h"
 
 #include <gtest/gtest.h>

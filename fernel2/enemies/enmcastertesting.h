@@ -1,7 +1,7 @@
 #pragma once
 // The fixture of the Caster tests: the Deku fixture's field with Casters of 100 HP and
 // attack 64 (hovering Deku of 15 HP beside them), started by a script after their
-// first, dormant frame, and pieces tied to a Caster through its companion.
+// first, dormant frame, and shots tied to a Caster through its companion.
 #include "fernel2/enemies/enmcaster.h"
 #include "fernel2/enemies/enmdekutesting.h"
 
@@ -24,7 +24,7 @@ struct CasterField : Deku {
     return a;
   }
   static ActRecord* companion(ActRecord* a) { return ENMfollowed(a, CST_COMPANION); }
-  static void linkTo(ActRecord* piece, ActRecord* a) { ENMlink(piece, CST_COMPANION, companion(a)); }
+  static void linkTo(ActRecord* shot, ActRecord* a) { ENMlink(shot, CST_COMPANION, companion(a)); }
 };
 
 }  // namespace enmtest
