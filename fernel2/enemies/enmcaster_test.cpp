@@ -324,6 +324,23 @@ TEST_F(Caster, TheKillCountsRewardsBurstsAndFreesItAndItsCompanion) {
   gsqGame.vars[GV_ENM_FLAGS] = 0;
 }
 
+TEST_F(Caster, PausedItStillRecordsItsHpWhileDormantAndNothingElseMoves) {
+  ActRecord* a = spawn(0x1100);
+  ActRecord* o = ENMcasterOrb(a->pos);
+  linkTo(o, a), W(o, CST_DELAY) = 5;
+  actFreezeMask = 0xFFFFFFFF;
+  ENMsetHp(a, 77);
+  const int32_t phase = W(a, ENM_PHASE);
+  run(3);
+  EXPECT_EQ(W(a, CST_RECORDED), 77);
+  EXPECT_EQ(W(a, ENM_PHASE), phase);
+  EXPECT_EQ(W(o, CST_DELAY), 5);
+  EXPECT_FALSE(pick(events(), "EFFshadow").empty());
+  actFreezeMask = 0;
+  run(1);
+  EXPECT_EQ(W(o, CST_DELAY), 4);
+}
+
 TEST_F(Caster, ItsBlowReachesAPlayerUnderItFromAllSides) {
   ActRecord* a = started();
   player(320, 248);
