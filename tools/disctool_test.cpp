@@ -1747,6 +1747,64 @@ TEST(Disctool, EnemyRunShowsTheSpinnerItsShotsTetherAndMarker) {
   EXPECT_NE(line(6, "#1 ").find(" w180 00000030"), std::string::npos);
 }
 
+TEST(Disctool, EnemyRunShowsTheCasterStartedFlashingFlooredAndGettingUp) {
+  plat::Sandbox sb;
+  // Started by a poke of its mode at frame 2; a bomb at 10 only flashes it, the blow
+  // at 12 floors it, two blows hurt it lying and the third gets it up.
+  ToolRun r = disctool(sb, "enemy run --code 0x1100 --stats 100,8,4,0,0,0,0x20000 --frames 267 --poke 2:#1:166=0 "
+                           "--words 77,133,173,174 --hit 10:1:20:0x2000040:0 --hit 12:1:20:0x2000300:0 "
+                           "--hit 14:1:20:0x2000300:0 --hit 15:1:3:0x2000300:0 --hit 16:1:20:0x2000300:0");
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto line = [&](int f, const std::string& who) { return frameLine(r.out, f, who); };
+  EXPECT_NE(line(1, "#1 ENMcasterExec list 3 ").find(" mode 9 state 0 "), std::string::npos);
+  EXPECT_NE(line(1, "#1 ").find(" w173 00000066 "), std::string::npos);  // its HP, recorded
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 1), "#2 ENMcasterCompanionExec list 5 "));
+  EXPECT_NE(line(2, "#1 ").find(" mode 0 state 2 "), std::string::npos);
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 10), "make ENMcasterFlash "));
+  EXPECT_NE(line(10, "#1 ").find(" mode 0 "), std::string::npos);
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 12), "make ENMcasterEcho "));
+  EXPECT_NE(line(12, "#1 ").find(" mode 1 state 0 "), std::string::npos);
+  EXPECT_NE(line(13, "#1 ").find(" mode 1 state 1 "), std::string::npos);
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 14), "digits 10 "));
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 15), "digits 5 "));
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 16), "hit #1 20 02000300 00000000 -> 2"));
+  EXPECT_NE(line(16, "#1 ").find(" mode 1 state 2 "), std::string::npos);
+  EXPECT_TRUE(hasLine(enemyFrame(r.out, 17), "make ENMcasterFlash "));
+  EXPECT_NE(line(17, "#1 ").find(" kind 30020000 "), std::string::npos);
+  // Up after 90 frames, untouchable, it takes up cycle A by its 15 HP lost: orbs.
+  EXPECT_NE(line(107, "#1 ").find(" mode 0 state 1 "), std::string::npos);
+  EXPECT_NE(line(107, "#1 ").find(" vuln 00000000 "), std::string::npos);
+  EXPECT_NE(line(107, "#1 ").find(" w77 00000001 "), std::string::npos);
+  EXPECT_NE(line(107, "#1 ").find(" w174 0000000F"), std::string::npos);
+  // Circling, its volley comes 160 frames on.
+  const std::vector<std::string> f267 = enemyFrame(r.out, 267);
+  EXPECT_EQ(std::count_if(f267.begin(), f267.end(),
+                          [](const std::string& l) { return l.rfind("make ENMcasterOrb ", 0) == 0; }),
+            3);
+  EXPECT_FALSE(hasLine(enemyFrame(r.out, 266), "make ENMcasterOrb "));
+}
+
+TEST(Disctool, EnemyRunShowsTheCastersBoltsFlamesAndRing) {
+  plat::Sandbox sb;
+  // Poked into its bolt circling just before a volley, then sent home for the ring.
+  ToolRun r = disctool(sb, "enemy run --code 0x1100 --frames 280 --player 320,400,0 --poke 2:#1:166=0 "
+                           "--poke 3:#1:168=4 --poke 3:#1:132=119 --poke 140:#1:168=8 --poke 140:#1:132=0");
+  ASSERT_EQ(r.code, 0) << r.err;
+  auto count = [&](int f, const std::string& start) {
+    const std::vector<std::string> lines = enemyFrame(r.out, f);
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+  };
+  EXPECT_EQ(count(3, "make ENMcasterBolt "), 3);
+  int flames = 0, ring = -1;
+  for (int f = 4; f <= 280; f++) {
+    flames += int(count(f, "make ENMcasterFlame "));
+    if (count(f, "make ENMcasterGroundShot ") == 19 && count(f, "se 77 ") == 1) ring = f;
+  }
+  EXPECT_GE(flames, 5);
+  EXPECT_GT(ring, 200);
+  EXPECT_NE(frameLine(r.out, ring, "#1 ").find(" mode 0 state 9 modeTimer 60 "), std::string::npos);
+}
+
 TEST(Disctool, EnemyRunShowsTheLeapersGrabHoldExposureAndCore) {
   plat::Sandbox sb;
   ToolRun r;

@@ -441,6 +441,7 @@ void help() {
       "  --hit F:ID:POWER:BITS:EXTRA after frame F's logic gives actor #ID (ID or #ID) that blow through its\n"
       "  handler. A Deku guardian is #1 and its core #2 (words 75-76 its counters and timer, 133-134\n"
       "  its core's marks and taps, a bomb's rest and delay, an arm's held count and frames; 168 a pose).\n"
+      "  A Caster is #1 and its companion #2; it waits dormant until a poke of its mode (word 166) to 0.\n"
       "  --frames-out DIR draws each frame there as a PNG, every sheet a stand-in of coloured squares.\n"
       "Output: 'frame F' for the spawn (0) and each frame after, then that frame's events in order:\n"
       "  se ID voice V freq HZ | fade FROM TO FRAMES BACK | shake X Y | make MAKER ARGS... WHO |\n"

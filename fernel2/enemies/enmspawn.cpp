@@ -7,6 +7,7 @@
 #include "engine/mth.h"
 #include "fernel2/enemies/enmblob.h"
 #include "fernel2/enemies/enmbrawler.h"
+#include "fernel2/enemies/enmcaster.h"
 #include "fernel2/enemies/enmcharger.h"
 #include "fernel2/enemies/enmcrawler.h"
 #include "fernel2/enemies/enmdeku.h"
@@ -56,7 +57,7 @@ const SpawnEntry SPAWNS[] = {
     {0x10, 0x1, ENMdekuSpawn},   // Deku
     {0x10, 0x2, ENMdekuHoverSpawn},   // Deku, hovering
     {0x10, 0x4, ENMdekuArmedSpawn},   // Deku, armed
-    {0x11, ANY, nullptr},   // Caster
+    {0x11, ANY, ENMcasterSpawn},   // Caster
     {0x12, 0x1, ENMleaperSpawn},     // Leaper
     {0x12, 0x2, ENMbigLeaperSpawn},  // Leaper, large
     {0x14, ANY, ENMspinnerSpawn},   // Spinner
