@@ -108,7 +108,9 @@ TEST_F(Shots, AReturningOrbWithoutACasterFliesOnAndBringsDownAHoveringDeku) {
   const uint32_t serial = ACTserial(o);
   for (int f = 0; f < 60 && live(o, serial); f++) {
     run(1);
-    if (live(o, serial)) EXPECT_EQ(o->vel[0], 6 * PX);
+    if (live(o, serial)) {
+      EXPECT_EQ(o->vel[0], 6 * PX);
+    }
   }
   EXPECT_FALSE(live(o, serial));
   EXPECT_EQ(W(d, ENM_STATE), DKH_DESCEND);
