@@ -66,6 +66,14 @@ TEST_F(Jumper, SleepsUntilItsCoreIsStruckAndThatBlowAlreadyDeals5) {
   auto digits = pick(events(), "digits");
   ASSERT_EQ(digits.size(), 1u);
   EXPECT_EQ(digits[0].args[0], 5);
+  // The closing core puts the body back to idle in its first frame, over the big crouch
+  // it had just chosen: it rests 32 frames and its first jump is a small one.
+  run(1);
+  EXPECT_EQ(W(c, ENM_MODE), DKU_CLOSED);
+  EXPECT_EQ(W(a, ENM_STATE), DKU_IDLE);
+  EXPECT_EQ(W(a, DKU_TIMER), 32);
+  run(32);
+  EXPECT_EQ(W(a, ENM_STATE), DKU_CROUCH);
 }
 
 TEST_F(Jumper, TapsFromTheNorthFlinchItThenOpenTheCore) {
