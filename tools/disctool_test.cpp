@@ -1659,6 +1659,8 @@ TEST(Disctool, EnemyRunShowsAHopperHopping) {
   EXPECT_TRUE(hasLine(enemyFrame(r.out, 3), head + "01400000,00F00000,00000000 vel 00000000,00000000,00000000 mode 0 "
                                                    "state 0 modeTimer 0 animBits 00000004 facing 0 hp 10 attack 8 "
                                                    "defence 4 chr 00140007 flags 20000000 vuln 00000000"));
+  // The default statistics make it an enemy.
+  EXPECT_NE(frameLine(r.out, 3, "#1 ").find(" kind 00020000"), std::string::npos);
 
   // Its statistics from --stats, spread in their order (hp, defence, attack, gold) by the
   // generator seeded right before the spawn (after the phase).

@@ -433,7 +433,7 @@ void help() {
       "  right of the enemy unless --player or --no-player says otherwise; it takes blows without harm and\n"
       "  leaves word 37 0 (a poke of player word 37 changes that); its word 133 grows by 1 a frame up to\n"
       "  48 while non-zero. The statistics of every family and variant are --stats (default 10,8,4; gold,\n"
-      "  exp, drop rate 0, kind bits 0x50000), or the enemy data file --enemy-sq. UTLsrand(S) (default 1)\n"
+      "  exp, drop rate 0, kind bits 0x20000: an enemy), or the enemy data file --enemy-sq. UTLsrand(S) (default 1)\n"
       "  comes right before the spawn. --block adds a solid block of list 3 (pixels: centre x, y, base z,\n"
       "  half width, half depth, height). --view puts the screen's top left at X,Y.\n"
       "  --poke F:WHO:WORD=V before frame F (frame 0: after the spawn) writes V into word WORD of actor\n"

@@ -50,7 +50,7 @@ void standInSheets(int slot);
 // ---- enemy data ------------------------------------------------------------------------
 constexpr int FAMILIES = 0x17;
 struct Stats {
-  uint32_t kindBits = 0x50000;
+  uint32_t kindBits = 0x20000;  // an enemy
   uint32_t word4 = 0;
   uint8_t dropRate = 0;
   uint16_t hp = 10;

@@ -273,15 +273,9 @@ void contact(ActRecord* a, ActRecord* player) {
   if (ActDamageFn f = SPCfunc<ActDamageFn>(player->onDamage)) f(player);
 }
 
-// The carry's height moves first (the shared step moves only its x and y), and is
-// counted in the frame's movement.
-void move(ActRecord* a) {
-  const Fixed16 z = a->pos[2], up[3] = {0, 0, carry(a)[2]};
-  if (up[2]) MAPmove(a->pos, up, a->size, a);
-  const Fixed16 lifted = a->pos[2] - z;
-  ENMdekuMove(a, {false, false, false});
-  W(a, ENM_MOVED + 2) += lifted;
-}
+// Walls honoured, the whole carry with its height correction; it falls only while
+// floored.
+void move(ActRecord* a) { ENMdekuMove(a, {false, W(a, ENM_MODE) == CST_FLOORED, false, true}); }
 
 // The unpaused part of the frame; false once the Caster is gone.
 bool frame(ActRecord* a, ActRecord* target) {

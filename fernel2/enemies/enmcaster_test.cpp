@@ -253,9 +253,18 @@ TEST_F(Caster, BombsOnlyFlashItOtherBlowsFloorIt) {
   // A floor high up falls to the ground.
   ActRecord* b = started(320, 240, 96);
   blow(b, 20, 0x1000080);
-  for (int f = 0; f < 100 && W(b, ENM_STATE) == CST_FALLING; f++) run(1);
-  EXPECT_EQ(W(b, ENM_STATE), CST_LYING);
+  // Its own pull of 0.5 px a frame and the fall of the movement step (0.375) together.
+  run(1);
+  EXPECT_EQ(b->vel[2], -0xE000);
+  run(1);
+  EXPECT_EQ(b->vel[2], -0x1C000);
+  // The step stops the fall where it meets the ground, so it lies down the next frame
+  // without a bounce.
+  for (int f = 0; f < 100 && b->pos[2] > 0; f++) run(1);
   EXPECT_EQ(b->pos[2], 0);
+  EXPECT_EQ(b->vel[2], 0);
+  run(1);
+  EXPECT_EQ(W(b, ENM_STATE), CST_LYING);
 }
 
 TEST_F(Caster, TwoDamagingBlowsAFloorAndTheThirdGetsItUp) {

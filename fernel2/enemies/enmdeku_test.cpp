@@ -66,6 +66,14 @@ TEST_F(Jumper, SleepsUntilItsCoreIsStruckAndThatBlowAlreadyDeals5) {
   auto digits = pick(events(), "digits");
   ASSERT_EQ(digits.size(), 1u);
   EXPECT_EQ(digits[0].args[0], 5);
+  // The closing core puts the body back to idle in its first frame, over the big crouch
+  // it had just chosen: it rests 32 frames and its first jump is a small one.
+  run(1);
+  EXPECT_EQ(W(c, ENM_MODE), DKU_CLOSED);
+  EXPECT_EQ(W(a, ENM_STATE), DKU_IDLE);
+  EXPECT_EQ(W(a, DKU_TIMER), 32);
+  run(32);
+  EXPECT_EQ(W(a, ENM_STATE), DKU_CROUCH);
 }
 
 TEST_F(Jumper, TapsFromTheNorthFlinchItThenOpenTheCore) {
@@ -134,6 +142,43 @@ TEST_F(Jumper, JumpsBigThrowsThenJumpsSmallTwiceWithRests) {
   EXPECT_GT(chase, 0);
   EXPECT_LE(chase, 6 * PX);
   EXPECT_EQ(rests, (std::vector<int32_t>{0, 4, 8}));  // one volley, in the throw
+}
+
+TEST_F(Jumper, ChasesInItsJumpsAndHangsInTheBigOne) {
+  // Frame F of a jump in the air 200 px up, moving (2, -2, vz) px a frame, the player
+  // at (px, py): velocity afterwards (the step's fall of 0.375 px a frame included).
+  constexpr Fixed16 DRIFT = 2 * PX * 90 / 100;
+  const struct {
+    int32_t state, frame, px, py;
+    Fixed16 vz, vx, vy, vzAfter;
+  } cases[] = {
+      {DKU_JUMP, 3, 372, 300, 0, DRIFT, -DRIFT, -0x6000},          // not yet chasing
+      {DKU_JUMP, 4, 372, 300, 0, 0x34000, 0x44000, -0x6000},       // a 16th of the way, 8 px south
+      {DKU_JUMP, 40, 520, 300, 0, 6 * PX, 0x44000, -0x6000},       // at most 6 px a frame
+      {DKU_JUMP, 41, 372, 300, 0, DRIFT, -DRIFT, -0x6000},
+      {DKU_BIG_JUMP, 4, 372, 300, 0, 0x34000, -0x44000, -0x6000},  // toward 128 px north of the player
+      {DKU_BIG_JUMP, 10, 320, 240, 0, 0, -6 * PX, -0x6000},
+      {DKU_BIG_JUMP, 23, 372, 300, 8 * PX, 0x34000, -0x44000, 8 * PX - 0x18000},
+      {DKU_BIG_JUMP, 24, 372, 300, 8 * PX, 0x34000, -0x44000, PX - 0x6000},  // hanging
+      {DKU_BIG_JUMP, 50, 372, 300, -8 * PX, 0x34000, -0x44000, PX - 0x6000},
+      {DKU_BIG_JUMP, 51, 372, 300, 0, DRIFT, -DRIFT, -0x6000},
+  };
+  for (const auto& c : cases) {
+    ActRecord* a = idle();
+    ActRecord* p = enmtest::actors(2, enmfield::standInExec)[0];
+    enmtest::Field::place(p, c.px, c.py);
+    enmtest::Field::place(a, 320, 240, 200);
+    W(a, ENM_STATE) = c.state, W(a, DKU_FRAMES) = c.frame - 1, W(a, ENM_AIR) = 5;
+    a->vel[0] = 2 * PX, a->vel[1] = -2 * PX, a->vel[2] = c.vz;
+    run(1);
+    EXPECT_EQ(W(a, ENM_STATE), c.state) << c.frame;
+    EXPECT_EQ(a->vel[0], c.vx) << c.state << " " << c.frame;
+    EXPECT_EQ(a->vel[1], c.vy) << c.state << " " << c.frame;
+    EXPECT_EQ(a->vel[2], c.vzAfter) << c.state << " " << c.frame;
+    ACTdeleteList(2);
+    ACTdeleteList(3);
+    ACTdeleteList(4);
+  }
 }
 
 TEST_F(Jumper, TheVolleyLeavesWithItsAnglesSpeedsAndDelays) {

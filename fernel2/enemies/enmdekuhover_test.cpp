@@ -111,11 +111,19 @@ TEST_F(Hover, OnlyA0x400BlowBringsItDownToLie180FramesAt32Px) {
     EXPECT_EQ(pick(events(), "EFFdust").size(), 15u);
     blow(a, 10, 0x400);  // no longer roaming: nothing
     EXPECT_EQ(W(a, DKH_TIMER), 60);
-    // Held, it is brought down as well (and comes down once the hold ends).
+    // Held, it is brought down as well, but the hold keeps it up until it ends.
+    gsqGame.vars[GV_ENM_FLAGS] = GV_ENM_HOLD_BIT;
     W(a, ENM_MODE) = DKH_HELD, W(a, ENM_STATE) = DKH_ROAM;
     blow(a, 10, 0x400);
     EXPECT_EQ(W(a, ENM_MODE), DKH_FLYING);
     EXPECT_EQ(W(a, ENM_STATE), DKH_DESCEND);
+    const Fixed16 z = a->pos[2];
+    run(40);
+    EXPECT_EQ(W(a, ENM_MODE), DKH_HELD);
+    EXPECT_EQ(W(a, ENM_STATE), DKH_DESCEND);
+    EXPECT_EQ(W(a, DKH_TIMER), 60);
+    EXPECT_GT(a->pos[2], z) << m;  // kept up by the height keeping
+    gsqGame.vars[GV_ENM_FLAGS] = 0;
     events();
     int f = 0;
     while (W(a, ENM_MODE) != DKH_DOWN && f < 300) run(1), f++;
