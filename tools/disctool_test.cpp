@@ -1344,6 +1344,39 @@ TEST(Disctool, KmapWalkFollowsTheGoalMachineAndGsqRunTakesAMap) {
   EXPECT_EQ(disctool(sb, "gsq run '" + d + "/s.rsq' --map '" + d + "/nothing.bin'").code, 1);
 }
 
+TEST(Disctool, KmapAutomapFadesSquaresAndDrawsThem) {
+  plat::Sandbox sb;
+  const std::string d = sb.scratch();
+  ASSERT_TRUE(plat::writeHostFile(d + "/map.txt",
+                                  "start 0 0 0\n"
+                                  "block 0 0 0 2 1\n"
+                                  "1/E/0 2/W/0\n"
+                                  "block 2 0 0 1 1\n"
+                                  "1/-/0\n"));
+  ASSERT_EQ(disctool(sb, "kmap build '" + d + "/map.txt' '" + d + "/map.bin'").code, 0);
+  // Piece 1 shows block 2, piece 2 has no square; marker icon 1 stands on the cell's edge.
+  std::string icons(768, '\0');
+  icons[4] = 2, icons[8] = 0, icons[9] = char(0x80), icons[512 + 4] = 3, icons[512 + 6] = 0x02;
+  ASSERT_TRUE(plat::writeHostFile(d + "/icons.bin", icons));
+  const std::string map = "kmap automap '" + d + "/map.bin' --icons '" + d + "/icons.bin' ";
+  ToolRun r = disctool(sb, map + "--explored 1 --marker 0,0,0,8,0x40,1 --updates 3");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "cell 0,0 0,0 3\ncell 2,0 32,0 0\nmarker 0,0 8,0 3\n");
+  r = disctool(sb, map + "--explored all --window 0,0,0,0,0,0 --at-once --updates 1");
+  EXPECT_EQ(r.out, "cell 0,0 0,0 8\ncell 2,0 32,0 0\n");
+  r = disctool(sb, map + "--explored 1,2 --centre 2,0,0 --window 0,0,0,0,0,0");
+  EXPECT_EQ(r.out, "cell 0,0 0,0 0\ncell 2,0 32,0 8\n");
+  // Drawn: the explored squares only, white on black.
+  r = disctool(sb, map + "--explored 1 --at-once --png '" + d + "/a.png'");
+  ASSERT_EQ(r.code, 0) << r.err;
+  plat::PngImage png;
+  ASSERT_TRUE(plat::readPng(d + "/a.png", png, nullptr));
+  EXPECT_EQ(png.width, 640);
+  EXPECT_NE(std::count(png.rgb.begin(), png.rgb.end(), uint8_t(0)), std::ptrdiff_t(png.rgb.size()));
+  EXPECT_EQ(disctool(sb, map + "--window 1,2").code, 1);
+  EXPECT_EQ(disctool(sb, "kmap automap '" + d + "/nothing.bin'").code, 1);
+}
+
 TEST(Disctool, AviBuildAndInfoWithAndWithoutSound) {
   plat::Sandbox sb;
   const std::string d = sb.scratch();

@@ -24,6 +24,8 @@
 
 using namespace kyr::dun;
 
+int dtKmapAutomap(const DtArgs& args);  // dtkmapauto.cpp
+
 namespace {
 
 void help() {
@@ -45,7 +47,14 @@ void help() {
       "    puts an idle current walker on the start cell with the automatic walk on and runs N logic\n"
       "    frames (64 unless told), each the automatic step while the walker stands, then the run lists;\n"
       "    prints each requested step as 'F S K DIR X,Y,Z' (frame, goal state, goal class, directions,\n"
-      "    the cell it leads to) and 'none' when no route is found\n");
+      "    the cell it leads to) and 'none' when no route is found\n"
+      "disctool kmap automap FILE [--explored all|R,...] [--centre X,Y,Z] [--window X0,X1,Y0,Y1,Z0,Z1]\n"
+      "                           [--icons FILE] [--marker X,Y,Z,DIR,FLAGS,ICON]... [--updates N] [--at-once]\n"
+      "                           [--png OUT.png [--texture FILE]]\n"
+      "    builds the automap model (icons: 512 + 256 bytes of piece and marker icon tables, else icon 0),\n"
+      "    runs N fade updates (8; --at-once: update flag -1) about the centre (the start cell unless told)\n"
+      "    and prints 'cell X,Y' or 'marker X,Y' with the square's corner and its material; --png draws\n"
+      "    it headless (texture slot 39 white unless --texture)\n");
 }
 
 bool numbers(const std::string& s, std::vector<long>& out, size_t want) {
@@ -273,5 +282,6 @@ int dtKmap(const DtArgs& args) {
   if (args[0] == "rooms") return rooms(args);
   if (args[0] == "path") return path(args);
   if (args[0] == "walk") return walk(args);
+  if (args[0] == "automap") return dtKmapAutomap(args);
   return dtFail("unknown kmap command " + args[0]);
 }

@@ -73,7 +73,7 @@ void fixedArrays(std::vector<uint8_t>& file) {
 
 void addSquare(mdl::CxfModel& m, float x, float y, int block) {
   int32_t v = int32_t(m.vertices.size());
-  float x0 = x * kSquare, y0 = -y * kSquare, x1 = x0 + kSquare, y1 = y0 - kSquare;
+  float x0 = x * kSquare, y0 = 0.0f - y * kSquare, x1 = x0 + kSquare, y1 = y0 - kSquare;
   m.vertices.push_back({x0, y0, 0});
   m.vertices.push_back({x1, y0, 0});
   m.vertices.push_back({x1, y1, 0});
@@ -105,10 +105,11 @@ int markerFor(const int32_t a[3], const int32_t b[3]) {
   return -1;
 }
 
-// Operations 2 and 3: 1 when the marker was set.
-bool setMarker(const int32_t a[3], const int32_t b[3], int direction, int flags, int icon) {
+}  // namespace
+
+int DUNsetAutomapMarker(const int32_t a[3], const int32_t b[3], int direction, int flags, int icon) {
   int i = markerFor(a, b);
-  if (i < 0) return false;
+  if (i < 0) return 0;
   AutomapMarker& m = S().markers[i];
   uint8_t oldFlags = m.flags;
   uint16_t oldIcon = m.icon;
@@ -119,8 +120,10 @@ bool setMarker(const int32_t a[3], const int32_t b[3], int direction, int flags,
   if (icon) m.icon = uint16_t(icon);
   if (((oldFlags ^ m.flags) & ~AM_SHOWN) || oldIcon != m.icon) DUNbuildAutomap(S().slot);
   S().update = -1;
-  return true;
+  return 1;
 }
+
+namespace {
 
 void removeMarker(const int32_t a[3], const int32_t b[3]) {
   for (AutomapMarker& m : S().markers)
@@ -363,12 +366,12 @@ void DUNcmdAutomap(ActTask* task) {
       std::memset(s.markers, 0, sizeof s.markers);
       break;
     case 2:
-      if (trig) setMarker(a, b, p[3], p[4], GSQu16(p + 6));
+      if (trig) DUNsetAutomapMarker(a, b, p[3], p[4], GSQu16(p + 6));
       break;
     case 3: {
       int32_t c[3];
       cellAt(p + 8, c);
-      setMarker(c, c, p[3], p[4], GSQu16(p + 6));
+      DUNsetAutomapMarker(c, c, p[3], p[4], GSQu16(p + 6));
       break;
     }
     case 4:

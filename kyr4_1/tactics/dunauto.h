@@ -73,6 +73,10 @@ void DUNrequestAutomapUpdate();
 // The centre cell now.
 void DUNautomapCentre(int32_t c[3]);
 
+// Sets the marker of cells a and b as operations 2 and 3 do (direction without a
+// direction bit: from a to b; flags 0 and icon 0 keep the entry's); 0 when the table
+// is full (after the overflow box).
+int DUNsetAutomapMarker(const int32_t a[3], const int32_t b[3], int direction, int flags, int icon);
 // Builds the model into the slot; the number of squares, or -1 when the slot is not one.
 int DUNbuildAutomap(int slot);
 // One update of the fades; 1 while something changed.

@@ -24,7 +24,7 @@ namespace kyr::dun {
 
 Walker dunWalkers[kWalkers];
 int32_t dunCurrentWalkerNo = -1;
-WalkView dunWalkView;
+WalkView dunWalkView = {{0, 0, 0}, 0, 0, 0, 1, nullptr, nullptr, 0, 0};  // the camera set-up is due at start
 uint16_t dunEventCounters[16];
 int32_t dunAutoWalk, dunAutoWalkHold;
 DunTriggerFn dunCurrentTrigger;
@@ -487,10 +487,10 @@ void DUNdeleteWalker(int n) {
 void DUNcloseWalkers() {
   for (int i = 0; i < kWalkers; i++) DUNdeleteWalker(i);
   WalkView& v = dunWalkView;
-  for (ActTask** t : {&v.turnTask, &v.followTask}) {
-    if (*t) ACTdelete(*t);
-    *t = nullptr;
-  }
+  if (v.turnTask && ACTserial(v.turnTask) == v.turnSerial) ACTdelete(v.turnTask);
+  if (v.followTask && ACTserial(v.followTask) == v.followSerial) ACTdelete(v.followTask);
+  v.turnTask = v.followTask = nullptr;
+  v.turnSerial = v.followSerial = 0;
 }
 
 int DUNcreateWalker(int index) {
@@ -540,8 +540,14 @@ void DUNcmdWalk(ActTask* task) {
   switch (op) {
     case 0: {
       WalkView& v = dunWalkView;
-      if (!v.turnTask || !ACTisLive(v.turnTask)) v.turnTask = ACTcreate(&DUNturnTask, kTurnList);
-      if (!v.followTask || !ACTisLive(v.followTask)) v.followTask = ACTcreate(&DUNfollowCamera, kFollowList);
+      if (!v.turnTask || ACTserial(v.turnTask) != v.turnSerial) {
+        v.turnTask = ACTcreate(&DUNturnTask, kTurnList);
+        v.turnSerial = ACTserial(v.turnTask);
+      }
+      if (!v.followTask || ACTserial(v.followTask) != v.followSerial) {
+        v.followTask = ACTcreate(&DUNfollowCamera, kFollowList);
+        v.followSerial = ACTserial(v.followTask);
+      }
       break;
     }
     case 1:
@@ -707,7 +713,6 @@ void DUNresetWalkers() {
   dunCurrentWalkerNo = -1;
   dunWalkView = WalkView{};
   dunWalkView.cameraSetup = 1;
-  dunWalkView.spriteSize = 1.0f;
   std::memset(dunEventCounters, 0, sizeof dunEventCounters);
   dunAutoWalk = dunAutoWalkHold = 0;
 }

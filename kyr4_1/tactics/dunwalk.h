@@ -73,8 +73,9 @@ struct WalkView {
   int32_t counter;    // -18 .. 18
   float spriteSize;
   int32_t cameraSetup;  // set at start: the turn task takes camera 0's pose once
-  ActTask* turnTask;
+  ActTask* turnTask;  // with the lives they were made in (a map unload ends list 4)
   ActTask* followTask;
+  uint32_t turnSerial, followSerial;
 };
 extern WalkView dunWalkView;
 extern uint16_t dunEventCounters[16];

@@ -44,6 +44,7 @@ TEST_F(WalkerTest, SetUpStandsRevealsAndMarks) {
 TEST_F(WalkerTest, StepTakesEightFramesAndHoldsTheAutoWalk) {
   Walker* w = party(0, 0, 0);
   ASSERT_TRUE(w);
+  dunWalkView.spriteSize = 1;  // as the turn task's set-up leaves it
   dunAutoWalk = 1;
   ASSERT_TRUE(DUNrequestStep(DIR_E));
   for (int k = 0; k < 8; k++) {
@@ -152,6 +153,8 @@ TEST_F(WalkerTest, TurnsAreEighteenFramesOfFiveDegrees) {
   EXPECT_EQ(cam::camSlots[3].base.distance, 20);
   EXPECT_EQ(cam::camSlots[0].dest.angles.y, 1.0f);
   EXPECT_EQ(dunWalkView.distance, 20);
+  EXPECT_EQ(dunWalkView.spriteSize, 1.0f);
+  EXPECT_EQ(dunWalkView.cameraSetup, 0);
   EXPECT_EQ(dunWalkView.counter, 17);
   tac::appPads[0].held = 0;  // released mid-turn: the turn finishes
   for (int k = 0; k < 20; k++) frame();
@@ -165,6 +168,23 @@ TEST_F(WalkerTest, TurnsAreEighteenFramesOfFiveDegrees) {
   for (int k = 0; k < 5; k++) frame();
   EXPECT_NEAR(dunWalkView.turn[1], 1.0f - 1.5707963f, 1e-4);
   EXPECT_EQ(dunWalkView.counter, 0);
+}
+
+TEST_F(WalkerTest, ViewTasksLiveFromOpenToClose) {
+  run("op 0x1B 10 0\nop 0x1B 10 0\n");
+  auto inList = [](int list) {
+    int n = 0, w = ACTwalkBegin(list);
+    while (ACTwalkNext(w)) n++;
+    ACTwalkEnd(w);
+    return n;
+  };
+  EXPECT_EQ(inList(kTurnList), 1);
+  EXPECT_EQ(inList(kFollowList), 1);
+  ACTdeleteList(kTurnList);  // a map unload ends the turn task
+  ActTask* other = ACTcreate(&ACTnop, kTurnList);
+  run("op 0x1B 10 1\n");
+  EXPECT_TRUE(ACTisLive(other));
+  EXPECT_EQ(inList(kFollowList), 0);
 }
 
 TEST_F(WalkerTest, QuadrantsFollowTheViewAndFacing) {
