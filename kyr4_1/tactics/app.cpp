@@ -29,9 +29,11 @@
 #include "kyr4_1/tactics/appframe.h"
 #include "kyr4_1/tactics/crpcmd.h"
 #include "kyr4_1/tactics/crpmgmt.h"
+#include "kyr4_1/tactics/dunauto.h"
 #include "kyr4_1/tactics/dunexp.h"
 #include "kyr4_1/tactics/dunexpgoal.h"
 #include "kyr4_1/tactics/dunmap.h"
+#include "kyr4_1/tactics/dunwalk.h"
 #include "platform/clock.h"
 #include "platform/ddraw.h"
 #include "platform/debug.h"
@@ -619,6 +621,8 @@ void APPreset() {
   CRPresetManagement();
   dun::DUNresetMapCommands();
   dun::DUNresetAutoWalk();
+  dun::DUNresetWalkers();
+  dun::DUNresetAutomap();
 }
 
 }  // namespace kyr::tac

@@ -465,7 +465,7 @@ void DUNcmdAutomap(ActTask* task) {
 }
 
 void DUNresetAutomap() {
-  std::memset(&dunAutomap, 0, sizeof dunAutomap);
+  std::memset(static_cast<void*>(&dunAutomap), 0, sizeof dunAutomap);
   dunAutomap.slot = -1;
 }
 

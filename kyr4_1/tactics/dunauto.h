@@ -56,7 +56,7 @@ struct AutomapState {
   // 32-bit words of the task (byte offsets) while the same life of it lasts.
   uint32_t centreTask, centreSerial;
   int32_t centreOffsets[3];
-  int32_t slot;       // the model slot of the automap (the automap map number)
+  int32_t slot = -1;  // the model slot of the automap (the automap map number), -1 none yet
   int32_t update;     // 0 none, 1 step the fades, -1 show at once
   uint16_t display;
   AutomapSquare squares[kAutoSquares + kAutoMarkers];  // cell squares, then marker squares

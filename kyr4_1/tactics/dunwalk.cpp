@@ -532,6 +532,7 @@ void DUNcmdWalk(ActTask* task) {
   const uint8_t* p = GSQinstr(task, 4);
   if (!p) return;
   int op = p[2];
+  uint32_t serial = ACTserial(task);
   auto need = [&](uint32_t n) { return GSQinstr(task, n); };
   int32_t a[3] = {}, b[3] = {};
   int32_t index = 0;
@@ -704,6 +705,11 @@ void DUNcmdWalk(ActTask* task) {
     default:
       GSQfault(task, "DUNcmdWalk : operation not defined");
       return;
+  }
+  // A walker's own script may have ended its task (operations 1 and 17).
+  if (ACTserial(task) != serial) {
+    gsqYield = 1;
+    return;
   }
   task->ip += len;
 }

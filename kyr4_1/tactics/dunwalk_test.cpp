@@ -79,6 +79,36 @@ TEST_F(WalkerTest, StepTakesEightFramesAndHoldsTheAutoWalk) {
   EXPECT_EQ(r.flags, kWalkerDisplayFlags);
 }
 
+std::vector<std::string> gHookCalls;
+void stepHook(int walker, int when) {
+  int32_t c[3], n[3];
+  DUNpartyCells(c, n);
+  gHookCalls.push_back(std::to_string(walker) + " " + std::to_string(when) + " " + std::to_string(c[0]) + "," +
+                       std::to_string(n[0]));
+}
+
+TEST_F(WalkerTest, StepHookAtBothEndsOfTheCurrentWalkersSteps) {
+  EXPECT_FALSE(DUNrequestStep(DIR_E));  // no current walker
+  Walker* w = party(0, 0, 0);
+  ASSERT_TRUE(w);
+  int other = DUNcreateWalker(1);
+  ASSERT_GE(other, 0);
+  DUNwalker(other)->cell[0] = 1;
+  frame();  // its set-up
+  gHookCalls.clear();
+  dunStepHook = stepHook;
+  dunAutoWalk = 1;
+  DUNrequestStep(DIR_E);
+  DUNwalkState(DUNwalker(other)) |= WS_STEP_W;  // another walker's step leaves the flag alone
+  frame();
+  EXPECT_EQ(dunAutoWalk, 0);
+  EXPECT_EQ(dunAutoWalkHold, 1);
+  for (int k = 0; k < 8; k++) frame();
+  EXPECT_EQ(gHookCalls, (std::vector<std::string>{"0 0 0,1", "0 1 1,1"}));
+  EXPECT_EQ(dunAutoWalk, 1);
+  EXPECT_EQ(DUNwalker(other)->cell[0], 0);
+}
+
 TEST_F(WalkerTest, RefusedStepsLeaveItStanding) {
   struct Case {
     int x, direction;
@@ -288,6 +318,21 @@ TEST_F(WalkerTest, CreatingAndEndingWalkers) {
   for (int i = 0; i < kWalkers; i++) EXPECT_FALSE(DUNwalker(i));
 }
 
+TEST_F(WalkerTest, AWalkerEndingItselfLeavesItsFreedTaskAlone) {
+  Walker* w = party(0, 0, 0);
+  ASSERT_TRUE(w);
+  ActTask* wt = w->task;
+  ActTask* s = task("entry main\nlabel main\nop 0x1B 10 17\nop 0x11 0 5\nop 0x11 1\n");
+  uint32_t start = s->ip;
+  ACTdelete(s);
+  walkMarks.clear();
+  wt->ip = start;
+  GSQrun(wt);
+  EXPECT_FALSE(DUNwalker(0));
+  EXPECT_EQ(walkMarks, std::vector<int>{101});  // its leave script, nothing after
+  EXPECT_EQ(wt->ip, 0u);
+}
+
 TEST_F(WalkerTest, StateWordOperations) {
   Walker* w = party(0, 0, 0);
   ASSERT_TRUE(w);
@@ -406,9 +451,12 @@ TEST_F(WalkerTest, TriggerCellOperations) {
 }
 
 TEST_F(WalkerTest, UndefinedOperationsTakeTheBadWordPath) {
-  ActTask* t = run("op 0x1B 10 7\nop 0x11 0 9\n");
-  EXPECT_TRUE(walkMarks.empty());  // the turn ended at the bad word
-  EXPECT_EQ(t->ip, SPCread32(base + 16) + 4);
+  for (int op : {2, 7, 20, 35, 53, 70, 87, 99, 255}) {
+    walkMarks.clear();
+    ActTask* t = run("op 0x1B 10 " + std::to_string(op) + "\nop 0x11 0 9\n");
+    EXPECT_TRUE(walkMarks.empty()) << op;  // the turn ended at the bad word
+    EXPECT_EQ(t->ip, SPCread32(base + 16) + 4) << op;
+  }
 }
 
 }  // namespace
