@@ -7,6 +7,7 @@
 #include "engine/mth.h"
 #include "kyr4_1/tactics/btlturn.h"
 #include "kyr4_1/tactics/dunmaptesting.h"
+#include "kyr4_1/tactics/dunwalktesting.h"
 
 using namespace kyr::dun;
 using namespace kyr::tac;
@@ -229,6 +230,32 @@ TEST_F(GoalTest, ReplanModes) {
   dunWalkPrevCell[0] = dunWalkPrevCell[1] = -1;
   DUNreplan(3);
   EXPECT_EQ(dunAvoidLink, east);
+}
+
+// With the walker's own task: the automatic steps take the party through the door into
+// the room not explored yet, which the walker then marks explored.
+struct AutoWalkTest : WalkTest {
+  ~AutoWalkTest() override { DUNresetAutoWalk(); }
+};
+
+TEST_F(AutoWalkTest, TheWalkerFollowsTheRequestedStepsIntoANewRoom) {
+  CRPsquad(0)->policy = 100;
+  Walker* w = party(1, 0, 0);
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(DUNroomExplored(1));
+  ASSERT_FALSE(DUNroomExplored(2));
+  dunAutoWalk = 1;
+  mthSeed = 3;
+  int steps = 0;
+  for (int f = 0; f < 80 && w->room == 1; f++) {
+    int dirs;
+    if (DUNwalkerStanding(w) && DUNautoStep(&dirs) == AUTO_STEPPED) steps++;
+    frame();
+  }
+  EXPECT_NE(w->room, 1);
+  EXPECT_TRUE(DUNroomExplored(w->room));
+  EXPECT_GE(steps, 1);
+  EXPECT_EQ(dunAutoWalk, 1);  // given back after each step
 }
 
 }  // namespace
