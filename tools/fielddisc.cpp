@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/testing.h"
 #include "tools/cnxwriter.h"
+#include "tools/enmfield.h"
 #include "tools/frn2disc.h"
 #include "tools/imgwriter.h"
 #include "tools/itemwriter.h"
@@ -262,6 +264,16 @@ void titleSheets(Writer& w) {
 
 }  // namespace
 
+std::string FIELDenemyScript(const FieldDiscOptions& o) {
+  std::string s = FIELD_DEFAULT_SCRIPT;
+  if (o.enemy < 0) return s;
+  char spawn[160];
+  std::snprintf(spawn, sizeof spawn, "spawnSlot 0 0 0x%04X enemy\nspawnEnemy 0 %d %d 0 %d\n", unsigned(o.enemy) & 0xFFFF,
+                o.enemyX, o.enemyY, o.enemyArg);
+  s.insert(s.find("label idle"), spawn);
+  return s + "label enemy\n.text \"enemy\"\n";
+}
+
 std::string FIELDdefaultMap() {
   std::string text = "# the field: 40 x 30 cells of open ground with raised blocks\n40 30\n";
   const char* hex = "0123456789ABCDEF";
@@ -284,16 +296,20 @@ bool FIELDwriteDisc(const std::string& dir, const FieldDiscOptions& o, std::stri
 
   std::string err;
   SqAsm script;
-  if (!SQassemble(o.script.empty() ? FIELD_DEFAULT_SCRIPT : o.script, script, &err)) return w.fail("script: " + err);
+  if (!SQassemble(o.script.empty() ? FIELDenemyScript(o) : o.script, script, &err)) return w.fail("script: " + err);
   MapLayer height;
   if (!MAPWparse(o.map.empty() ? FIELDdefaultMap() : o.map, height, &err)) return w.fail("map: " + err);
   ItemSqSpec items;
   if (!ITMWparse(o.items.empty() ? FIELD_DEFAULT_ITEMS : o.items, items, &err)) return w.fail("items: " + err);
-  SqAsm enemies;
-  enemies.label("0").w32(0);
+  std::vector<uint8_t> enemies = enmfield::enemySq([](int, int) {
+    enmfield::Stats s;
+    s.hp = FIELD_ENEMY_HP, s.attack = FIELD_ENEMY_ATTACK, s.defence = FIELD_ENEMY_DEFENCE;
+    s.gold = FIELD_ENEMY_GOLD, s.exp = FIELD_ENEMY_EXP;
+    return s;
+  });
   try {
     w.put("seq/initload.sq", script.bytes());
-    w.put("seq/enemy.sq", enemies.bytes());
+    w.put("seq/enemy.sq", enemies);
   } catch (const std::exception& e) {
     return w.fail(std::string("script: ") + e.what());
   }
@@ -311,6 +327,10 @@ bool FIELDwriteDisc(const std::string& dir, const FieldDiscOptions& o, std::stri
   iconSheet(w);
   playerSheet(w);
   tileset(w);
+  // The enemies' sheet: 64 cels of 32 x 32, within a spawn slot's 65.
+  std::vector<CelRecord> enemyCels;
+  Picture enemy = celGrid(64, 32, 32, 8, enemyCels);
+  w.sheet("enemy.cnx", "enemy.cel", enemy, enemyCels);
   std::vector<CelRecord> unused;
   w.put("cnx/telop.cnx", celGrid(4, 256, 40, 1, unused).cnx());
   w.put("cnx/sysfont.cnx", celGrid(128, 8, 8, 16, unused).cnx());

@@ -4,9 +4,11 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/testing.h"
@@ -315,6 +317,84 @@ TEST_F(Program, AScriptsFanPushesThePlayerIntoAnArrow) {
   EXPECT_GT(posX(s, "actor 2 0 kind=0x00010100"), 160);  // blown toward +x
   EXPECT_EQ(s.find("var[22] = 50\n"), std::string::npos) << s;  // the arrow took HP
   EXPECT_NE(s.find("var[22] = "), std::string::npos);
+}
+
+// The trace's lines of the enemy of spawn slot 0 (drawn from sheet 20), one a pass
+// ("" for a pass without it).
+std::vector<std::string> enemyLines(const std::string& trace) {
+  std::vector<std::string> out;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("pass ", 0) == 0) out.emplace_back();
+    else if (!out.empty() && line.find(" chr=0x0014") != std::string::npos) out.back() = line;
+  }
+  return out;
+}
+// The whole pixels of coordinate n of the line's key (pos=X,Y,Z: 0 x, 2 z).
+long coord(const std::string& line, const std::string& key, int n) {
+  size_t at = line.find(key + "=");
+  for (at += key.size() + 1; n-- > 0;) at = line.find(',', at) + 1;
+  return std::stol(line.substr(at));
+}
+
+// An enemy spawned by the field script's own commands from the disc's data lives in
+// the running game: a Hopper three tiles from the player wakes, hops at it and hurts it
+// or holds it fast; a Thumper down the player's row charges it.
+TEST_F(Program, AnEnemyOfTheFieldScriptWakesAndGoesForThePlayer) {
+  struct Case {
+    int32_t code;
+    int x;
+  } cases[] = {{0x0000, 8}, {0x0200, 12}};
+  for (const Case& c : cases) {
+    FieldDiscOptions o;
+    o.enemy = c.code, o.enemyX = c.x;
+    ASSERT_TRUE(FIELDwriteDisc(disc, o));
+    std::string state = sb.scratch() + "/enemy.txt", trace = sb.scratch() + "/enemy-trace.txt", s, t;
+    Outcome r = fernel2("--headless --start-mode 11 --frames 200 --state-out '" + state + "' --trace '" + trace + "'");
+    EXPECT_EQ(r.code, 1) << r.err;
+    ASSERT_TRUE(plat::readHostFile(state, s));
+    ASSERT_TRUE(plat::readHostFile(trace, t));
+    std::vector<std::string> lines = enemyLines(t);
+    // Spawned on the script's first pass where the script put it, with the kind of its
+    // statistics.
+    size_t first = 0;
+    while (first < lines.size() && lines[first].empty()) first++;
+    ASSERT_LT(first, 3u) << c.code << "\n" << t.substr(0, 600);
+    EXPECT_NEAR(coord(lines[first], "pos", 0), 32 * c.x, 2) << lines[first];
+    EXPECT_NE(lines[first].find("0050000 chr="), std::string::npos) << lines[first];
+    EXPECT_NE(s.find("var[85] = 1\n"), std::string::npos) << c.code;  // one live enemy
+    // It left its place toward the player (x 160), off the ground at times.
+    long nearest = 1 << 20, highest = 0;
+    for (const std::string& l : lines)
+      if (!l.empty()) nearest = std::min(nearest, coord(l, "pos", 0)), highest = std::max(highest, coord(l, "pos", 2));
+    EXPECT_LT(nearest, 32 * c.x - 40) << c.code;
+    EXPECT_EQ(highest > 16, c.code == 0x0000) << "only the Hopper hops: " << highest;
+    // The player took its blow.
+    EXPECT_EQ(s.find("var[22] = 50\n"), std::string::npos) << c.code << "\n" << s.substr(0, 400);
+  }
+}
+
+// The player's sword fells the enemy: the kill is counted, the live enemies are none
+// and the enemy leaves the field.
+TEST_F(Program, TheSwordOnZFellsTheEnemy) {
+  FieldDiscOptions o;
+  o.enemy = 0x0000, o.enemyX = 6;
+  o.script = FIELDenemyScript(o);
+  o.script.insert(o.script.find("label idle"), "itemQuery 5 0x102\nsetvar 16 0\n");
+  o.items = std::string(FIELD_DEFAULT_ITEMS) + "fixed 0x102 icon=1 attack=30 maxdur=100 dur=100 wait=20 name=Blade\n";
+  ASSERT_TRUE(FIELDwriteDisc(disc, o));
+  std::string state = sb.scratch() + "/kill.txt", trace = sb.scratch() + "/kill-trace.txt", s, t;
+  ASSERT_TRUE(plat::writeHostFile(sb.scratch() + "/z.txt", "10 +Z\n14 -Z\n30 +Z\n34 -Z\n50 +Z\n54 -Z\n"));
+  Outcome r = fernel2("--headless --start-mode 11 --frames 160 --input '" + sb.scratch() + "/z.txt' --state-out '" +
+                      state + "' --trace '" + trace + "'");
+  EXPECT_EQ(r.code, 1) << r.err;
+  ASSERT_TRUE(plat::readHostFile(state, s));
+  ASSERT_TRUE(plat::readHostFile(trace, t));
+  std::vector<std::string> lines = enemyLines(t);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return !l.empty(); }));
+  EXPECT_NE(s.find("var[54] = 1\n"), std::string::npos) << s.substr(0, 600);  // one kill
+  EXPECT_EQ(s.find("var[85] = "), std::string::npos);                         // none live
+  EXPECT_EQ(s.find(" chr=0x0014"), std::string::npos);                        // gone
 }
 
 // The title as a person sees it: the maker logo whole, two prologue lines, OK to the
