@@ -117,9 +117,10 @@ struct Writer {
     put("dat/" + cel, CELwrite(cels));
   }
   // A sheet of plain cels: effects, windows and the rest the field does not show yet.
+  // 256 of them: the enemies' shots and effects draw cels past 150 of some sheets.
   void plainSheet(const std::string& name, const std::string& cel) {
     std::vector<CelRecord> cels;
-    Picture p = celGrid(64, 16, 16, 8, cels);
+    Picture p = celGrid(256, 16, 16, 16, cels);
     sheet(name, cel, p, cels);
   }
   bool fail(const std::string& message) {

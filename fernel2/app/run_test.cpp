@@ -397,6 +397,33 @@ TEST_F(Program, TheSwordOnZFellsTheEnemy) {
   EXPECT_EQ(s.find(" chr=0x0014"), std::string::npos);                        // gone
 }
 
+// Enemies in five spawn slots at once, with their shots and effects, find every cel
+// they draw on the disc's sheets.
+TEST_F(Program, EnemiesOfFiveSlotsDrawOnlyCelsTheSheetsHave) {
+  FieldDiscOptions o;
+  const char* spawns = R"(spawnSlot 0 0 0x0320 enemy
+spawnSlot 0 1 0x1000 enemy
+spawnSlot 0 2 0x1020 enemy
+spawnSlot 0 3 0x1500 enemy
+spawnSlot 0 4 0x0000 enemy
+spawnEnemy 0 9 15 0 0
+spawnEnemy 1 12 6 0 0
+spawnEnemy 2 12 24 0 0
+spawnEnemy 3 24 15 0 0
+spawnEnemy 4 5 12 0 0
+)";
+  o.script = kFieldStart + spawns + kIdle + kMapLabels + "label enemy\n.text \"enemy\"\n";
+  ASSERT_TRUE(FIELDwriteDisc(disc, o));
+  std::string trace = sb.scratch() + "/five.txt", t;
+  Outcome r = fernel2("--headless --start-mode 11 --frames 300 --trace '" + trace + "'", "GP25_DEBUG=1");
+  EXPECT_EQ(r.code, 1);
+  ASSERT_TRUE(plat::readHostFile(trace, t));
+  for (const char* sheet : {"chr=0x0014", "chr=0x0015", "chr=0x0016", "chr=0x0017", "chr=0x0018"})
+    EXPECT_NE(t.find(sheet), std::string::npos) << sheet;
+  EXPECT_EQ(r.err.find("Character No overflow"), std::string::npos)
+      << r.err.substr(r.err.find("Character No overflow"), 200);
+}
+
 // The title as a person sees it: the maker logo whole, two prologue lines, OK to the
 // title, OK past its build-up, OK on "new game", and the field.
 TEST_F(Program, TheTitleRunsThroughThePrologueAndTheMenuIntoTheField) {
