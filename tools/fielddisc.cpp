@@ -50,6 +50,7 @@ using Bytes = std::vector<uint8_t>;
 // Colours of the pictures, as image indexes (the game adds the colour key, 10).
 enum : uint8_t { kClear = 0, kWhite = 1, kDark = 2, kGrey = 3, kGrass = 4, kGrassDark = 5, kRock = 6, kRockTop = 7 };
 constexpr uint8_t kFacing[4] = {8, 9, 11, 12};  // the player's colour by facing
+constexpr uint8_t kEnemy = 13;
 constexpr uint8_t kHpBar = 211 - 10, kMpBar = 141 - 10;
 
 Bytes palette() {
@@ -59,7 +60,7 @@ Bytes palette() {
   set(kClear, 0, 0, 0), set(kWhite, 255, 255, 255), set(kDark, 40, 40, 48), set(kGrey, 150, 150, 160);
   set(kGrass, 70, 150, 60), set(kGrassDark, 50, 120, 45), set(kRock, 120, 100, 80), set(kRockTop, 170, 150, 120);
   set(kFacing[0], 230, 60, 60), set(kFacing[1], 60, 120, 230), set(kFacing[2], 240, 200, 40), set(kFacing[3], 60, 200, 120);
-  set(kHpBar, 220, 40, 40), set(kMpBar, 40, 90, 230);
+  set(kHpBar, 220, 40, 40), set(kMpBar, 40, 90, 230), set(kEnemy, 190, 50, 200);
   return p;
 }
 
@@ -180,6 +181,22 @@ void playerSheet(Writer& w) {
     p.fill(x + 10 + (anim % 3) * 4, y + 44, 4, 4, kDark);  // the feet step with the animation
   }
   w.sheet("p_zabu.cnx", "p_zabu.cel", p, cels);
+}
+
+// The enemies' sheet: 64 cels of 32 x 32 (within a spawn slot's 65), hotspot at the
+// centre, each a purple block with its number in white.
+void enemySheet(Writer& w) {
+  std::vector<CelRecord> cels;
+  Picture p(8 * 32, 8 * 32);
+  for (int i = 0; i < 64; i++) {
+    int x = (i % 8) * 32, y = (i / 8) * 32;
+    cels.push_back({x, y, 32, 32, 16, 16});
+    p.fill(x + 2, y + 2, 28, 28, kEnemy);
+    p.frame(x + 1, y + 1, 30, 30, kWhite);
+    p.digit(x + 8, y + 11, i / 10, kWhite);
+    p.digit(x + 17, y + 11, i % 10, kWhite);
+  }
+  w.sheet("enemy.cnx", "enemy.cel", p, cels);
 }
 
 // The tileset: 32 tiles of 32 x 32 in the grid the map loader makes (16 a row):
@@ -328,10 +345,7 @@ bool FIELDwriteDisc(const std::string& dir, const FieldDiscOptions& o, std::stri
   iconSheet(w);
   playerSheet(w);
   tileset(w);
-  // The enemies' sheet: 64 cels of 32 x 32, within a spawn slot's 65.
-  std::vector<CelRecord> enemyCels;
-  Picture enemy = celGrid(64, 32, 32, 8, enemyCels);
-  w.sheet("enemy.cnx", "enemy.cel", enemy, enemyCels);
+  enemySheet(w);
   std::vector<CelRecord> unused;
   w.put("cnx/telop.cnx", celGrid(4, 256, 40, 1, unused).cnx());
   w.put("cnx/sysfont.cnx", celGrid(128, 8, 8, 16, unused).cnx());

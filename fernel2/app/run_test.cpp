@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/png.h"
 #include "platform/testing.h"
 #include "services/reg.h"
 #include "tools/fielddisc.h"
@@ -337,6 +338,15 @@ long coord(const std::string& line, const std::string& key, int n) {
   return std::stol(line.substr(at));
 }
 
+// The pixels of the disc's enemy colour in a frame picture (-1 when it cannot be read).
+long enemyPixels(const std::string& png) {
+  plat::PngImage img;
+  if (!plat::readPng(png, img, nullptr)) return -1;
+  long n = 0;
+  for (size_t i = 0; i + 2 < img.rgb.size(); i += 3) n += img.rgb[i] == 190 && img.rgb[i + 1] == 50 && img.rgb[i + 2] == 200;
+  return n;
+}
+
 // An enemy spawned by the field script's own commands from the disc's data lives in
 // the running game: a Hopper three tiles from the player wakes, hops at it and hurts it
 // or holds it fast; a Thumper down the player's row charges it.
@@ -374,8 +384,8 @@ TEST_F(Program, AnEnemyOfTheFieldScriptWakesAndGoesForThePlayer) {
   }
 }
 
-// The player's sword fells the enemy: the kill is counted, the live enemies are none
-// and the enemy leaves the field.
+// The player's sword fells the Hopper beside it with one swing: the kill is counted,
+// the live enemies are none and the enemy, seen before, leaves the field.
 TEST_F(Program, TheSwordOnZFellsTheEnemy) {
   FieldDiscOptions o;
   o.enemy = 0x0000, o.enemyX = 6;
@@ -384,9 +394,10 @@ TEST_F(Program, TheSwordOnZFellsTheEnemy) {
   o.items = std::string(FIELD_DEFAULT_ITEMS) + "fixed 0x102 icon=1 attack=30 maxdur=100 dur=100 wait=20 name=Blade\n";
   ASSERT_TRUE(FIELDwriteDisc(disc, o));
   std::string state = sb.scratch() + "/kill.txt", trace = sb.scratch() + "/kill-trace.txt", s, t;
-  ASSERT_TRUE(plat::writeHostFile(sb.scratch() + "/z.txt", "10 +Z\n14 -Z\n30 +Z\n34 -Z\n50 +Z\n54 -Z\n"));
-  Outcome r = fernel2("--headless --start-mode 11 --frames 160 --input '" + sb.scratch() + "/z.txt' --state-out '" +
-                      state + "' --trace '" + trace + "'");
+  ASSERT_TRUE(plat::writeHostFile(sb.scratch() + "/z.txt", "10 +Z\n14 -Z\n"));
+  std::string frames = sb.scratch() + "/kill-frames";
+  Outcome r = fernel2("--headless --start-mode 11 --frames 60 --input '" + sb.scratch() + "/z.txt' --state-out '" +
+                      state + "' --trace '" + trace + "' --frames-out '" + frames + "'");
   EXPECT_EQ(r.code, 1) << r.err;
   ASSERT_TRUE(plat::readHostFile(state, s));
   ASSERT_TRUE(plat::readHostFile(trace, t));
@@ -395,6 +406,8 @@ TEST_F(Program, TheSwordOnZFellsTheEnemy) {
   EXPECT_NE(s.find("var[54] = 1\n"), std::string::npos) << s.substr(0, 600);  // one kill
   EXPECT_EQ(s.find("var[85] = "), std::string::npos);                         // none live
   EXPECT_EQ(s.find(" chr=0x0014"), std::string::npos);                        // gone
+  EXPECT_GT(enemyPixels(frames + "/frame000005.png"), 300);
+  EXPECT_EQ(enemyPixels(frames + "/frame000060.png"), 0);
 }
 
 // Enemies in five spawn slots at once, with their shots and effects, find every cel
