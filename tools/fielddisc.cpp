@@ -35,13 +35,16 @@ label ts
 .text "fieldts"
 )";
 
-const char* const FIELD_DEFAULT_ITEMS = R"(# the shop's starting goods of a new game
+const char* const FIELD_DEFAULT_ITEMS = R"(# the shop's starting goods of a new game, then what a kill drops
 fixed 0x101 icon=1 maxdur=300 dur=300 value=40 name=Sword
 fixed 0x103 icon=2 maxdur=200 dur=200 value=60 name=Axe
 fixed 0x200 icon=3 maxdur=400 dur=400 value=50 name=Shield
 fixed 0x401 icon=4 flags=8 maxdur=9 dur=5 value=20 name=Bomb
 fixed 0x501 icon=5 maxdur=500 dur=500 value=80 name=Armour
 fixed 0x600 icon=6 maxdur=0xFFFF dur=0xFFFF value=10 name=Ring
+fixed 0x900 icon=9 name=Gold
+fixed 0x901 icon=10 name=Potion
+fixed 0x902 icon=11 name=Elixir
 )";
 
 namespace {

@@ -397,8 +397,10 @@ TEST_F(Program, TheSwordOnZFellsTheEnemy) {
   ASSERT_TRUE(plat::writeHostFile(sb.scratch() + "/z.txt", "10 +Z\n14 -Z\n"));
   std::string frames = sb.scratch() + "/kill-frames";
   Outcome r = fernel2("--headless --start-mode 11 --frames 60 --input '" + sb.scratch() + "/z.txt' --state-out '" +
-                      state + "' --trace '" + trace + "' --frames-out '" + frames + "'");
+                          state + "' --trace '" + trace + "' --frames-out '" + frames + "'",
+                      "GP25_DEBUG=1");
   EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(r.err.find("Item Code Error"), std::string::npos) << "the disc's items have the kill's drops";
   ASSERT_TRUE(plat::readHostFile(state, s));
   ASSERT_TRUE(plat::readHostFile(trace, t));
   std::vector<std::string> lines = enemyLines(t);
