@@ -19,6 +19,7 @@
 #include "tools/aviwriter.h"
 #include "tools/cnxwriter.h"
 #include "tools/cxfwriter.h"
+#include "tools/fielddisc.h"
 #include "tools/gcswriter.h"
 #include "tools/gsqasm.h"
 #include "tools/imgwriter.h"
@@ -962,6 +963,30 @@ TEST(Disctool, FieldDiscWithItsOwnScriptMapAndItems) {
   EXPECT_EQ(disctool(sb, "field disc '" + d + "/plain'").code, 0);
   EXPECT_NE(disctool(sb, "map info '" + d + "/plain/Fernel2/map/field1.map'").out.find("size 40 x 30\n"),
             std::string::npos);
+}
+
+TEST(Disctool, FieldDiscWithAnEnemySpawnsItFromTheScript) {
+  plat::Sandbox sb;
+  const std::string d = sb.scratch();
+  ToolRun r = disctool(sb, "field disc '" + d + "/disc' --enemy 0x0200 --enemy-at 10,14,2");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string game = d + "/disc/Fernel2";
+  // initload.sq is the built-in script with the slot filled and the enemy spawned.
+  FieldDiscOptions o;
+  o.enemy = 0x0200, o.enemyX = 10, o.enemyY = 14, o.enemyArg = 2;
+  std::string src = FIELDenemyScript(o), script, expected;
+  EXPECT_NE(src.find("spawnSlot 0 0 0x0200 enemy\nspawnEnemy 0 10 14 0 2\nlabel idle\n"), std::string::npos) << src;
+  ASSERT_TRUE(plat::writeHostFile(d + "/expected.txt", src));
+  ASSERT_EQ(disctool(sb, "sq asm '" + d + "/expected.txt' '" + d + "/expected.sq'").code, 0);
+  ASSERT_TRUE(plat::readHostFile(game + "/seq/initload.sq", script));
+  ASSERT_TRUE(plat::readHostFile(d + "/expected.sq", expected));
+  EXPECT_EQ(script, expected);
+  EXPECT_NE(disctool(sb, "cel list '" + game + "/dat/enemy.cel'").out.find("\n64 records\n"), std::string::npos);
+  EXPECT_EQ(disctool(sb, "img info '" + game + "/cnx/enemy.cnx'").code, 0);
+  // Without --enemy the script spawns nothing.
+  EXPECT_EQ(FIELDenemyScript({}), FIELD_DEFAULT_SCRIPT);
+  for (const char* bad : {"--enemy x", "--enemy 0x10000", "--enemy-at 8", "--enemy-at 8,", "--enemy-at 1,2,3,4", "--enemy"})
+    EXPECT_EQ(disctool(sb, "field disc '" + d + "/bad' " + bad).code, 1) << bad;
 }
 
 TEST(Disctool, BlendCubeOfAPaletteImage) {

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/testing.h"
 #include "tools/cnxwriter.h"
+#include "tools/enmfield.h"
 #include "tools/frn2disc.h"
 #include "tools/imgwriter.h"
 #include "tools/itemwriter.h"
@@ -33,13 +35,16 @@ label ts
 .text "fieldts"
 )";
 
-const char* const FIELD_DEFAULT_ITEMS = R"(# the shop's starting goods of a new game
+const char* const FIELD_DEFAULT_ITEMS = R"(# the shop's starting goods of a new game, then what a kill drops
 fixed 0x101 icon=1 maxdur=300 dur=300 value=40 name=Sword
 fixed 0x103 icon=2 maxdur=200 dur=200 value=60 name=Axe
 fixed 0x200 icon=3 maxdur=400 dur=400 value=50 name=Shield
 fixed 0x401 icon=4 flags=8 maxdur=9 dur=5 value=20 name=Bomb
 fixed 0x501 icon=5 maxdur=500 dur=500 value=80 name=Armour
 fixed 0x600 icon=6 maxdur=0xFFFF dur=0xFFFF value=10 name=Ring
+fixed 0x900 icon=9 name=Gold
+fixed 0x901 icon=10 name=Potion
+fixed 0x902 icon=11 name=Elixir
 )";
 
 namespace {
@@ -48,6 +53,7 @@ using Bytes = std::vector<uint8_t>;
 // Colours of the pictures, as image indexes (the game adds the colour key, 10).
 enum : uint8_t { kClear = 0, kWhite = 1, kDark = 2, kGrey = 3, kGrass = 4, kGrassDark = 5, kRock = 6, kRockTop = 7 };
 constexpr uint8_t kFacing[4] = {8, 9, 11, 12};  // the player's colour by facing
+constexpr uint8_t kEnemy = 13;
 constexpr uint8_t kHpBar = 211 - 10, kMpBar = 141 - 10;
 
 Bytes palette() {
@@ -57,7 +63,7 @@ Bytes palette() {
   set(kClear, 0, 0, 0), set(kWhite, 255, 255, 255), set(kDark, 40, 40, 48), set(kGrey, 150, 150, 160);
   set(kGrass, 70, 150, 60), set(kGrassDark, 50, 120, 45), set(kRock, 120, 100, 80), set(kRockTop, 170, 150, 120);
   set(kFacing[0], 230, 60, 60), set(kFacing[1], 60, 120, 230), set(kFacing[2], 240, 200, 40), set(kFacing[3], 60, 200, 120);
-  set(kHpBar, 220, 40, 40), set(kMpBar, 40, 90, 230);
+  set(kHpBar, 220, 40, 40), set(kMpBar, 40, 90, 230), set(kEnemy, 190, 50, 200);
   return p;
 }
 
@@ -115,9 +121,10 @@ struct Writer {
     put("dat/" + cel, CELwrite(cels));
   }
   // A sheet of plain cels: effects, windows and the rest the field does not show yet.
+  // 256 of them: the enemies' shots and effects draw cels past 150 of some sheets.
   void plainSheet(const std::string& name, const std::string& cel) {
     std::vector<CelRecord> cels;
-    Picture p = celGrid(64, 16, 16, 8, cels);
+    Picture p = celGrid(256, 16, 16, 16, cels);
     sheet(name, cel, p, cels);
   }
   bool fail(const std::string& message) {
@@ -177,6 +184,22 @@ void playerSheet(Writer& w) {
     p.fill(x + 10 + (anim % 3) * 4, y + 44, 4, 4, kDark);  // the feet step with the animation
   }
   w.sheet("p_zabu.cnx", "p_zabu.cel", p, cels);
+}
+
+// The enemies' sheet: 64 cels of 32 x 32 (within a spawn slot's 65), hotspot at the
+// centre, each a purple block with its number in white.
+void enemySheet(Writer& w) {
+  std::vector<CelRecord> cels;
+  Picture p(8 * 32, 8 * 32);
+  for (int i = 0; i < 64; i++) {
+    int x = (i % 8) * 32, y = (i / 8) * 32;
+    cels.push_back({x, y, 32, 32, 16, 16});
+    p.fill(x + 2, y + 2, 28, 28, kEnemy);
+    p.frame(x + 1, y + 1, 30, 30, kWhite);
+    p.digit(x + 8, y + 11, i / 10, kWhite);
+    p.digit(x + 17, y + 11, i % 10, kWhite);
+  }
+  w.sheet("enemy.cnx", "enemy.cel", p, cels);
 }
 
 // The tileset: 32 tiles of 32 x 32 in the grid the map loader makes (16 a row):
@@ -262,6 +285,16 @@ void titleSheets(Writer& w) {
 
 }  // namespace
 
+std::string FIELDenemyScript(const FieldDiscOptions& o) {
+  std::string s = FIELD_DEFAULT_SCRIPT;
+  if (o.enemy < 0) return s;
+  char spawn[160];
+  std::snprintf(spawn, sizeof spawn, "spawnSlot 0 0 0x%04X enemy\nspawnEnemy 0 %d %d 0 %d\n", unsigned(o.enemy) & 0xFFFF,
+                o.enemyX, o.enemyY, o.enemyArg);
+  s.insert(s.find("label idle"), spawn);
+  return s + "label enemy\n.text \"enemy\"\n";
+}
+
 std::string FIELDdefaultMap() {
   std::string text = "# the field: 40 x 30 cells of open ground with raised blocks\n40 30\n";
   const char* hex = "0123456789ABCDEF";
@@ -284,16 +317,20 @@ bool FIELDwriteDisc(const std::string& dir, const FieldDiscOptions& o, std::stri
 
   std::string err;
   SqAsm script;
-  if (!SQassemble(o.script.empty() ? FIELD_DEFAULT_SCRIPT : o.script, script, &err)) return w.fail("script: " + err);
+  if (!SQassemble(o.script.empty() ? FIELDenemyScript(o) : o.script, script, &err)) return w.fail("script: " + err);
   MapLayer height;
   if (!MAPWparse(o.map.empty() ? FIELDdefaultMap() : o.map, height, &err)) return w.fail("map: " + err);
   ItemSqSpec items;
   if (!ITMWparse(o.items.empty() ? FIELD_DEFAULT_ITEMS : o.items, items, &err)) return w.fail("items: " + err);
-  SqAsm enemies;
-  enemies.label("0").w32(0);
+  std::vector<uint8_t> enemies = enmfield::enemySq([](int, int) {
+    enmfield::Stats s;
+    s.hp = FIELD_ENEMY_HP, s.attack = FIELD_ENEMY_ATTACK, s.defence = FIELD_ENEMY_DEFENCE;
+    s.gold = FIELD_ENEMY_GOLD, s.exp = FIELD_ENEMY_EXP;
+    return s;
+  });
   try {
     w.put("seq/initload.sq", script.bytes());
-    w.put("seq/enemy.sq", enemies.bytes());
+    w.put("seq/enemy.sq", enemies);
   } catch (const std::exception& e) {
     return w.fail(std::string("script: ") + e.what());
   }
@@ -311,6 +348,7 @@ bool FIELDwriteDisc(const std::string& dir, const FieldDiscOptions& o, std::stri
   iconSheet(w);
   playerSheet(w);
   tileset(w);
+  enemySheet(w);
   std::vector<CelRecord> unused;
   w.put("cnx/telop.cnx", celGrid(4, 256, 40, 1, unused).cnx());
   w.put("cnx/sysfont.cnx", celGrid(128, 8, 8, 16, unused).cnx());

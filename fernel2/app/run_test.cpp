@@ -4,11 +4,14 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
+#include "platform/png.h"
 #include "platform/testing.h"
 #include "services/reg.h"
 #include "tools/fielddisc.h"
@@ -115,7 +118,9 @@ TEST_F(Program, ANewGameWalksThePlayerAcrossTheScrollingMap) {
   long prev = 0, passes = 0;
   for (size_t at = t.find("pass "); at != std::string::npos; at = t.find("pass ", at + 1)) {
     long px = posX(t, "kind=0x00010100", at);
-    if (px >= 0) EXPECT_GE(px, prev) << t.substr(at, 10);
+    if (px >= 0) {
+      EXPECT_GE(px, prev) << t.substr(at, 10);
+    }
     prev = std::max(prev, px);
     passes++;
   }
@@ -315,6 +320,125 @@ TEST_F(Program, AScriptsFanPushesThePlayerIntoAnArrow) {
   EXPECT_GT(posX(s, "actor 2 0 kind=0x00010100"), 160);  // blown toward +x
   EXPECT_EQ(s.find("var[22] = 50\n"), std::string::npos) << s;  // the arrow took HP
   EXPECT_NE(s.find("var[22] = "), std::string::npos);
+}
+
+// The trace's lines of the enemy of spawn slot 0 (drawn from sheet 20), one a pass
+// ("" for a pass without it).
+std::vector<std::string> enemyLines(const std::string& trace) {
+  std::vector<std::string> out;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("pass ", 0) == 0) out.emplace_back();
+    else if (!out.empty() && line.find(" chr=0x0014") != std::string::npos) out.back() = line;
+  }
+  return out;
+}
+// The whole pixels of coordinate n of the line's key (pos=X,Y,Z: 0 x, 2 z).
+long coord(const std::string& line, const std::string& key, int n) {
+  size_t at = line.find(key + "=");
+  for (at += key.size() + 1; n-- > 0;) at = line.find(',', at) + 1;
+  return std::stol(line.substr(at));
+}
+
+// The pixels of the disc's enemy colour in a frame picture (-1 when it cannot be read).
+long enemyPixels(const std::string& png) {
+  plat::PngImage img;
+  if (!plat::readPng(png, img, nullptr)) return -1;
+  long n = 0;
+  for (size_t i = 0; i + 2 < img.rgb.size(); i += 3) n += img.rgb[i] == 190 && img.rgb[i + 1] == 50 && img.rgb[i + 2] == 200;
+  return n;
+}
+
+// An enemy spawned by the field script's own commands from the disc's data lives in
+// the running game: a Hopper three tiles from the player wakes, hops at it and hurts it
+// or holds it fast; a Thumper down the player's row charges it.
+TEST_F(Program, AnEnemyOfTheFieldScriptWakesAndGoesForThePlayer) {
+  struct Case {
+    int32_t code;
+    int x;
+  } cases[] = {{0x0000, 8}, {0x0200, 12}};
+  for (const Case& c : cases) {
+    FieldDiscOptions o;
+    o.enemy = c.code, o.enemyX = c.x;
+    ASSERT_TRUE(FIELDwriteDisc(disc, o));
+    std::string state = sb.scratch() + "/enemy.txt", trace = sb.scratch() + "/enemy-trace.txt", s, t;
+    Outcome r = fernel2("--headless --start-mode 11 --frames 200 --state-out '" + state + "' --trace '" + trace + "'");
+    EXPECT_EQ(r.code, 1) << r.err;
+    ASSERT_TRUE(plat::readHostFile(state, s));
+    ASSERT_TRUE(plat::readHostFile(trace, t));
+    std::vector<std::string> lines = enemyLines(t);
+    // Spawned on the script's first pass where the script put it, with the kind of its
+    // statistics.
+    size_t first = 0;
+    while (first < lines.size() && lines[first].empty()) first++;
+    ASSERT_LT(first, 3u) << c.code << "\n" << t.substr(0, 600);
+    EXPECT_NEAR(coord(lines[first], "pos", 0), 32 * c.x, 2) << lines[first];
+    EXPECT_NE(lines[first].find("0020000 chr="), std::string::npos) << lines[first];
+    EXPECT_NE(s.find("var[85] = 1\n"), std::string::npos) << c.code;  // one live enemy
+    // It left its place toward the player (x 160), off the ground at times.
+    long nearest = 1 << 20, highest = 0;
+    for (const std::string& l : lines)
+      if (!l.empty()) nearest = std::min(nearest, coord(l, "pos", 0)), highest = std::max(highest, coord(l, "pos", 2));
+    EXPECT_LT(nearest, 32 * c.x - 40) << c.code;
+    EXPECT_EQ(highest > 16, c.code == 0x0000) << "only the Hopper hops: " << highest;
+    // The player took its blow.
+    EXPECT_EQ(s.find("var[22] = 50\n"), std::string::npos) << c.code << "\n" << s.substr(0, 400);
+  }
+}
+
+// The player's sword fells the Hopper beside it with one swing: the kill is counted,
+// the live enemies are none and the enemy, seen before, leaves the field.
+TEST_F(Program, TheSwordOnZFellsTheEnemy) {
+  FieldDiscOptions o;
+  o.enemy = 0x0000, o.enemyX = 6;
+  o.script = FIELDenemyScript(o);
+  o.script.insert(o.script.find("label idle"), "itemQuery 5 0x102\nsetvar 16 0\n");
+  o.items = std::string(FIELD_DEFAULT_ITEMS) + "fixed 0x102 icon=1 attack=30 maxdur=100 dur=100 wait=20 name=Blade\n";
+  ASSERT_TRUE(FIELDwriteDisc(disc, o));
+  std::string state = sb.scratch() + "/kill.txt", trace = sb.scratch() + "/kill-trace.txt", s, t;
+  ASSERT_TRUE(plat::writeHostFile(sb.scratch() + "/z.txt", "10 +Z\n14 -Z\n"));
+  std::string frames = sb.scratch() + "/kill-frames";
+  Outcome r = fernel2("--headless --start-mode 11 --frames 60 --input '" + sb.scratch() + "/z.txt' --state-out '" +
+                          state + "' --trace '" + trace + "' --frames-out '" + frames + "'",
+                      "GP25_DEBUG=1");
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(r.err.find("Item Code Error"), std::string::npos) << "the disc's items have the kill's drops";
+  ASSERT_TRUE(plat::readHostFile(state, s));
+  ASSERT_TRUE(plat::readHostFile(trace, t));
+  std::vector<std::string> lines = enemyLines(t);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return !l.empty(); }));
+  EXPECT_NE(s.find("var[54] = 1\n"), std::string::npos) << s.substr(0, 600);  // one kill
+  EXPECT_EQ(s.find("var[85] = "), std::string::npos);                         // none live
+  EXPECT_EQ(s.find(" chr=0x0014"), std::string::npos);                        // gone
+  EXPECT_GT(enemyPixels(frames + "/frame000005.png"), 300);
+  EXPECT_EQ(enemyPixels(frames + "/frame000060.png"), 0);
+}
+
+// Enemies in five spawn slots at once, with their shots and effects, find every cel
+// they draw on the disc's sheets.
+TEST_F(Program, EnemiesOfFiveSlotsDrawOnlyCelsTheSheetsHave) {
+  FieldDiscOptions o;
+  const char* spawns = R"(spawnSlot 0 0 0x0320 enemy
+spawnSlot 0 1 0x1000 enemy
+spawnSlot 0 2 0x1020 enemy
+spawnSlot 0 3 0x1500 enemy
+spawnSlot 0 4 0x0000 enemy
+spawnEnemy 0 9 15 0 0
+spawnEnemy 1 12 6 0 0
+spawnEnemy 2 12 24 0 0
+spawnEnemy 3 24 15 0 0
+spawnEnemy 4 5 12 0 0
+)";
+  o.script = kFieldStart + spawns + kIdle + kMapLabels + "label enemy\n.text \"enemy\"\n";
+  ASSERT_TRUE(FIELDwriteDisc(disc, o));
+  std::string trace = sb.scratch() + "/five.txt", t;
+  Outcome r = fernel2("--headless --start-mode 11 --frames 300 --trace '" + trace + "'", "GP25_DEBUG=1");
+  EXPECT_EQ(r.code, 1);
+  ASSERT_TRUE(plat::readHostFile(trace, t));
+  for (const char* sheet : {"chr=0x0014", "chr=0x0015", "chr=0x0016", "chr=0x0017", "chr=0x0018"})
+    EXPECT_NE(t.find(sheet), std::string::npos) << sheet;
+  EXPECT_EQ(r.err.find("Character No overflow"), std::string::npos)
+      << r.err.substr(r.err.find("Character No overflow"), 200);
 }
 
 // The title as a person sees it: the maker logo whole, two prologue lines, OK to the
