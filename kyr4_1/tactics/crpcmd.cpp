@@ -12,6 +12,7 @@
 #include "kyr4_1/display/mtx.h"
 #include "kyr4_1/display/rdr.h"
 #include "kyr4_1/display/rdrpass.h"
+#include "kyr4_1/display/scn.h"
 #include "kyr4_1/tactics/appframe.h"
 #include "kyr4_1/tactics/btl.h"
 #include "kyr4_1/tactics/crp.h"
@@ -175,7 +176,7 @@ void hSwitch(ActTask* t) {
 }
 
 void hRotation(ActTask* t) {
-  SCNsetRotation(t);
+  scn::SCNsetRotation(t);
   t->ip += 4;
 }
 

@@ -57,7 +57,9 @@ TEST_F(MapGroupTest, StepAndStandTriggersFireOncePerStepBothWays) {
     GSQsetVar(6, c.var6);
     uint32_t want = *c.fires ? at(c.fires) : 0;
     EXPECT_EQ(DUNcheckTriggers(table), want) << c.cell[0] << "->" << c.next[0] << " " << c.fires;
-    if (want) EXPECT_EQ(DUNcurrentTrigger()->event, want);
+    if (want) {
+      EXPECT_EQ(DUNcurrentTrigger()->event, want);
+    }
   }
   EXPECT_EQ(DUNtriggerIndex(), 2);
   // Without a current walker nothing fires and nothing is remembered.
