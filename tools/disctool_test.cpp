@@ -1369,6 +1369,52 @@ TEST(Disctool, KmapWalkFollowsTheGoalMachineAndGsqRunTakesAMap) {
   EXPECT_EQ(disctool(sb, "gsq run '" + d + "/s.rsq' --map '" + d + "/nothing.bin'").code, 1);
 }
 
+TEST(Disctool, GsqRunWalksAWalkerFromTheDataImagesWalkerTable) {
+  plat::Sandbox sb;
+  const std::string d = sb.scratch(), game = d + "/game";
+  plat::writeHostFile(game + "/seq/readme.txt", "");
+  ASSERT_TRUE(plat::writeHostFile(d + "/map.txt", "start 0 0 0\nblock 0 0 0 3 1 5\n1/E/0 1/WE/0 1/W/0\n"));
+  ASSERT_EQ(disctool(sb, "kmap build '" + d + "/map.txt' '" + d + "/map.bin'").code, 0);
+  // Index 1 is left out: its empty path keeps the table going up to index 2.
+  ASSERT_TRUE(plat::writeHostFile(d + "/data.txt", "walker 0 \"seq\\missing.cfs\"\nwalker 2 \"seq\\walk.cfs\"\n"));
+  ASSERT_EQ(disctool(sb, "tac build '" + d + "/data.txt' '" + game + "/seq/seq_dat.cfs'").code, 0);
+  ToolRun dump = disctool(sb, "tac dump '" + game + "/seq/seq_dat.cfs'");
+  EXPECT_EQ(dump.out, "walker 0 \"seq\\missing.cfs\"\nwalker 2 \"seq\\walk.cfs\"\n") << dump.err;
+  // The walker's set-up sets variable 9; its state scripts wait.
+  std::string walker;
+  for (int e = 0; e < 16; e++) walker += "entry e" + std::to_string(e) + "\n";
+  walker += "label e0\nop 2 0x40 9 1\nop 0x10 11\nlabel e1\n";
+  for (int e = 2; e < 16; e++) walker += "label e" + std::to_string(e) + "\n";
+  walker += "label idle\nop 0x10 11\njump 0x10 17 idle\n";
+  ASSERT_TRUE(plat::writeHostFile(d + "/walk.txt", walker));
+  ASSERT_EQ(disctool(sb, "gsq asm '" + d + "/walk.txt' '" + game + "/seq/walk.cfs' --bank 11").code, 0);
+  // Walker images 0 (missing: -1) and 1 (empty path: -1) make nothing; image 2 becomes
+  // the party and is asked to step east every frame: two steps, then the edge refuses.
+  struct Case {
+    int index;
+    const char* out;
+  } cases[] = {
+      {2, "var[9] = 1\nvar[46] = 5\n"},  // walker 0 (var 20 stays 0), on a floor of byte 5
+      {1, "var[20] = -1\n"},
+      {0, "var[20] = -1\n"},
+  };
+  for (const Case& c : cases) {
+    std::string script = "entry main\nlabel main\nop 0x1B 2 0\nop 0x1B 10 16 " + std::to_string(c.index) +
+                         "\nop 0x1B 10 18\nop 0x1B 10 19\n"
+                         "op 4 0x60 20 32\n"  // var20 = the task's result word
+                         "label wait\nop 0x10 11\nop 0x1B 10 33\n.w32 0x80000\njump 0x10 17 wait\n";
+    ASSERT_TRUE(plat::writeHostFile(d + "/s.txt", script));
+    ASSERT_EQ(disctool(sb, "gsq asm '" + d + "/s.txt' '" + game + "/seq/startup.cfs'").code, 0);
+    ToolRun r = disctool(sb, "gsq run --game '" + game + "' --map '" + d + "/map.bin' --frames 30 --dump squad0");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find("squad0")), c.out) << c.index;
+    if (c.index == 2) {  // the squad's position words follow the party: (2,0,0), facing east
+      EXPECT_NE(r.out.find("squad0 0010: 00 00 00 00 00 00 00 00 00 00 00 00 02 00 00 00\n"
+                           "squad0 0020: 00 00 08 00"), std::string::npos) << r.out;
+    }
+  }
+}
+
 TEST(Disctool, KmapAutomapFadesSquaresAndDrawsThem) {
   plat::Sandbox sb;
   const std::string d = sb.scratch();

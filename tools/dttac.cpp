@@ -60,6 +60,7 @@ void help() {
       "  item ID | skill KIND ID | step KIND ID K | member ID | monster ID | mission ID\n"
       "  option N V | corps | squad N      followed by field=V (comma lists for arrays,\n"
       "  field.K=V from element K, \"text\" for text fields)\n"
+      "  walker N \"path\"   walker image N (0-255) of the walker image table (entry 16)\n"
       "Fields:\n");
   const char* labels[TAC_KINDS] = {"item 1-32", "item 0, 33-543", "skill", "step", "member", "monster", "mission",
                                    "corps", "squad"};

@@ -134,6 +134,7 @@ struct Source {
   std::map<int, Rec> items, members, monsters, missions;
   std::map<std::pair<int, int>, Rec> skills;
   std::map<std::tuple<int, int, int>, Rec> steps;
+  std::map<int, std::string> walkers;  // walker image paths (code page 932) by index
   std::vector<uint8_t> options = std::vector<uint8_t>(80), corps = std::vector<uint8_t>(sizeof(CorpsBlock)),
                        squads = std::vector<uint8_t>(4 * sizeof(Squad));
 };
@@ -248,6 +249,15 @@ bool parseSource(const std::string& source, Source& s, std::string* error) {
     const Shape* shape = nullptr;
     for (const Shape& sh : kShapes)
       if (k == sh.name) shape = &sh;
+    if (k == "walker") {
+      long long id;
+      if (w.size() != 3 || !parseNumber(w[1], &id) || id < 0 || id > 255)
+        return fail("walker takes N (0-255) \"path\"");
+      const std::string& v = w[2];
+      if (v.size() < 3 || v.front() != '"' || v.back() != '"') return fail("walker " + w[1] + " needs a \"path\"");
+      s.walkers[int(id)] = plat::utf8ToCp932(v.substr(1, v.size() - 2));
+      continue;
+    }
     if (!shape) return fail("unknown record kind '" + k + "'");
     if (int(w.size()) < 1 + shape->ids) return fail(k + " needs " + std::to_string(shape->ids) + " numbers");
     long long id[3] = {};
@@ -380,7 +390,17 @@ bool TACbuildImage(const std::string& source, std::vector<uint8_t>& image, std::
     b.row(it == s.missions.end() ? nullptr : &it->second, sizeof(MissionRow), offsetof(MissionRow, def),
           "mission" + std::to_string(i));
   }
-  for (int k : {1, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16}) a.label("e" + std::to_string(k)).word(0);
+  for (int k : {1, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15}) a.label("e" + std::to_string(k)).word(0);
+  // The walker image table: a path address for every index up to the highest (an empty
+  // path where the source names none, so the table does not end early), then a 0 word.
+  a.label("e16");
+  int walkers = s.walkers.empty() ? 0 : s.walkers.rbegin()->first + 1;
+  for (int i = 0; i < walkers; i++) a.addr("walker" + std::to_string(i));
+  a.word(0);
+  for (int i = 0; i < walkers; i++) {
+    auto it = s.walkers.find(i);
+    a.label("walker" + std::to_string(i)).text(it == s.walkers.end() ? "" : it->second);
+  }
   // The definitions.
   for (auto& [i, r] : s.items) {
     a.label("item" + std::to_string(i));
@@ -545,6 +565,14 @@ std::vector<std::string> TACdumpImage() {
     if (!any(reinterpret_cast<const uint8_t*>(r), sizeof(MissionRow))) continue;
     lines.push_back("mission " + std::to_string(i) +
                     TACformat(TAC_MISSION, bytes(r->def, sizeof(MissionDef)), reinterpret_cast<const uint8_t*>(r)));
+  }
+  // The walker image table up to its 0 word (or the image's end).
+  for (uint32_t i = 0, t = appTables[8]; t && i < 256 && t + 4 * (i + 1) <= end; i++) {
+    uint32_t path = SPCread32(t + 4 * i);
+    if (!path) break;
+    char text[260];
+    if (SPCtext(path, text, sizeof text) && text[0])
+      lines.push_back("walker " + std::to_string(i) + " \"" + plat::cp932ToUtf8(text) + "\"");
   }
   return lines;
 }

@@ -12,6 +12,7 @@
 //   option N V                 options byte N (slot files)
 //   corps field=V ...          the corps block (slot files)
 //   squad N field=V ...        squad 0-3 (slot files)
+//   walker N "path"            walker image N (0-255) of the walker image table
 //
 // A value is a number (decimal, 0x hexadecimal, negative), a comma list for an array
 // field from its first element (name.K=... from element K), or for a text field a
@@ -21,8 +22,9 @@
 // Our own layout of the tables (the data leaves it open): entry 0 the item table of
 // 544 rows, entry 2 the class-skill block (two table addresses, rows 0-255 or up to
 // the highest id), entry 3 the member table of 34 records followed by the monster rows
-// up to the highest id, entry 7 the mission table of 256 rows; the other entries
-// address an empty word.
+// up to the highest id, entry 7 the mission table of 256 rows, entry 16 the walker
+// image table (path addresses up to the highest index, then a 0 word); the other
+// entries address an empty word.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -182,6 +182,30 @@ TEST_F(AutomapTest, OverflowBoxAndIconLimits) {
   EXPECT_EQ(dunAutomap.squareCount, 7);
 }
 
+TEST_F(AutomapTest, IconTablesAreCopiedOnlyWhenWhollyInTheScriptSpace) {
+  build();
+  const AutomapIcon piece1 = dunAutomap.pieceIcons[1], marker2 = dunAutomap.markerIcons[2];
+  // A 256-byte block cannot hold the 512 bytes of the piece icons, only the marker
+  // icons; address 0 lies in no region.
+  uint32_t small = SPCalloc(256, "short table"), big = SPCalloc(512, "other piece icons");
+  for (uint32_t k = 0; k < 256; k++) SPCwrite8(small + k, 0x33);
+  for (uint32_t k = 0; k < 512; k++) SPCwrite8(big + k, 0x44);
+  auto firstByte = [](const AutomapIcon& icon) { return reinterpret_cast<const uint8_t*>(&icon)[0]; };
+  struct Case {
+    uint32_t pieces, markers;
+    int piece, marker;  // the first byte of piece icon 1 and marker icon 2 after it
+  } cases[] = {{small, small, firstByte(piece1), 0x33},
+               {0, 0, firstByte(piece1), firstByte(marker2)},
+               {big, small + 4, 0x44, firstByte(marker2)}};
+  for (const Case& c : cases) {
+    dunAutomap.pieceIcons[1] = piece1, dunAutomap.markerIcons[2] = marker2;
+    run("op 0x1B 11 7\n.w32 " + std::to_string(c.pieces) + "\n.w32 " + std::to_string(c.markers) + "\n");
+    EXPECT_EQ(firstByte(dunAutomap.pieceIcons[1]), c.piece) << c.pieces;
+    EXPECT_EQ(firstByte(dunAutomap.markerIcons[2]), c.marker) << c.markers;
+    EXPECT_EQ(dunAutomap.update, -1);
+  }
+}
+
 TEST_F(AutomapTest, MapRecordsAndExploredBitsAcrossASave) {
   run("op 0x1B 11 0\n.w32 63\n");
   EXPECT_EQ(dunCurrentMap, 63);

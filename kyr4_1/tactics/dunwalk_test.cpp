@@ -1,5 +1,6 @@
 #include "kyr4_1/tactics/dunwalk.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kyr4_1/display/mdldraw.h"
@@ -77,6 +78,26 @@ TEST_F(WalkerTest, StepTakesEightFramesAndHoldsTheAutoWalk) {
   EXPECT_NEAR(r.pos[1], 0.25f, 1e-5);
   EXPECT_NEAR(r.pos[2], -0.5f, 1e-5);
   EXPECT_EQ(r.flags, kWalkerDisplayFlags);
+}
+
+TEST_F(WalkerTest, TheStepsEndRunsTheEventScriptInTheEventContext) {
+  Walker* w = party(0, 0, 0);
+  ASSERT_TRUE(w);
+  // The walker's main context points at a script that marks 55: only the event
+  // script, swapped in, may run at the step's end.
+  ActTask* s = task("entry main\nlabel main\nop 0x11 0 55\nop 0x11 1\n");
+  uint32_t mainIp = s->ip;
+  ACTdelete(s);
+  w->task->ip = mainIp;
+  w->task->wait = 3;
+  ASSERT_TRUE(DUNrequestStep(DIR_E));
+  walkMarks.clear();
+  for (int k = 0; k < 9; k++) frame();
+  ASSERT_EQ(w->cell[0], 1);
+  EXPECT_EQ(std::count(walkMarks.begin(), walkMarks.end(), 55), 0);
+  EXPECT_EQ(w->task->ip, mainIp);
+  EXPECT_EQ(w->task->wait, 3);
+  EXPECT_NE(w->task->eventIp, mainIp);
 }
 
 std::vector<std::string> gHookCalls;
