@@ -278,10 +278,10 @@ void saves2d() {
   potion.code = 0x901, potion.icon = 3, potion.ench[0] = 8 | 2;
   spec.fixed[0x901] = potion;
   spec.fixedNames[0x901] = "Potion";
-  spec.bases[0x12] = ItemSqBase{20, 10, 32, 500, 80, "Sword"};
+  spec.bases[0x12] = ItemSqBase{20, 10, 32, 500, 80, "Sword", {}};
   spec.prefixes[0] = ItemSqAffix{};
-  spec.prefixes[1 << 3 | 2] = ItemSqAffix{16, 5, "Cold"};
-  spec.suffixes[1 << 3 | 7] = ItemSqAffix{8 | 7, 5, "of Ages"};
+  spec.prefixes[1 << 3 | 2] = ItemSqAffix{16, 5, "Cold", {}};
+  spec.suffixes[1 << 3 | 7] = ItemSqAffix{8 | 7, 5, "of Ages", {}};
   Bytes codes(32, 0);
   const uint32_t cs[8] = {0x901, 0x80120000, 0x8012120F, 0x80000000, 0x80700000, 0x1FF, 0x80121000, 0xF01};
   for (int i = 0; i < 8; i++)
