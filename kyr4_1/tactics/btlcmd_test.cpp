@@ -405,3 +405,76 @@ TEST_F(Commands, OutcomeStartsTheDisplaysWhenEverySlotShowsDown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BattleImages, OneTableNamesTheSubImageAndEveryId) {
+  struct Case {
+    int id;
+    const char* name;
+  } cases[] = {{0, "seq\\btl_sub.cfs"}, {1, "seq\\btl_001.crs"}, {17, "seq\\btl_017.crs"},
+               {136, "seq\\btl_136.crs"}, {137, ""}, {-1, ""}};
+  for (const Case& c : cases) EXPECT_STREQ(BTLimageName(c.id), c.name) << c.id;
+}
+
+TEST_F(Commands, ListedLivingCombatantsGetTheirStartMark) {
+  put(0), put(1), put(5)->flags = 0x80;  // slot 5 dead, slot 7 empty
+  struct Case {
+    uint16_t work;
+    std::vector<uint16_t> listed;
+    std::vector<int> marked;  // slots 0, 1, 5
+  } cases[] = {{3, {1, 5, 7}, {0, 1, 0}},
+               {4, {1, 5, 7, 0}, {1, 1, 0}},
+               {2, {7, 5, 1, 0}, {0, 0, 0}},          // only as many entries as the work register
+               {200, {12, 9, 9, 9, 9, 9, 9, 9, 9, 1}, {0, 1, 0}},  // at most ten; a slot past 9
+               {0, {0, 1}, {0, 0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.work);
+    for (uint16_t& l : btlListed) l = 0;
+    for (size_t i = 0; i < c.listed.size(); i++) btlListed[i] = c.listed[i];
+    for (int s : {0, 1, 5}) btlCombatants[s]->startMark = 0, btlCombatants[s]->motion = 9;
+    btlWork = c.work;
+    load("op 0x1D 20");
+    run();
+    EXPECT_EQ(t->ip, at("s") + 4);
+    const int slots[3] = {0, 1, 5};
+    for (int k = 0; k < 3; k++) {
+      Combatant* m = btlCombatants[slots[k]];
+      EXPECT_EQ(int(m->startMark), c.marked[k]) << slots[k];
+      EXPECT_EQ(int(m->motion), c.marked[k] ? 0 : 9) << slots[k];
+    }
+  }
+  // Each set-up starts the table empty.
+  for (const char* setUp : {"op 0x1D 7", "op 0x1D 8\n.addr z\n.w32 0\n.w32 0\n.w32 0\n.w32 0\n.w32 0\n.w32 0\n"
+                                         ".w32 0\n.w32 0\n.w32 0\n.w32 0\n.w32 0\n.w32 0\nlabel z\n.w32 0"}) {
+    SCOPED_TRACE(setUp);
+    for (uint16_t& l : btlListed) l = 3;
+    squad()->count = 0;
+    load(setUp);
+    run();
+    for (uint16_t l : btlListed) EXPECT_EQ(l, 0);
+  }
+}
+
+TEST_F(Commands, TablesOutsideTheScriptSpaceAreRefused) {
+  struct Case {
+    std::string op;
+    uint32_t step;
+  } cases[] = {{"op 0x1D 1\n.w32 0x02030020\n.w32 0xFFFFFFF0", 12}, {"op 0x1D 4 3 1\n.w32 0xFFFFFFF0", 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.op);
+    btlPendingSetup = btlDefaultSetup = 77;
+    btlEncounterNeeded = 5, btlEncounterCount = 4, btlNoFirstStrike = 0;
+    load(c.op);
+    run();
+    EXPECT_EQ(t->ip, at("s") + c.step);
+    EXPECT_EQ(t->callDepth, 0);
+    EXPECT_EQ(btlPendingSetup, 77u);
+    EXPECT_EQ(btlDefaultSetup, 77u);
+    EXPECT_EQ(btlEncounterNeeded, 5);
+    EXPECT_EQ(btlEncounterCount, 4u);
+    EXPECT_EQ(btlNoFirstStrike, 0);
+  }
+}
+
+}  // namespace

@@ -385,4 +385,16 @@ TEST_F(CorpsToolTest, TickWaitAndCone) {
   ACTdelete(k);
 }
 
+TEST_F(CorpsToolTest, AFadeWithoutATaskLeavesItsCommandsWithoutEffect) {
+  ActTask* t = script(
+      "entry s\nlabel s\nop 0x1F 33 16 0\n.w16 4 0\nop 0x1F 33 17\nop 0x1F 33 0\nlabel after\nop 0x11 1\n");
+  std::vector<ActTask*> fill;
+  while (ActTask* f = ACTcreate(nullptr, 0)) fill.push_back(f);
+  GSQrun(t);
+  EXPECT_EQ(t->ip, at("after") + 4);  // no fade runs, so the wait passes
+  EXPECT_FALSE(CRPfadeTask());
+  for (ActTask* f : fill) ACTdelete(f);
+  ACTdelete(t);
+}
+
 }  // namespace
