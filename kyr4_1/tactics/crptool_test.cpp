@@ -186,6 +186,12 @@ TEST_F(CorpsToolTest, SlotLookups) {
   EXPECT_EQ(t->result, 3);
   EXPECT_EQ(run("op 0x1F 30 19\n.w16 3 10\n.addr name\nop 0x11 1\nlabel name\n.text \"other.bmp\"", &t), 12);
   EXPECT_EQ(t->result, 4);
+  // A name held by slot 0 is found there, not taken for a missing one.
+  kyr::tex::texSlots[0].current = std::make_shared<plat::D3DTexture>();
+  std::strcpy(kyr::tex::texSlots[0].view.name, "SKY.BMP");
+  EXPECT_EQ(run("op 0x1F 30 19\n.w16 0 5\n.addr name\nop 0x11 1\nlabel name\n.text \"sky.bmp\"", &t), 12);
+  EXPECT_EQ(t->result, 0);
+  kyr::tex::texSlots[0] = kyr::tex::TextureSlot{};
   ACTdelete(t);
   kyr::mdl::mdlSlots[40].model.reset();
   kyr::anm::anmSlots[50].loaded = false;
