@@ -573,7 +573,9 @@ TEST_F(StateCommands, FallenBecomeDeadByKind) {
     for (int s : {1, 4}) {
       bool want = std::find(c.marked.begin(), c.marked.end(), s) != c.marked.end();
       EXPECT_EQ(btlCombatants[s]->flags & 0x80, want ? 0x80 : (c.partyDead && s == 1 ? 0x80 : 0)) << s;
-      if (want) EXPECT_EQ(uint32_t(btlCombatants[s]->displayBits), 0x41u) << s;
+      if (want) {
+        EXPECT_EQ(uint32_t(btlCombatants[s]->displayBits), 0x41u) << s;
+      }
     }
   }
   btlActor = 0;
@@ -608,6 +610,33 @@ TEST_F(StateCommands, OutcomeDefeatFlightAndEnemiesFleeing) {
   EXPECT_EQ(btlCombatants[6]->motion, 6);
   EXPECT_EQ(btlCombatants[4]->startMark, 0);
   EXPECT_EQ(BTLoutcome(), 0);
+}
+
+TEST_F(StateCommands, ActorTests) {
+  struct Case {
+    int sub;
+    uint8_t actorFlags, targetFlags, target;
+    bool jumps;
+  } cases[] = {{10, 0x00, 0, 4, false}, {10, 0x80, 0, 4, true},  {10, 0x02, 0, 4, true},  {10, 0x01, 0, 4, true},
+               {10, 0x44, 0, 4, false}, {12, 0x00, 0, 4, true},  {12, 0x80, 0, 4, false}, {12, 0, 0x80, 4, false},
+               {12, 0x00, 0, BTL_NONE, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sub) + " " + std::to_string(c.actorFlags) + " " + std::to_string(c.targetFlags));
+    stage();
+    btlActor = 1;
+    btlCombatants[1]->flags = c.actorFlags;
+    btlCombatants[1]->target = c.target;
+    btlCombatants[4]->flags = c.targetFlags;
+    loadAsCaller("op 0x1D " + std::to_string(c.sub) + "\n.addr j");
+    run();
+    EXPECT_EQ(t->ip, c.jumps ? at("j") : at("s") + 8);
+  }
+  // Without a current actor neither test holds.
+  btlActor = 7;
+  loadAsCaller("op 0x1D 10\n.addr j");
+  run();
+  EXPECT_EQ(t->ip, at("s") + 8);
+  btlActor = 0;
 }
 
 }  // namespace
