@@ -639,4 +639,14 @@ TEST_F(StateCommands, ActorTests) {
   btlActor = 0;
 }
 
+TEST_F(Commands, FieldScriptTableIsRememberedAndItsEntryRunAtOnce) {
+  load("op 0x1D 24\n.addr ft\nlabel ft\n.addr fs\nlabel fs\nop 0x1D 0\n.addr j\nop 0x11 1");
+  btlEntry = 0;
+  run();
+  EXPECT_EQ(btlFieldScripts, at("ft"));
+  EXPECT_EQ(btlEntry, at("j"));  // entry 0 ran before the command stepped on
+  EXPECT_EQ(t->ip, at("s") + 8);
+  btlFieldScripts = 0;
+}
+
 }  // namespace
