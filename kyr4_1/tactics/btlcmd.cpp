@@ -652,11 +652,17 @@ void finish(ActTask* caller, Combatant* c, ActTask* d, int slot, int texture) {
   BTLrefreshStatus(slot);
 }
 
+// Command 20's table belongs to one battle: a set-up starts it empty.
+void clearListed() {
+  for (uint16_t& l : btlListed) l = 0;
+}
+
 void hParty(ActTask* t) {
   Op op;
   if (!fetch(t, 4, &op)) return;
   Squad* q = CRPcurrentSquad();
   Member* leader = q && q->leader < 4 ? CRPmember(q->members[q->leader]) : nullptr;
+  clearListed();
   for (int n = 0; q && n < 4; n++) {
     Member* m = q->members[n] ? CRPmember(q->members[n]) : nullptr;
     Combatant* c = m ? freeRecord() : nullptr;
@@ -678,6 +684,7 @@ void hEnemies(ActTask* t) {
   Squad* q = CRPcurrentSquad();
   Member* leader = q && q->leader < 4 ? CRPmember(q->members[q->leader]) : nullptr;
   uint32_t table = op.w(1);
+  clearListed();
   int item = CRPweightedPick(table, -1, -1, 0);
   if (!item && leader && (leader->fieldFlags & 0x40)) item = CRPweightedPick(table, -1, -1, 0);
   btlBootyItem = uint16_t(GSQgetVar(19));

@@ -1,6 +1,8 @@
 // The battle script commands: their continuations, the encounter commands and the rewards.
 #include "kyr4_1/tactics/btlcmd.h"
 
+#include <algorithm>
+
 #include "engine/act.h"
 #include "kyr4_1/tactics/appframe.h"
 #include "kyr4_1/tactics/btlturn.h"
@@ -402,6 +404,249 @@ TEST_F(Commands, OutcomeStartsTheDisplaysWhenEverySlotShowsDown) {
   EXPECT_NE(ACTwalkNext(w), nullptr);  // the action's display task
   ACTwalkEnd(w);
   BTLresetQueue();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BattleImages, OneTableNamesTheSubImageAndEveryId) {
+  struct Case {
+    int id;
+    const char* name;
+  } cases[] = {{0, "seq\\btl_sub.cfs"}, {1, "seq\\btl_001.crs"}, {17, "seq\\btl_017.crs"},
+               {136, "seq\\btl_136.crs"}, {137, ""}, {-1, ""}};
+  for (const Case& c : cases) EXPECT_STREQ(BTLimageName(c.id), c.name) << c.id;
+}
+
+TEST_F(Commands, ListedLivingCombatantsGetTheirStartMark) {
+  put(0), put(1), put(5)->flags = 0x80;  // slot 5 dead, slot 7 empty
+  struct Case {
+    uint16_t work;
+    std::vector<uint16_t> listed;
+    std::vector<int> marked;  // slots 0, 1, 5
+  } cases[] = {{3, {1, 5, 7}, {0, 1, 0}},
+               {4, {1, 5, 7, 0}, {1, 1, 0}},
+               {2, {7, 5, 1, 0}, {0, 0, 0}},          // only as many entries as the work register
+               {200, {12, 9, 9, 9, 9, 9, 9, 9, 9, 1}, {0, 1, 0}},  // at most ten; a slot past 9
+               {0, {0, 1}, {0, 0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.work);
+    for (uint16_t& l : btlListed) l = 0;
+    for (size_t i = 0; i < c.listed.size(); i++) btlListed[i] = c.listed[i];
+    for (int s : {0, 1, 5}) btlCombatants[s]->startMark = 0, btlCombatants[s]->motion = 9;
+    btlWork = c.work;
+    load("op 0x1D 20");
+    run();
+    EXPECT_EQ(t->ip, at("s") + 4);
+    const int slots[3] = {0, 1, 5};
+    for (int k = 0; k < 3; k++) {
+      Combatant* m = btlCombatants[slots[k]];
+      EXPECT_EQ(int(m->startMark), c.marked[k]) << slots[k];
+      EXPECT_EQ(int(m->motion), c.marked[k] ? 0 : 9) << slots[k];
+    }
+  }
+  // Each set-up starts the table empty.
+  for (const char* setUp : {"op 0x1D 7", "op 0x1D 8\n.addr z\n.w32 0\n.w32 0\n.w32 0\n.w32 0\n.w32 0\n.w32 0\n"
+                                         ".w32 0\n.w32 0\n.w32 0\n.w32 0\n.w32 0\n.w32 0\nlabel z\n.w32 0"}) {
+    SCOPED_TRACE(setUp);
+    for (uint16_t& l : btlListed) l = 3;
+    squad()->count = 0;
+    load(setUp);
+    run();
+    for (uint16_t l : btlListed) EXPECT_EQ(l, 0);
+  }
+}
+
+TEST_F(Commands, TablesOutsideTheScriptSpaceAreRefused) {
+  struct Case {
+    std::string op;
+    uint32_t step;
+  } cases[] = {{"op 0x1D 1\n.w32 0x02030020\n.w32 0xFFFFFFF0", 12}, {"op 0x1D 4 3 1\n.w32 0xFFFFFFF0", 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.op);
+    btlPendingSetup = btlDefaultSetup = 77;
+    btlEncounterNeeded = 5, btlEncounterCount = 4, btlNoFirstStrike = 0;
+    load(c.op);
+    run();
+    EXPECT_EQ(t->ip, at("s") + c.step);
+    EXPECT_EQ(t->callDepth, 0);
+    EXPECT_EQ(btlPendingSetup, 77u);
+    EXPECT_EQ(btlDefaultSetup, 77u);
+    EXPECT_EQ(btlEncounterNeeded, 5);
+    EXPECT_EQ(btlEncounterCount, 4u);
+    EXPECT_EQ(btlNoFirstStrike, 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Party slots 0 and 1, enemies 4 (standing), 5 (dead) and 6 (gone); the caller is the
+// display task of slot 0, whose target mode is the enemy side.
+struct StateCommands : Commands {
+  void stage() {
+    for (int s : {0, 1, 4, 5, 6}) put(s)->targetMode = 14;
+    btlCombatants[5]->flags = 0x80;
+    btlCombatants[6]->flags = 0x04;
+  }
+  void loadAsCaller(const std::string& instr, int slot = 0) {
+    ACTinit();
+    load(instr);
+    for (int s = 0; s < BTL_SLOTS; s++) GSQsetSlotTask(BTL_DISPLAY_SLOT + s, 0);
+    GSQsetSlotTask(BTL_DISPLAY_SLOT + slot, ACTaddr(t));
+  }
+};
+
+TEST_F(StateCommands, DisplayBitsByMode) {
+  struct Case {
+    int mode;
+    uint32_t mask, want[4];  // slots 0, 4, 5, 6
+    int motion4;
+  } cases[] = {{0, 0x3, {0xC, 0xF, 0xF, 0xF}, 9},    {1, 0x3, {0xF, 0xC, 0xC, 0xC}, 9},
+               {2, 0x30, {0xF, 0x3F, 0xF, 0xF}, 3},  {3, 0x30, {0xF, 0x3F, 0x3F, 0x3F}, 9},
+               {4, 0x30, {0xF, 0xF, 0xF, 0xF}, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    stage();
+    for (int s : {0, 1, 4, 5, 6}) btlCombatants[s]->displayBits = 0xF, btlCombatants[s]->motion = 9;
+    loadAsCaller("op 0x1D 19 " + std::to_string(c.mode) + "\n.w32 " + std::to_string(c.mask));
+    run();
+    EXPECT_EQ(t->ip, at("s") + 8);
+    const int slots[4] = {0, 4, 5, 6};
+    for (int k = 0; k < 4; k++) EXPECT_EQ(uint32_t(btlCombatants[slots[k]]->displayBits), c.want[k]) << slots[k];
+    EXPECT_EQ(int(btlCombatants[4]->motion), c.motion4);
+  }
+}
+
+TEST_F(StateCommands, DisplayBitWaitAndBranch) {
+  struct Case {
+    int form, sel;
+    uint32_t mask;
+    const char* goes;  // "wait", "step" or "jump"
+  } cases[] = {{0, 0, 1, "wait"},   {0, 0, 2, "step"},   {0, 128, 2, "wait"}, {0, 128, 1, "step"},
+               {0, 1, 2, "wait"},   {0, 1, 1, "step"},   {0, 129, 2, "wait"}, {0, 2, 4, "step"},
+               {0, 130, 1, "wait"}, {0, 3, 1, "step"},   {0, 131, 1, "step"}, {2, 2, 2, "jump"},
+               {2, 1, 1, "step"},   {2, 128, 1, "step"}, {1, 0, 1, "wait"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.form) + " " + std::to_string(c.sel) + " " + std::to_string(c.mask));
+    stage();
+    for (int s : {0, 1, 4, 5, 6}) btlCombatants[s]->displayBits = 0;
+    btlCombatants[0]->displayBits = 1, btlCombatants[4]->displayBits = 2;
+    std::string op = "op 0x1D 22 " + std::to_string(c.form) + " " + std::to_string(c.sel) + "\n.w32 " +
+                     std::to_string(c.mask);
+    if (c.form == 2) op += "\n.addr j";
+    loadAsCaller(op);
+    gsqYield = 0;
+    run();
+    std::string goes = c.goes;
+    if (goes == "wait") {
+      EXPECT_EQ(t->ip, at("s"));
+      EXPECT_EQ(gsqYield, 1);
+    } else {
+      EXPECT_EQ(t->ip, goes == "jump" ? at("j") : at("s") + (c.form == 2 ? 12 : 8));
+    }
+  }
+}
+
+TEST_F(StateCommands, FallenBecomeDeadByKind) {
+  struct Case {
+    int kind, actor, caller;
+    bool partyDead;
+    std::vector<int> marked;
+    bool jumps;
+  } cases[] = {{0, 9, 0, false, {4}, false},   {0, 9, 4, false, {1}, false},      // the enemies' targets: the party
+               {1, 9, 0, false, {}, false},    {1, 9, 0, true, {}, true},
+               {2, 1, 0, false, {1, 4}, false}, {3, 9, 0, false, {1, 4}, false},
+               {4, 9, 4, false, {4}, false},   {4, 9, 0, false, {}, true},
+               {5, 9, 0, false, {}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    stage();
+    btlCombatants[1]->flags = 0x40, btlCombatants[4]->flags = 0x40;
+    if (c.partyDead) btlCombatants[0]->flags = 0x80, btlCombatants[1]->flags = 0xC0;
+    btlActor = uint8_t(c.actor);
+    loadAsCaller("op 0x1D 11 " + std::to_string(c.kind) + "\n.addr j", c.caller);
+    run();
+    EXPECT_EQ(t->ip, c.jumps ? at("j") : at("s") + 8);
+    for (int s : {1, 4}) {
+      bool want = std::find(c.marked.begin(), c.marked.end(), s) != c.marked.end();
+      EXPECT_EQ(btlCombatants[s]->flags & 0x80, want ? 0x80 : (c.partyDead && s == 1 ? 0x80 : 0)) << s;
+      if (want) {
+        EXPECT_EQ(uint32_t(btlCombatants[s]->displayBits), 0x41u) << s;
+      }
+    }
+  }
+  btlActor = 0;
+}
+
+TEST_F(StateCommands, OutcomeDefeatFlightAndEnemiesFleeing) {
+  // Defeat: every party slot empty or dead; the standing enemies stop.
+  stage();
+  btlCombatants[0]->flags = 0x80, btlCombatants[1] = nullptr;
+  btlCombatants[4]->displayBits = 7;
+  loadAsCaller("op 0x1D 14\n.addr j");
+  run();
+  EXPECT_EQ(t->ip, at("j"));
+  EXPECT_EQ(BTLoutcome(), 1);
+  EXPECT_EQ(uint32_t(btlCombatants[4]->displayBits), 0u);
+  EXPECT_EQ(btlCombatants[4]->startMark, 1);
+  // A party member gone: flight.
+  stage();
+  btlCombatants[1]->flags = 0x04;
+  loadAsCaller("op 0x1D 14\n.addr j");
+  run();
+  EXPECT_EQ(t->ip, at("j"));
+  EXPECT_EQ(BTLoutcome(), 2);
+  // Command 13: an enemy gone is marked and the scan goes on; without a party member
+  // gone the command steps.
+  stage();
+  BTLsetOutcome(0);
+  loadAsCaller("op 0x1D 13\n.addr j");
+  run();
+  EXPECT_EQ(t->ip, at("s") + 8);
+  EXPECT_EQ(uint32_t(btlCombatants[6]->displayBits), 0x1001u);
+  EXPECT_EQ(btlCombatants[6]->motion, 6);
+  EXPECT_EQ(btlCombatants[4]->startMark, 0);
+  EXPECT_EQ(BTLoutcome(), 0);
+}
+
+TEST_F(StateCommands, ActorTests) {
+  struct Case {
+    int sub;
+    uint8_t actorFlags, targetFlags, target;
+    bool jumps;
+  } cases[] = {{10, 0x00, 0, 4, false}, {10, 0x80, 0, 4, true},  {10, 0x02, 0, 4, true},  {10, 0x01, 0, 4, true},
+               {10, 0x44, 0, 4, false}, {12, 0x00, 0, 4, true},  {12, 0x80, 0, 4, false}, {12, 0, 0x80, 4, false},
+               {12, 0x00, 0, BTL_NONE, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sub) + " " + std::to_string(c.actorFlags) + " " + std::to_string(c.targetFlags));
+    stage();
+    btlActor = 1;
+    btlCombatants[1]->flags = c.actorFlags;
+    btlCombatants[1]->target = c.target;
+    btlCombatants[4]->flags = c.targetFlags;
+    loadAsCaller("op 0x1D " + std::to_string(c.sub) + "\n.addr j");
+    run();
+    EXPECT_EQ(t->ip, c.jumps ? at("j") : at("s") + 8);
+  }
+  // Without a current actor neither test holds.
+  btlActor = 7;
+  loadAsCaller("op 0x1D 10\n.addr j");
+  run();
+  EXPECT_EQ(t->ip, at("s") + 8);
+  btlActor = 0;
+}
+
+TEST_F(Commands, FieldScriptTableIsRememberedAndItsEntryRunAtOnce) {
+  load("op 0x1D 24\n.addr ft\nlabel ft\n.addr fs\nlabel fs\nop 0x1D 0\n.addr j\nop 0x11 1");
+  btlEntry = 0;
+  run();
+  EXPECT_EQ(btlFieldScripts, at("ft"));
+  EXPECT_EQ(btlEntry, at("j"));  // entry 0 ran before the command stepped on
+  EXPECT_EQ(t->ip, at("s") + 8);
+  btlFieldScripts = 0;
 }
 
 }  // namespace

@@ -226,4 +226,28 @@ TEST_F(Places, AFullPoolMakesNoEffectTask) {
   EXPECT_EQ(t->ip, at("s") + 4);
 }
 
+TEST_F(Places, EffectsSpawnTheStepsEventOrTheOperandsOnTheCaller) {
+  ACTclearGroups();
+  Combatant* me = stand(0, 80, -64);
+  stand(4, -80, 96);
+  load("op 0x1D 21 0 0\nop 0x1D 21 1 0\n.w32 4\nop 0x1D 21 0 0");
+  useSubImage();
+  displayOf(0);
+  btlActor = 0;
+  BTLsetAction(me, 20);
+  me->step = 0, me->target = 4;
+  run();  // the step's event 3
+  EXPECT_EQ(t->ip, at("s") + 4);
+  EXPECT_EQ(tasksAt("mv").size(), 1u);
+  run();  // event 4 of the operand
+  EXPECT_EQ(t->ip, at("s") + 12);
+  EXPECT_EQ(tasksAt("fu").size(), 1u);
+  btlActor = 9;  // no current actor: no step, nothing spawned
+  run();
+  EXPECT_EQ(t->ip, at("s") + 16);
+  EXPECT_EQ(tasksAt("mv").size(), 1u);
+  EXPECT_EQ(tasksAt("fu").size(), 1u);
+  btlActor = 0;
+}
+
 }  // namespace

@@ -320,4 +320,33 @@ TEST_F(CorpsDisplayTest, FollowersDigitsIconAndSlide) {
   EXPECT_EQ(wndGauges[20].ch[0].cur, 44);
 }
 
+TEST_F(CorpsDisplayTest, AFullPoolLeavesTheScrollAndMissingCornersUndone) {
+  ActTask* v = mapView(7 << 16, 0);
+  ActTask* t = script(
+      "entry s\nlabel s\nop 0x1F 23 16 4\nlabel c\nop 0x1F 23 83 2\n.w16 100 200\n.w16 64 32\n"
+      "label after\nop 0x11 1\n");
+  t->result = 22;
+  std::vector<ActTask*> fill;
+  while (ActTask* f = ACTcreate(nullptr, 0)) fill.push_back(f);
+  GSQrun(t);
+  EXPECT_EQ(t->ip, at("after") + 4);
+  EXPECT_EQ(count(CRP_MAP_LIST), 0);
+  ACTexecAll();
+  EXPECT_EQ(v->pos[1], 0);
+  // Two records free: two corners; with room again the two are reused and the rest made.
+  for (int n : {0, 1}) ACTdelete(fill.back()), fill.pop_back(), (void)n;
+  t->ip = at("c");
+  GSQrun(t);
+  ActTask* made[2] = {CRPcorner(0), CRPcorner(1)};
+  EXPECT_TRUE(made[0] && made[1]);
+  EXPECT_FALSE(CRPcorner(2) || CRPcorner(3));
+  for (ActTask* f : fill) ACTdelete(f);
+  t->ip = at("c");
+  GSQrun(t);
+  EXPECT_EQ(CRPcorner(0), made[0]);
+  EXPECT_EQ(CRPcorner(1), made[1]);
+  EXPECT_EQ(count(CRP_MAP_LIST), 4);
+  ACTdelete(t);
+}
+
 }  // namespace

@@ -272,4 +272,32 @@ TEST_F(StatusDisplayTest, WaitCommandModeZeroAndRemoval) {
   EXPECT_FALSE(WNDgaugeTask(16));
 }
 
+TEST_F(StatusDisplayTest, ATaskThatCannotBeHadIsLeftOut) {
+  mode(1);
+  auto listed = [] {
+    int n = 0, w = ACTwalkBegin(CRP_STATUS_LIST);
+    while (ACTwalkNext(w)) n++;
+    ACTwalkEnd(w);
+    return n;
+  };
+  CRPbuildStatusDisplay();
+  const int whole = listed();
+  CRPclearStatusDisplay();
+  for (int free : {0, 1, 6, whole - 1}) {
+    SCOPED_TRACE(free);
+    std::vector<ActTask*> fill;
+    while (ActTask* f = ACTcreate(nullptr, 0)) fill.push_back(f);
+    for (int i = 0; i < free; i++) ACTdelete(fill.back()), fill.pop_back();
+    CRPbuildStatusDisplay();
+    EXPECT_EQ(listed(), free);
+    // The bars that were built follow an update; the others stay without a task.
+    CRPmember(1)->hp = 20;
+    CRPupdateStatusDisplay();
+    for (int f = 0; f < 12; f++) ACTexecAll();
+    CRPmember(1)->hp = 40;
+    CRPclearStatusDisplay();
+    for (ActTask* f : fill) ACTdelete(f);
+  }
+}
+
 }  // namespace

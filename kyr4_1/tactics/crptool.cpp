@@ -259,10 +259,11 @@ void CRP_store(ActTask* t) {
       name[sizeof name - 1] = 0;
       const char* bare = std::strrchr(name, '\\');
       bare = bare ? bare + 1 : name;
-      int found = 0;
-      for (int i = a; !found && i < tex::kSlots && i < a + b; i++)
+      // Slot 0 can hold the name too: -1, not 0, means not found.
+      int found = -1;
+      for (int i = a; found < 0 && i < tex::kSlots && i < a + b; i++)
         if (!texEmpty(i) && strcasecmp(tex::texSlots[i].view.name, bare) == 0) found = i;
-      t->result = found ? found : firstEmptyTexture(a, b);
+      t->result = found >= 0 ? found : firstEmptyTexture(a, b);
       break;
     }
     case 32: {

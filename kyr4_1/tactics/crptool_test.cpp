@@ -186,6 +186,12 @@ TEST_F(CorpsToolTest, SlotLookups) {
   EXPECT_EQ(t->result, 3);
   EXPECT_EQ(run("op 0x1F 30 19\n.w16 3 10\n.addr name\nop 0x11 1\nlabel name\n.text \"other.bmp\"", &t), 12);
   EXPECT_EQ(t->result, 4);
+  // A name held by slot 0 is found there, not taken for a missing one.
+  kyr::tex::texSlots[0].current = std::make_shared<plat::D3DTexture>();
+  std::strcpy(kyr::tex::texSlots[0].view.name, "SKY.BMP");
+  EXPECT_EQ(run("op 0x1F 30 19\n.w16 0 5\n.addr name\nop 0x11 1\nlabel name\n.text \"sky.bmp\"", &t), 12);
+  EXPECT_EQ(t->result, 0);
+  kyr::tex::texSlots[0] = kyr::tex::TextureSlot{};
   ACTdelete(t);
   kyr::mdl::mdlSlots[40].model.reset();
   kyr::anm::anmSlots[50].loaded = false;
@@ -383,6 +389,18 @@ TEST_F(CorpsToolTest, TickWaitAndCone) {
     EXPECT_GE(cosine, std::cos(2 * 3.14159265358979 * 0x0800 / 65536) - 1e-4);
   }
   ACTdelete(k);
+}
+
+TEST_F(CorpsToolTest, AFadeWithoutATaskLeavesItsCommandsWithoutEffect) {
+  ActTask* t = script(
+      "entry s\nlabel s\nop 0x1F 33 16 0\n.w16 4 0\nop 0x1F 33 17\nop 0x1F 33 0\nlabel after\nop 0x11 1\n");
+  std::vector<ActTask*> fill;
+  while (ActTask* f = ACTcreate(nullptr, 0)) fill.push_back(f);
+  GSQrun(t);
+  EXPECT_EQ(t->ip, at("after") + 4);  // no fade runs, so the wait passes
+  EXPECT_FALSE(CRPfadeTask());
+  for (ActTask* f : fill) ACTdelete(f);
+  ACTdelete(t);
 }
 
 }  // namespace

@@ -362,4 +362,37 @@ TEST_F(StatusPanelTest, NoSlotNoPanelAndUnknownIds) {
   EXPECT_EQ(PNLtask(37, task), task);
 }
 
+TEST_F(StatusPanelTest, NoTaskForAMissionTextLeavesTheTextOutAndFreesTheSlots) {
+  std::vector<std::string> texts;
+  static std::vector<std::string>* sink;
+  sink = &texts;
+  kyr::msq::MSQsetEventLog([](const kyr::msq::MsqEvent& e) {
+    if (e.kind == kyr::msq::MSQ_EVENT_TEXT) sink->push_back(std::string(e.text, size_t(e.count)));
+  });
+  std::vector<ActTask*> fill;
+  while (ActTask* f = ACTcreate(nullptr, 0)) fill.push_back(f);
+  set(40, 10, 7);
+  auto l = draw(40);
+  kyr::msq::MSQsetEventLog(nullptr);
+  for (ActTask* f : fill) ACTdelete(f);
+  EXPECT_TRUE(has(l, "print 20,20 0 FFFFFF _M_7"));
+  EXPECT_TRUE(has(l, "print 120,160 0 FFFFFF _K_i_n_g"));  // the rest is drawn
+  EXPECT_TRUE(texts.empty());
+  for (int i = 0; i < kMessageSlots; i++) EXPECT_GE(kyr::msq::MSQallocSlot(0, task), 0) << i;
+  kyr::msq::MSQresetSlots();
+}
+
+TEST_F(StatusPanelTest, ATextOutsideTheScriptSpacePrintsNothing) {
+  for (uint32_t bad : {0xFFFFFF00u, 0u}) {
+    SCOPED_TRACE(bad);
+    SPCwrite32(appTables[4] + 4, bad);  // member 1's name
+    set(34, 4, 1);
+    set(34, 0, 0);
+    auto l = draw(34);
+    EXPECT_EQ(l[0], "cell 4");
+    EXPECT_TRUE(with(l, "print 12,24 ").empty());
+    EXPECT_EQ(l[1], "cel 184,24 41 1");  // the rest is drawn
+  }
+}
+
 }  // namespace

@@ -303,4 +303,18 @@ TEST_F(ListPanelTest, MembersEquipmentSkillsAndAbilities) {
   EXPECT_EQ(queryAt(38, 3), 0);
 }
 
+TEST_F(ListPanelTest, AbilitiesStopAtTheScratchList) {
+  // 256 rows, each held by the member and three worn items: 1024 entries, 544 listed.
+  for (int row = 0; row < 256; row++) ability(row, "_X", 3, 0x4);
+  CRPitem(41)->abilityBits = 0x4;
+  CRPitem(42)->abilityBits = 0x4;
+  CRPmember(1)->equip[1] = 41, CRPmember(1)->equip[2] = 42;
+  set(38, 4, 1);
+  listAt(38, 0, 0);
+  auto l = draw(38);
+  EXPECT_EQ(pnlScratchCount, PNL_SCRATCH);
+  ASSERT_GT(l.size(), 3u);
+  EXPECT_EQ(l[3].rfind("number 249,12 1 FFFFFF 544 ", 0), 0u) << l[3];
+}
+
 }  // namespace
