@@ -188,6 +188,31 @@ TEST_F(Blocks, SlidingBlockLandingsAndEvents) {
   EXPECT_EQ(o->contact, 0x2u);
 }
 
+TEST_F(Blocks, SlidingBlockBlockedInTheAirReportsOnlyWhileItSlides) {
+  // A column two levels high at tile 5, which the block runs into moving +x.
+  MapLayer l = fieldtest::flat(20, 15);
+  for (int y = 0; y < 15; y++) l.cells[size_t(y) * 20 + 5] = MAPWcell(2);
+  fieldtest::loadMap(sb, l);
+  struct Case {
+    uint32_t options;
+    int32_t z;  // pixels
+    uint32_t contact;
+  } cases[] = {{GMK_OPT_SLIDING, 16, 0x310},
+               {0, 16, 0},
+               {GMK_OPT_SLIDING | GMK_OPT_WEIGHTLESS, 16, 0},
+               {GMK_OPT_SLIDING, 0, 0}};
+  for (const Case& c : cases) {
+    ActRecord* o = make("spawnSlideBlock", 4, 3, 0, 0);
+    o->pos[2] = c.z * PX;
+    o->vel[0] = 24 * PX;
+    W(o, GMK_OPTIONS) = int32_t(c.options);
+    frames(1);
+    EXPECT_LT(o->pos[0], 4 * 32 * PX + 24 * PX) << c.options << " " << c.z;  // it was blocked
+    EXPECT_EQ(o->contact, c.contact) << c.options << " " << c.z;
+    ACTdelete(o);
+  }
+}
+
 TEST_F(Blocks, SlidingBlockHitsEnemiesNeverThePlayer) {
   ActRecord* o = make("spawnSlideBlock", 3, 3, 0, 0);
   ActRecord* e = enemy(o->pos[0] / PX, o->pos[1] / PX, 0);
