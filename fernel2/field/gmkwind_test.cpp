@@ -71,6 +71,25 @@ TEST_F(Wind, AFanPushesByDistanceWithinItsReachUnlessShielded) {
   EXPECT_EQ(W(near, GMK_WIND), 0);
 }
 
+TEST_F(Wind, AFanKeepsTheFirstSixtyFourBlockersInListOrder) {
+  // Solid actors of list 2 in the wind box beyond the bomb come first; a 64th or 65th
+  // blocker, between the fan and the bomb, shields it only while it is kept.
+  const struct {
+    int before;
+    bool shielded;
+  } kCases[] = {{63, true}, {64, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.before);
+    ActRecord* fan = wind(1, 1, 1, 2, 2);  // toward +x from x 64
+    ActRecord* b = bomb(104, 159);
+    for (int i = 0; i < c.before; i++) actor(2, 0x30000000, 150, 159, 0, 4, 8, 32);
+    actor(3, 0x30000000, 84, 159, 0, 4, 8, 32);
+    GMKwindFan(fan);
+    EXPECT_EQ(W(b, GMK_WIND), c.shielded ? 0 : (64 * PX + gust(896) - 40 * PX) / 64);
+    ACTfreeLists(2, 6);
+  }
+}
+
 TEST_F(Wind, FansBlowAlongTheirDirection) {
   struct Case {
     int dir;
