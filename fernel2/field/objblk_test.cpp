@@ -293,4 +293,25 @@ TEST_F(Blocks, ConveyorsDriveMovingObjectsInTerrainModeThree) {
   EXPECT_EQ(sl->pos[0], x1 + 4 * PX);
 }
 
+TEST_F(Blocks, ConveyorAttributesGiveSpeedAndDirectionOnTheGround) {
+  struct Case {
+    int attr, air;
+    int32_t dx, dy;  // pixels in one frame
+  } cases[] = {{0x01, 0, 0, -1}, {0x0A, 0, 2, 0}, {0x13, 0, 0, 3}, {0x1C, 0, -4, 0},
+               {0x05, 0, 0, 0},  {0x00, 0, 0, 0}, {0x0A, 1, 2, 0}, {0x0A, 2, 0, 0}};
+  for (const Case& c : cases) {
+    MapLayer l = fieldtest::flat(20, 15);
+    for (auto& cell : l.cells) cell = MAPWcell(0, c.attr);
+    fieldtest::loadMap(sb, l);
+    mapGroundMode = 3;
+    ActRecord* o = make("spawnSlideBlock", 8, 8, 0, 0);
+    W(o, GMK_AIR) = c.air;  // frames in the air so far
+    Fixed16 x = o->pos[0], y = o->pos[1];
+    frames(1);
+    EXPECT_EQ(o->pos[0] - x, c.dx * PX) << c.attr << " " << c.air;
+    EXPECT_EQ(o->pos[1] - y, c.dy * PX) << c.attr << " " << c.air;
+    ACTdelete(o);
+  }
+}
+
 }  // namespace
