@@ -314,4 +314,26 @@ TEST_F(Blocks, ConveyorAttributesGiveSpeedAndDirectionOnTheGround) {
   }
 }
 
+TEST_F(Blocks, SlidingAndSpringBlocksActOnTheFirstSixHitSlotsOnly) {
+  // Eight enemies on the block: the scan fills all eight slots, the block takes six and
+  // leaves the last two as they are.
+  for (const char* cmd : {"spawnSlideBlock", "spawnSpringBlock"}) {
+    SCOPED_TRACE(cmd);
+    hits = 0;
+    ActRecord* o = make(cmd, 3, 3, 0, 0);
+    bool spring = std::string(cmd) == "spawnSpringBlock";
+    W(o, spring ? GMK_STATE : GMK_OPTIONS) = spring ? 1 : int32_t(GMK_OPT_SLIDING | GMK_OPT_STILL);
+    std::vector<ActRecord*> es;
+    for (int i = 0; i < 8; i++) es.push_back(enemy(o->pos[0] / PX, o->pos[1] / PX, 0));
+    frames(1);
+    int acted = 0;
+    for (ActRecord* e : es) acted += spring ? e->vel[2] == 24 * PX : (e->contact & 0x0F000000) != 0;
+    EXPECT_EQ(acted, 6);
+    if (!spring) EXPECT_EQ(hits, 6);
+    for (int i = 0; i < 6; i++) EXPECT_EQ(o->hitTargets[i], 0u) << i;
+    for (int i = 6; i < 8; i++) EXPECT_NE(o->hitTargets[i], 0u) << i;
+    ACTfreeLists(3, 6);
+  }
+}
+
 }  // namespace
