@@ -157,4 +157,22 @@ TEST_F(Wind, ASuctionPullsTowardItsCentreWithinItsRadius) {
   EXPECT_EQ(W(half, GMK_WIND), -PX);
 }
 
+TEST_F(Wind, TheUpdraftAndTheSuctionKeepContactBitsTheFanDoesNot) {
+  const struct {
+    int kind;
+    bool keeps;
+  } kCases[] = {{1, false}, {4, true}, {5, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.kind);
+    ActRecord* w = wind(c.kind, 1, 1, 1, 1);
+    w->contact = 0x800, w->contactOld = 0x1, w->contactNew = 0x4;
+    ActExecFn exec = c.kind == 1 ? GMKwindFan : c.kind == 4 ? GMKupdraft : GMKsuction;
+    exec(w);
+    EXPECT_EQ(w->contactNew, c.keeps ? 0x800u : 0x4u);
+    EXPECT_EQ(w->contactOld, c.keeps ? 0x800u : 0x1u);
+    EXPECT_EQ(w->contact, 0u);
+    ACTfreeLists(3, 6);
+  }
+}
+
 }  // namespace
