@@ -336,4 +336,26 @@ TEST_F(Blocks, SlidingAndSpringBlocksActOnTheFirstSixHitSlotsOnly) {
   }
 }
 
+TEST_F(Blocks, AConveyorUnderTheRaisedEdgeOfABlockDrivesIt) {
+  // The block stands on a raised column (toward +x at 2.0) at one edge while its centre
+  // lies over low ground (toward -x at 4.0): the edge's cell drives it.
+  struct Case {
+    int raised;  // column
+    int32_t x;   // pixels
+  } cases[] = {{2, 96}, {4, 120}};
+  for (const Case& c : cases) {
+    MapLayer l = fieldtest::flat(20, 15);
+    for (int y = 0; y < 15; y++)
+      for (int x = 0; x < 20; x++) l.cells[size_t(y) * 20 + size_t(x)] = x == c.raised ? MAPWcell(1, 0x0A) : MAPWcell(0, 0x1C);
+    fieldtest::loadMap(sb, l);
+    mapGroundMode = 3;
+    ActRecord* o = make("spawnSlideBlock", 0, 8, 1, 0);
+    o->pos[0] = c.x * PX;
+    frames(1);
+    EXPECT_EQ(o->pos[0], (c.x + 2) * PX) << c.raised;
+    EXPECT_EQ(o->pos[2], 64 * PX) << c.raised;
+    ACTdelete(o);
+  }
+}
+
 }  // namespace
