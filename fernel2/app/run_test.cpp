@@ -491,6 +491,23 @@ TEST_F(Program, TheOpeningAndTheEndingRunOnTheFixtureDisc) {
   }
 }
 
+// A player whose HP a script takes away dies into the game over, whose screen comes up
+// over the tunnel from the fixture disc's sheets.
+TEST_F(Program, APlayerWithoutHpReachesTheGameOverScreen) {
+  FieldDiscOptions o;
+  o.script = kFieldStart + "setvar 22 0\n" + kIdle + kMapLabels;
+  ASSERT_TRUE(FIELDwriteDisc(disc, o));
+  std::string state = sb.scratch() + "/over.txt", trace = sb.scratch() + "/over-trace.txt";
+  Outcome r = fernel2("--headless --start-mode 11 --frames 260 --state-out '" + state + "' --trace '" + trace + "'");
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(r.err.find("Cannot open file"), std::string::npos) << r.err;
+  std::string s, t;
+  ASSERT_TRUE(plat::readHostFile(state, s));
+  ASSERT_TRUE(plat::readHostFile(trace, t));
+  EXPECT_NE(t.find("chr=0x00340000"), std::string::npos);  // the game-over picture
+  EXPECT_EQ(s.find("kind=0x00010100"), std::string::npos);  // the field is gone
+}
+
 TEST_F(Program, WithoutTheVersionFileTheBoxEndsTheProgram) {
   std::filesystem::remove(disc + "/Fernel2/dat/version.dat");
   Outcome r = fernel2("--headless --frames 20");
