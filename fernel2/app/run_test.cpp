@@ -469,6 +469,45 @@ TEST_F(Program, TheTitleRunsThroughThePrologueAndTheMenuIntoTheField) {
   EXPECT_NE(s.find("actor 2 0 kind=0x00010100"), std::string::npos);
 }
 
+// The opening and the ending straight from their modes on the fixture disc: every sheet
+// they load is there, and their first text sprites show.
+TEST_F(Program, TheOpeningAndTheEndingRunOnTheFixtureDisc) {
+  const struct {
+    int mode, frames;
+    const char* text;  // the first text sprite's picture
+  } kCases[] = {{7, 80, "chr=0x00140000"}, {8, 150, "chr=0x00110000"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.mode);
+    std::string state = sb.scratch() + "/scene.txt", trace = sb.scratch() + "/scene-trace.txt";
+    Outcome r = fernel2("--headless --start-mode " + std::to_string(c.mode) + " --frames " + std::to_string(c.frames) +
+                        " --state-out '" + state + "' --trace '" + trace + "'");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.err.find("Cannot open file"), std::string::npos) << r.err;
+    std::string s, t;
+    ASSERT_TRUE(plat::readHostFile(state, s));
+    ASSERT_TRUE(plat::readHostFile(trace, t));
+    EXPECT_NE(s.find("gmMode = 0\n"), std::string::npos) << s;  // the scene's director still runs
+    EXPECT_NE(t.find(c.text), std::string::npos);
+  }
+}
+
+// A player whose HP a script takes away dies into the game over, whose screen comes up
+// over the tunnel from the fixture disc's sheets.
+TEST_F(Program, APlayerWithoutHpReachesTheGameOverScreen) {
+  FieldDiscOptions o;
+  o.script = kFieldStart + "setvar 22 0\n" + kIdle + kMapLabels;
+  ASSERT_TRUE(FIELDwriteDisc(disc, o));
+  std::string state = sb.scratch() + "/over.txt", trace = sb.scratch() + "/over-trace.txt";
+  Outcome r = fernel2("--headless --start-mode 11 --frames 260 --state-out '" + state + "' --trace '" + trace + "'");
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(r.err.find("Cannot open file"), std::string::npos) << r.err;
+  std::string s, t;
+  ASSERT_TRUE(plat::readHostFile(state, s));
+  ASSERT_TRUE(plat::readHostFile(trace, t));
+  EXPECT_NE(t.find("chr=0x00340000"), std::string::npos);  // the game-over picture
+  EXPECT_EQ(s.find("kind=0x00010100"), std::string::npos);  // the field is gone
+}
+
 TEST_F(Program, WithoutTheVersionFileTheBoxEndsTheProgram) {
   std::filesystem::remove(disc + "/Fernel2/dat/version.dat");
   Outcome r = fernel2("--headless --frames 20");

@@ -1,5 +1,7 @@
 #include "fernel2/field/end.h"
 
+#include <vector>
+
 #include "fernel2/field/fieldtesting.h"
 #include "fernel2/field/gm.h"
 #include "fernel2/field/gmframe.h"
@@ -97,6 +99,41 @@ TEST_F(Ending, PageOneHoldsItsNamesNinetySixFramesAndPageFiveShowsFourNames) {
   }
   EXPECT_EQ(shown[0], 0x11000Au);
   EXPECT_EQ(shown[3], 0x11000Du);
+}
+
+TEST_F(Ending, EveryPageShowsItsPictureTitleAndNamesForItsTime) {
+  const struct {
+    ChrNo picture, title;
+    std::vector<ChrNo> names;
+    int held;  // frames from the names' reveal done to their clearing
+  } kPages[] = {{0x100000, 0x110001, {0x110002}, 97},
+                {0x100001, 0x110003, {0x110004}, 65},
+                {0x100002, 0x110005, {0x110006}, 65},
+                {0x100003, 0x110007, {0x110008}, 65},
+                {0x100004, 0x110009, {0x11000A, 0x11000B, 0x11000C, 0x11000D}, 65},
+                {0x100005, 0x11000E, {0x11000F}, 65},
+                {0x100006, 0x110010, {0x110011}, 65}};
+  for (const auto& p : kPages) {
+    SCOPED_TRACE(p.title);
+    until(22);
+    auto* picture = static_cast<ActRecord*>(ACTrecord(d->child));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->chr, p.picture);
+    EXPECT_EQ(endTitle->chr, p.title);
+    EXPECT_EQ(endTitle->scrX, 64 * ONE);
+    EXPECT_EQ(endTitle->scrY, 400 * ONE);
+    for (size_t i = 0; i < p.names.size(); i++) {
+      until(24);
+      EXPECT_EQ(endNames[i]->chr, p.names[i]);
+      EXPECT_EQ(endNames[i]->scrX, 256 * ONE);
+      while (at(d, END_PENDING)) frames(1);
+      EXPECT_EQ(until(25), p.held);
+    }
+    until(28);
+  }
+  until(40);
+  EXPECT_EQ(at(d, END_PAGE), 7);
+  EXPECT_EQ(gmMode, 0u);
 }
 
 TEST_F(Ending, NoButtonActsBeforeTheClosingCardThenHeldOkEndsAfterTheFades) {

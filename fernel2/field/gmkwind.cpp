@@ -141,8 +141,19 @@ void GMKwindFan(ActRecord* a) {
   a->contact = 0;
 }
 
+// The updraft and the suction keep their contact bits as every object does; only the
+// fan goes without.
+static bool windFrame(ActRecord* a) {
+  GMKcontactBits(a);
+  if (GMKfrozen(a)) {
+    a->contact = 0;
+    return false;
+  }
+  return GMKscript(a);
+}
+
 void GMKupdraft(ActRecord* a) {
-  if (GMKfrozen(a) || !GMKscript(a)) return;
+  if (!windFrame(a)) return;
   turnPhase(a);
   int64_t x = a->pos[0], y = a->pos[1], z = a->pos[2];
   int64_t hw = pixels(a->size[0]), hd = pixels(a->size[1]);
@@ -185,7 +196,7 @@ void GMKupdraft(ActRecord* a) {
 }
 
 void GMKsuction(ActRecord* a) {
-  if (GMKfrozen(a) || !GMKscript(a)) return;
+  if (!windFrame(a)) return;
   int32_t strength = W(a, GMK_STRENGTH);
   if (strength) {
     mark(a);

@@ -71,6 +71,25 @@ TEST_F(Wind, AFanPushesByDistanceWithinItsReachUnlessShielded) {
   EXPECT_EQ(W(near, GMK_WIND), 0);
 }
 
+TEST_F(Wind, AFanKeepsTheFirstSixtyFourBlockersInListOrder) {
+  // Solid actors of list 2 in the wind box beyond the bomb come first; a 64th or 65th
+  // blocker, between the fan and the bomb, shields it only while it is kept.
+  const struct {
+    int before;
+    bool shielded;
+  } kCases[] = {{63, true}, {64, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.before);
+    ActRecord* fan = wind(1, 1, 1, 2, 2);  // toward +x from x 64
+    ActRecord* b = bomb(104, 159);
+    for (int i = 0; i < c.before; i++) actor(2, 0x30000000, 150, 159, 0, 4, 8, 32);
+    actor(3, 0x30000000, 84, 159, 0, 4, 8, 32);
+    GMKwindFan(fan);
+    EXPECT_EQ(W(b, GMK_WIND), c.shielded ? 0 : (64 * PX + gust(896) - 40 * PX) / 64);
+    ACTfreeLists(2, 6);
+  }
+}
+
 TEST_F(Wind, FansBlowAlongTheirDirection) {
   struct Case {
     int dir;
@@ -136,6 +155,24 @@ TEST_F(Wind, ASuctionPullsTowardItsCentreWithinItsRadius) {
   W(s, GMK_STRENGTH) = 0;
   GMKsuction(s);
   EXPECT_EQ(W(half, GMK_WIND), -PX);
+}
+
+TEST_F(Wind, TheUpdraftAndTheSuctionKeepContactBitsTheFanDoesNot) {
+  const struct {
+    int kind;
+    bool keeps;
+  } kCases[] = {{1, false}, {4, true}, {5, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.kind);
+    ActRecord* w = wind(c.kind, 1, 1, 1, 1);
+    w->contact = 0x800, w->contactOld = 0x1, w->contactNew = 0x4;
+    ActExecFn exec = c.kind == 1 ? GMKwindFan : c.kind == 4 ? GMKupdraft : GMKsuction;
+    exec(w);
+    EXPECT_EQ(w->contactNew, c.keeps ? 0x800u : 0x4u);
+    EXPECT_EQ(w->contactOld, c.keeps ? 0x800u : 0x1u);
+    EXPECT_EQ(w->contact, 0u);
+    ACTfreeLists(3, 6);
+  }
 }
 
 }  // namespace

@@ -188,6 +188,31 @@ TEST_F(Blocks, SlidingBlockLandingsAndEvents) {
   EXPECT_EQ(o->contact, 0x2u);
 }
 
+TEST_F(Blocks, SlidingBlockBlockedInTheAirReportsOnlyWhileItSlides) {
+  // A column two levels high at tile 5, which the block runs into moving +x.
+  MapLayer l = fieldtest::flat(20, 15);
+  for (int y = 0; y < 15; y++) l.cells[size_t(y) * 20 + 5] = MAPWcell(2);
+  fieldtest::loadMap(sb, l);
+  struct Case {
+    uint32_t options;
+    int32_t z;  // pixels
+    uint32_t contact;
+  } cases[] = {{GMK_OPT_SLIDING, 16, 0x310},
+               {0, 16, 0},
+               {GMK_OPT_SLIDING | GMK_OPT_WEIGHTLESS, 16, 0},
+               {GMK_OPT_SLIDING, 0, 0}};
+  for (const Case& c : cases) {
+    ActRecord* o = make("spawnSlideBlock", 4, 3, 0, 0);
+    o->pos[2] = c.z * PX;
+    o->vel[0] = 24 * PX;
+    W(o, GMK_OPTIONS) = int32_t(c.options);
+    frames(1);
+    EXPECT_LT(o->pos[0], 4 * 32 * PX + 24 * PX) << c.options << " " << c.z;  // it was blocked
+    EXPECT_EQ(o->contact, c.contact) << c.options << " " << c.z;
+    ACTdelete(o);
+  }
+}
+
 TEST_F(Blocks, SlidingBlockHitsEnemiesNeverThePlayer) {
   ActRecord* o = make("spawnSlideBlock", 3, 3, 0, 0);
   ActRecord* e = enemy(o->pos[0] / PX, o->pos[1] / PX, 0);
@@ -266,6 +291,71 @@ TEST_F(Blocks, ConveyorsDriveMovingObjectsInTerrainModeThree) {
   frames(2);
   EXPECT_EQ(st->pos[0], x0 + 4 * PX);
   EXPECT_EQ(sl->pos[0], x1 + 4 * PX);
+}
+
+TEST_F(Blocks, ConveyorAttributesGiveSpeedAndDirectionOnTheGround) {
+  struct Case {
+    int attr, air;
+    int32_t dx, dy;  // pixels in one frame
+  } cases[] = {{0x01, 0, 0, -1}, {0x0A, 0, 2, 0}, {0x13, 0, 0, 3}, {0x1C, 0, -4, 0},
+               {0x05, 0, 0, 0},  {0x00, 0, 0, 0}, {0x0A, 1, 2, 0}, {0x0A, 2, 0, 0}};
+  for (const Case& c : cases) {
+    MapLayer l = fieldtest::flat(20, 15);
+    for (auto& cell : l.cells) cell = MAPWcell(0, c.attr);
+    fieldtest::loadMap(sb, l);
+    mapGroundMode = 3;
+    ActRecord* o = make("spawnSlideBlock", 8, 8, 0, 0);
+    W(o, GMK_AIR) = c.air;  // frames in the air so far
+    Fixed16 x = o->pos[0], y = o->pos[1];
+    frames(1);
+    EXPECT_EQ(o->pos[0] - x, c.dx * PX) << c.attr << " " << c.air;
+    EXPECT_EQ(o->pos[1] - y, c.dy * PX) << c.attr << " " << c.air;
+    ACTdelete(o);
+  }
+}
+
+TEST_F(Blocks, SlidingAndSpringBlocksActOnTheFirstSixHitSlotsOnly) {
+  // Eight enemies on the block: the scan fills all eight slots, the block takes six and
+  // leaves the last two as they are.
+  for (const char* cmd : {"spawnSlideBlock", "spawnSpringBlock"}) {
+    SCOPED_TRACE(cmd);
+    hits = 0;
+    ActRecord* o = make(cmd, 3, 3, 0, 0);
+    bool spring = std::string(cmd) == "spawnSpringBlock";
+    W(o, spring ? GMK_STATE : GMK_OPTIONS) = spring ? 1 : int32_t(GMK_OPT_SLIDING | GMK_OPT_STILL);
+    std::vector<ActRecord*> es;
+    for (int i = 0; i < 8; i++) es.push_back(enemy(o->pos[0] / PX, o->pos[1] / PX, 0));
+    frames(1);
+    int acted = 0;
+    for (ActRecord* e : es) acted += spring ? e->vel[2] == 24 * PX : (e->contact & 0x0F000000) != 0;
+    EXPECT_EQ(acted, 6);
+    if (!spring) EXPECT_EQ(hits, 6);
+    for (int i = 0; i < 6; i++) EXPECT_EQ(o->hitTargets[i], 0u) << i;
+    for (int i = 6; i < 8; i++) EXPECT_NE(o->hitTargets[i], 0u) << i;
+    ACTfreeLists(3, 6);
+  }
+}
+
+TEST_F(Blocks, AConveyorUnderTheRaisedEdgeOfABlockDrivesIt) {
+  // The block stands on a raised column (toward +x at 2.0) at one edge while its centre
+  // lies over low ground (toward -x at 4.0): the edge's cell drives it.
+  struct Case {
+    int raised;  // column
+    int32_t x;   // pixels
+  } cases[] = {{2, 96}, {4, 120}};
+  for (const Case& c : cases) {
+    MapLayer l = fieldtest::flat(20, 15);
+    for (int y = 0; y < 15; y++)
+      for (int x = 0; x < 20; x++) l.cells[size_t(y) * 20 + size_t(x)] = x == c.raised ? MAPWcell(1, 0x0A) : MAPWcell(0, 0x1C);
+    fieldtest::loadMap(sb, l);
+    mapGroundMode = 3;
+    ActRecord* o = make("spawnSlideBlock", 0, 8, 1, 0);
+    o->pos[0] = c.x * PX;
+    frames(1);
+    EXPECT_EQ(o->pos[0], (c.x + 2) * PX) << c.raised;
+    EXPECT_EQ(o->pos[2], 64 * PX) << c.raised;
+    ACTdelete(o);
+  }
 }
 
 }  // namespace
