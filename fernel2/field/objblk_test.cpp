@@ -329,7 +329,9 @@ TEST_F(Blocks, SlidingAndSpringBlocksActOnTheFirstSixHitSlotsOnly) {
     int acted = 0;
     for (ActRecord* e : es) acted += spring ? e->vel[2] == 24 * PX : (e->contact & 0x0F000000) != 0;
     EXPECT_EQ(acted, 6);
-    if (!spring) EXPECT_EQ(hits, 6);
+    if (!spring) {
+      EXPECT_EQ(hits, 6);
+    }
     for (int i = 0; i < 6; i++) EXPECT_EQ(o->hitTargets[i], 0u) << i;
     for (int i = 6; i < 8; i++) EXPECT_NE(o->hitTargets[i], 0u) << i;
     ACTfreeLists(3, 6);
