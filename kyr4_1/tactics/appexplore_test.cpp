@@ -1,0 +1,163 @@
+// The program explores a map: a start-up script that loads a block file from the map
+// archive, sets the map up, makes the party's walker from the data image's walker table
+// and asks it to step east every frame walks it to the row's end, and the follow camera
+// keeps behind it, so a plate standing at the start slides across the frames.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/ovl.h"
+#include "kyr4_1/tactics/apptesting.h"
+#include "kyr4_1/tactics/dunwalk.h"
+#include "platform/backend.h"
+#include "platform/files.h"
+#include "platform/png.h"
+#include "tools/gsqasm.h"
+#include "tools/kmapwriter.h"
+#include "tools/tacwriter.h"
+
+namespace {
+
+// Sets a 32-bit field of the running task's record.
+std::string field(int offset, const std::string& value) {
+  return "  op 4 0x80 " + std::to_string(offset) + " 0\n  " + value + "\n";
+}
+
+std::vector<uint8_t> assemble(const std::string& src, int bank) {
+  GsqAsm a;
+  std::string err;
+  EXPECT_TRUE(GSQassemble(src, a, &err)) << err;
+  return a.image(GsqAsm::RSQ, ovlBankTable[bank].id);
+}
+
+// The walker's scripts: set-up and states that wait.
+std::vector<uint8_t> walkerImage() {
+  std::string s;
+  for (int e = 0; e < 16; e++) s += "entry e" + std::to_string(e) + "\n";
+  s += "label e0\n  op 0x10 11\n";
+  for (int e = 1; e < 16; e++) s += "label e" + std::to_string(e) + "\n";
+  s += "label idle\n  op 0x10 11\n  jump 0x10 17 idle\n";
+  return assemble(s, kyr::dun::kWalkerBank);
+}
+
+// The red plate's centre column in a frame, -1 when it shows no red.
+double plateColumn(const std::string& png) {
+  plat::PngImage img;
+  if (!plat::readPng(png, img, nullptr)) return -2;
+  double sum = 0;
+  int n = 0;
+  for (int y = 0; y < img.height; y++)
+    for (int x = 0; x < img.width; x++) {
+      const uint8_t* p = &img.rgb[size_t(3 * (y * img.width + x))];
+      if (p[0] > 200 && p[1] < 50 && p[2] < 50) sum += x, n++;
+    }
+  return n > 100 ? sum / n : -1;
+}
+
+std::string frame(const std::string& dir, int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame%06d.png", n);
+  return dir + name;
+}
+
+// The fixture disc: a row of five cells from (0,0,0) eastwards in "map\row.map",
+// walker image 1 of the data image's table "seq\walk.cfs", and a start-up script that
+// sets the camera's base pose, loads the block file, sets the map up, makes the turn
+// task, the follow camera and the party's walker, places a red plate at the start and
+// then runs `walk` (the steps of the party) once a logic frame.
+KyrDisc exploreDisc(const std::string& walk) {
+  KyrDisc d = KYRdefaultDisc();
+  KMapWFile map;
+  std::string err;
+  EXPECT_TRUE(KMAPWparse("start 0 0 0\nblock 0 0 0 5 1 5\n1/E/0 1/WE/0 1/WE/0 1/WE/0 1/W/0\n", map, &err)) << err;
+  d.maps.push_back({"row.map", KMAPWbuild(map)});
+  EXPECT_TRUE(TACbuildImage("walker 1 \"seq\\walk.cfs\"\n", d.tables, &err)) << err;
+  d.scripts.push_back({"walk.cfs", walkerImage()});
+  std::string plate = field(0, ".w32 1") + field(156, ".w32 0x10005") + field(160, ".w32 0") +
+                      field(168, ".f32 0") + field(172, ".f32 0") + field(176, ".f32 0");
+  for (int i = 0; i < 3; i++) plate += field(180 + 4 * i, ".f32 1.5");
+  for (int i = 0; i < 4; i++) plate += field(208 + 4 * i, ".w32 0xFFFF0000");
+  std::string src =
+      "entry main\n"
+      "label main\n"
+      "  op 0x16 0              # cameras and light\n"
+      "  op 0x16 3 0 0x10       # camera 0's base pose 40 units off its point\n"
+      "  .f32 40\n"
+      "  op 0x17 3              # the block file\n"
+      "  .addr map\n"
+      "  op 0x1B 2 0            # the map set up on its start cell\n"
+      "  op 0x1B 10 0           # the turn task and the follow camera\n"
+      "  op 0x1B 10 16 1        # walker image 1 of the table...\n"
+      "  op 0x1B 10 18          # ...is the party\n"
+      "  jump 0x10 5 plate 0\n"
+      "  op 0x1B 10 19          # the current walker's number, for the steps\n"
+      "label walk\n"
+      "  op 0x10 11\n" +
+      walk +
+      "  jump 0x10 17 walk\n"
+      "label plate\n" +
+      plate +
+      "label still\n"
+      "  op 0x10 11\n"
+      "  jump 0x10 17 still\n"
+      "label map\n"
+      "  .text \"map\\\\row.map\"\n";
+  d.startup = assemble(src, 1);
+  return d;
+}
+
+TEST(Kyr4_1Program, WalksThePartyAlongAMapRowAndTheCameraFollows) {
+  struct Case {
+    const char* name;
+    std::string walk;   // the steps, once a logic frame
+    const char* track;  // the input track ("": none)
+    int steps;          // cells the party has walked by the end
+  } cases[] = {
+      // Asked to step east every frame: four steps, then the row's end holds it.
+      {"steps asked", "  op 0x1B 10 33\n  .w32 0x80000\n", "", 4},
+      // The automatic walk led by the pad: right held through two steps; the request
+      // made while the second runs is kept for a third.
+      {"pad", "  op 0x10 9\n  op 0x1C 2\n  .addr walk\n  .addr walk\n", "10 +RIGHT\n24 -RIGHT\n", 3},
+  };
+  // The pad leads the automatic walk when options byte 62 is set.
+  cases[1].walk = "  op 0x1F 34 0 62\n  .w32 1\n  op 0x1C 34\n" + cases[1].walk;
+  std::vector<double> ends;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string disc = writeDiscFolder(exploreDisc(c.walk));
+    plat::Sandbox box;
+    std::string out = box.scratch() + "/frames", log = box.scratch() + "/err.txt", track = box.scratch() + "/t.txt";
+    std::string cmd = "GP25_DEBUG=1 '" + plat::programsDir() + "/Kyr4_1' --headless --prefix '" + box.prefix() +
+                      "' --disc '" + disc + "' --frames 60 --frames-out '" + out + "'";
+    if (*c.track) {
+      ASSERT_TRUE(plat::writeHostFile(track, c.track));
+      cmd += " --input '" + track + "'";
+    }
+    ASSERT_EQ(std::system((cmd + " 2>'" + log + "'").c_str()), 0);
+    // Nothing in the chain fails: no script word refused, no file missing (the fonts
+    // are not on this disc).
+    std::string text, line;
+    ASSERT_TRUE(plat::readHostFile(log, text));
+    for (size_t at = 0, nl; at < text.size(); at = nl + 1) {
+      nl = text.find('\n', at);
+      if (nl == std::string::npos) nl = text.size();
+      line = text.substr(at, nl - at);
+      if (line.find(" : ") != std::string::npos && line.rfind("MSQloadFont", 0) != 0) ADD_FAILURE() << line;
+    }
+    double start = plateColumn(frame(out, 3)), end = plateColumn(frame(out, 55)), last = plateColumn(frame(out, 60));
+    EXPECT_GE(start, 0);
+    EXPECT_GE(end, 0);
+    EXPECT_LT(end, start - 100);  // the party went east: the plate slides left
+    EXPECT_DOUBLE_EQ(end, last);  // the party stands
+    ends.push_back((start - end) / c.steps);
+    std::error_code ec;
+    std::filesystem::remove_all(disc, ec);
+  }
+  // The plate slides by the same measure a cell in both.
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_NEAR(ends[0], ends[1], 1.0);
+}
+
+}  // namespace
