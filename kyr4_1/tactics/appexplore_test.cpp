@@ -1,13 +1,16 @@
 // The program explores a map: a start-up script that loads a block file from the map
 // archive, sets the map up, makes the party's walker from the data image's walker table
-// and asks it to step east every frame walks it to the row's end, and the follow camera
-// keeps behind it, so a plate standing at the start slides across the frames.
+// and walks it east (asked steps, or the automatic walk led by the pad of the input
+// track) moves it along the row; the follow camera keeps behind it, so a plate standing
+// at the start slides across the frames, and the game the script saves holds the
+// squad's new cell.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "engine/kyrtactics.h"
 #include "engine/ovl.h"
 #include "kyr4_1/tactics/apptesting.h"
 #include "kyr4_1/tactics/dunwalk.h"
@@ -66,7 +69,8 @@ std::string frame(const std::string& dir, int n) {
 // walker image 1 of the data image's table "seq\walk.cfs", and a start-up script that
 // sets the camera's base pose, loads the block file, sets the map up, makes the turn
 // task, the follow camera and the party's walker, places a red plate at the start and
-// then runs `walk` (the steps of the party) once a logic frame.
+// then runs `walk` (the steps of the party) once a logic frame; a task saves the game in
+// slot 1 after 50 frames.
 KyrDisc exploreDisc(const std::string& walk) {
   KyrDisc d = KYRdefaultDisc();
   KMapWFile map;
@@ -79,6 +83,8 @@ KyrDisc exploreDisc(const std::string& walk) {
                       field(168, ".f32 0") + field(172, ".f32 0") + field(176, ".f32 0");
   for (int i = 0; i < 3; i++) plate += field(180 + 4 * i, ".f32 1.5");
   for (int i = 0; i < 4; i++) plate += field(208 + 4 * i, ".w32 0xFFFF0000");
+  std::string waits;
+  for (int i = 0; i < 50; i++) waits += "  op 0x10 11\n";
   std::string src =
       "entry main\n"
       "label main\n"
@@ -92,6 +98,7 @@ KyrDisc exploreDisc(const std::string& walk) {
       "  op 0x1B 10 16 1        # walker image 1 of the table...\n"
       "  op 0x1B 10 18          # ...is the party\n"
       "  jump 0x10 5 plate 0\n"
+      "  jump 0x10 5 saver 0\n"
       "  op 0x1B 10 19          # the current walker's number, for the steps\n"
       "label walk\n"
       "  op 0x10 11\n" +
@@ -99,6 +106,9 @@ KyrDisc exploreDisc(const std::string& walk) {
       "  jump 0x10 17 walk\n"
       "label plate\n" +
       plate +
+      "label saver            # the game saved in slot 1 after 50 frames\n" +
+      waits +
+      "  op16 0x17 34 1\n"
       "label still\n"
       "  op 0x10 11\n"
       "  jump 0x10 17 still\n"
@@ -128,9 +138,12 @@ TEST(Kyr4_1Program, WalksThePartyAlongAMapRowAndTheCameraFollows) {
     SCOPED_TRACE(c.name);
     std::string disc = writeDiscFolder(exploreDisc(c.walk));
     plat::Sandbox box;
+    // An installed copy (its archives beside it), so that the game has a save folder.
+    std::filesystem::create_directories(box.driveC() + "/Games");
+    std::filesystem::copy(disc + "/Kyr4_1", box.driveC() + "/Games/Kyr4_1");
     std::string out = box.scratch() + "/frames", log = box.scratch() + "/err.txt", track = box.scratch() + "/t.txt";
     std::string cmd = "GP25_DEBUG=1 '" + plat::programsDir() + "/Kyr4_1' --headless --prefix '" + box.prefix() +
-                      "' --disc '" + disc + "' --frames 60 --frames-out '" + out + "'";
+                      "' --exe 'C:\\Games\\Kyr4_1\\Kyr4_1.exe' --disc '" + disc + "' --frames 60 --frames-out '" + out + "'";
     if (*c.track) {
       ASSERT_TRUE(plat::writeHostFile(track, c.track));
       cmd += " --input '" + track + "'";
@@ -152,6 +165,20 @@ TEST(Kyr4_1Program, WalksThePartyAlongAMapRowAndTheCameraFollows) {
     EXPECT_LT(end, start - 100);  // the party went east: the plate slides left
     EXPECT_DOUBLE_EQ(end, last);  // the party stands
     ends.push_back((start - end) / c.steps);
+    // The save the script wrote: the current squad's (squad 0's) position words at
+    // 28, 30 and 32 of the squad block, the facing at 34.
+    std::string folder = box.driveC() + "/Games/Kyr4_1/savedata", save;
+    std::vector<std::string> slots;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) slots.push_back(e.path().string());
+    ASSERT_EQ(slots.size(), 1u);
+    ASSERT_TRUE(plat::readHostFile(slots[0], save));
+    size_t squad = 16 + kyr::TAC_OPTIONS_SIZE + kyr::TAC_CORPS_SIZE;
+    ASSERT_GE(save.size(), squad + 36);
+    auto word = [&](size_t at) { return int(int16_t(uint8_t(save[at]) | uint8_t(save[at + 1]) << 8)); };
+    EXPECT_EQ(word(squad + 28), c.steps);
+    EXPECT_EQ(word(squad + 30), 0);
+    EXPECT_EQ(word(squad + 32), 0);
+    EXPECT_EQ(word(squad + 34), 8);  // east
     std::error_code ec;
     std::filesystem::remove_all(disc, ec);
   }
