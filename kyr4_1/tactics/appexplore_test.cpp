@@ -3,13 +3,14 @@
 // and walks it east (asked steps, or the automatic walk led by the pad of the input
 // track) moves it along the row; the follow camera keeps behind it, so a plate standing
 // at the start slides across the frames, and the game the script saves holds the
-// squad's new cell.
+// squad's new cell and the room the walk explored.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "engine/gsq.h"
 #include "engine/kyrtactics.h"
 #include "engine/ovl.h"
 #include "kyr4_1/tactics/apptesting.h"
@@ -179,6 +180,10 @@ TEST(Kyr4_1Program, WalksThePartyAlongAMapRowAndTheCameraFollows) {
     EXPECT_EQ(word(squad + 30), 0);
     EXPECT_EQ(word(squad + 32), 0);
     EXPECT_EQ(word(squad + 34), 8);  // east
+    // The walking marked the row's room (block 1) explored in map 0's automap record.
+    size_t automap = squad + kyr::TAC_SQUADS_SIZE + kyr::TAC_MEMBERS_SIZE + sizeof gsqVars;
+    ASSERT_GE(save.size(), automap + 16);
+    EXPECT_EQ(uint8_t(save[automap]), 0x02);
     std::error_code ec;
     std::filesystem::remove_all(disc, ec);
   }
