@@ -3,10 +3,11 @@
 // and walks it east (asked steps, or the automatic walk led by the pad of the input
 // track) moves it along the row; the follow camera keeps behind it, so a plate standing
 // at the start slides across the frames, and the game the script saves holds the
-// squad's new cell and the room the walk explored.
+// squad's new cell, the room the walk explored and what its triggers counted.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -70,8 +71,8 @@ std::string frame(const std::string& dir, int n) {
 // walker image 1 of the data image's table "seq\walk.cfs", and a start-up script that
 // sets the camera's base pose, loads the block file, sets the map up, makes the turn
 // task, the follow camera and the party's walker, places a red plate at the start and
-// then runs `walk` (the steps of the party) once a logic frame; a task saves the game in
-// slot 1 after 50 frames.
+// then, once a logic frame, checks its trigger table and runs `walk` (the steps of the
+// party); a task saves the game in slot 1 after 50 frames.
 KyrDisc exploreDisc(const std::string& walk) {
   KyrDisc d = KYRdefaultDisc();
   KMapWFile map;
@@ -102,7 +103,9 @@ KyrDisc exploreDisc(const std::string& walk) {
       "  jump 0x10 5 saver 0\n"
       "  op 0x1B 10 19          # the current walker's number, for the steps\n"
       "label walk\n"
-      "  op 0x10 11\n" +
+      "  op 0x10 11\n"
+      "  op 0x1B 3 1            # the triggers\n"
+      "  .addr triggers\n" +
       walk +
       "  jump 0x10 17 walk\n"
       "label plate\n" +
@@ -113,6 +116,16 @@ KyrDisc exploreDisc(const std::string& walk) {
       "label still\n"
       "  op 0x10 11\n"
       "  jump 0x10 17 still\n"
+      "label triggers         # a step from (1,0,0) to (2,0,0), standing on (4,0,0)\n"
+      "  .w16 1 0 0 2 0 0\n  .w32 0 0\n  .addr stepped\n  .w32 0\n  .w16 0 0\n"
+      "  .w16 4 0 0 4 0 0\n  .w32 0 0\n  .addr stood\n  .w32 0\n  .w16 0 0\n"
+      "  .w32 0 0 0 0 0 0 0 0\n"
+      "label stepped\n"
+      "  op 2 0x41 30 1         # variable 30 counts the steps\n"
+      "  jump 0x10 17 walk\n"
+      "label stood\n"
+      "  op 2 0x41 31 1         # variable 31 the stands\n"
+      "  jump 0x10 17 walk\n"
       "label map\n"
       "  .text \"map\\\\row.map\"\n";
   d.startup = assemble(src, 1);
@@ -125,12 +138,13 @@ TEST(Kyr4_1Program, WalksThePartyAlongAMapRowAndTheCameraFollows) {
     std::string walk;   // the steps, once a logic frame
     const char* track;  // the input track ("": none)
     int steps;          // cells the party has walked by the end
+    int stood;          // times the stand trigger at the row's end fired
   } cases[] = {
       // Asked to step east every frame: four steps, then the row's end holds it.
-      {"steps asked", "  op 0x1B 10 33\n  .w32 0x80000\n", "", 4},
+      {"steps asked", "  op 0x1B 10 33\n  .w32 0x80000\n", "", 4, 1},
       // The automatic walk led by the pad: right held through two steps; the request
       // made while the second runs is kept for a third.
-      {"pad", "  op 0x10 9\n  op 0x1C 2\n  .addr walk\n  .addr walk\n", "10 +RIGHT\n24 -RIGHT\n", 3},
+      {"pad", "  op 0x10 9\n  op 0x1C 2\n  .addr walk\n  .addr walk\n", "10 +RIGHT\n24 -RIGHT\n", 3, 0},
   };
   // The pad leads the automatic walk when options byte 62 is set.
   cases[1].walk = "  op 0x1F 34 0 62\n  .w32 1\n  op 0x1C 34\n" + cases[1].walk;
@@ -184,6 +198,15 @@ TEST(Kyr4_1Program, WalksThePartyAlongAMapRowAndTheCameraFollows) {
     size_t automap = squad + kyr::TAC_SQUADS_SIZE + kyr::TAC_MEMBERS_SIZE + sizeof gsqVars;
     ASSERT_GE(save.size(), automap + 16);
     EXPECT_EQ(uint8_t(save[automap]), 0x02);
+    // The step trigger fired once as the party left (1,0,0); the stand trigger when it
+    // came to stand at the row's end.
+    auto var = [&](int k) {
+      int32_t v;
+      std::memcpy(&v, save.data() + automap - sizeof gsqVars + 4 * k, 4);
+      return v;
+    };
+    EXPECT_EQ(var(30), 1);
+    EXPECT_EQ(var(31), c.stood);
     std::error_code ec;
     std::filesystem::remove_all(disc, ec);
   }
