@@ -3,7 +3,8 @@
 // and walks it east (asked steps, or the automatic walk led by the pad of the input
 // track) moves it along the row; the follow camera keeps behind it, so a plate standing
 // at the start slides across the frames, and the game the script saves holds the
-// squad's new cell, the room the walk explored and what its triggers counted.
+// squad's new cell, the room the walk explored, what its triggers counted and what the
+// automap read back of the party's cell.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -112,6 +113,12 @@ KyrDisc exploreDisc(const std::string& walk) {
       plate +
       "label saver            # the game saved in slot 1 after 50 frames\n" +
       waits +
+      "  op 0x1B 11 11 224      # the automap's party cell and the map's east bound...\n"
+      "  .b8 228 232 0 0 0 236 0 0 0 0 0\n"
+      "  op 4 0x60 32 224       # ...kept in variables 32-35\n"
+      "  op 4 0x60 33 228\n"
+      "  op 4 0x60 34 232\n"
+      "  op 4 0x60 35 236\n"
       "  op16 0x17 34 1\n"
       "label still\n"
       "  op 0x10 11\n"
@@ -207,6 +214,11 @@ TEST(Kyr4_1Program, WalksThePartyAlongAMapRowAndTheCameraFollows) {
     };
     EXPECT_EQ(var(30), 1);
     EXPECT_EQ(var(31), c.stood);
+    // The automap's read-out: the party's cell and the row's last column.
+    EXPECT_EQ(var(32), c.steps);
+    EXPECT_EQ(var(33), 0);
+    EXPECT_EQ(var(34), 0);
+    EXPECT_EQ(var(35), 4);
     std::error_code ec;
     std::filesystem::remove_all(disc, ec);
   }
