@@ -61,9 +61,11 @@ bool KYRwriteDisc(const std::string& hostDir, const KyrDisc& d, std::string* err
   std::string folder = hostDir + "/Kyr4_1";
   mkdir(hostDir.c_str(), 0755);
   mkdir(folder.c_str(), 0755);
-  std::vector<FldMember> seq, grp;
+  std::vector<FldMember> seq, grp, map;
   if (!d.startup.empty()) seq.push_back({"startup.cfs", packed(d.startup)});
   if (!d.tables.empty()) seq.push_back({"seq_dat.cfs", packed(d.tables)});
+  for (const KyrDiscFile& f : d.scripts) seq.push_back({f.name, packed(f.bytes)});
+  for (const KyrDiscFile& f : d.maps) map.push_back({f.name, f.bytes});
   if (!d.picture.empty()) grp.push_back({"start.cnx", packed(d.picture)});
   for (const KyrDiscFile& f : d.graphics) grp.push_back({f.name, f.bytes});
   const struct {
@@ -71,7 +73,7 @@ bool KYRwriteDisc(const std::string& hostDir, const KyrDisc& d, std::string* err
     const char* folder;
     std::vector<FldMember>* members;
   } archives[] = {{"Kyr4_1_s.fld", "seq\\", &seq}, {"Kyr4_1_g.fld", "grp\\", &grp}, {"Kyr4_1_p.fld", "prm\\", nullptr},
-                  {"Kyr4_1_m.fld", "map\\", nullptr}};
+                  {"Kyr4_1_m.fld", "map\\", &map}};
   for (const auto& a : archives) {
     std::vector<uint8_t> out;
     if (!FLDpack(a.folder, a.members ? *a.members : std::vector<FldMember>{}, out, error)) return false;

@@ -15,6 +15,8 @@ struct KyrDisc {
   std::vector<uint8_t> tables;   // "seq\seq_dat.cfs" unpacked (empty: none)
   std::vector<uint8_t> picture;  // "grp\start.cnx" unpacked (empty: none)
   std::vector<KyrDiscFile> graphics = {};  // more of "grp\"
+  std::vector<KyrDiscFile> scripts = {};   // more of "seq\", unpacked (packed when written)
+  std::vector<KyrDiscFile> maps = {};      // "map\" (block files), stored as given
 };
 // The two fonts "grp\font00.cnx" and "grp\font01.cnx" of the built-in glyph orders, drawn
 // by the platform's text service; false when it has no font.
