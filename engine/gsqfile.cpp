@@ -47,8 +47,10 @@ void op3(ActTask* t) {
     plat::debugPrintf("GSQ_file : cannot read the map item table\n");
     return;
   }
+  // Records 0..N of 28 bytes, N in the header record's word at 6; each record's offsets
+  // at 20 and 24 become addresses, so the records alone must fit.
   uint32_t count = size >= 8 ? uint32_t(GSQu16(mem + 6)) + 1 : 0;
-  if (size < 20 || count * 28 > size - 20) {
+  if (count == 0 || count * 28 > size) {
     plat::debugPrintf("GSQ_file : map item table %s does not fit its count\n", path);
     return;
   }

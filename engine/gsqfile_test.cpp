@@ -249,8 +249,8 @@ TEST_F(FileTest, SurfaceCutIsByteSixAndAnUnreadableNameSkipsTheWholeWord) {
 }
 
 TEST_F(FileTest, MapItemTable) {
-  std::vector<uint8_t> tbl(20 + 2 * 28, 0);
-  tbl[6] = 1;  // two records
+  std::vector<uint8_t> tbl(2 * 28, 0);
+  tbl[6] = 1;  // two records, and nothing after them
   tbl[20] = 0x40, tbl[24] = 0x44, tbl[48] = 0x10;
   file("map.itm", tbl);
   run([](GsqAsm& a) { a.jump(0x17, 3, "p").op(0x11, 0).label("p").text("C:\\map.itm"); });
@@ -258,11 +258,15 @@ TEST_F(FileTest, MapItemTable) {
   EXPECT_EQ(SPCread32(0x44200000 + 24), 0x44200044u);
   EXPECT_EQ(SPCread32(0x44200000 + 48), 0x44200010u);
   EXPECT_EQ(dunItemTable[0], 0x44200000u);
-  tbl[6] = 9;  // more records than the file holds
-  file("bad.itm", tbl);
-  dunItemTable[0] = 0;
-  run([](GsqAsm& a) { a.jump(0x17, 3, "p").op(0x11, 0).label("p").text("C:\\bad.itm"); });
-  EXPECT_EQ(dunItemTable[0], 0u);
+  // More records than the file holds, or the last record one byte short.
+  std::vector<uint8_t> nine = tbl, cut(tbl.begin(), tbl.end() - 1);
+  nine[6] = 9;
+  for (const auto& bad : {nine, cut}) {
+    file("bad.itm", bad);
+    dunItemTable[0] = 0;
+    run([](GsqAsm& a) { a.jump(0x17, 3, "p").op(0x11, 0).label("p").text("C:\\bad.itm"); });
+    EXPECT_EQ(dunItemTable[0], 0u) << bad.size();
+  }
 }
 
 TEST_F(FileTest, SaveLoadAndNewestSave) {

@@ -14,7 +14,7 @@ int32_t dunResults[kRouteNodes];
 int32_t dunResultCount;
 int32_t dunWalkLastBlock;
 MapLink* dunWalkLastLink;
-int32_t dunWalkPrevCell[2];
+int32_t dunWalkPrevCell[2] = {-1, -1};  // as DUNresetRoutes leaves it
 MapLink* dunAvoidLink;
 int32_t dunCurrentMap;
 
