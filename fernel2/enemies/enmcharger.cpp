@@ -645,12 +645,7 @@ void ENMchargerHit(ActRecord* a) {
     a->vel[2] = 8 * PX, W(a, CHG_FLINCH) = -30;
     damage = p >= def ? p + (p - def) / 2 : 1;
   }
-  int32_t sx, sy;
-  ENMdirection(b >> 4, &sx, &sy);
-  if (sx)
-    a->shake[1] = 0x80000;
-  else
-    a->shake[0] = 0x80000;
+  ENMshakeByBlow(a, b);
   if (damage < 1) damage = 1;
   W(a, CHG_TAKEN) += damage;
   uint32_t outcome = 0;

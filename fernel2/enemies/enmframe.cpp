@@ -238,6 +238,15 @@ void ENMdirection(uint32_t v, int32_t* dx, int32_t* dy) {
     *dy = -1;
 }
 
+void ENMshakeByBlow(ActRecord* a, uint32_t bits) {
+  int32_t sx, sy;
+  ENMdirection(bits >> 4, &sx, &sy);
+  if (sx)
+    a->shake[1] = 0x80000;
+  else
+    a->shake[0] = 0x80000;
+}
+
 void ENMdamage(ActRecord* a, EnmDamageForm form) {
   // The Blinker's and the WallCrawler's forms have no push-only step.
   const bool pushless = form == ENM_DAMAGE_BLINKER || form == ENM_DAMAGE_CRAWLER;
@@ -283,12 +292,7 @@ void ENMdamage(ActRecord* a, EnmDamageForm form) {
     W(a, ENM_FLINCH) = -30, a->vel[2] = 0x80000;
     damage = form == ENM_DAMAGE_STANDARD ? weigh(p, d, 2) : fullPower ? p : weigh(p, d, 4);
   }
-  int32_t sx, sy;
-  ENMdirection(b >> 4, &sx, &sy);
-  if (sx)
-    a->shake[1] = 0x80000;
-  else
-    a->shake[0] = 0x80000;
+  ENMshakeByBlow(a, b);
   if (damage < 1) damage = 1;
   if (armoured && !(b & 0x40) && W(a, ENM_MODE) != 2) damage = 1;
   uint32_t outcome = 0;

@@ -113,6 +113,8 @@ enum EnmDamageForm {
 
 // The unit vector of a blow's four direction bits (v 0-15): up for none, none for all.
 void ENMdirection(uint32_t v, int32_t* dx, int32_t* dy);
+// A struck enemy shakes across the blow: by 8 px in y for a blow along x, else in x.
+void ENMshakeByBlow(ActRecord* a, uint32_t bits);
 // The damage handler of the form: knock-back, damage, kill, digits; word 37 the outcome
 // (the Blinker's and the WallCrawler's forms leave 2 there when HP was already 0).
 void ENMdamage(ActRecord* a, EnmDamageForm form);
