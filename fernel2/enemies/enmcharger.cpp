@@ -613,7 +613,7 @@ void ENMchargerHit(ActRecord* a) {
     const int32_t s = knockSpeed(x);
     if (b & (0x300 | 0x80)) W(a, CHG_FLINCH) = 20, knock[0] = dx * (s << 16) / 2, knock[1] = dy * (s << 16) / 2;
     if (b & 0x800) W(a, CHG_FLINCH) = 20, knock[0] = dx * 8 * PX, knock[1] = dy * 8 * PX;
-    damage = (x & 4) ? p : p >= def ? p + (p - def) / 4 : def ? p * p / def : p;
+    damage = (x & 4) ? p : ENMweigh(p, def, 4);
     if (damage >= 18) damage = 18 + int32_t(UTLrand(3));
   } else {
     damage = int32_t(x);

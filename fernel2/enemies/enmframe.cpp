@@ -30,17 +30,9 @@ int32_t knockSpeed(uint32_t x, bool light) {
   return s;
 }
 
-int32_t weigh(int32_t p, int32_t d, int32_t share) { return p >= d ? p + (p - d) / share : d ? p * p / d : p; }
 
 Fixed16* vec(ActRecord* a, int word) { return reinterpret_cast<Fixed16*>(&W(a, word)); }
 
-// A move of the movement step: airFrames counts the frames that end above the ground.
-void moveCounted(ActRecord* a, const Fixed16* by) {
-  if (MAPmove(a->pos, by, a->size, a))
-    W(a, ENM_AIR)++;
-  else
-    W(a, ENM_AIR) = 0;
-}
 
 // The links the followers keep, by the follower's record: the follower's own life
 // (a record used again forgets them), the word, what it named and that actor's life.
@@ -58,6 +50,15 @@ Link* linksOf(const ActRecord* a) {
 }
 
 }  // namespace
+
+int32_t ENMweigh(int32_t p, int32_t d, int32_t share) { return p >= d ? p + (p - d) / share : d ? p * p / d : p; }
+
+void ENMmoveCounted(ActRecord* a, const Fixed16* by) {
+  if (MAPmove(a->pos, by, a->size, a))
+    W(a, ENM_AIR)++;
+  else
+    W(a, ENM_AIR) = 0;
+}
 
 ActRecord* ENMcreate(const EnmSpawnSettings& s, const Fixed16* pos, int argument) {
   ActRecord* a = ACTcreate(s.exec, s.list);
@@ -148,11 +149,11 @@ bool ENMmoveWith(ActRecord* a, const EnmMoveRule& rule) {
   Fixed16* knock = vec(a, ENM_KNOCK);
   Fixed16* moved = vec(a, ENM_MOVED);
   const Fixed16 byCarry[3] = {carry[0], carry[1], 0};
-  moveCounted(a, byCarry);
+  ENMmoveCounted(a, byCarry);
   const bool knockOnly = rule.knockOnlyWhenFlinching && W(a, ENM_FLINCH) != 0;
   Fixed16 step[3];
   for (int i = 0; i < 3; i++) step[i] = Fixed16((knockOnly ? 0 : uint32_t(a->vel[i])) + uint32_t(knock[i]));
-  moveCounted(a, step);
+  ENMmoveCounted(a, step);
   for (int i = 0; i < 3; i++) {
     const uint32_t turned = knockOnly ? 0 : uint32_t(a->vel[i]) - uint32_t(vel[i]);
     moved[i] = Fixed16(uint32_t(a->pos[i]) - uint32_t(pos[i]) + turned);
@@ -278,7 +279,7 @@ void ENMdamage(ActRecord* a, EnmDamageForm form) {
   if (b & (0x300 | 0xC00 | 0x80)) {
     if (b & (0x300 | 0x80)) knockBy(knockSpeed(x, light));
     if (b & 0x800) knockBy(light ? 12 : 16);
-    damage = fullPower ? p : weigh(p, d, 4);
+    damage = fullPower ? p : ENMweigh(p, d, 4);
     if (form == ENM_DAMAGE_HALVED) damage = damage / 2 + 1;
   } else {
     damage = int32_t(x);
@@ -290,7 +291,7 @@ void ENMdamage(ActRecord* a, EnmDamageForm form) {
   if (b & 0x10) damage = p, a->vel[2] = 0, W(a, ENM_FLINCH) = -30;
   if (b & 0x40) {
     W(a, ENM_FLINCH) = -30, a->vel[2] = 0x80000;
-    damage = form == ENM_DAMAGE_STANDARD ? weigh(p, d, 2) : fullPower ? p : weigh(p, d, 4);
+    damage = form == ENM_DAMAGE_STANDARD ? ENMweigh(p, d, 2) : fullPower ? p : ENMweigh(p, d, 4);
   }
   ENMshakeByBlow(a, b);
   if (damage < 1) damage = 1;

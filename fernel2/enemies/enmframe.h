@@ -111,6 +111,12 @@ enum EnmDamageForm {
   ENM_DAMAGE_CRAWLER,  // as ENM_DAMAGE_BLINKER with element and lifting blows whole
 };
 
+// A blow's power weighed against the defence: above it, the power plus the excess / share;
+// below it, power^2 / defence.
+int32_t ENMweigh(int32_t power, int32_t defence, int32_t share);
+// A move of the movement step (MAPmove): word ENM_AIR counts the frames that end above
+// the ground.
+void ENMmoveCounted(ActRecord* a, const Fixed16* by);
 // The unit vector of a blow's four direction bits (v 0-15): up for none, none for all.
 void ENMdirection(uint32_t v, int32_t* dx, int32_t* dy);
 // A struck enemy shakes across the blow: by 8 px in y for a blow along x, else in x.

@@ -333,7 +333,7 @@ void hit(ActRecord* a, const Variant& v) {
     knock[0] = dx * (p << 16), knock[1] = dy * (p << 16);
     return;
   }
-  const int32_t weighed = p >= def ? p + (p - def) / 4 : def ? p * p / def : p;
+  const int32_t weighed = ENMweigh(p, def, 4);
   int32_t d = 0;
   if (!v.big) {
     if (b & (0x300 | 0xC00 | 0x80)) {

@@ -20,13 +20,6 @@ namespace {
 int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
 Fixed16* vec(ActRecord* a, int word) { return reinterpret_cast<Fixed16*>(&W(a, word)); }
 
-void moveCounted(ActRecord* a, const Fixed16* by) {
-  if (MAPmove(a->pos, by, a->size, a))
-    W(a, ENM_AIR)++;
-  else
-    W(a, ENM_AIR) = 0;
-}
-
 }  // namespace
 
 int ENMsideOf(const ActRecord* a, const ActRecord* player) {
@@ -68,10 +61,10 @@ bool ENMsideMove(ActRecord* a, bool carryZ, bool liftCarry) {
   Fixed16* knock = vec(a, ENM_KNOCK);
   Fixed16* moved = vec(a, ENM_MOVED);
   const Fixed16 byCarry[3] = {carry[0], carry[1], carryZ ? carry[2] : 0};
-  moveCounted(a, byCarry);
+  ENMmoveCounted(a, byCarry);
   Fixed16 step[3];
   for (int i = 0; i < 3; i++) step[i] = Fixed16(uint32_t(a->vel[i]) + uint32_t(knock[i]));
-  moveCounted(a, step);
+  ENMmoveCounted(a, step);
   for (int i = 0; i < 3; i++) {
     moved[i] = Fixed16(uint32_t(a->pos[i]) - uint32_t(pos[i]) + (uint32_t(a->vel[i]) - uint32_t(vel[i])));
     carry[i] = 0;

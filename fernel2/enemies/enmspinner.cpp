@@ -319,7 +319,7 @@ void ENMspinnerHit(ActRecord* a) {
   ENMsideDirection(b >> 24, &dx, &dy);
   Fixed16* knock = vec(a, ENM_KNOCK);
   int32_t& timer = W(a, SPN_HIT_TIMER);
-  const int32_t weighed = p >= d ? p + (p - d) / 4 : d ? p * p / d : p;
+  const int32_t weighed = ENMweigh(p, d, 4);
   int32_t damage = 0;
   if (b & (0x300 | 0xC00 | 0x80)) {
     if (b & (0x300 | 0x80)) timer = 20, knock[0] = dx * 12 * PX, knock[1] = dy * 12 * PX;
