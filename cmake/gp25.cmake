@@ -16,6 +16,9 @@ function(gp25_folder_library target)
   if(tests)
     add_executable(${target}_tests ${tests})
     target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_LINKS} GTest::gtest GTest::gtest_main GTest::gmock)
+    # Tests find their checked-in files (golden images) from the source tree, whatever
+    # path the compiler was given for them.
+    target_compile_definitions(${target}_tests PRIVATE GP25_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "GP25_BACKEND=headless")
   endif()

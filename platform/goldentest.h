@@ -11,10 +11,7 @@
 
 namespace plat {
 
-inline std::string goldenDir() {
-  std::string f = __FILE__;
-  return f.substr(0, f.rfind('/')) + "/golden/";
-}
+inline std::string goldenDir() { return std::string(GP25_SOURCE_DIR) + "/platform/golden/"; }
 
 inline void expectGolden(const DDSurface& s, const char* name) {
   std::vector<uint8_t> rgb = ddSurfaceRgb(s);

@@ -14,6 +14,7 @@
 #include "fernel2/gfx/bltcube.h"
 #include "fernel2/gfx/dgl.h"
 #include "menu/grp.h"
+#include "platform/goldentest.h"
 #include "platform/png.h"
 #include "platform/movie.h"
 #include "tools/aviwriter.h"
@@ -1297,9 +1298,8 @@ TEST(Disctool, CxfRenderDrawsAsTheGame) {
   EXPECT_EQ(r.out, "light dir -0.457496 0.762493 -0.457496 ambient 0.173205\n"
                    "opaque fvf=0x1E2 slot=0 flags=0x0 verts=36 indices=36 depth=20\n");
   plat::PngImage png, golden;
-  std::string here = __FILE__;
   ASSERT_TRUE(plat::readPng(d + "/cube.png", png, nullptr));
-  ASSERT_TRUE(plat::readPng(here.substr(0, here.rfind("/tools/")) + "/platform/golden/model_lit_565.png", golden, nullptr));
+  ASSERT_TRUE(plat::readPng(plat::goldenDir() + "model_lit_565.png", golden, nullptr));
   EXPECT_TRUE(png.rgb == golden.rgb);
   // Posed by an animation: moved up by half a unit at frame 10 of 20.
   ASSERT_TRUE(plat::writeHostFile(d + "/up.txt", "anm 200\nlength 20\ntrack\npos 0 0 0 0\npos 20 0 1 0\n"));
