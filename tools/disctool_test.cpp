@@ -1581,6 +1581,25 @@ TEST(Disctool, PanelDrawReadsTheSaveSlotsItIsGiven) {
     EXPECT_EQ(disctool(sb, std::string("panel draw 19 ") + bad).code, 1) << bad;
 }
 
+TEST(Disctool, PanelDrawTakesPokesOfTheOptions) {
+  plat::Sandbox sb;
+  // The message speed meter of the settings panel: the start-up's speed 2, then poked.
+  struct Case {
+    const char* poke;
+    const char* meter;
+  } cases[] = {{"", "ooo.."}, {"--poke options:58:1=0", "ooooo"}, {"--poke options:58:1=4", "o...."}};
+  for (const Case& c : cases) {
+    ToolRun r = disctool(sb, std::string("panel draw 18 ") + c.poke);
+    ASSERT_EQ(r.code, 0) << c.poke << r.err;
+    std::string meter;
+    for (int x = 100; x <= 180; x += 20) {
+      std::string at = "cel " + std::to_string(x) + ",120 42 ";
+      meter += r.out.find(at + "84\n") != std::string::npos ? 'o' : r.out.find(at + "83\n") != std::string::npos ? '.' : '?';
+    }
+    EXPECT_EQ(meter, c.meter) << c.poke;
+  }
+}
+
 TEST(Disctool, GsqRunShowsTheWindowsAScriptMade) {
   plat::Sandbox sb;
   std::string d = sb.scratch();
