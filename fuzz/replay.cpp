@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
@@ -31,9 +31,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (const auto& name : files) {
-    std::ifstream f(name, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (!f.good() && !f.eof()) {
+    std::vector<uint8_t> bytes;
+    if (!plat::readHostFile(name, bytes)) {
       std::fprintf(stderr, "%s: cannot read %s\n", argv[0], name.c_str());
       return 1;
     }

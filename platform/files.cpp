@@ -27,6 +27,30 @@ File* wrap(int fd) {
   return new File{fd};
 }
 
+template <typename Bytes>
+bool readWhole(const std::string& host, Bytes& out) {
+  out.clear();
+  File* f = host.empty() ? nullptr : wrap(open(host.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!f) return false;
+  struct stat st;
+  bool ok = fstat(f->fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  size_t got = 0;
+  if (ok && S_ISREG(st.st_mode)) {
+    out.resize(size_t(st.st_size));
+    ok = fileRead(f, out.data(), out.size(), &got);
+    out.resize(got);
+  }
+  // On past the size: a file that grew meanwhile, or one without a size (a pipe).
+  char more[1 << 16];
+  while (ok) {
+    ok = fileRead(f, more, sizeof more, &got);
+    if (!got) break;
+    out.insert(out.end(), more, more + got);
+  }
+  fileClose(f);
+  return ok;
+}
+
 bool hostStat(const std::string& host, struct stat& st) { return !host.empty() && stat(host.c_str(), &st) == 0; }
 
 // The host path of a file to be changed: a CD-ROM is read-only, as on the disc's
@@ -124,6 +148,9 @@ bool folderWritable(const std::string& hostFile) {
 }
 
 }  // namespace
+
+bool readHostFile(const std::string& host, std::vector<uint8_t>& out) { return readWhole(host, out); }
+bool readHostFile(const std::string& host, std::string& out) { return readWhole(host, out); }
 
 bool replaceHostFile(const std::string& host, const void* data, size_t n) {
   if (host.empty()) return false;

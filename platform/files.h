@@ -43,6 +43,12 @@ bool writeFileReplacing(const std::string& winPath, const void* data, size_t n);
 // cannot bring the old file back. False with errno set when the old file is kept.
 bool replaceHostFile(const std::string& host, const void* data, size_t n);
 
+// Reads a whole host file: its size first, then one read of that size; a file whose
+// size is not known ahead (a pipe) is read on to its end. False when it cannot be
+// opened or read (a folder, a missing file).
+bool readHostFile(const std::string& host, std::vector<uint8_t>& out);
+bool readHostFile(const std::string& host, std::string& out);
+
 // Listings do not follow links: a link is an entry of its own (FILE_ATTRIBUTE_REPARSE_POINT,
 // never a folder; the size of the file it names, else 0), so no tree walk leaves the
 // tree through one.

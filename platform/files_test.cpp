@@ -36,6 +36,37 @@ TEST(Files, OpenReadSeekWrite) {
   EXPECT_EQ(fileCreate("C:\\..\\outside"), nullptr);
 }
 
+TEST(Files, ReadsWholeHostFiles) {
+  Sandbox sb;
+  std::string big(200000, 0);
+  for (size_t i = 0; i < big.size(); i++) big[i] = char(i * 7 + i / 251);
+  // A pipe has no size: read on to its end (its writer closed).
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  const std::string piped(5000, 'p');
+  ASSERT_EQ(write(p[1], piped.data(), piped.size()), ssize_t(piped.size()));
+  close(p[1]);
+  struct Case {
+    std::string path, bytes;
+  } cases[] = {
+      {sb.scratch() + "/empty", ""},
+      {sb.scratch() + "/big", big},
+      {"/dev/fd/" + std::to_string(p[0]), piped},
+  };
+  for (int i = 0; i < 2; i++) ASSERT_TRUE(writeHostFile(cases[i].path, cases[i].bytes));
+  for (const Case& c : cases) {
+    std::vector<uint8_t> v;
+    ASSERT_TRUE(readHostFile(c.path, v)) << c.path;
+    EXPECT_TRUE(std::string(v.begin(), v.end()) == c.bytes) << c.path << " " << v.size();
+  }
+  close(p[0]);
+  std::string s;
+  ASSERT_TRUE(readHostFile(cases[1].path, s));
+  EXPECT_TRUE(s == big);
+  EXPECT_FALSE(readHostFile(sb.scratch() + "/none", s));
+  EXPECT_FALSE(readHostFile(sb.scratch(), s));  // a folder
+}
+
 TEST(Files, ReplacingKeepsTheOldFileWhenTheWriteFails) {
   Sandbox sb;
   ASSERT_TRUE(writeHostFile(sb.driveC() + "/s.dat", "old"));

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -291,11 +290,8 @@ void refresh(bool always = false) {
       st.st_mtim.tv_nsec == gFileStat.st_mtim.tv_nsec && st.st_size == gFileStat.st_size &&
       st.st_ino == gFileStat.st_ino)
     return;
-  std::ifstream f(gFile, std::ios::binary);
-  std::stringstream buf;
-  buf << f.rdbuf();
-  std::string why;
-  if (!f || !parseFile(buf.str(), why)) {
+  std::string text, why;
+  if (!readHostFile(gFile, text) || !parseFile(text, why)) {
     std::string aside = gFile + ".corrupt";
     for (int i = 1; access(aside.c_str(), F_OK) == 0; i++) aside = gFile + ".corrupt" + std::to_string(i);
     std::fprintf(stderr, "the registry file %s is unreadable (%s); it is kept as %s\n", gFile.c_str(),

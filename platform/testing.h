@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"  // readHostFile, beside writeHostFile
+
 namespace plat {
 
 class Sandbox {
@@ -49,7 +51,5 @@ int runWithDisplay(const std::string& display, int (*body)());
 
 // Writes a whole file on the host (creating its folders); false on failure.
 bool writeHostFile(const std::string& path, const std::string& bytes);
-// Reads a whole host file; false when it cannot be read.
-bool readHostFile(const std::string& path, std::string& bytes);
 
 }  // namespace plat

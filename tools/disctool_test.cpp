@@ -757,6 +757,30 @@ TEST(Disctool, RdrFrameDrawsAScene) {
   EXPECT_EQ(disctool(sb, "rdr --help").code, 0);
 }
 
+TEST(Disctool, RdrFrameTakesRecordsFromTheFramesPool) {
+  plat::Sandbox sb;
+  // 1100 red sprites in rows of 50: the frame's pool holds the first 1024.
+  std::string scene = "view 0 0 0 0 0 0\n";
+  auto spot = [](int i) { return std::pair<int, int>{4 + 12 * (i % 50), 4 + 20 * (i / 50)}; };
+  for (int i = 0; i < 1100; i++)
+    scene += "record kind=2 pos=" + std::to_string(spot(i).first) + "," + std::to_string(spot(i).second) +
+             ",0.5 size=4,4,0 col=0xFFFF0000,0xFFFF0000,0xFFFF0000,0xFFFF0000\n";
+  plat::writeHostFile(sb.scratch() + "/p.scene", scene);
+  ToolRun r = disctool(sb, "rdr frame p.scene o.png", sb.scratch());
+  ASSERT_EQ(r.code, 0) << r.err;
+  plat::PngImage png;
+  ASSERT_TRUE(plat::readPng(sb.scratch() + "/o.png", png, nullptr));
+  int drawn = 0, firstMissing = -1;
+  for (int i = 0; i < 1100; i++) {
+    auto [x, y] = spot(i);
+    bool red = png.rgb[size_t(3 * ((y + 1) * 640 + x + 1))] == 255;
+    drawn += red;
+    if (!red && firstMissing < 0) firstMissing = i;
+  }
+  EXPECT_EQ(drawn, 1024);
+  EXPECT_EQ(firstMissing, 1024);
+}
+
 TEST(Disctool, MapBuildInfoQueryAndShadow) {
   plat::Sandbox sb;
   const std::string src = sb.scratch() + "/m.txt", out = sb.scratch() + "/m.map";
@@ -1579,6 +1603,25 @@ TEST(Disctool, PanelDrawReadsTheSaveSlotsItIsGiven) {
   for (const char* bad : {"--slot 9=2001-03-05T09:07:03", "--slot 3=2001-13-05T09:07:03", "--slot 3=2001-03-05",
                           "--slot 3=2001-03-05T09:07:03x"})
     EXPECT_EQ(disctool(sb, std::string("panel draw 19 ") + bad).code, 1) << bad;
+}
+
+TEST(Disctool, PanelDrawTakesPokesOfTheOptions) {
+  plat::Sandbox sb;
+  // The message speed meter of the settings panel: the start-up's speed 2, then poked.
+  struct Case {
+    const char* poke;
+    const char* meter;
+  } cases[] = {{"", "ooo.."}, {"--poke options:58:1=0", "ooooo"}, {"--poke options:58:1=4", "o...."}};
+  for (const Case& c : cases) {
+    ToolRun r = disctool(sb, std::string("panel draw 18 ") + c.poke);
+    ASSERT_EQ(r.code, 0) << c.poke << r.err;
+    std::string meter;
+    for (int x = 100; x <= 180; x += 20) {
+      std::string at = "cel " + std::to_string(x) + ",120 42 ";
+      meter += r.out.find(at + "84\n") != std::string::npos ? 'o' : r.out.find(at + "83\n") != std::string::npos ? '.' : '?';
+    }
+    EXPECT_EQ(meter, c.meter) << c.poke;
+  }
 }
 
 TEST(Disctool, GsqRunShowsTheWindowsAScriptMade) {

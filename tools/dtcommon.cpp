@@ -1,7 +1,5 @@
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "engine/act.h"
 #include "engine/fld.h"
@@ -22,12 +20,7 @@ int dtFail(const std::string& message) {
   return 1;
 }
 
-bool dtReadFile(const std::string& path, std::vector<uint8_t>& out) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  return !f.bad();
-}
+bool dtReadFile(const std::string& path, std::vector<uint8_t>& out) { return plat::readHostFile(path, out); }
 
 bool dtWriteFile(const std::string& path, const std::vector<uint8_t>& data) {
   // As the programs replace their files: whole or not at all, and kept through a power loss.

@@ -162,10 +162,11 @@ int drawPanel(const Options& o) {
   if (!o.data.empty()) {
     if (!dtReadFile(o.data, data)) return dtFail("cannot read " + o.data);
     if (!TACloadImage(data, &err)) return dtFail(o.data + ": " + err);
-  } else {
-    if (!kyrFakeStartRun()) return dtFail("the overlay banks cannot be committed");
-    CRPmapRecords();
+  } else if (!kyrFakeStartRun()) {
+    return dtFail("the overlay banks cannot be committed");
   }
+  // The options as the start-up leaves them, so that pokes and panels find them.
+  APPstartOptions();
   // The fonts come as the start-up takes them: from the game's folder of the disc
   // (disctool's --disc), through its archives.
   for (const plat::Drive& d : plat::drives())

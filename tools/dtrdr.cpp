@@ -52,7 +52,7 @@ constexpr const char* kUsage =
     "                            records; --log also prints each record the pass submits.\n";
 
 constexpr uint32_t kTableBytes = 0x10000;
-constexpr int kSceneRecords = 4096;
+constexpr int kSceneNodes = 4096;
 
 struct Table {
   uint32_t base = 0, used = 0;
@@ -61,8 +61,8 @@ struct Table {
 
 struct Scene {
   std::string folder;
-  uint32_t records = 0;  // script block of the scene's records
-  int recordCount = 0;
+  uint32_t nodes = 0;  // script block of the scene's ribbon nodes
+  int nodeCount = 0;
   RenderRecord* last = nullptr;  // where a node line chains on
   std::map<int, Table> cels, coords;
   int tasks = 0;
@@ -248,9 +248,18 @@ bool sceneLine(Scene& s, const std::string& line, std::string& err) {
     bool node = op == "node";
     if (node && !s.last)
       return err = "a node needs a kind-16 record before it", false;
-    if (s.recordCount == kSceneRecords) return err = "too many records", false;
-    uint32_t addr = s.records + uint32_t(s.recordCount++) * sizeof(RenderRecord);
-    RenderRecord* r = reinterpret_cast<RenderRecord*>(SPCptr(addr, sizeof(RenderRecord)));
+    RenderRecord* r;
+    uint32_t addr = 0;
+    if (node) {
+      // Nodes are chained by address, so they live in the scene's own block.
+      if (s.nodeCount == kSceneNodes) return err = "too many nodes", false;
+      addr = s.nodes + uint32_t(s.nodeCount++) * sizeof(RenderRecord);
+      r = reinterpret_cast<RenderRecord*>(SPCptr(addr, sizeof(RenderRecord)));
+    } else {
+      // A record comes from the frame's pool as the scene pass takes it: past the
+      // pool's end the scratch record, which the list refuses.
+      r = RDRnewRecord();
+    }
     if (!fields(*r, in, node, err)) return false;
     if (node) {
       RDRsetWordAt(*s.last, 76, addr);
@@ -344,7 +353,7 @@ int frame(const DtArgs& args) {
   Scene s;
   size_t slash = scenePath.rfind('/');
   s.folder = slash == std::string::npos ? "" : scenePath.substr(0, slash + 1);
-  s.records = SPCalloc(kSceneRecords * sizeof(RenderRecord), "scene");
+  s.nodes = SPCalloc(kSceneNodes * sizeof(RenderRecord), "scene");
   int rc = 0;
   if (!system.empty()) {
     std::string win = dtMountHostFile(system);

@@ -559,15 +559,6 @@ void guardAgainst(ActRecord* a, uint32_t nibble) {
   W(a, CHG_HEADING) = int32_t(uint32_t((index - 2) * 0x4000) & 0xFFFF);
 }
 
-int32_t knockSpeed(uint32_t x) {
-  int32_t s = 6;
-  if (x & 8) s = 16;
-  if (x & 2) s = 12;
-  if (x & 1) s = 10;
-  if (x & 16) s = 4;
-  return s;
-}
-
 }  // namespace
 
 ActRecord* ENMchargerSpawn(const Fixed16* pos, int argument) {
@@ -610,7 +601,7 @@ void ENMchargerHit(ActRecord* a) {
   const bool walking = W(a, ENM_MODE) == CHG_ACTIVE && W(a, ENM_STATE) == CHG_WALK;
   int32_t damage;
   if (b & (0x300 | 0xC00)) {
-    const int32_t s = knockSpeed(x);
+    const int32_t s = ENMknockSpeed(x, false);
     if (b & (0x300 | 0x80)) W(a, CHG_FLINCH) = 20, knock[0] = dx * (s << 16) / 2, knock[1] = dy * (s << 16) / 2;
     if (b & 0x800) W(a, CHG_FLINCH) = 20, knock[0] = dx * 8 * PX, knock[1] = dy * 8 * PX;
     damage = (x & 4) ? p : ENMweigh(p, def, 4);
@@ -630,7 +621,7 @@ void ENMchargerHit(ActRecord* a) {
       guardAgainst(a, (b >> 24) & 15);
       return;
     }
-    const int32_t s = knockSpeed(x);
+    const int32_t s = ENMknockSpeed(x, false);
     W(a, CHG_FLINCH) = 20, knock[0] = dx * (s << 16) / 2, knock[1] = dy * (s << 16) / 2;
     damage = damage * 3 / 2 + int32_t(UTLrand(uint32_t(std::max(damage, 0))));
   }

@@ -20,16 +20,6 @@ namespace {
 int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
 int32_t R(const ActRecord* a, int n) { return reinterpret_cast<const int32_t*>(a)[n]; }
 
-// Knock-back speed in pixels a frame by the blow's extra word; the later test wins.
-int32_t knockSpeed(uint32_t x, bool light) {
-  int32_t s = light ? 0 : 6;
-  if (x & 8) s = light ? 12 : 16;
-  if (x & 2) s = light ? 10 : 12;
-  if (x & 1) s = light ? 8 : 10;
-  if (x & 16) s = light ? 2 : 4;
-  return s;
-}
-
 
 Fixed16* vec(ActRecord* a, int word) { return reinterpret_cast<Fixed16*>(&W(a, word)); }
 
@@ -50,6 +40,16 @@ Link* linksOf(const ActRecord* a) {
 }
 
 }  // namespace
+
+int32_t ENMknockSpeed(uint32_t x, bool light) {
+  // The later test wins; no speed bit is the same 6 in both scales.
+  int32_t s = 6;
+  if (x & 8) s = light ? 12 : 16;
+  if (x & 2) s = light ? 10 : 12;
+  if (x & 1) s = light ? 8 : 10;
+  if (x & 16) s = light ? 2 : 4;
+  return s;
+}
 
 int32_t ENMweigh(int32_t p, int32_t d, int32_t share) { return p >= d ? p + (p - d) / share : d ? p * p / d : p; }
 
@@ -277,7 +277,7 @@ void ENMdamage(ActRecord* a, EnmDamageForm form) {
   };
   int32_t damage;
   if (b & (0x300 | 0xC00 | 0x80)) {
-    if (b & (0x300 | 0x80)) knockBy(knockSpeed(x, light));
+    if (b & (0x300 | 0x80)) knockBy(ENMknockSpeed(x, light));
     if (b & 0x800) knockBy(light ? 12 : 16);
     damage = fullPower ? p : ENMweigh(p, d, 4);
     if (form == ENM_DAMAGE_HALVED) damage = damage / 2 + 1;

@@ -111,6 +111,9 @@ enum EnmDamageForm {
   ENM_DAMAGE_CRAWLER,  // as ENM_DAMAGE_BLINKER with element and lifting blows whole
 };
 
+// The knock-back speed in pixels a frame that a blow's extra word gives (bits 3, 1, 0
+// and 4); light: the shorter scale of the light damage form.
+int32_t ENMknockSpeed(uint32_t extra, bool light);
 // A blow's power weighed against the defence: above it, the power plus the excess / share;
 // below it, power^2 / defence.
 int32_t ENMweigh(int32_t power, int32_t defence, int32_t share);

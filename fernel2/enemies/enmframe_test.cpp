@@ -61,7 +61,7 @@ TEST_F(Frame, DamageHandlerCases) {
       {ENM_DAMAGE_STANDARD, 0x000F000, 0, 7, 10, 100, 93, 0, 0, -30, 0, 0},
       {ENM_DAMAGE_STANDARD, 0x0000010, 0, 7, 10, 100, 93, 0, 0, -30, 0, 0},
       {ENM_DAMAGE_STANDARD, 0x0000000, 9, 7, 10, 100, 91, 0, 0, 0, 0, 0},          // the extra word
-      {ENM_DAMAGE_LIGHT, 0x2000300, 0, 20, 10, 100, 78, 0, 0, 20, 0, 0},           // light: none 0
+      {ENM_DAMAGE_LIGHT, 0x2000300, 0, 20, 10, 100, 78, 6, 0, 20, 0, 0},           // light: none 6
       {ENM_DAMAGE_LIGHT, 0x2000300, 8, 20, 10, 100, 78, 12, 0, 20, 0, 0},
       {ENM_DAMAGE_LIGHT, 0x2000800, 0, 20, 10, 100, 78, 12, 0, 20, 0, 0},
       {ENM_DAMAGE_STANDARD, 0x2100000, 0, 4, 10, 100, 100, 4, 0, 20, 0x40000, 16}, // push only

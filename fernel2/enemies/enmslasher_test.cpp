@@ -222,7 +222,7 @@ TEST_F(Slasher, TheLightHandlerKnocksShort) {
   struct Case {
     uint32_t bits, extra;
     int32_t speed;
-  } cases[] = {{0x2000300, 0, 0}, {0x2000300, 8, 12}, {0x2000300, 2, 10}, {0x2000300, 1, 8},
+  } cases[] = {{0x2000300, 0, 6}, {0x2000300, 8, 12}, {0x2000300, 2, 10}, {0x2000300, 1, 8},
                {0x2000300, 16, 2}, {0x2000800, 0, 12}};
   for (const Case& c : cases) {
     ActRecord* a = slasher(300, 300);

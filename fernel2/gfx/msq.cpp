@@ -185,7 +185,7 @@ void cPrint(ActRecord* a) {
       p++;
     }
   }
-  if (!slow && (hurry || msqInstant)) msqKeyDelay = kKeyDelay;
+  if (!slow && (hurry || msqInstant == 1)) msqKeyDelay = kKeyDelay;
   drawAtCursor(a, out.data(), out.size());
   a->msg[MSQ_TEXT] = p;
   a->msg[MSQ_COUNT] = a->msg[MSQ_DELAY];

@@ -190,6 +190,32 @@ TEST_F(Msq, SlowPrintingAndTheHurryingKey) {
   EXPECT_FALSE(step(a));  // past the wait, the end of the text deletes the actor
 }
 
+TEST_F(Msq, OnlyInstantPrintingStartsTheKeyDelay) {
+  // Script code sets the instant switch before a run; the confirm key is held but does
+  // not hurry. Only instant printing (1) makes the run start the key delay that holds
+  // the skippable wait after it.
+  struct Case {
+    uint16_t instant;
+    int steps;
+  } cases[] = {{0, 1}, {1, 17}, {2, 1}};  // the steps until "C" shows
+  for (const Case& c : cases) {
+    SqAsm f;
+    f.label("t").text(opening() + c4(2, 0) + c4(16, 1) + "AB" + c4(3, 0x8000 | 30) + "C" + c4(4));
+    f.label("code").op16(0x10, 50, c.instant).op(0x40, 1);
+    ActRecord* a = runner(f);
+    msqKeySpeedUp = 0, msqKeyDelay = 0;
+    scrPadHeld = 0x100;
+    int steps = 0;
+    while (x(a) != 24 && steps < 40) {
+      ASSERT_TRUE(step(a)) << c.instant;
+      steps++;
+    }
+    EXPECT_EQ(steps, c.steps) << c.instant;
+    ACTdelete(a);
+  }
+  scrPadHeld = 0;
+}
+
 TEST_F(Msq, TimedWaits) {
   // u16 0x8000 without a key: this step ends, the next goes on.
   ActRecord* a = runner(opening() + c4(3, 0x8000) + "A" + c4(2, 3) + c4(3, 5) + "BC" + c4(4));

@@ -145,8 +145,9 @@ int DUNflowBlock(int block, const MapLink* entry, FlowExit* exits, int maxExits,
   int count = 0;
   auto consider = [&](MapLink* l, bool fileLink) {
     if (l == entry || count >= maxExits || l->x >= b->width || l->y >= b->depth) return;
-    // Ignored links (0x10) are never taken; 0x20 ones may still be goals.
-    if ((l->flags & LINK_BLOCKED) == LINK_IGNORED) return;
+    // A blocked file link is no way out; a marker kept from being passed (0x20) still
+    // is one, as the goal of a marker search.
+    if (fileLink ? blocked(*l) : (l->flags & LINK_BLOCKED) == LINK_IGNORED) return;
     size_t at = size_t(l->y * b->width + l->x);
     if (!(field[at] & kDone)) return;
     if (fileLink && !(cells[at].exits & l->flags & LINK_DIRS)) return;

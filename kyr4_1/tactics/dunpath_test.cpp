@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -112,6 +113,36 @@ TEST_F(Routes, CostsModesAndGoalKinds) {
     int n = DUNsearchRoute(c.mode, c.gx, c.gy, c.gz, 1, 0, 0, c.limit, c.slack);
     EXPECT_EQ(n, c.routes) << "mode " << c.mode << " goal " << c.gx;
     for (int r = 0; r < n; r++) EXPECT_EQ(dunNodes[dunResults[r]].cost, c.cost) << "mode " << c.mode;
+  }
+}
+
+TEST_F(Routes, BlockedFileLinksAreNoWayOut) {
+  // A corridor of five cells: a link north from its second cell to block 2, one east
+  // from its last to block 3. Only an open north link makes room 2 the nearest.
+  struct Case {
+    int flags, exits;
+    uint32_t cost;
+    int to;
+  } cases[] = {{0x00, 2, 2, 2}, {0x10, 1, 5, 3}, {0x20, 1, 5, 3}, {0x30, 1, 5, 3}};
+  for (const Case& c : cases) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "block 0 0 0 5 1\n1/E/0 1/NWE/0 1/WE/0 1/WE/0 1/WE/0\n"
+                  "link 1 0 N %02X 2 0 0\nlink 4 0 E 08 3 0 0\n"
+                  "block 1 -5 0 1 1\n1/-/0\nblock 10 0 0 1 1\n1/-/0\n",
+                  c.flags | DIR_N);
+    file = KMapWFile{};
+    std::string err;
+    ASSERT_TRUE(KMAPWparse(text, file, &err)) << err;
+    ASSERT_TRUE(place());
+    explore({1});
+    MapLink entry{};
+    entry.targetBlock = 1;
+    FlowExit exits[4];
+    EXPECT_EQ(DUNflowBlock(1, &entry, exits, 4, false), c.exits) << std::hex << c.flags;
+    ASSERT_EQ(DUNsearchRoute(2, 0, 0, 0, 0, 0, 0, 0xFFFF, 1), 1) << std::hex << c.flags;
+    EXPECT_EQ(dunNodes[dunResults[0]].cost, c.cost) << std::hex << c.flags;
+    EXPECT_EQ(dunNodes[dunResults[0]].link->targetBlock, c.to) << std::hex << c.flags;
   }
 }
 
