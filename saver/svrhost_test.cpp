@@ -1,7 +1,11 @@
 #include <sys/wait.h>
 
+#include <array>
+#include <filesystem>
+
 #include "platform/backend.h"
 #include "platform/drives.h"
+#include "platform/png.h"
 #include "saver/svr_fixture.h"
 #include "saver/svrhost.h"
 #include "platform/timer.h"
@@ -46,6 +50,50 @@ TEST_F(SaverRun, FullScreenRunTracesEveryTick) {
   ASSERT_EQ(frnquo("/s --screen 800x600 --clock-start 4660 --frames 40 --trace '" + trace + "2'"), 0);
   plat::readHostFile(trace + "2", again);
   EXPECT_EQ(text, again);
+}
+
+// One picture a tick, the k-th showing tick k: the last one shows the walker where the
+// last trace line puts it, the tick before it a step behind.
+TEST_F(SaverRun, FramesOutWritesEveryTicksDrawing) {
+  std::string trace = sandbox->scratch() + "/trace.txt", out = sandbox->scratch() + "/frames", text;
+  ASSERT_EQ(frnquo("/s --screen 320x240 --clock-start 4660 --frames 20 --trace '" + trace + "' --frames-out '" + out +
+                   "'"),
+            0);
+  ASSERT_TRUE(plat::readHostFile(trace, text));
+  size_t pictures = 0;
+  for (const auto& e : std::filesystem::directory_iterator(out)) pictures += e.path().extension() == ".png";
+  EXPECT_EQ(pictures, 20u);
+  // The walker's frame rectangle by the trace after tick T.
+  auto rect = [&](int tick) {
+    std::string key = "tick " + std::to_string(tick) + " list 0 ";
+    size_t at = text.find(key);
+    int x = 0, y = 0, scale = 0;
+    EXPECT_NE(at, std::string::npos) << key;
+    if (at != std::string::npos) std::sscanf(text.c_str() + at + key.size(), "x %d y %d scale %d", &x, &y, &scale);
+    int side = 64 * scale / 100;
+    return std::array<int, 4>{x, y, x + side, y + side};
+  };
+  for (int tick : {19, 20}) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/window%06d.png", tick);
+    plat::PngImage png;
+    ASSERT_TRUE(plat::readPng(out + name, png, nullptr)) << name;
+    int x0 = png.width, y0 = png.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < png.height; y++)
+      for (int x = 0; x < png.width; x++) {
+        const uint8_t* p = &png.rgb[(size_t(y) * png.width + x) * 3];
+        if (!p[0] && !p[1] && !p[2]) continue;
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      }
+    std::array<int, 4> r = rect(tick);
+    ASSERT_GE(x1, 0) << name << " is black";
+    // Drawn inside its own frame rectangle: the walker moves 8 pixels a tick, so the
+    // picture of the tick before would start above it.
+    EXPECT_GE(x0, r[0]) << name;
+    EXPECT_GE(y0, r[1]) << name;
+    EXPECT_LT(x1, r[2]) << name;
+    EXPECT_LT(y1, r[3]) << name;
+  }
 }
 
 TEST_F(SaverRun, PreviewConfigureAndPasswordRun) {
