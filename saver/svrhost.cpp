@@ -132,14 +132,14 @@ int SVRhostMain(const std::string& cmdLine, const SvrHostRun& run) {
     // The background is erased as the first tick begins: every frame shown is a tick's
     // drawing (the tick copies the whole back buffer over the black anyway).
     if (tick && ticks == 0) plat::sendMessage(win, plat::WM_ERASEBKGND, 0, 0);
+    // A tick is a frame of the input track, taken before the tick runs.
+    if (tick) plat::inputFrame();
     plat::translateMessage(m);
     plat::dispatchMessage(m);
     if (!tick || !plat::isWindow(win)) continue;
     ticks++;
     // The tick ends with its drawing on the screen, before the window may close.
     plat::presentIfChanged();
-    // A tick is a frame of the input track.
-    plat::inputFrame();
     if (trace) std::fputs(SVRtraceLines(ticks).c_str(), trace);
     if (run.ticks >= 0 && int64_t(ticks) >= run.ticks) plat::destroyWindow(win);
   }

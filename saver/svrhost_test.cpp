@@ -4,11 +4,13 @@
 #include <filesystem>
 
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/drives.h"
+#include "platform/input.h"
 #include "platform/png.h"
+#include "platform/timer.h"
 #include "saver/svr_fixture.h"
 #include "saver/svrhost.h"
-#include "platform/timer.h"
 #if __has_include(<SDL.h>)
 #include <SDL.h>
 #endif
@@ -131,6 +133,22 @@ TEST_F(SaverRun, InputClosesTheFullScreenSaverOnly) {
     ASSERT_TRUE(plat::readHostFile(trace, text));
     std::string last = text.substr(text.rfind("tick "));
     EXPECT_EQ(std::atoi(last.c_str() + 5), c.ticks) << c.mode << " " << c.track;
+  }
+}
+
+// A stall of the input track before the third tick: the timer's ticks do not pile up,
+// the one due during the stall comes at once and the rest a period apart.
+TEST_F(SaverTest, AStallDelaysTheTicksWithoutPilingThemUp) {
+  const std::pair<uint32_t, uint32_t> cases[] = {{0, 6 * 32}, {1000, 1000 + 5 * 32}};
+  for (const auto& [stall, elapsed] : cases) {
+    SCOPED_TRACE(stall);
+    std::string err;
+    ASSERT_TRUE(plat::headless::loadInputTrack("2 stall=" + std::to_string(stall) + "\n", &err)) << err;
+    SvrHostRun run;
+    run.ticks = 6;
+    uint32_t start = plat::clockMs();
+    ASSERT_EQ(SVRhostMain("/p 0", run), 0);
+    EXPECT_EQ(plat::clockMs() - start, elapsed);
   }
 }
 
