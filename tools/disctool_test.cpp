@@ -805,6 +805,22 @@ TEST(Disctool, KtextRunsAMessageText) {
   EXPECT_NE(bad.err.find("label nowhere is not defined"), std::string::npos) << bad.err;
 }
 
+// The pads come from the input track as the game reads them: a click of a mouse
+// button, like the Z key, ends a key wait (on its release); Q is no key of the pads.
+TEST(Disctool, KtextRunTakesTheTracksKeysAndMouseButtons) {
+  plat::Sandbox sb;
+  const std::string dir = sb.scratch();
+  plat::writeHostFile(dir + "/w.src", "label main\ncode 3 1\ncode 6\ntext \"_A\"\ncode 0\n");
+  const std::pair<const char*, bool> cases[] = {{"Z", true}, {"LMB", true}, {"RMB", true}, {"MMB", true}, {"Q", false}};
+  for (const auto& [button, ends] : cases) {
+    SCOPED_TRACE(button);
+    plat::writeHostFile(dir + "/w.txt", std::string("2 +") + button + "\n4 -" + button + "\n");
+    ToolRun r = disctool(sb, "ktext run w.src --frames 8 --input w.txt", dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, ends ? "frame 6 text 0 0 \"_A\"\nframe 6 end\n" : "slot 0 cursor 0 0 delay 0 font 1 colour 000000\n");
+  }
+}
+
 TEST(Disctool, KtextWritesFontsDrawsTextAndFormatsNumbers) {
   plat::Sandbox sb;
   const std::string dir = sb.scratch();

@@ -309,7 +309,9 @@ int runText(const DtArgs& args) {
     return dtFail(err);
   }
   INPsetBuild(INP_KYR4_1);
+  // Every device acquired as the game's start-up does: the mouse buttons are keys of its pads.
   INPinit(nullptr, plat::Hwnd::None, INP_DEV_MOUSE | INP_DEV_KEYBOARD | INP_DEV_JOYSTICK, 0);
+  INPactiveMouse(1);
   INPactiveKeyboard(1);
   INPactiveJoystick(1);
   msq::MSQresetSlots();
