@@ -208,6 +208,7 @@ void textFiles() {
           "C: fixed drive_c\nD: cdrom disc\nA: removable size=1440 nomedia\nE: removable size=100 media\n"
           "N: network net\nR: ramdisk ram\n# a comment\n");
   putText("input", "keys", "0 +RIGHT\n30 -RIGHT +Z\n31 -Z\n");
+  putText("input", "stall", "0 +RIGHT\n3 stall=40\n4 stall=3000 -RIGHT\n5 stall=0 stall=16\n");
   putText("batch", "uninstall",
           ":Repeat\r\ndel \"C:\\Talvero\\Gramport Vol.25\\gpuninst.exe\"\r\n"
           "if exist \"C:\\Talvero\\Gramport Vol.25\\gpuninst.exe\" goto Repeat\r\n"
@@ -218,7 +219,7 @@ void textFiles() {
           "X-Gramport-Target=C:\\\\a.exe\nX-Gramport-WorkDir=C:\\\\\n");
   putText("input", "all",
           "0 +LMB move=3,-2 at=100,200 joy0.x=0 joy0.pov=9000 +joy0.b3 joy1.name=Pad joy1.ff=1\n"
-          "2 -LMB +RMB +MMB 0x2C +NUMPAD4 lost focus=0 # comment\n"
+          "2 -LMB +RMB +MMB +0x2C +NUMPAD4 lost focus=0 # comment\n"
           "3 focus=1 lost=joy0 lost=mouse joys=1 +F5 +LSHIFT joy0.rz=65535 joy0.s1=1\n");
 }
 

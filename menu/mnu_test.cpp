@@ -101,6 +101,26 @@ TEST_F(Mnu, PacingOneTickPerFrameWithALateFrame) {
   EXPECT_EQ(s.accumulator, 0u);
 }
 
+// A stall in the second tick's input scan is time the menu drops: the frame after it
+// runs one tick and keeps the rest of a tick only, while the idle time the tasks read
+// has moved on by the whole stall.
+TEST_F(Mnu, AStalledTickIsNotCaughtUp) {
+  std::string err;
+  ASSERT_TRUE(plat::headless::loadInputTrack("1 stall=500\n", &err)) << err;
+  start();
+  TSKinit();
+  MnuState& s = MNUstate();
+  const uint32_t ticks[] = {1, 2, 3, 4}, kept[] = {0, 0, 4, 4}, idle[] = {16, 32, 548, 564};
+  for (int i = 0; i < 4; i++) {
+    SCOPED_TRACE(i);
+    plat::headless::advanceClock(16);
+    MNUframeStep();
+    EXPECT_EQ(s.ticks, ticks[i]);
+    EXPECT_EQ(s.accumulator, kept[i]);
+    EXPECT_EQ(s.idleTime, idle[i]);
+  }
+}
+
 TEST_F(Mnu, MouseEdgesAndIdleTime) {
   std::string err;
   ASSERT_TRUE(plat::headless::loadInputTrack("0 at=10,10 +LMB\n2 -LMB\n3 +RMB\n4 -RMB\n6 at=700,10\n", &err)) << err;

@@ -24,7 +24,8 @@ enum InputStatus : int { INPUT_OK = 0, INPUT_LOST = 1, INPUT_FAILED = 2 };
 // game-controller subsystems). False when no input can be had at all.
 bool inputStart();
 void inputStop();
-// Moves the input on by one logic frame (headless: applies the track's next frame).
+// Moves the input on by one logic frame (headless: applies the track's next frame; a
+// stall there moves the virtual clock on before the frame's logic runs).
 void inputFrame();
 // The logic frames moved on so far (the frame number of the track's next step).
 uint32_t inputFrameCount();

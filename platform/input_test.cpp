@@ -5,6 +5,7 @@
 #include "platform/backend.h"
 #include "platform/backend/input_live.h"
 #include "platform/backend/sdl/sdl_input.h"
+#include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/testing.h"
 
@@ -98,6 +99,21 @@ TEST(InputTrack, FarOutMotionWrapsAsThirtyTwoBitWords) {
   EXPECT_EQ(y, -1);
 }
 
+// A stall moves the clock on at its frame's step, before the frame's logic reads it;
+// the frames between run on time.
+TEST(InputTrack, AStallMovesTheClockAtItsFrame) {
+  Sandbox sb;
+  load("1 stall=250 +Z\n3 stall=0\n4 stall=40 stall=2\n");
+  const uint32_t after[] = {0, 250, 250, 250, 292, 292};
+  for (int frame = 0; frame < 6; frame++) {
+    uint32_t before = clockMs();
+    inputFrame();
+    EXPECT_EQ(clockMs() - before, after[frame] - (frame ? after[frame - 1] : 0)) << frame;
+  }
+  ASSERT_TRUE(acquire(InputDevice::Keyboard));
+  EXPECT_EQ(keyNow(0x2C), 0x80);
+}
+
 TEST(InputTrack, MalformedLinesAreRefusedWithTheirNumber) {
   Sandbox sb;
   struct Case {
@@ -111,6 +127,9 @@ TEST(InputTrack, MalformedLinesAreRefusedWithTheirNumber) {
       {"0 move=3\n", "line 1: cannot read 'move=3'"},
       {"0 at=1,\n", "line 1: cannot read 'at=1,'"},
       {"0 joy1.x=0x\n", "line 1: cannot read 'joy1.x=0x'"},
+      {"0 stall=-1\n", "line 1: cannot read 'stall=-1'"},
+      {"0 stall\n", "line 1: cannot read 'stall'"},
+      {"0 stall=3600001\n", "line 1: cannot read 'stall=3600001'"},
   };
   for (const Case& c : cases) {
     std::string err;

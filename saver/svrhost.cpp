@@ -6,6 +6,7 @@
 
 #include "platform/backend.h"
 #include "platform/dialog.h"
+#include "platform/display.h"
 #include "platform/gdi.h"
 #include "platform/input.h"
 #include "saver/svr.h"
@@ -122,18 +123,23 @@ int SVRhostMain(const std::string& cmdLine, const SvrHostRun& run) {
   }
   plat::setWindowImageSize(win, w, h);
   if (gFullScreen && !plat::options().windowed) plat::setWindowFullScreen(win, true);
-  plat::sendMessage(win, plat::WM_ERASEBKGND, 0, 0);
   plat::inputStart();
   FILE* trace = run.traceFile.empty() ? nullptr : std::fopen(run.traceFile.c_str(), "wb");
   uint32_t ticks = 0;
   plat::Msg m;
   while (plat::getMessage(m, plat::Hwnd::None, 0, 0)) {
+    bool tick = m.message == plat::WM_TIMER;
+    // The background is erased as the first tick begins: every frame shown is a tick's
+    // drawing (the tick copies the whole back buffer over the black anyway).
+    if (tick && ticks == 0) plat::sendMessage(win, plat::WM_ERASEBKGND, 0, 0);
+    // A tick is a frame of the input track, taken before the tick runs.
+    if (tick) plat::inputFrame();
     plat::translateMessage(m);
     plat::dispatchMessage(m);
-    if (m.message != plat::WM_TIMER || !plat::isWindow(win)) continue;
+    if (!tick || !plat::isWindow(win)) continue;
     ticks++;
-    // A tick is a frame of the input track.
-    plat::inputFrame();
+    // The tick ends with its drawing on the screen, before the window may close.
+    plat::presentIfChanged();
     if (trace) std::fputs(SVRtraceLines(ticks).c_str(), trace);
     if (run.ticks >= 0 && int64_t(ticks) >= run.ticks) plat::destroyWindow(win);
   }

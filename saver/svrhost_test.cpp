@@ -1,10 +1,16 @@
 #include <sys/wait.h>
 
+#include <array>
+#include <filesystem>
+
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/drives.h"
+#include "platform/input.h"
+#include "platform/png.h"
+#include "platform/timer.h"
 #include "saver/svr_fixture.h"
 #include "saver/svrhost.h"
-#include "platform/timer.h"
 #if __has_include(<SDL.h>)
 #include <SDL.h>
 #endif
@@ -48,6 +54,50 @@ TEST_F(SaverRun, FullScreenRunTracesEveryTick) {
   EXPECT_EQ(text, again);
 }
 
+// One picture a tick, the k-th showing tick k: the last one shows the walker where the
+// last trace line puts it, the tick before it a step behind.
+TEST_F(SaverRun, FramesOutWritesEveryTicksDrawing) {
+  std::string trace = sandbox->scratch() + "/trace.txt", out = sandbox->scratch() + "/frames", text;
+  ASSERT_EQ(frnquo("/s --screen 320x240 --clock-start 4660 --frames 20 --trace '" + trace + "' --frames-out '" + out +
+                   "'"),
+            0);
+  ASSERT_TRUE(plat::readHostFile(trace, text));
+  size_t pictures = 0;
+  for (const auto& e : std::filesystem::directory_iterator(out)) pictures += e.path().extension() == ".png";
+  EXPECT_EQ(pictures, 20u);
+  // The walker's frame rectangle by the trace after tick T.
+  auto rect = [&](int tick) {
+    std::string key = "tick " + std::to_string(tick) + " list 0 ";
+    size_t at = text.find(key);
+    int x = 0, y = 0, scale = 0;
+    EXPECT_NE(at, std::string::npos) << key;
+    if (at != std::string::npos) std::sscanf(text.c_str() + at + key.size(), "x %d y %d scale %d", &x, &y, &scale);
+    int side = 64 * scale / 100;
+    return std::array<int, 4>{x, y, x + side, y + side};
+  };
+  for (int tick : {19, 20}) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/window%06d.png", tick);
+    plat::PngImage png;
+    ASSERT_TRUE(plat::readPng(out + name, png, nullptr)) << name;
+    int x0 = png.width, y0 = png.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < png.height; y++)
+      for (int x = 0; x < png.width; x++) {
+        const uint8_t* p = &png.rgb[(size_t(y) * png.width + x) * 3];
+        if (!p[0] && !p[1] && !p[2]) continue;
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      }
+    std::array<int, 4> r = rect(tick);
+    ASSERT_GE(x1, 0) << name << " is black";
+    // Drawn inside its own frame rectangle: the walker moves 8 pixels a tick, so the
+    // picture of the tick before would start above it.
+    EXPECT_GE(x0, r[0]) << name;
+    EXPECT_GE(y0, r[1]) << name;
+    EXPECT_LT(x1, r[2]) << name;
+    EXPECT_LT(y1, r[3]) << name;
+  }
+}
+
 TEST_F(SaverRun, PreviewConfigureAndPasswordRun) {
   std::string trace = sandbox->scratch() + "/p.txt", text;
   ASSERT_EQ(frnquo("/p 1234 --frames 3 --trace '" + trace + "'"), 0);
@@ -83,6 +133,22 @@ TEST_F(SaverRun, InputClosesTheFullScreenSaverOnly) {
     ASSERT_TRUE(plat::readHostFile(trace, text));
     std::string last = text.substr(text.rfind("tick "));
     EXPECT_EQ(std::atoi(last.c_str() + 5), c.ticks) << c.mode << " " << c.track;
+  }
+}
+
+// A stall of the input track before the third tick: the timer's ticks do not pile up,
+// the one due during the stall comes at once and the rest a period apart.
+TEST_F(SaverTest, AStallDelaysTheTicksWithoutPilingThemUp) {
+  const std::pair<uint32_t, uint32_t> cases[] = {{0, 6 * 32}, {1000, 1000 + 5 * 32}};
+  for (const auto& [stall, elapsed] : cases) {
+    SCOPED_TRACE(stall);
+    std::string err;
+    ASSERT_TRUE(plat::headless::loadInputTrack("2 stall=" + std::to_string(stall) + "\n", &err)) << err;
+    SvrHostRun run;
+    run.ticks = 6;
+    uint32_t start = plat::clockMs();
+    ASSERT_EQ(SVRhostMain("/p 0", run), 0);
+    EXPECT_EQ(plat::clockMs() - start, elapsed);
   }
 }
 

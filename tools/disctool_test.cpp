@@ -332,6 +332,40 @@ TEST(Disctool, GsqRunsAScriptImageAndPrintsVariablesAndFlags) {
   EXPECT_EQ(disctool(sb, "gsq --help").code, 0);
 }
 
+// With an input track the pads are scanned every logic frame as the game does: a
+// script's pad reading sees the held key, and the mouse position by the 3D game's rule
+// (10000, 10000 while keys were the last input, the cursor again once it moves).
+TEST(Disctool, GsqRunReadsThePadsAndTheMouseOfTheInputTrack) {
+  plat::Sandbox sb;
+  std::string d = sb.scratch();
+  plat::writeHostFile(d + "/p.txt",
+                      "entry main\n"
+                      "label main\n"
+                      "  op 0x10 9            # the pads\n"
+                      "  op 0 1 1             # var1 = the held pad word, var2 = the mouse (y << 16 | x)\n"
+                      "  .b8 0xB6 1 0 0\n  .b8 0xB4 2 0 0\n  .b8 0xFF 0 0 0\n"
+                      "  op 0x10 11\n"
+                      "  jump 0x10 17 main\n");
+  ASSERT_EQ(disctool(sb, "gsq asm '" + d + "/p.txt' '" + d + "/p.rsq'").code, 0);
+  plat::writeHostFile(d + "/track.txt", "0 at=100,50\n3 +Z\n6 -Z move=4,0\n");
+  const struct {
+    int frames;
+    const char* out;
+  } cases[] = {
+      {2, "var[2] = 3276900\n"},
+      {5, "var[1] = 256\nvar[2] = 655370000\n"},
+      {8, "var[2] = 3276904\n"},
+  };
+  for (const auto& c : cases) {
+    ToolRun r = disctool(sb, "gsq run '" + d + "/p.rsq' --frames " + std::to_string(c.frames) + " --input '" + d +
+                                 "/track.txt'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, c.out) << c.frames;
+  }
+  // Without a track nothing is scanned.
+  EXPECT_EQ(disctool(sb, "gsq run '" + d + "/p.rsq' --frames 5").out, "");
+}
+
 TEST(Disctool, GsqRunMovesTheCamerasAndPrintsThem) {
   plat::Sandbox sb;
   std::string d = sb.scratch();
@@ -828,6 +862,22 @@ TEST(Disctool, KtextRunsAMessageText) {
   ToolRun bad = disctool(sb, "ktext run bad.src", dir);
   EXPECT_EQ(bad.code, 1);
   EXPECT_NE(bad.err.find("label nowhere is not defined"), std::string::npos) << bad.err;
+}
+
+// The pads come from the input track as the game reads them: a click of a mouse
+// button, like the Z key, ends a key wait (on its release); Q is no key of the pads.
+TEST(Disctool, KtextRunTakesTheTracksKeysAndMouseButtons) {
+  plat::Sandbox sb;
+  const std::string dir = sb.scratch();
+  plat::writeHostFile(dir + "/w.src", "label main\ncode 3 1\ncode 6\ntext \"_A\"\ncode 0\n");
+  const std::pair<const char*, bool> cases[] = {{"Z", true}, {"LMB", true}, {"RMB", true}, {"MMB", true}, {"Q", false}};
+  for (const auto& [button, ends] : cases) {
+    SCOPED_TRACE(button);
+    plat::writeHostFile(dir + "/w.txt", std::string("2 +") + button + "\n4 -" + button + "\n");
+    ToolRun r = disctool(sb, "ktext run w.src --frames 8 --input w.txt", dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, ends ? "frame 6 text 0 0 \"_A\"\nframe 6 end\n" : "slot 0 cursor 0 0 delay 0 font 1 colour 000000\n");
+  }
 }
 
 TEST(Disctool, KtextWritesFontsDrawsTextAndFormatsNumbers) {

@@ -6,6 +6,7 @@
 #include "engine/cnx.h"
 #include "engine/gsq.h"
 #include "engine/gsqsys.h"
+#include "engine/inp.h"
 #include "engine/kyrtactics.h"
 #include "engine/mth.h"
 #include "engine/ovl.h"
@@ -26,6 +27,7 @@
 #include "kyr4_1/tactics/dunmap.h"
 #include "kyr4_1/tactics/dunpath.h"
 #include "kyr4_1/tactics/dunwalk.h"
+#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/msgbox.h"
@@ -221,7 +223,7 @@ int dtGsq(const DtArgs& args) {
         "  relocations for bank N (default 1), or with --fsq an FSQ image at BASE; an OUT\n"
         "  ending in .cfs is CNX-packed.\n"
         "disctool gsq run [IMAGE] [--frames N] [--data FILE] [--save FILE] [--game DIR] [--map FILE] [--seed S] [--corps] [--cameras] [--trace]\n"
-        "  [--poke BLOCK:OFFSET:WIDTH=VALUE] [--dump BLOCK] [--tasks LIST] [--gauges] [--windows]\n"
+        "  [--input TRACK] [--poke BLOCK:OFFSET:WIDTH=VALUE] [--dump BLOCK] [--tasks LIST] [--gauges] [--windows]\n"
         "  loads an RSQ or FSQ script image (plain or CNX-packed) into bank 1, starts entry 0\n"
         "  as a task, runs N logic frames (default 100) and prints every box shown as\n"
         "  'box CAPTION: TEXT', every non-zero variable as 'var[N] = V' and every set flag as\n"
@@ -229,8 +231,11 @@ int dtGsq(const DtArgs& args) {
         "  into bank 2 and takes its tables, --save loads a slot file's blocks, --game DIR runs\n"
         "  in that folder (IMAGE and the data image default to its seq\\startup.cfs and\n"
         "  seq\\seq_dat.cfs), --map FILE places a block file as the file group loads it (map sets and\n"
-        "  walkers then start from it), --seed sets the random seed. --corps then prints the period, the\n"
-        "  options, the corps, missions, log, warehouse, squads and members in the corps. The\n"
+        "  walkers then start from it), --seed sets the random seed, --input TRACK starts the input as the\n"
+        "  game's start-up does and reads the pads from the track before each logic frame (the scripts' pad,\n"
+        "  pad-branch and mouse readings, with the mouse at 10000, 10000 while keys were the last input).\n"
+        "  --corps then prints the period, the options, the corps, missions, log, warehouse, squads\n"
+        "  and members in the corps. The\n"
         "  corps group, the map and exploration groups 0x1B and 0x1C and the camera group 0x16\n"
         "  (its tasks in list 29) run; the game's other groups answer with stand-ins. --cameras prints each camera as\n"
         "  'cam N base|dest|cur|start LX LY LZ AX AY AZ D' and 'cam N mode M length L counter C\n"
@@ -254,7 +259,7 @@ int dtGsq(const DtArgs& args) {
   if (!args.empty() && args[0] == "asm") return asmCommand(args);
   const char* usage =
       "usage: disctool gsq asm SRC OUT [--fsq BASE] [--bank N] | gsq run [IMAGE] [--frames N] [--data FILE] "
-      "[--save FILE] [--game DIR] [--map FILE] [--seed S] [--corps] [--cameras] [--trace] [--poke B:O:W=V] [--dump B] "
+      "[--save FILE] [--game DIR] [--map FILE] [--seed S] [--corps] [--cameras] [--trace] [--input TRACK] [--poke B:O:W=V] [--dump B] "
       "[--tasks LIST] [--gauges] [--windows]";
   if (args.size() < 2 || args[0] != "run") return dtFail(usage);
   return dtGsqRun(args, false, nullptr);
@@ -335,9 +340,16 @@ int dtGsqRun(const DtArgs& args, bool untilQuit, void (*battleHook)(ActTask*)) {
   }
   if (o.seeded) mthSeed = o.seed;
   plat::headless::clearShownBoxes();
+  // With an input track the pads are read as the game reads them.
+  bool pads = !plat::options().inputFile.empty();
+  if (pads && !dtGsqStartInput()) {
+    GSQfreeBanks();
+    return dtFail("the input does not start");
+  }
   ActTask* t = ACTcreate(&GSQrun, 0);
   t->ip = SPCread32(GSQbankEntries(1));
-  dtGsqRunFrames(o.frames, untilQuit);
+  dtGsqRunFrames(o.frames, untilQuit, pads);
+  if (pads) INPterm();
   btlTrace = nullptr;
   for (const plat::ShownBox& b : plat::headless::shownBoxes())
     std::printf("box %s: %s\n", plat::cp932ToUtf8(b.caption).c_str(), plat::cp932ToUtf8(b.text).c_str());

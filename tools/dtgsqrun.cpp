@@ -7,6 +7,7 @@
 #include "engine/act.h"
 #include "engine/gsq.h"
 #include "engine/gsqsys.h"
+#include "engine/inp.h"
 #include "engine/kyrtactics.h"
 #include "engine/spc.h"
 #include "kyr4_1/display/anm.h"
@@ -203,8 +204,18 @@ bool dtGsqPoke(const GsqRunExtras& x, std::string* err) {
   return true;
 }
 
-void dtGsqRunFrames(long frames, bool untilQuit) {
+bool dtGsqStartInput() {
+  INPsetBuild(INP_KYR4_1);
+  if (!INPinit(nullptr, plat::Hwnd::None, INP_DEV_MOUSE | INP_DEV_KEYBOARD | INP_DEV_JOYSTICK, 0)) return false;
+  INPactiveMouse(1);
+  INPactiveKeyboard(1);
+  INPactiveJoystick(1);
+  return true;
+}
+
+void dtGsqRunFrames(long frames, bool untilQuit, bool scanPads) {
   for (long f = 0; f < frames && !(untilQuit && gsqQuit); f++) {
+    if (scanPads) tac::APPreadPads();
     ACTexecAll();
     GSQrunEvents();
     tac::appClock.tickSign = -tac::appClock.tickSign;

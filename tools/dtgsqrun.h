@@ -30,8 +30,12 @@ bool dtGsqStartDisplay();
 // The pokes, in order; false with the reason for a block that is not mapped or a place
 // outside it.
 bool dtGsqPoke(const GsqRunExtras& x, std::string* err);
-// Runs logic frames as the game does (every task, the event scripts, the tick sign
-// turned, a period of clock); with untilQuit they end once a script asks to quit.
-void dtGsqRunFrames(long frames, bool untilQuit = false);
+// The input started as the game's start-up starts it (its build, every device and each
+// acquired); false when there is no input.
+bool dtGsqStartInput();
+// Runs logic frames as the game does (with scanPads the pad records first, then every
+// task, the event scripts, the tick sign turned, a period of clock); with untilQuit they
+// end once a script asks to quit.
+void dtGsqRunFrames(long frames, bool untilQuit = false, bool scanPads = false);
 // The dumps, task lines, gauge lines and window lines.
 void dtGsqReport(const GsqRunExtras& x);

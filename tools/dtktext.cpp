@@ -26,6 +26,7 @@
 #include "platform/png.h"
 #include "platform/text.h"
 #include "tools/disctool.h"
+#include "tools/dtgsqrun.h"
 #include "tools/fontwriter.h"
 
 using namespace kyr;
@@ -308,10 +309,8 @@ int runText(const DtArgs& args) {
     dgl::DGLrelease();
     return dtFail(err);
   }
-  INPsetBuild(INP_KYR4_1);
-  INPinit(nullptr, plat::Hwnd::None, INP_DEV_MOUSE | INP_DEV_KEYBOARD | INP_DEV_JOYSTICK, 0);
-  INPactiveKeyboard(1);
-  INPactiveJoystick(1);
+  // Every device acquired as the game's start-up does: the mouse buttons are keys of its pads.
+  dtGsqStartInput();
   msq::MSQresetSlots();
   msq::MSQregister();
   msq::MSQsetEventLog(printEvent);

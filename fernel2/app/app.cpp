@@ -65,8 +65,9 @@ void reapplyPalette() {
 FILE* gTrace;
 uint32_t gTracePass;
 
+// The passes of a frame whose drawing the pacing skipped are marked.
 void tracePass() {
-  std::fprintf(gTrace, "pass %u\n%s", ++gTracePass, GMactorLines().c_str());
+  std::fprintf(gTrace, "pass %u%s\n%s", ++gTracePass, gmLogicOnly ? " logic-only" : "", GMactorLines().c_str());
 }
 
 // A scripted run's start: the mode to set up first, the save to load, the trace.

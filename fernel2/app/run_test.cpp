@@ -85,6 +85,45 @@ TEST_F(Program, HoldingF9EndsTheRunThroughTheQuitFade) {
   EXPECT_LT(n, 40u);
 }
 
+// A stalled frame makes the pacing catch up with logic-only frames while the skip
+// counter stays below the draw-skip limit of "system.sav" (four in a row at the default
+// 5, none at 1, "OFF"), then draws; the pictures are the drawn frames only.
+TEST_F(Program, AStalledFrameIsCaughtUpWithLogicOnlyFramesUpToTheSkipLimit) {
+  ASSERT_EQ(REGsetSavePath("FernelQuorra2nd", "C:\\SAVE"), 1);
+  const struct {
+    int stall, skipLimit;
+    std::vector<int> logicOnly;  // the passes marked
+  } kCases[] = {{35, 5, {22}},   {100, 5, {22, 23, 24, 25}}, {1000, 5, {22, 23, 24, 25}},
+                {10, 5, {}},     {1000, 3, {22, 23}},       {1000, 1, {}}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.stall) + " ms, limit " + std::to_string(c.skipLimit));
+    SavFile sys = SAVWnew(SavKind::System);
+    sys.words[0] = sys.words[1] = 127, sys.words[2] = uint32_t(c.skipLimit), sys.words[3] = 2;
+    std::vector<uint8_t> b = SAVWbuild(sys);
+    ASSERT_TRUE(plat::writeHostFile(sb.driveC() + "/SAVE/system.sav", std::string(b.begin(), b.end())));
+    std::string out = sb.scratch() + "/stall" + std::to_string(c.stall) + "-" + std::to_string(c.skipLimit);
+    std::string trace = out + ".txt", t;
+    // Input scan 20 is the 21st pass's (the new game's set-up frame scans nothing).
+    ASSERT_TRUE(plat::writeHostFile(sb.scratch() + "/stall.txt", "20 stall=" + std::to_string(c.stall) + "\n"));
+    Outcome r = fernel2("--headless --start-mode 11 --frames 40 --input '" + sb.scratch() + "/stall.txt' --trace '" +
+                        trace + "' --frames-out '" + out + "'");
+    EXPECT_EQ(r.code, 1) << r.err;
+    ASSERT_TRUE(plat::readHostFile(trace, t));
+    std::vector<int> marked;
+    int passes = 0;
+    std::istringstream in(t);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("pass ", 0) != 0) continue;
+      passes++;
+      if (line.find(" logic-only") != std::string::npos) marked.push_back(std::atoi(line.c_str() + 5));
+    }
+    EXPECT_EQ(passes, 39);
+    EXPECT_EQ(marked, c.logicOnly);
+    // The start-up's cleared screen and every frame but the logic-only ones.
+    EXPECT_EQ(framesIn(out), 41u - c.logicOnly.size());
+  }
+}
+
 // The whole-pixel x of the first "pos=" after `key` in text, or -1.
 long posX(const std::string& text, const std::string& key, size_t from = 0) {
   size_t at = text.find(key, from);

@@ -62,6 +62,16 @@ const char kSubkey[] = "GraphicBoardOption";
 const char kCaption[] = "Kyrmarch4First";
 bool gClassRegistered = false;
 
+std::string gTracePath;
+FILE* gTrace;
+uint32_t gTraceTicks;
+
+void traceTick(int frames) {
+  std::fprintf(gTrace, "tick %u frames %d lateness", ++gTraceTicks, frames);
+  for (int32_t l : appClock.lateness) std::fprintf(gTrace, " %d", l);
+  std::fprintf(gTrace, "\n");
+}
+
 // The automatic row: Secondary, Transparency, AlphaMode, Linear.
 constexpr BoardOption kAutomatic = {0, 0, 2, 1, 1};
 
@@ -159,9 +169,32 @@ DlgTemplate APPsettingsTemplate() {
            {2, DlgKind::Button, "ｷｬﾝｾﾙ", 170, 88, 50, 14}}};
 }
 
+bool APPtakeRunOptions(std::vector<std::string>& args, std::string* error) {
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < args.size(); i++) {
+    if (args[i] != "--trace") {
+      rest.push_back(args[i]);
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      *error = "--trace needs a value";
+      return false;
+    }
+    gTracePath = args[++i];
+  }
+  args = rest;
+  return true;
+}
+
 int APPmain(const char* cmdLine) {
   if (findWindow(kClass, "") != Hwnd::None) return 0;
   if (!APPcheckEnvironment()) return 0;
+  if (!gTracePath.empty() && !gTrace) {
+    gTrace = std::fopen(gTracePath.c_str(), "w");
+    if (!gTrace) std::perror(gTracePath.c_str());
+    gTraceTicks = 0;
+    appTickHook = gTrace ? traceTick : nullptr;
+  }
   for (const char* p = cmdLine ? cmdLine : ""; *p == '-' || *p == '/';) {
     char sw = p[1];
     if (!sw) break;
@@ -227,6 +260,9 @@ int APPmain(const char* cmdLine) {
         break;
     }
   }
+  if (gTrace) std::fclose(gTrace);
+  gTrace = nullptr;
+  appTickHook = nullptr;
   return code;
 }
 

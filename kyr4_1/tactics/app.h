@@ -5,6 +5,8 @@
 // dialog that keeps the display choices in the registry, the message loop driving the
 // start-up states, and the keyboard hook of full-screen play.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/dialog.h"
 #include "platform/window.h"
@@ -49,6 +51,11 @@ extern RenderSettings appRender;
 
 // WinMain: the argument text, the exit code.
 int APPmain(const char* cmdLine);
+// A scripted run's trace: APPmain writes to FILE one line a tick that runs frames,
+// "tick T frames N lateness L0 ... L7", the lateness history as the tick left it.
+// Takes --trace FILE out of the program's arguments; false with *error when the file
+// is missing.
+bool APPtakeRunOptions(std::vector<std::string>& args, std::string* error);
 int APPcheckEnvironment();
 // The four archives, each in the slots after those the earlier ones filled.
 void APPopenArchives();

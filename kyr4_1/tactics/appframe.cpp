@@ -22,6 +22,7 @@ namespace kyr::tac {
 
 AppClock appClock = {0, 0, {}, 0, 0, 1};
 PadState appPads[2];
+void (*appTickHook)(int frames);
 uint32_t appOptions;
 uint32_t appTables[9];
 
@@ -156,7 +157,10 @@ void APPtick() {
   }
   appClock.position = (pos + 1) & 7;
   if (n > 32) n = 32;
-  if (appClock.running) APPrunFrames(int(n));
+  if (appClock.running) {
+    if (appTickHook) appTickHook(int(n));
+    APPrunFrames(int(n));
+  }
   appClock.tickSign = -appClock.tickSign;
 }
 

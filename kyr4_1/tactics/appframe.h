@@ -15,6 +15,9 @@ struct AppClock {
   int32_t tickSign;     // negated by every tick that ran (the corps' next-tick wait)
 };
 extern AppClock appClock;
+// Called by every tick that runs frames, with their number, once the lateness history
+// is updated and before they run (a scripted run's trace).
+extern void (*appTickHook)(int frames);
 
 struct PadState {
   uint16_t raw, repeat, pressed, held;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <sstream>
 
 #include "engine/act.h"
 #include "engine/gsqsys.h"
@@ -245,6 +246,45 @@ TEST(Kyr4_1Program, RunsHeadlessOnAFixtureDisc) {
         "' --dialog '111 jump 3' 2>/dev/null";
   rc = std::system(cmd.c_str());
   EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 2) << rc;
+  std::error_code ec;
+  std::filesystem::remove_all(disc, ec);
+}
+
+// Stalls of the input track seen from outside: four ticks 8 ms late are paid back by
+// the fourth, and a stall of 3 s gives one tick of 32 logic frames whose history keeps
+// the lateness modulo the period.
+TEST(Kyr4_1Program, StalledFramesShowInTheTicksTrace) {
+  std::string disc = writeDiscFolder(KYRdefaultDisc());
+  const struct {
+    const char* track;
+    std::vector<std::string> lines;  // from tick 12 on
+  } kCases[] = {
+      {"10 stall=40\n11 stall=40\n12 stall=40\n13 stall=40\n",
+       {"tick 12 frames 1 lateness 0 0 0 8 0 0 0 0", "tick 13 frames 1 lateness 0 0 0 8 8 0 0 0",
+        "tick 14 frames 1 lateness 0 0 0 8 8 8 0 0", "tick 15 frames 2 lateness 0 0 0 0 0 0 0 0",
+        "tick 16 frames 1 lateness 0 0 0 0 0 0 0 0"}},
+      {"10 stall=3000\n", {"tick 12 frames 32 lateness 0 0 0 24 0 0 0 0", "tick 13 frames 1 lateness 0 0 0 24 0 0 0 0"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.track);
+    plat::Sandbox box;
+    std::string track = box.scratch() + "/track.txt", trace = box.scratch() + "/trace.txt", text;
+    ASSERT_TRUE(plat::writeHostFile(track, c.track));
+    std::string cmd = "'" + plat::programsDir() + "/Kyr4_1' --headless --prefix '" + box.prefix() + "' --disc '" +
+                      disc + "' --frames 20 --input '" + track + "' --trace '" + trace + "' 2>/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(plat::readHostFile(trace, text));
+    // Each tick before the stalls ran one frame on time.
+    EXPECT_EQ(text.rfind("tick 1 frames 1 lateness 0 0 0 0 0 0 0 0\n", 0), 0u) << text.substr(0, 300);
+    size_t at = text.find("tick 12 ");
+    ASSERT_NE(at, std::string::npos) << text;
+    std::istringstream in(text.substr(at));
+    for (const std::string& want : c.lines) {
+      std::string line;
+      std::getline(in, line);
+      EXPECT_EQ(line, want);
+    }
+  }
   std::error_code ec;
   std::filesystem::remove_all(disc, ec);
 }

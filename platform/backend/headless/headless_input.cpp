@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/backend/input_live.h"
+#include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/text.h"
 
@@ -13,7 +14,7 @@ namespace plat::headless {
 
 namespace {
 
-enum class Op { Key, Button, Move, At, JoyAxis, JoyButton, JoyFf, JoyName, JoyAxes, JoyButtons, Joys, Lost, Focus };
+enum class Op { Key, Button, Move, At, JoyAxis, JoyButton, JoyFf, JoyName, JoyAxes, JoyButtons, Joys, Lost, Focus, Stall };
 
 struct Change {
   Op op;
@@ -33,6 +34,7 @@ uint32_t gFrame = 0;
 
 constexpr const char* kAxes[] = {"x", "y", "z", "rx", "ry", "rz", "s0", "s1", "pov"};
 constexpr int kAxisCount = 9;
+constexpr int64_t kMaxStallMs = 3600000;  // an hour
 
 bool parseInt(const std::string& s, int64_t& out) {
   if (s.empty()) return false;
@@ -99,6 +101,7 @@ bool parseToken(const std::string& t, Change& c) {
   if (key == "move") return c.op = Op::Move, parsePair(val, c.v, c.w);
   if (key == "at") return c.op = Op::At, parsePair(val, c.v, c.w);
   if (key == "focus") return c.op = Op::Focus, parseInt(val, c.v);
+  if (key == "stall") return c.op = Op::Stall, parseInt(val, c.v) && c.v >= 0 && c.v <= kMaxStallMs;
   if (key == "joys") return c.op = Op::Joys, parseInt(val, c.v) && c.v >= 0 && c.v <= kMaxJoysticks;
   std::string field;
   if (!parseJoy(key, c.a, &field)) return false;
@@ -174,6 +177,9 @@ void apply(const Change& c) {
         if (c.a < 0 || (c.a == 2 && c.b == i)) live::loseInput(InputDevice::Joystick, i);
       break;
     case Op::Focus: live::setForeground(c.v != 0); break;
+    // The frame's input scan comes before its logic: the time is lost there, as a slow
+    // machine or a stalled process loses it.
+    case Op::Stall: advanceClock(uint32_t(c.v)); break;
   }
 }
 
