@@ -3,10 +3,13 @@
 # programs would fail at start in front of a person: so they are required unless
 # the build asks to run only headless (-DGP25_HEADLESS_ONLY=ON).
 if(GP25_HEADLESS_ONLY)
-  # No window at all; the movie decoder and the synthesizer are still taken when
-  # they are there (headless runs with GP25_MOVIE=decode).
-  pkg_check_modules(FLUIDSYNTH IMPORTED_TARGET fluidsynth)
+  # No window and no sound device (the synthesizer plays only there, and its flags
+  # may bring SDL2's headers); the movie decoder is still taken when it is there
+  # (headless runs with GP25_MOVIE=decode).
   pkg_check_modules(FFMPEG IMPORTED_TARGET libavformat libavcodec libavutil libswscale libswresample)
+  # (Found by an earlier configure of this folder without GP25_HEADLESS_ONLY.)
+  set(SDL2_FOUND FALSE)
+  set(FLUIDSYNTH_FOUND FALSE)
   message(STATUS "GP25_HEADLESS_ONLY: the programs run only headless (--headless)")
   return()
 endif()

@@ -7,11 +7,13 @@ add_test(NAME Newcomer.ReadmeCommandsRun
           ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 add_test(NAME Newcomer.RunShWithoutDisplay
   COMMAND ${PROJECT_SOURCE_DIR}/scripts/run_test.sh ${CMAKE_BINARY_DIR} headless)
-add_test(NAME Newcomer.RunShShowsTheMenuWindow
-  COMMAND ${PROJECT_SOURCE_DIR}/scripts/run_test.sh ${CMAKE_BINARY_DIR} xvfb)
 # Both write the sample disc and the frames into this build folder.
-set_tests_properties(Newcomer.RunShWithoutDisplay Newcomer.RunShShowsTheMenuWindow
-  PROPERTIES RESOURCE_LOCK gp25_run_sh SKIP_RETURN_CODE 77)
+set_tests_properties(Newcomer.RunShWithoutDisplay PROPERTIES RESOURCE_LOCK gp25_run_sh)
+if(NOT GP25_HEADLESS_ONLY)
+  add_test(NAME Newcomer.RunShShowsTheMenuWindow
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/run_test.sh ${CMAKE_BINARY_DIR} xvfb)
+  set_tests_properties(Newcomer.RunShShowsTheMenuWindow PROPERTIES RESOURCE_LOCK gp25_run_sh SKIP_RETURN_CODE 77)
+endif()
 # The build inside the test takes this build's compiler cache, when it has one (clang
 # builds bring their own launcher).
 set(gp25_launcher "")
