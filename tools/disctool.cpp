@@ -39,6 +39,7 @@ const Command kCommands[] = {
     {"frn2", dtFrn2, "write a small disc that Fernel2 runs on", false},
     {"field", dtField, "write a small disc on which Fernel2 reaches the field", false},
     {"menu", dtMenu, "the menu's title table and install state", false},
+    {"disc", dtDisc, "write the sample disc of the whole system: the menu and both games", false},
     {"tac", dtTac, "build and dump the 3D game's corps data and slot files, equip members", false},
     {"wnd", dtWnd, "run operations of the 3D game's window manager", false},
     {"fs", dtFs, "list a folder tree of the prefix's drives with sizes and read-only marks", false},

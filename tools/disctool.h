@@ -58,6 +58,7 @@ int dtKmap(const DtArgs& args);
 int dtAvi(const DtArgs& args);
 int dtPanel(const DtArgs& args);
 int dtEnemy(const DtArgs& args);
+int dtDisc(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);
