@@ -232,7 +232,6 @@ std::vector<Label> labelsOf(const MenuDiscImage& image) {
   if (n == "wall.gcs") {
     v.push_back({24, 16, 480, 48, "Gramport Vol.25", 40, Look::Plain});
     v.push_back({24, 64, 480, 32, "サンプルディスク", 24, Look::Plain});
-    v.push_back({24, 440, 480, 24, "クリックでメニューへ", 16, Look::Plain});
   } else if (n == "bt_game1.gcs" || n == "bt_game2.gcs") {
     for (const TitleRecord* t = TTLtitles(); t < TTLtitles() + kTtlTitles && t->title; t++)
       v.push_back({t->buttonRect.x, t->buttonRect.y, t->buttonRect.width, t->buttonRect.height, t->title, 16,
