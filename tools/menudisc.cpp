@@ -380,7 +380,8 @@ void MENUdiscColor(const std::string& image, int entry, uint8_t rgb[3]) {
     }
 }
 
-std::vector<uint8_t> MENUdiscPicture(const MenuDiscImage& image) {
+namespace {
+std::vector<uint8_t> picture(const MenuDiscImage& image, Fonts& fonts) {
   IndexedImage img;
   img.width = image.width;
   img.height = image.height;
@@ -390,15 +391,21 @@ std::vector<uint8_t> MENUdiscPicture(const MenuDiscImage& image) {
     MENUdiscColor(image.name, i, rgb);
     img.paletteRgb.insert(img.paletteRgb.end(), rgb, rgb + 3);
   }
-  Fonts fonts;
   for (const Label& l : labelsOf(image)) drawLabel(img, fonts, l);
   return gcsOf(img);
+}
+}  // namespace
+
+std::vector<uint8_t> MENUdiscPicture(const MenuDiscImage& image) {
+  Fonts fonts;
+  return picture(image, fonts);
 }
 
 bool MENUwriteDisc(const std::string& hostDir, std::string* error, const MenuDiscOptions& options) {
   std::string menu = hostDir + "/gpmenu";
+  Fonts fonts;
   for (const MenuDiscImage& i : MENUdiscImages())
-    if (!put(menu + "/" + i.name, MENUdiscPicture(i), error)) return false;
+    if (!put(menu + "/" + i.name, picture(i, fonts), error)) return false;
   std::vector<uint8_t> bytes = {'M', 'Z'};
   if (!put(menu + "/GPmenu.wlk", WLKbuild(WlkLayout::V0200, {click(1100, 12), click(2200, 20)}), error) ||
       !put(menu + "/GPmenu.mlk", MLKbuild({{1, menuSong()}}), error) || !put(menu + "/Gpschk.exe", bytes, error) ||

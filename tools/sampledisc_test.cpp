@@ -87,14 +87,30 @@ size_t distinct(const std::vector<std::string>& files) {
 
 // The whole system on the sample disc, headless, by the menu's mouse: the title screen
 // and the top page; Fernel2 from its button on the CD, installed through the menu and
-// started again from the hard disk; Kyr4_1 the same, past its launcher; the movie page
-// playing the first movie; and the menu back after each.
-TEST(SampleDisc, TheMenuStartsBothGamesFromTheCdAndInstalledAndComesBackAfterEach) {
+// started again from the hard disk; Kyr4_1 the same, past its launcher; the menu back
+// after each; the movie page playing the first movie; then the uninstaller.
+TEST(SampleDisc, TheMenuStartsBothGamesFromTheCdAndInstalledPlaysAMovieAndTheUninstallerClearsUp) {
   plat::Sandbox host;
   std::string disc = host.scratch() + "/disc", err;
   ASSERT_EQ(SDwriteDisc(disc, &err), 1) << err;
   plat::Sandbox sb;
   Programs progs(sb);
+  auto run = [&](const std::string& program, const std::string& args) {
+    std::string cmd = "'" + progs.real + "/" + program + "' --prefix '" + sb.prefix() + "' " + args + " >'" +
+                      sb.scratch() + "/out.txt' 2>/dev/null";
+    int st = std::system(cmd.c_str());
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  };
+  auto disks = [&] {
+    std::string tree, reg;
+    run("disctool", "fs tree 'C:\\'");
+    plat::readHostFile(sb.scratch() + "/out.txt", tree);
+    run("disctool", "reg list");
+    plat::readHostFile(sb.scratch() + "/out.txt", reg);
+    return tree + reg;
+  };
+  std::string fresh = disks();
+  ASSERT_NE(fresh.find("WINDOWS"), std::string::npos) << fresh;
   auto click = [](int frame, int x, int y) {
     return std::to_string(frame) + " " + clientAt(x, y) + " +LMB\n" + std::to_string(frame + 2) + " -LMB\n";
   };
@@ -165,7 +181,7 @@ TEST(SampleDisc, TheMenuStartsBothGamesFromTheCdAndInstalledAndComesBackAfterEac
   // Kyr4_1 passed its launcher.
   std::string kyr;
   plat::readHostFile(sb.scratch() + "/run3.err", kyr);
-  EXPECT_NE(kyr.find("dialog"), std::string::npos) << kyr;
+  EXPECT_NE(kyr.find("dialog 111 ended with 1\n"), std::string::npos) << kyr;
   // The movie in the video window, changing as it plays.
   std::set<uint32_t> greys;
   for (size_t i = shown.back(); i < menu.size(); i++) {
@@ -175,4 +191,9 @@ TEST(SampleDisc, TheMenuStartsBothGamesFromTheCdAndInstalledAndComesBackAfterEac
   EXPECT_GT(greys.size(), 20u);
   for (const char* line : {"list 4 shown running\n", "list 8 hidden paused\n"})
     EXPECT_NE(r.state.find(line), std::string::npos) << line << r.state;
+  // The uninstaller the first install copied from the disc and registered takes
+  // everything away again.
+  EXPECT_EQ(run("gpuninst", "--headless --answer ok --launches record"), 0);
+  EXPECT_EQ(run("gpbat", "--headless 'C:\\TalveroGramportUninstall.bat'"), 0);
+  EXPECT_EQ(disks(), fresh);
 }
