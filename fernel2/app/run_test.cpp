@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
@@ -62,6 +63,34 @@ TEST_F(Program, HeadlessRunWritesItsFramesAndEndsThroughTheShutdown) {
   // The start-up's cleared screen, then one picture a game frame.
   EXPECT_EQ(framesIn(out), 21u);
   EXPECT_EQ(r.err.find("box"), std::string::npos) << r.err;
+}
+
+// The pictures of a run's frames, "" for one that cannot be read.
+std::vector<std::string> framePixels(const std::string& dir, size_t n) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i <= n; i++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame%06zu.png", i);
+    plat::PngImage img;
+    out.push_back(plat::readPng(dir + name, img, nullptr) ? std::string(img.rgb.begin(), img.rgb.end()) : "");
+  }
+  return out;
+}
+
+// What the README gives for a first try: the disc of `disctool frn2 disc` and a
+// headless run of 100 frames, which shows the title without a box.
+TEST_F(Program, TheReadmeExampleRunsTheTitleOnTheFrn2Disc) {
+  disc = sb.scratch() + "/frn2";
+  ASSERT_EQ(std::system(("'" + plat::programsDir() + "/disctool' frn2 disc '" + disc + "'").c_str()), 0);
+  std::string shots = sb.scratch() + "/shots";
+  Outcome r = fernel2("--headless --frames 100 --frames-out '" + shots + "'");
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(r.err.find("box"), std::string::npos) << r.err;
+  ASSERT_EQ(framesIn(shots), 101u);
+  // The maker logo comes up over the cleared screen.
+  std::vector<std::string> px = framePixels(shots, 100);
+  EXPECT_FALSE(px[1].empty());
+  EXPECT_NE(px[100], px[1]);
 }
 
 TEST_F(Program, FramesEndARunInAModeThatDrawsNothing) {
