@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "tools/cnxwriter.h"
+#include "tools/fielddisc.h"
 #include "tools/fldwriter.h"
+#include "tools/frn2sample.h"
 #include "tools/frn2sheet.h"
 #include "tools/mlkwriter.h"
 #include "tools/wlkwriter.h"
@@ -64,4 +66,25 @@ bool FRN2writeDisc(const std::string& dir, const Frn2DiscOptions& options, std::
   if (options.version) w.put("dat/version.dat", std::vector<uint8_t>(version.begin(), version.end()));
   titleSheets(w);
   return w.ok;
+}
+
+int FRN2writeSampleGame(const std::string& root, std::string* err) {
+  // The field disc's sheets, enemies' statistics and set-up, with the sample's script
+  // and items; then its own map, pictures and sounds over them.
+  FieldDiscOptions o;
+  o.script = FRN2_SAMPLE_SCRIPT, o.items = FRN2_SAMPLE_ITEMS;
+  std::string why;
+  if (!FIELDwriteDisc(root, o, &why)) {
+    if (err) *err = why;
+    return 0;
+  }
+  Frn2Files w{root + "/Fernel2", &why};
+  MapLayer heights = FRN2sampleHeights();
+  w.put("map/field1.map", MAPWbuild(heights));
+  w.put("map/field0.map", MAPWbuild(FRN2sampleTiles(heights)));
+  FRN2writeSampleArt(w);
+  w.put("dat/frn2nd.wlk", FRN2sampleWaves());
+  w.put("dat/frn2nd.mlk", FRN2sampleMusic());
+  if (!w.ok && err) *err = why;
+  return w.ok ? 1 : 0;
 }

@@ -16,6 +16,15 @@ std::vector<uint8_t> palette() {
   set(FRN2_FACING[0], 230, 60, 60), set(FRN2_FACING[1], 60, 120, 230), set(FRN2_FACING[2], 240, 200, 40);
   set(FRN2_FACING[3], 60, 200, 120);
   set(FRN2_HP_BAR, 220, 40, 40), set(FRN2_MP_BAR, 40, 90, 230), set(FRN2_ENEMY, 190, 50, 200);
+  static const uint8_t kSample[][3] = {
+      {240, 200, 160}, {110, 70, 40},  {60, 140, 90},   {40, 100, 60},  {150, 95, 45},   {100, 60, 30},
+      {250, 210, 60},  {50, 110, 200}, {110, 170, 240}, {40, 120, 40},  {25, 80, 30},    {110, 75, 40},
+      {190, 160, 110}, {160, 130, 85}, {230, 70, 90},   {250, 230, 80}, {240, 140, 30},  {190, 95, 20},
+      {60, 130, 40},   {110, 200, 80}, {60, 140, 50},   {130, 130, 140}, {80, 80, 95},   {230, 30, 30},
+      {170, 220, 255}, {240, 250, 255}, {20, 30, 80},   {60, 80, 150},  {90, 140, 220},  {30, 50, 120},
+      {250, 220, 120}, {170, 110, 30}, {220, 40, 60},   {60, 90, 230},  {200, 210, 220}, {40, 90, 200},
+      {230, 190, 60},  {12, 14, 40},   {240, 150, 110}, {255, 230, 150}};
+  for (int i = 0; i <= FRN2_SUN - FRN2_SKIN; i++) set(FRN2_SKIN + i, kSample[i][0], kSample[i][1], kSample[i][2]);
   return p;
 }
 }  // namespace
@@ -33,6 +42,16 @@ void Frn2Picture::fill(int x, int y, int w, int h, uint8_t c) {
 
 void Frn2Picture::frame(int x, int y, int w, int h, uint8_t c) {
   fill(x, y, w, 1, c), fill(x, y + h - 1, w, 1, c), fill(x, y, 1, h, c), fill(x + w - 1, y, 1, h, c);
+}
+
+void Frn2Picture::oval(int x, int y, int w, int h, uint8_t c) {
+  // Inside when (2i + 1 - w)^2 / w^2 + (2j + 1 - h)^2 / h^2 <= 1, in integers.
+  long ww = long(w) * w, hh = long(h) * h;
+  for (int j = 0; j < h; j++)
+    for (int i = 0; i < w; i++) {
+      long dx = 2 * i + 1 - w, dy = 2 * j + 1 - h;
+      if (dx * dx * hh + dy * dy * ww <= ww * hh) fill(x + i, y + j, 1, 1, c);
+    }
 }
 
 void Frn2Picture::digit(int x, int y, int d, uint8_t c) {

@@ -13,6 +13,13 @@ enum : uint8_t {
   FRN2_CLEAR = 0, FRN2_WHITE = 1, FRN2_DARK = 2, FRN2_GREY = 3, FRN2_GRASS = 4, FRN2_GRASS_DARK = 5,
   FRN2_ROCK = 6, FRN2_ROCK_TOP = 7, FRN2_ENEMY = 13,
   FRN2_HP_BAR = 211 - 10, FRN2_MP_BAR = 141 - 10,
+  // The sample game's colours.
+  FRN2_SKIN = 80, FRN2_HAIR, FRN2_ROBE, FRN2_ROBE_DARK, FRN2_WOOD, FRN2_WOOD_DARK, FRN2_GOLD, FRN2_WATER,
+  FRN2_WATER_LIGHT, FRN2_LEAF, FRN2_LEAF_DARK, FRN2_TRUNK, FRN2_PATH, FRN2_PATH_DARK, FRN2_FLOWER_RED,
+  FRN2_FLOWER_YELLOW, FRN2_PUMPKIN, FRN2_PUMPKIN_DARK, FRN2_STEM, FRN2_FROG, FRN2_FROG_DARK, FRN2_STONE,
+  FRN2_STONE_DARK, FRN2_EYE_RED, FRN2_WISP, FRN2_WISP_CORE, FRN2_NAVY, FRN2_NAVY_LIGHT, FRN2_SKY, FRN2_SKY_DARK,
+  FRN2_TITLE, FRN2_TITLE_SHADE, FRN2_POTION_RED, FRN2_POTION_BLUE, FRN2_STEEL, FRN2_HERO_TUNIC, FRN2_HERO_HAIR,
+  FRN2_NIGHT, FRN2_DAWN, FRN2_SUN,
 };
 constexpr uint8_t FRN2_FACING[4] = {8, 9, 11, 12};  // the player's colour by facing
 
@@ -21,6 +28,8 @@ struct Frn2Picture {
   Frn2Picture(int w, int h);
   void fill(int x, int y, int w, int h, uint8_t c);
   void frame(int x, int y, int w, int h, uint8_t c);
+  // A filled ellipse in the box (x, y, w, h).
+  void oval(int x, int y, int w, int h, uint8_t c);
   // A digit 0-9 (10: a dash) of a 3 x 5 font, each dot 2 x 2 pixels.
   void digit(int x, int y, int d, uint8_t c);
   std::vector<uint8_t> cnx() const;
