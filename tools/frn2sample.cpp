@@ -86,9 +86,9 @@ label arrow
 keyArrow
 yield
 
-; texts: open cell 0, clear it, font 2, one character a frame
+; texts: open cell 0, clear it, font 2 in white, one character a frame
 label talkText
-.b8 0x40 11 0 0 0x40 6 0 0 0x40 1 2 0 0x40 2 1 0
+.b8 0x40 11 0 0 0x40 6 0 0 0x40 1 2 0 0x40 9 1 0 0x40 2 1 0
 .text "Welcome to Fernel, traveller!"
 .b8 0x40 5 0 0
 .text "Our pumpkins rolled all over the green."
@@ -101,7 +101,7 @@ label talkText
 .b8 0x40 4 0 0 0x40 0 0 0
 .align
 label chestText
-.b8 0x40 11 0 0 0x40 6 0 0 0x40 1 2 0 0x40 2 1 0
+.b8 0x40 11 0 0 0x40 6 0 0 0x40 1 2 0 0x40 9 1 0 0x40 2 1 0
 .text "The chest creaks open..."
 .b8 0x40 5 0 0
 .text "You found a Potion!"
@@ -260,7 +260,7 @@ void beastSheet(Frn2Files& w, const std::string& name, Beast kind) {
       case Beast::Hopper:  // a frog with big eyes
         p.oval(x + 4, y + 10 + bob, 24, 20, FRN2_FROG_DARK);
         p.oval(x + 6, y + 12 + bob, 20, 15, FRN2_FROG);
-        p.oval(x + 6, y + 6 + bob, 9, 9, FRN2_WHITE), p.oval(x + 17, y + 6 + bob, 9, 9, FRN2_WHITE);
+        p.oval(x + 6, y + 6 + bob, 9, 9, FRN2_WISP_CORE), p.oval(x + 17, y + 6 + bob, 9, 9, FRN2_WISP_CORE);
         p.fill(x + 10, y + 9 + bob, 3, 3, FRN2_DARK), p.fill(x + 20, y + 9 + bob, 3, 3, FRN2_DARK);
         p.fill(x + 11, y + 21 + bob, 10, 2, FRN2_FROG_DARK);
         break;
@@ -337,7 +337,7 @@ void iconSheet(Frn2Files& w) {
   w.sheet("ringicon.cnx", "ricon.cel", p, cels);
 }
 
-// The window frames (surface 49): the lower window's (cel 0, 512 x 192), the second
+// The window frames (surface 49): the lower window's (cel 0, 512 x 148), the second
 // window's (cel 2), the placed window's (cel 4), the key-prompt arrow (cels 40-43)
 // and small plain cels for the rest. The title loads the same picture as "messwin2".
 void windowSheet(Frn2Files& w) {
@@ -349,7 +349,7 @@ void windowSheet(Frn2Files& w) {
   };
   for (int i = 0; i < 64; i++) {
     CelRecord c{(i % 32) * 16, 368 + (i / 32) * 16, 16, 16, 0, 0};
-    if (i == 0) c = {0, 0, 512, 192, 0, 0};
+    if (i == 0) c = {0, 0, 512, 148, 0, 0};  // the field view ends 148 pixels below it
     if (i == 2) c = {0, 192, 176, 168, 0, 0};
     if (i == 4) c = {176, 192, 352 - 16, 176, 0, 0};
     cels.push_back(c);

@@ -102,10 +102,9 @@ TEST_F(Program, TheSampleGoesFromItsTitleToTheVillageWithItsEnemies) {
   std::string why;
   ASSERT_EQ(FRN2writeSampleGame(disc, &why), 1) << why;
   std::string state = sb.scratch() + "/sample.txt", trace = sb.scratch() + "/sample-trace.txt";
-  std::string shots = sb.scratch() + "/sample-shots";
   ASSERT_TRUE(plat::writeHostFile(sb.scratch() + "/keys.txt", "420 +Z\n423 -Z\n500 +Z\n503 -Z\n530 +Z\n533 -Z\n"));
   Outcome r = fernel2("--headless --frames 640 --input '" + sb.scratch() + "/keys.txt' --state-out '" + state +
-                      "' --trace '" + trace + "' --frames-out '" + shots + "'");
+                      "' --trace '" + trace + "'");
   EXPECT_EQ(r.code, 1) << r.err;
   EXPECT_EQ(r.err.find("box"), std::string::npos) << r.err;
   std::string s, t;
@@ -121,23 +120,31 @@ TEST_F(Program, TheSampleGoesFromItsTitleToTheVillageWithItsEnemies) {
   // enemies of spawn slots 0-2 (surfaces 20-22).
   for (const char* chr : {"chr=0x001A0000", "chr=0x00100200", "chr=0x00230099", "chr=0x0014", "chr=0x0015", "chr=0x0016"})
     EXPECT_NE(t.find(chr, player), std::string::npos) << chr;
-  // The pictures change along the way: many different frames among every tenth.
-  std::vector<std::string> px = framePixels(shots, 640);
-  std::vector<std::string> seen;
-  for (size_t i = 10; i < px.size(); i += 10)
-    if (!px[i].empty() && std::find(seen.begin(), seen.end(), px[i]) == seen.end()) seen.push_back(px[i]);
-  EXPECT_GT(seen.size(), 30u);
 }
 
-// Z facing the villager opens its message window; Z again once the text is out
-// closes it and the field goes on.
+// White pixels in the lower message window's text cell of a frame picture.
+long windowTextPixels(const std::string& png) {
+  plat::PngImage img;
+  if (!plat::readPng(png, img, nullptr)) return -1;
+  long n = 0;
+  for (int y = 332; y < 444; y++)
+    for (int x = 112; x < 560; x++) {
+      const uint8_t* p = &img.rgb[(size_t(y) * img.width + x) * 3];
+      n += p[0] == 255 && p[1] == 255 && p[2] == 255;
+    }
+  return n;
+}
+
+// Z facing the villager opens its message window, whose text comes out a letter at a
+// time (all at once while Z is held); Z once it is out closes it and the field goes on.
 TEST_F(Program, TheSampleVillagerTalksInAMessageWindow) {
   disc = sb.scratch() + "/sample";
   ASSERT_EQ(FRN2writeSampleGame(disc, nullptr), 1);
   std::string state = sb.scratch() + "/talk.txt", trace = sb.scratch() + "/talk-trace.txt";
-  ASSERT_TRUE(plat::writeHostFile(sb.scratch() + "/z.txt", "10 +Z\n13 -Z\n400 +Z\n403 -Z\n"));
-  Outcome r = fernel2("--headless --start-mode 11 --frames 440 --input '" + sb.scratch() + "/z.txt' --state-out '" +
-                      state + "' --trace '" + trace + "'");
+  std::string shots = sb.scratch() + "/talk-shots";
+  ASSERT_TRUE(plat::writeHostFile(sb.scratch() + "/z.txt", "10 +Z\n13 -Z\n40 +Z\n100 -Z\n110 +Z\n113 -Z\n"));
+  Outcome r = fernel2("--headless --start-mode 11 --frames 140 --input '" + sb.scratch() + "/z.txt' --state-out '" +
+                      state + "' --trace '" + trace + "' --frames-out '" + shots + "'");
   EXPECT_EQ(r.code, 1) << r.err;
   std::string s, t;
   ASSERT_TRUE(plat::readHostFile(state, s));
@@ -148,6 +155,16 @@ TEST_F(Program, TheSampleVillagerTalksInAMessageWindow) {
   EXPECT_LT(t.find("pass 9\n"), open);
   EXPECT_EQ(s.find("chr=0x00310000"), std::string::npos) << s;
   EXPECT_NE(s.find("actFreezeMask = 0\n"), std::string::npos);
+  long early = windowTextPixels(shots + "/frame000020.png"), whole = windowTextPixels(shots + "/frame000105.png");
+  EXPECT_GT(early, 0);
+  EXPECT_GT(whole, 2 * early);
+  EXPECT_EQ(windowTextPixels(shots + "/frame000140.png"), 0);
+  // The hero, the villager and the enemies move: the frames are not all alike.
+  std::vector<std::string> px = framePixels(shots, 140);
+  std::vector<std::string> seen;
+  for (size_t i = 1; i < px.size(); i += 4)
+    if (!px[i].empty() && std::find(seen.begin(), seen.end(), px[i]) == seen.end()) seen.push_back(px[i]);
+  EXPECT_GT(seen.size(), 20u);
 }
 
 TEST_F(Program, FramesEndARunInAModeThatDrawsNothing) {
