@@ -48,6 +48,7 @@ const Command kCommands[] = {
     {"anm", dtAnm, "build and list the 3D game's animation files", false},
     {"avi", dtAvi, "build test movies and show what the movie player reads of one", false},
     {"btl", dtBtl, "work out the 3D game's battle formulas and automatic choice; write and fight whole battles", false},
+    {"kyr", dtKyr, "write the 3D game's sample game (a room, the party's walk and a battle)", false},
     {"kmap", dtKmap, "build the 3D game's map block files, parse map sets, fade rooms and search routes", false},
     {"panel", dtPanel, "draw one of the 3D game's corps panels headless and print its drawing calls", false},
     {"enemy", dtEnemy, "run one Fernel2 enemy on a small field frame by frame; angles between points", false},
