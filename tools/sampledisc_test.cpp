@@ -161,18 +161,33 @@ TEST(SampleDisc, TheMenuStartsBothGamesFromTheCdAndInstalledPlaysAMovieAndTheUni
   plat::PngImage first = frame(menu.front());
   EXPECT_TRUE(near(pixel(first, 600, 300), "wall.gcs"));
   EXPECT_TRUE(near(pixel(first, 60, 320), "wall.gcs"));
-  bool top = false;
-  for (size_t i = 1; i < shown[0] && !top; i++) top = near(pixel(frame(menu[i]), 60, 320), "bt_game1.gcs");
-  EXPECT_TRUE(top);
-  // Each game: its frames differ (it ran its title or scene), and the menu's next
-  // frame shows the game's page again.
+  size_t top = 1;
+  while (top < shown[0] && !near(pixel(frame(menu[top]), 60, 320), "bt_game1.gcs")) top++;
+  ASSERT_LT(top, shown[0]);
+  // Fernel2's button carries its name in white (as 16-bit colour keeps it).
+  plat::PngImage page = frame(menu[top]);
+  int ink = 0;
+  for (int y = 304; y < 432; y++)
+    for (int x = 48; x < 240; x++) ink += (pixel(page, x, y) & 0xF0F0F0) == 0xF0F0F0;
+  EXPECT_GT(ink, 100);
+  // Each game: Fernel2's frames differ (it runs its title), Kyr4_1's show its room;
+  // and the menu's next frame shows the game's page again.
   const char* pictures[] = {"Fernel2.gcs", "Fernel2.gcs", "Kyr4_1.gcs", "Kyr4_1.gcs"};
   for (size_t i = 0; i < shown.size(); i++) {
     SCOPED_TRACE(want[i]);
     std::string run = sb.scratch() + "/run" + std::to_string(i + 1);
     std::vector<std::string> frames = pngs(run, "frame");
     EXPECT_GT(frames.size(), 30u);
-    EXPECT_GE(distinct(frames), i < 2 ? 3u : 2u);
+    if (i < 2) {
+      EXPECT_GT(distinct(frames), 2u);
+    } else {
+      // The room standing still: the last frame shows it in many colours.
+      plat::PngImage last = frame(frames.back());
+      std::set<uint32_t> colours;
+      for (int y = 0; y < last.height; y += 2)
+        for (int x = 0; x < last.width; x += 2) colours.insert(pixel(last, x, y));
+      EXPECT_GT(colours.size(), 16u);
+    }
     ASSERT_LT(shown[i], menu.size());
     plat::PngImage back = frame(menu[shown[i]]);
     EXPECT_TRUE(near(pixel(back, 18, 130), pictures[i]));
