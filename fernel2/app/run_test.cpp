@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "platform/testing.h"
 #include "services/reg.h"
 #include "tools/fielddisc.h"
+#include "tools/frn2disc.h"
 #include "tools/savwriter.h"
 
 namespace {
@@ -62,6 +64,107 @@ TEST_F(Program, HeadlessRunWritesItsFramesAndEndsThroughTheShutdown) {
   // The start-up's cleared screen, then one picture a game frame.
   EXPECT_EQ(framesIn(out), 21u);
   EXPECT_EQ(r.err.find("box"), std::string::npos) << r.err;
+}
+
+// The pictures of a run's frames, "" for one that cannot be read.
+std::vector<std::string> framePixels(const std::string& dir, size_t n) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i <= n; i++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame%06zu.png", i);
+    plat::PngImage img;
+    out.push_back(plat::readPng(dir + name, img, nullptr) ? std::string(img.rgb.begin(), img.rgb.end()) : "");
+  }
+  return out;
+}
+
+// What the README gives for a first try: the disc of `disctool frn2 disc` and a
+// headless run of 100 frames, which shows the title without a box.
+TEST_F(Program, TheReadmeExampleRunsTheTitleOnTheFrn2Disc) {
+  disc = sb.scratch() + "/frn2";
+  ASSERT_EQ(std::system(("'" + plat::programsDir() + "/disctool' frn2 disc '" + disc + "'").c_str()), 0);
+  std::string shots = sb.scratch() + "/shots";
+  Outcome r = fernel2("--headless --frames 100 --frames-out '" + shots + "'");
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(r.err.find("box"), std::string::npos) << r.err;
+  ASSERT_EQ(framesIn(shots), 101u);
+  // The maker logo comes up over the cleared screen.
+  std::vector<std::string> px = framePixels(shots, 100);
+  EXPECT_FALSE(px[1].empty());
+  EXPECT_NE(px[100], px[1]);
+}
+
+// The sample game of `disctool frn2 disc` as a person plays it: the title with its
+// logo, prologue and menu, start and "new game" pressed, then the village with the
+// hero, the villager, the chest and the three kinds of enemy from the field script.
+TEST_F(Program, TheSampleGoesFromItsTitleToTheVillageWithItsEnemies) {
+  disc = sb.scratch() + "/sample";
+  std::string why;
+  ASSERT_EQ(FRN2writeSampleGame(disc, &why), 1) << why;
+  std::string state = sb.scratch() + "/sample.txt", trace = sb.scratch() + "/sample-trace.txt";
+  ASSERT_TRUE(plat::writeHostFile(sb.scratch() + "/keys.txt", "420 +Z\n423 -Z\n500 +Z\n503 -Z\n530 +Z\n533 -Z\n"));
+  Outcome r = fernel2("--headless --frames 640 --input '" + sb.scratch() + "/keys.txt' --state-out '" + state +
+                      "' --trace '" + trace + "'");
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(r.err.find("box"), std::string::npos) << r.err;
+  std::string s, t;
+  ASSERT_TRUE(plat::readHostFile(state, s));
+  ASSERT_TRUE(plat::readHostFile(trace, t));
+  size_t logo = t.find("chr=0x00130007"), item = t.find("chr=0x0012001F"), player = t.find("kind=0x00010100");
+  EXPECT_LT(logo, item);
+  EXPECT_LT(item, player);
+  ASSERT_NE(player, std::string::npos);
+  EXPECT_NE(s.find("gmMode = 0\n"), std::string::npos) << s.substr(0, 400);
+  EXPECT_NE(s.find("actor 2 0 kind=0x00010100"), std::string::npos);
+  // The villager (sprite set 0, surface 26), the shut chest, the pumpkins and the
+  // enemies of spawn slots 0-2 (surfaces 20-22).
+  for (const char* chr : {"chr=0x001A0000", "chr=0x00100200", "chr=0x00230099", "chr=0x0014", "chr=0x0015", "chr=0x0016"})
+    EXPECT_NE(t.find(chr, player), std::string::npos) << chr;
+}
+
+// White pixels in the lower message window's text cell of a frame picture.
+long windowTextPixels(const std::string& png) {
+  plat::PngImage img;
+  if (!plat::readPng(png, img, nullptr)) return -1;
+  long n = 0;
+  for (int y = 332; y < 444; y++)
+    for (int x = 112; x < 560; x++) {
+      const uint8_t* p = &img.rgb[(size_t(y) * img.width + x) * 3];
+      n += p[0] == 255 && p[1] == 255 && p[2] == 255;
+    }
+  return n;
+}
+
+// Z facing the villager opens its message window, whose text comes out a letter at a
+// time (all at once while Z is held); Z once it is out closes it and the field goes on.
+TEST_F(Program, TheSampleVillagerTalksInAMessageWindow) {
+  disc = sb.scratch() + "/sample";
+  ASSERT_EQ(FRN2writeSampleGame(disc, nullptr), 1);
+  std::string state = sb.scratch() + "/talk.txt", trace = sb.scratch() + "/talk-trace.txt";
+  std::string shots = sb.scratch() + "/talk-shots";
+  ASSERT_TRUE(plat::writeHostFile(sb.scratch() + "/z.txt", "10 +Z\n13 -Z\n40 +Z\n100 -Z\n110 +Z\n113 -Z\n"));
+  Outcome r = fernel2("--headless --start-mode 11 --frames 140 --input '" + sb.scratch() + "/z.txt' --state-out '" +
+                      state + "' --trace '" + trace + "' --frames-out '" + shots + "'");
+  EXPECT_EQ(r.code, 1) << r.err;
+  std::string s, t;
+  ASSERT_TRUE(plat::readHostFile(state, s));
+  ASSERT_TRUE(plat::readHostFile(trace, t));
+  // The window's frame (surface 49, cel 0) comes and goes; the freeze is lifted.
+  size_t open = t.find("chr=0x00310000");
+  ASSERT_NE(open, std::string::npos);
+  EXPECT_LT(t.find("pass 9\n"), open);
+  EXPECT_EQ(s.find("chr=0x00310000"), std::string::npos) << s;
+  EXPECT_NE(s.find("actFreezeMask = 0\n"), std::string::npos);
+  long early = windowTextPixels(shots + "/frame000020.png"), whole = windowTextPixels(shots + "/frame000105.png");
+  EXPECT_GT(early, 0);
+  EXPECT_GT(whole, 2 * early);
+  EXPECT_EQ(windowTextPixels(shots + "/frame000140.png"), 0);
+  // The hero, the villager and the enemies move: the frames are not all alike.
+  std::vector<std::string> px = framePixels(shots, 140);
+  std::vector<std::string> seen;
+  for (size_t i = 1; i < px.size(); i += 4)
+    if (!px[i].empty() && std::find(seen.begin(), seen.end(), px[i]) == seen.end()) seen.push_back(px[i]);
+  EXPECT_GT(seen.size(), 20u);
 }
 
 TEST_F(Program, FramesEndARunInAModeThatDrawsNothing) {
