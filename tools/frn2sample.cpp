@@ -361,6 +361,102 @@ void windowSheet(Frn2Files& w) {
   w.sheet("messwin.cnx", "messwin.cel", p, cels);
   w.put("cnx/messwin2.cnx", p.cnx());
 }
+// Text with a one-pixel shade below and right of it.
+void shadedText(Frn2Picture& p, int cx, int y, int h, const std::string& s, uint8_t c, uint8_t shade) {
+  p.text(cx + 1, y + 1, h, s, shade);
+  p.text(cx, y, h, s, c);
+}
+
+// A sky from `top` to `bottom` colour in bands, with a few stars when asked.
+void sky(Frn2Picture& p, int x, int y, int w, int h, uint8_t top, uint8_t bottom, bool stars) {
+  p.fill(x, y, w, h, top);
+  for (int band = 0; band < 6; band++) p.fill(x, y + h / 2 + band * h / 12, w, h / 12 + 1, band < 3 ? top : bottom);
+  p.fill(x, y + h * 3 / 4, w, h / 4, bottom);
+  if (stars)
+    for (int k = 0; k < 60; k++) p.fill(x + (k * 97) % w, y + (k * 53) % (h / 2), 1 + k % 2, 1 + k % 2, FRN2_WHITE);
+}
+
+// Rolling hills and a village's roofs along the bottom of a picture.
+void hills(Frn2Picture& p, int x, int y, int w, int h) {
+  for (int i = 0; i < w; i++) {
+    int top = h - 60 - int(20 * std::sin(i / 70.0)) - int(12 * std::sin(i / 23.0 + 1));
+    p.fill(x + i, y + top, 1, h - top, i % 3 ? FRN2_LEAF_DARK : FRN2_GRASS_DARK);
+  }
+  for (int k = 0; k < 5; k++) {
+    int hx = x + 60 + k * (w - 120) / 4, hy = y + h - 50;
+    p.fill(hx, hy, 30, 22, FRN2_PATH), p.fill(hx + 11, hy + 10, 8, 12, FRN2_WOOD_DARK);
+    for (int r = 0; r < 12; r++) p.fill(hx - 4 + r, hy - 12 + r, 38 - 2 * r, 1, FRN2_POTION_RED);
+  }
+}
+
+// The title's sheets: the maker logo's build-up, the prologue's pictures and lines,
+// and the title with its logo, shine, menu items and press-start line.
+void titleArt(Frn2Files& w) {
+  std::vector<CelRecord> unused;
+  Frn2Picture logo(320, 64 * 8);
+  for (int i = 0; i < 8; i++) {
+    // The maker's name grows from its middle over cels 0-6; cel 7 is whole.
+    logo.text(160, 64 * i + 14, 32, "TALVERO", FRN2_WHITE);
+    int hide = (7 - i) * 160 / 8;
+    logo.fill(0, 64 * i, hide, 64, FRN2_CLEAR), logo.fill(320 - hide, 64 * i, hide, 64, FRN2_CLEAR);
+    logo.fill(160 - (i + 1) * 20, 64 * i + 54, (i + 1) * 40, 2, FRN2_GOLD);
+  }
+  w.put("cnx/tlvrlog.cnx", logo.cnx());
+
+  Frn2Picture bg(640, 960);
+  sky(bg, 0, 0, 640, 480, FRN2_NIGHT, FRN2_SKY_DARK, true);
+  hills(bg, 0, 0, 640, 480);
+  sky(bg, 0, 480, 640, 480, FRN2_SKY, FRN2_DAWN, false);
+  bg.oval(480, 560, 90, 90, FRN2_SUN);
+  hills(bg, 0, 480, 640, 480);
+  w.put("cnx/op_bg.cnx", bg.cnx());
+
+  static const char* const kLines[8] = {"Long ago, the Wisps kept the lamps of Fernel.",
+                                        "Then the lamps went out, one by one.",
+                                        "Beasts came down from the hills,",
+                                        "and the village shut its doors at dusk.",
+                                        "A young traveller walks in at dawn,",
+                                        "a blade at the hip and nowhere to sleep.",
+                                        "The villagers have a favour to ask.",
+                                        "So begins the second tale."};
+  std::vector<CelRecord> lines;
+  Frn2Picture font = FRN2shelf(std::vector<std::pair<int, int>>(8, {512, 32}), lines);
+  font.fill(0, 0, font.img.width, font.img.height, FRN2_CLEAR);
+  for (int i = 0; i < 8; i++) shadedText(font, lines[size_t(i)].x + 256, lines[size_t(i)].y + 6, 20, kLines[i], FRN2_WHITE, FRN2_DARK);
+  w.sheet("op_font.cnx", "op_font.cel", font, lines);
+
+  std::vector<std::pair<int, int>> sizes(32, {32, 16});
+  sizes[0] = {640, 480}, sizes[1] = {512, 128}, sizes[0x17] = {256, 24}, sizes[0x18] = {320, 96};
+  sizes[0x19] = sizes[0x1A] = {240, 64}, sizes[0x1D] = {192, 24};
+  for (int i : {2, 3, 4, 5, 31}) sizes[size_t(i)] = {192, 32};
+  std::vector<CelRecord> cels;
+  Frn2Picture t = FRN2shelf(sizes, cels);
+  t.fill(0, 0, t.img.width, t.img.height, FRN2_CLEAR);
+  auto at = [&](int i) { return cels[size_t(i)]; };
+  sky(t, at(0).x, at(0).y, 640, 480, FRN2_SKY_DARK, FRN2_DAWN, true);
+  hills(t, at(0).x, at(0).y, 640, 480);
+  // The picture over the background: the village's lamp on a hill.
+  CelRecord c = at(1);
+  t.oval(c.x + 196, c.y + 8, 120, 120, FRN2_NAVY);
+  t.oval(c.x + 226, c.y + 38, 60, 60, FRN2_WISP);
+  t.oval(c.x + 241, c.y + 53, 30, 30, FRN2_WISP_CORE);
+  static const std::pair<int, const char*> kItems[] = {{2, "NEW GAME"}, {3, "LOAD"}, {4, "OPTIONS"}, {31, "EPISODE 1 SAVES"}, {5, "QUIT"}};
+  for (const auto& item : kItems) {
+    c = at(item.first);
+    shadedText(t, c.x + 96, c.y + 6, 20, item.second, FRN2_WHITE, FRN2_NAVY);
+  }
+  c = at(0x17), shadedText(t, c.x + 128, c.y + 4, 14, "(C) TALVERO  GRAMPORT VOL.25", FRN2_GREY, FRN2_DARK);
+  c = at(0x18);
+  t.oval(c.x + 8, c.y + 8, 304, 80, FRN2_TITLE_SHADE);
+  shadedText(t, c.x + 160, c.y + 20, 48, "FERNEL", FRN2_TITLE, FRN2_WOOD_DARK);
+  // The subtitle (0x1A) and its shine mask (0x19).
+  for (int k : {0x19, 0x1A}) {
+    c = at(k);
+    shadedText(t, c.x + 120, c.y + 16, 28, "QUORRA  II", k == 0x1A ? FRN2_GOLD : FRN2_WHITE, FRN2_DARK);
+  }
+  c = at(0x1D), shadedText(t, c.x + 96, c.y + 2, 20, "PRESS  START", FRN2_WHITE, FRN2_DARK);
+  w.sheet("titleall.cnx", "titleall.cel", t, cels);
+}
 }  // namespace
 
 MapLayer FRN2sampleHeights() {
@@ -416,6 +512,7 @@ void FRN2writeSampleArt(Frn2Files& w) {
   beastSheet(w, "wisp", Beast::Wisp);
   iconSheet(w);
   windowSheet(w);
+  titleArt(w);
 }
 
 std::vector<uint8_t> FRN2sampleWaves() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/font.h"
 #include "platform/testing.h"
 #include "tools/cnxwriter.h"
 
@@ -52,6 +53,31 @@ void Frn2Picture::oval(int x, int y, int w, int h, uint8_t c) {
       long dx = 2 * i + 1 - w, dy = 2 * j + 1 - h;
       if (dx * dx * hh + dy * dy * ww <= ww * hh) fill(x + i, y + j, 1, 1, c);
     }
+}
+
+bool Frn2Picture::text(int cx, int y, int h, const std::string& s, uint8_t c) {
+  plat::FontDesc d;
+  d.height = h, d.weight = 700;
+  plat::FontRef f = plat::createFont(d);
+  if (!f) return false;
+  // The width first (the pixels' extent), then the drawing.
+  struct Box {
+    int lo = 1 << 30, hi = -(1 << 30);
+  } box;
+  plat::textPixels(*f, 0, 0, s.data(), s.size(), [](void* b, int px, int) {
+    auto* k = static_cast<Box*>(b);
+    k->lo = std::min(k->lo, px), k->hi = std::max(k->hi, px);
+  }, &box);
+  if (box.hi < box.lo) return true;
+  struct Target {
+    Frn2Picture* p;
+    uint8_t c;
+  } t{this, c};
+  plat::textPixels(*f, cx - (box.lo + box.hi) / 2, y, s.data(), s.size(), [](void* tp, int px, int py) {
+    auto* k = static_cast<Target*>(tp);
+    k->p->fill(px, py, 1, 1, k->c);
+  }, &t);
+  return true;
 }
 
 void Frn2Picture::digit(int x, int y, int d, uint8_t c) {

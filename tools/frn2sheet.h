@@ -30,6 +30,9 @@ struct Frn2Picture {
   void frame(int x, int y, int w, int h, uint8_t c);
   // A filled ellipse in the box (x, y, w, h).
   void oval(int x, int y, int w, int h, uint8_t c);
+  // Text (ASCII) in the platform's Gothic face, cell height h, centred on cx with its
+  // top at y; false (nothing drawn) when no font can be made.
+  bool text(int cx, int y, int h, const std::string& s, uint8_t c);
   // A digit 0-9 (10: a dash) of a 3 x 5 font, each dot 2 x 2 pixels.
   void digit(int x, int y, int d, uint8_t c);
   std::vector<uint8_t> cnx() const;
