@@ -34,6 +34,16 @@ label ts
 .text "fieldts"
 )";
 
+const char* const FIELD_MAP_LABELS = R"(label l0
+.text "map\\field0.map"
+label l1
+.text "map\\field1.map"
+label none
+.text ""
+label ts
+.text "fieldts"
+)";
+
 const char* const FIELD_DEFAULT_ITEMS = R"(# the shop's starting goods of a new game, then what a kill drops
 fixed 0x101 icon=1 maxdur=300 dur=300 value=40 name=Sword
 fixed 0x103 icon=2 maxdur=200 dur=200 value=60 name=Axe

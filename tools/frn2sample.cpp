@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/fielddisc.h"
 #include "tools/mlkwriter.h"
 #include "tools/wlkwriter.h"
 
 // Labels 0 and 1 first: the set-up starts label 1. Objects run their labels of this
 // file (the field's data slot 2); a window's text runs in the same slot.
-const char* const FRN2_SAMPLE_SCRIPT = R"(; the village green
+static const char* const kScript = R"(; the village green
 label 0
 end
 label 1
@@ -110,14 +111,6 @@ label chestText
 .b8 0x40 4 0 0 0x40 0 0 0
 .align
 
-label l0
-.text "map\\field0.map"
-label l1
-.text "map\\field1.map"
-label none
-.text ""
-label ts
-.text "fieldts"
 label villager
 .text "villager"
 label hopper
@@ -127,6 +120,8 @@ label thumper
 label wisp
 .text "wisp"
 )";
+
+std::string FRN2sampleScript() { return std::string(kScript) + FIELD_MAP_LABELS; }
 
 const char* const FRN2_SAMPLE_ITEMS = R"(# the shop's starting goods, the hero's sword, what kills drop and the pumpkin
 fixed 0x101 icon=1 maxdur=300 dur=300 value=40 name=Sword
@@ -516,21 +511,46 @@ void FRN2writeSampleArt(Frn2Files& w) {
 }
 
 std::vector<uint8_t> FRN2sampleWaves() {
+  // Short sounds of 8-bit PCM at 11025 Hz: a falling blip whose pitch follows the
+  // number, every fourth a burst of noise (hits, landings), all fading out.
   std::vector<WlkEntry> bank;
+  uint32_t noise = 12345;
   for (int n = 0; n < 64; n++) {
     WlkEntry e;
     e.rate = 11025;
-    e.data.assign(1102, 0x80);
+    int len = 1500 + (n % 5) * 300;
+    double f = 300.0 + 40.0 * (n % 24), phase = 0;
+    for (int i = 0; i < len; i++) {
+      double fade = 1.0 - double(i) / len, v;
+      if (n % 4 == 3) {
+        noise = noise * 1103515245u + 12345u;
+        v = (int((noise >> 16) & 255) - 128) / 128.0;
+      } else {
+        phase += 2 * M_PI * f * (1.0 - 0.4 * i / len) / e.rate;
+        v = std::sin(phase) > 0 ? 0.6 : -0.6;
+      }
+      e.data.push_back(uint8_t(128 + int(90 * v * fade)));
+    }
     bank.push_back(e);
   }
   return WLKbuild(WlkLayout::V0200, bank);
 }
 
 std::vector<uint8_t> FRN2sampleMusic() {
+  // One tune of our own in three moods: the title's (song 0, slow), the field's (song
+  // 1 and the rest, brisk) and the menu's (song 17); each loops.
+  static const int8_t kTune[] = {0, 4, 7, 12, 11, 7, 9, 5, 4, 5, 7, 4, 2, 4, 0, -1};
   std::vector<MlkSong> songs;
-  for (uint8_t n = 0; n < 18; n++) {
-    uint8_t key = uint8_t(48 + n);
-    std::vector<uint8_t> t = {0x00, 0x90, key, 0x40, 0x60, 0x80, key, 0x00, 0x00, 0xFF, 0x2F, 0x00};
+  for (int n = 0; n < 18; n++) {
+    int quarter = n == 0 ? 144 : n == 17 ? 72 : 96, base = n == 0 ? 57 : n == 17 ? 67 : 60;
+    std::vector<uint8_t> t = {0x00, 0xC0, uint8_t(n == 0 ? 48 : n == 17 ? 11 : 73), 0x00, 0xC1, 32, 0x00};
+    for (int i = 0; kTune[i] >= 0; i++) {
+      uint8_t key = uint8_t(base + kTune[i]), bass = uint8_t(base - 24 + (kTune[i] % 12 < 7 ? 0 : 5));
+      t.insert(t.end(), {0x90, key, 0x50, 0x00, 0x91, bass, 0x40});
+      SMFvarLen(t, uint32_t(quarter));
+      t.insert(t.end(), {0x80, key, 0x00, 0x00, 0x81, bass, 0x00, 0x00});
+    }
+    t.insert(t.end(), {0xFF, 0x2F, 0x00});
     songs.push_back({1, SMFbuild(0, 96, {t})});
   }
   return MLKbuild(songs);

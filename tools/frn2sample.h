@@ -4,6 +4,7 @@
 // script and items, and the pictures, sounds and music of the title and the field.
 // FRN2writeSampleGame (frn2disc.h) puts them over a field disc.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tools/frn2sheet.h"
@@ -11,7 +12,7 @@
 
 // The field script "initload.sq" (disctool sq asm form) and the items (disctool item
 // build form).
-extern const char* const FRN2_SAMPLE_SCRIPT;
+std::string FRN2sampleScript();
 extern const char* const FRN2_SAMPLE_ITEMS;
 // Where a new game puts the hero (tiles), facing right at the villager's tile.
 constexpr int FRN2_SAMPLE_START_X = 6, FRN2_SAMPLE_START_Y = 12;

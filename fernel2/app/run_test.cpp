@@ -232,16 +232,7 @@ TEST_F(Program, ANewGameWalksThePlayerAcrossTheScrollingMap) {
 }
 
 // The texts of the fixture disc's map as script labels.
-const std::string kMapLabels = R"(
-label l0
-.text "map\\field0.map"
-label l1
-.text "map\\field1.map"
-label none
-.text ""
-label ts
-.text "fieldts"
-)";
+const std::string kMapLabels = std::string("\n") + FIELD_MAP_LABELS;
 // The start of a field script: the map, the player at tile (5, 15) facing right, the
 // camera following; and the end that idles.
 const std::string kFieldStart = "label 0\nend\nlabel 1\nloadMap l0 l1 none none none ts\nplacePlayer 5 15 0 1\ncamera 0 0 0 0\n";
