@@ -18,12 +18,13 @@ label 1
 loadMap l0 l1 none none none ts
 placePlayer 6 12 0 1
 camera 0 0 0 0
+setPalette 0
 music 2 1
 itemQuery 5 0x102
 setvar 16 0
 spriteSet 0 0 1 villager villager
 spawnNpc 7 12 0 0 0 npc
-spawnChest 11 8 0 chest 0x901
+spawnChest 6 9 0 chest 0x901
 flagItem 1 0 15 20 0
 flagItem 1 1 36 6 0
 flagItem 1 2 9 28 0
@@ -96,7 +97,7 @@ label talkText
 .b8 0x40 5 0 0
 .text "Bring them back, and mind the beasts."
 .b8 0x40 5 0 0
-.text "There is a chest up by the rocks."
+.text "Our old chest stands just north of you."
 .b8 0x40 16
 .w16 arrow
 .b8 0x40 4 0 0 0x40 0 0 0
@@ -144,11 +145,11 @@ using Bytes = std::vector<uint8_t>;
 enum Tile : uint16_t { kGrassA, kGrassB, kRock1A, kRock1B, kRock2A, kRock2B, kPath, kFlowers, kWater, kTree, kTiles };
 
 void grassTile(Frn2Picture& p, int x, int y, int seed) {
-  p.fill(x, y, 32, 32, seed ? FRN2_GRASS_DARK : FRN2_GRASS);
-  for (int k = 0; k < 6; k++) {
+  p.fill(x, y, 32, 32, FRN2_GRASS);
+  for (int k = 0; k < 6 + 2 * seed; k++) {
     int bx = x + (k * 11 + seed * 7) % 29 + 1, by = y + (k * 17 + seed * 5) % 27 + 2;
-    p.fill(bx, by, 1, 3, seed ? FRN2_GRASS : FRN2_GRASS_DARK);
-    p.fill(bx + 2, by + 1, 1, 2, seed ? FRN2_GRASS : FRN2_GRASS_DARK);
+    p.fill(bx, by, 1, 3, FRN2_GRASS_DARK);
+    p.fill(bx + 2, by + 1, 1, 2, FRN2_GRASS_DARK);
   }
 }
 
@@ -356,6 +357,32 @@ void windowSheet(Frn2Files& w) {
   w.sheet("messwin.cnx", "messwin.cel", p, cels);
   w.put("cnx/messwin2.cnx", p.cnx());
 }
+// An effect sheet of 256 cels of 16 x 16, hotspot at the centre: soft round sparks in
+// warm and cool colours. With shadows, cels 0-3 are the drop shadows of the four size
+// classes (dark ovals; the effect sheet of the field).
+void effectSheet(Frn2Files& w, const std::string& name, const std::string& cel, bool shadows) {
+  static const uint8_t kSpark[][2] = {{FRN2_SUN, FRN2_WHITE},  {FRN2_WISP, FRN2_WISP_CORE}, {FRN2_PUMPKIN, FRN2_GOLD},
+                                      {FRN2_GREY, FRN2_WHITE}, {FRN2_FROG, FRN2_WISP_CORE}, {FRN2_FLOWER_RED, FRN2_SUN}};
+  static const int kShadow[4][2] = {{26, 10}, {18, 8}, {14, 6}, {32, 12}};
+  std::vector<CelRecord> cels;
+  Frn2Picture p(256, 272);
+  for (int i = 0; i < 256; i++) {
+    int x = (i % 16) * 16, y = 16 + (i / 16) * 16;
+    if (shadows && i < 4) {
+      int sw = kShadow[i][0], sh = kShadow[i][1], sx = i * 64;
+      cels.push_back({sx, 0, sw, sh, sw / 2, sh / 2});
+      p.oval(sx, 0, sw, sh, FRN2_DARK);
+      continue;
+    }
+    cels.push_back({x, y, 16, 16, 8, 8});
+    const uint8_t* c = kSpark[i % 6];
+    int r = 6 + (i / 6) % 4 * 2;
+    p.oval(x + 8 - r / 2, y + 8 - r / 2, r, r, c[0]);
+    p.oval(x + 8 - r / 4, y + 8 - r / 4, r / 2, r / 2, c[1]);
+  }
+  w.sheet(name, cel, p, cels);
+}
+
 // Text with a one-pixel shade below and right of it.
 void shadedText(Frn2Picture& p, int cx, int y, int h, const std::string& s, uint8_t c, uint8_t shade) {
   p.text(cx + 1, y + 1, h, s, shade);
@@ -490,7 +517,7 @@ MapLayer FRN2sampleTiles(const MapLayer& heights) {
       if (level >= 2) t = odd ? kRock2B : kRock2A;
       else if (level == 1) t = odd ? kRock1B : kRock1A;
       else if (wall) t = y >= 24 && y <= 28 && x >= 14 && x <= 19 ? kWater : kTree;
-      else if (y == 12 && x >= 3 && x <= 40) t = kPath;
+      else if (y == 11 && x >= 3 && x <= 40) t = kPath;
       else if (x == 24 && y >= 3 && y <= 31) t = kPath;
       else if ((x * 7 + y * 13) % 23 == 0) t = kFlowers;
       l.cells[size_t(y) * l.width + x] = uint16_t(0x8000 | t);
@@ -508,6 +535,14 @@ void FRN2writeSampleArt(Frn2Files& w) {
   iconSheet(w);
   windowSheet(w);
   titleArt(w);
+  effectSheet(w, "eff1.cnx", "comeff1.cel", true);
+  static const char* const kEffects[][2] = {{"particle.cnx", "particle.cel"}, {"equip_ef.cnx", "equipef.cel"},
+                                            {"wep_ef.cnx", "wepeff.cel"},     {"magic.cnx", "magic.cel"},
+                                            {"gimmick1.cnx", "gimmick1.cel"}};
+  for (const auto& e : kEffects) effectSheet(w, e[0], e[1], false);
+  // The field's palette picture: "setPalette 0" loads it and builds its blend cube.
+  std::vector<CelRecord> unused;
+  w.put("cnx/defpal00.cnx", FRN2celGrid(256, 16, 16, 16, unused).cnx());
 }
 
 std::vector<uint8_t> FRN2sampleWaves() {

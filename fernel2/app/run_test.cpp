@@ -167,6 +167,29 @@ TEST_F(Program, TheSampleVillagerTalksInAMessageWindow) {
   EXPECT_GT(seen.size(), 20u);
 }
 
+// The chest north of the start opens once on Z: its flag set, its picture open and its
+// window shown; closed again, Z at the open chest shows nothing more.
+TEST_F(Program, TheSampleChestOpensOnce) {
+  disc = sb.scratch() + "/sample";
+  ASSERT_EQ(FRN2writeSampleGame(disc, nullptr), 1);
+  std::string state = sb.scratch() + "/chest.txt", trace = sb.scratch() + "/chest-trace.txt";
+  ASSERT_TRUE(plat::writeHostFile(sb.scratch() + "/keys.txt",
+                                  "5 +UP\n60 -UP\n70 +Z\n73 -Z\n90 +Z\n150 -Z\n160 +Z\n163 -Z\n200 +Z\n203 -Z\n"));
+  Outcome r = fernel2("--headless --start-mode 11 --frames 230 --input '" + sb.scratch() + "/keys.txt' --state-out '" +
+                      state + "' --trace '" + trace + "'");
+  EXPECT_EQ(r.code, 1) << r.err;
+  std::string s, t;
+  ASSERT_TRUE(plat::readHostFile(state, s));
+  ASSERT_TRUE(plat::readHostFile(trace, t));
+  size_t open = t.find("chr=0x00310000"), shut = t.find("pass 165\n");
+  EXPECT_LT(t.find("pass 70\n"), open);
+  EXPECT_LT(open, shut);
+  EXPECT_EQ(t.find("chr=0x00310000", shut), std::string::npos);
+  EXPECT_NE(s.find("flag[100]\n"), std::string::npos);
+  EXPECT_NE(s.find("kind=0x30030000 chr=0x00100202"), std::string::npos) << s;
+  EXPECT_NE(s.find("actFreezeMask = 0\n"), std::string::npos);
+}
+
 TEST_F(Program, FramesEndARunInAModeThatDrawsNothing) {
   // A script may set a mode number the game has no frame for; the run still ends.
   std::string state = sb.scratch() + "/state.txt";
