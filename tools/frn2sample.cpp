@@ -391,9 +391,11 @@ void shadedText(Frn2Picture& p, int cx, int y, int h, const std::string& s, uint
 
 // A sky from `top` to `bottom` colour in bands, with a few stars when asked.
 void sky(Frn2Picture& p, int x, int y, int w, int h, uint8_t top, uint8_t bottom, bool stars) {
+  // Bands of thinning top colour from half the height down to the horizon.
   p.fill(x, y, w, h, top);
-  for (int band = 0; band < 6; band++) p.fill(x, y + h / 2 + band * h / 12, w, h / 12 + 1, band < 3 ? top : bottom);
-  p.fill(x, y + h * 3 / 4, w, h / 4, bottom);
+  for (int band = 0; band < 8; band++)
+    for (int r = y + h / 2 + band * h / 16; r < y + h / 2 + (band + 1) * h / 16; r++)
+      if ((r - y) % 8 < band) p.fill(x, r, w, 1, bottom);
   if (stars)
     for (int k = 0; k < 60; k++) p.fill(x + (k * 97) % w, y + (k * 53) % (h / 2), 1 + k % 2, 1 + k % 2, FRN2_WHITE);
 }
@@ -457,25 +459,31 @@ void titleArt(Frn2Files& w) {
   auto at = [&](int i) { return cels[size_t(i)]; };
   sky(t, at(0).x, at(0).y, 640, 480, FRN2_SKY_DARK, FRN2_DAWN, true);
   hills(t, at(0).x, at(0).y, 640, 480);
-  // The picture over the background: the village's lamp on a hill.
+  // The picture over the background, around the logo: the village's two lamps.
   CelRecord c = at(1);
-  t.oval(c.x + 196, c.y + 8, 120, 120, FRN2_NAVY);
-  t.oval(c.x + 226, c.y + 38, 60, 60, FRN2_WISP);
-  t.oval(c.x + 241, c.y + 53, 30, 30, FRN2_WISP_CORE);
+  for (int lx : {c.x + 24, c.x + 424}) {
+    t.fill(lx + 28, c.y + 60, 8, 68, FRN2_DARK);
+    t.oval(lx, c.y + 4, 64, 64, FRN2_WISP);
+    t.oval(lx + 16, c.y + 20, 32, 32, FRN2_WISP_CORE);
+  }
   static const std::pair<int, const char*> kItems[] = {{2, "NEW GAME"}, {3, "LOAD"}, {4, "OPTIONS"}, {31, "EPISODE 1 SAVES"}, {5, "QUIT"}};
   for (const auto& item : kItems) {
     c = at(item.first);
     shadedText(t, c.x + 96, c.y + 6, 20, item.second, FRN2_WHITE, FRN2_NAVY);
   }
   c = at(0x17), shadedText(t, c.x + 128, c.y + 4, 14, "(C) TALVERO  GRAMPORT VOL.25", FRN2_GREY, FRN2_DARK);
+  // The logo is drawn adding its colours to the screen: bright letters on nothing.
   c = at(0x18);
-  t.oval(c.x + 8, c.y + 8, 304, 80, FRN2_TITLE_SHADE);
-  shadedText(t, c.x + 160, c.y + 20, 48, "FERNEL", FRN2_TITLE, FRN2_WOOD_DARK);
-  // The subtitle (0x1A) and its shine mask (0x19).
-  for (int k : {0x19, 0x1A}) {
-    c = at(k);
-    shadedText(t, c.x + 120, c.y + 16, 28, "QUORRA  II", k == 0x1A ? FRN2_GOLD : FRN2_WHITE, FRN2_DARK);
-  }
+  t.text(c.x + 160, c.y + 18, 56, "FERNEL", FRN2_TITLE);
+  t.fill(c.x + 40, c.y + 84, 240, 3, FRN2_TITLE_SHADE);
+  // The subtitle's plate (0x1A) and the shine's mask (0x19): the shine fills the plate
+  // with light grey and takes the mask away from it, which leaves the same plate.
+  c = at(0x1A);
+  t.fill(c.x, c.y, 240, 64, FRN2_NAVY), t.frame(c.x + 2, c.y + 2, 236, 60, FRN2_GOLD);
+  t.text(c.x + 120, c.y + 16, 30, "QUORRA  II", FRN2_GOLD);
+  c = at(0x19);
+  t.fill(c.x, c.y, 240, 64, FRN2_MASK_PLATE), t.frame(c.x + 2, c.y + 2, 236, 60, FRN2_MASK_GOLD);
+  t.text(c.x + 120, c.y + 16, 30, "QUORRA  II", FRN2_MASK_GOLD);
   c = at(0x1D), shadedText(t, c.x + 96, c.y + 2, 20, "PRESS  START", FRN2_WHITE, FRN2_DARK);
   w.sheet("titleall.cnx", "titleall.cel", t, cels);
 }
