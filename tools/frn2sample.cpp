@@ -20,8 +20,12 @@ placePlayer 6 12 0 1
 camera 0 0 0 0
 setPalette 0
 music 2 1
+; the hero's blade in hand 0, once a game (flag 102): a continue keeps the saved bag
+ifflag 102 armed
+setflag 102
 itemQuery 5 0x102
 setvar 16 0
+label armed
 spriteSet 0 0 1 villager villager
 spawnNpc 7 12 0 0 0 npc
 spawnChest 6 9 0 chest 0x901
@@ -47,11 +51,38 @@ yield
 goto npc
 label talk
 freezeGroups 1
+flagItem 4 0
+get r1 own 36
+calc r1 r1 ge 3
+put r1 own 36
+if thanks
 messageWindow 0 talkWin
 yield
 goto npc
+; all three pumpkins back: a reward of gold, once (flag 101)
+label thanks
+ifflag 101 thanked
+setflag 101
+addGold 0 100
+messageWindow 0 thanksWin
+yield
+goto npc
+label thanked
+messageWindow 0 againWin
+yield
+goto npc
+label thanksWin
+runner 0 2 thanksText
+goto winEnd
+label againWin
+runner 0 2 againText
+goto winEnd
+label chestWin
+runner 0 2 chestText
+goto winEnd
 label talkWin
 runner 0 2 talkText
+label winEnd
 parentControl 255
 thawGroups 1
 end
@@ -77,11 +108,6 @@ freezeGroups 1
 messageWindow 0 chestWin
 yield
 goto chestShut
-label chestWin
-runner 0 2 chestText
-parentControl 255
-thawGroups 1
-end
 
 ; the key prompt, called from the texts
 label arrow
@@ -98,6 +124,24 @@ label talkText
 .text "Bring them back, and mind the beasts."
 .b8 0x40 5 0 0
 .text "Our old chest stands just north of you."
+.b8 0x40 16
+.w16 arrow
+.b8 0x40 4 0 0 0x40 0 0 0
+.align
+label thanksText
+.b8 0x40 11 0 0 0x40 6 0 0 0x40 1 2 0 0x40 9 1 0 0x40 2 1 0
+.text "All three pumpkins! Thank you, traveller."
+.b8 0x40 5 0 0
+.text "Take these 100 gold for your trouble."
+.b8 0x40 16
+.w16 arrow
+.b8 0x40 4 0 0 0x40 0 0 0
+.align
+label againText
+.b8 0x40 11 0 0 0x40 6 0 0 0x40 1 2 0 0x40 9 1 0 0x40 2 1 0
+.text "Thanks again! The beasts still roam"
+.b8 0x40 5 0 0
+.text "the east meadow. Take care out there."
 .b8 0x40 16
 .w16 arrow
 .b8 0x40 4 0 0 0x40 0 0 0

@@ -167,6 +167,39 @@ TEST_F(Program, TheSampleVillagerTalksInAMessageWindow) {
   EXPECT_GT(seen.size(), 20u);
 }
 
+// With the three pumpkins found (flag items 0-2 of a saved game whose hero has had
+// the blade, flag 102), the villager gives 100 gold once into the empty bag; talked to
+// again it only thanks.
+TEST_F(Program, TheSampleVillagerRewardsThePumpkinsOnce) {
+  disc = sb.scratch() + "/sample";
+  ASSERT_EQ(FRN2writeSampleGame(disc, nullptr), 1);
+  ASSERT_EQ(REGsetSavePath("FernelQuorra2nd", "C:\\SAVE"), 1);
+  SavFile f = SAVWnew(SavKind::Slot);
+  f.words[20] = f.words[22] = 50;
+  f.words[4096 + 256 / 32] = 7;        // flags 256-258
+  f.words[4096 + 102 / 32] = 1u << 6;  // flag 102
+  std::vector<uint8_t> b = SAVWbuild(f);
+  ASSERT_TRUE(plat::writeHostFile(sb.driveC() + "/SAVE/save0.sav", std::string(b.begin(), b.end())));
+  std::string state = sb.scratch() + "/reward.txt", trace = sb.scratch() + "/reward-trace.txt";
+  ASSERT_TRUE(plat::writeHostFile(sb.scratch() + "/keys.txt", "10 +Z\n13 -Z\n30 +Z\n90 -Z\n100 +Z\n103 -Z\n"
+                                                              "130 +Z\n133 -Z\n"));
+  Outcome r = fernel2("--headless --start-mode 12 --load-slot 0 --frames 160 --input '" + sb.scratch() +
+                      "/keys.txt' --state-out '" + state + "' --trace '" + trace + "'");
+  EXPECT_EQ(r.code, 1) << r.err;
+  std::string s, t;
+  ASSERT_TRUE(plat::readHostFile(state, s));
+  ASSERT_TRUE(plat::readHostFile(trace, t));
+  EXPECT_NE(s.find("flag[258]\n"), std::string::npos) << s;
+  EXPECT_NE(s.find("flag[101]\n"), std::string::npos);
+  EXPECT_NE(s.find("var[1024] = 2304\n"), std::string::npos) << s;  // gold in record 0: no second blade
+  EXPECT_NE(s.find("var[1031] = 100\n"), std::string::npos);
+  // Two windows: the reward's, gone by pass 110, and the thanks at the end.
+  size_t first = t.find("chr=0x00310000"), gone = t.find("pass 110\n");
+  EXPECT_LT(first, gone);
+  EXPECT_EQ(t.substr(gone, t.find("pass 131\n") - gone).find("chr=0x00310000"), std::string::npos);
+  EXPECT_NE(s.find("chr=0x00310000"), std::string::npos);
+}
+
 // The chest north of the start opens once on Z: its flag set, its picture open and its
 // window shown; closed again, Z at the open chest shows nothing more.
 TEST_F(Program, TheSampleChestOpensOnce) {
