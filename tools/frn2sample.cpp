@@ -114,48 +114,6 @@ label arrow
 keyArrow
 yield
 
-; texts: open cell 0, clear it, font 2 in white, one character a frame
-label talkText
-.b8 0x40 11 0 0 0x40 6 0 0 0x40 1 2 0 0x40 9 1 0 0x40 2 1 0
-.text "Welcome to Fernel, traveller!"
-.b8 0x40 5 0 0
-.text "Our pumpkins rolled all over the green."
-.b8 0x40 5 0 0
-.text "Bring them back, and mind the beasts."
-.b8 0x40 5 0 0
-.text "Our old chest stands just north of you."
-.b8 0x40 16
-.w16 arrow
-.b8 0x40 4 0 0 0x40 0 0 0
-.align
-label thanksText
-.b8 0x40 11 0 0 0x40 6 0 0 0x40 1 2 0 0x40 9 1 0 0x40 2 1 0
-.text "All three pumpkins! Thank you, traveller."
-.b8 0x40 5 0 0
-.text "Take these 100 gold for your trouble."
-.b8 0x40 16
-.w16 arrow
-.b8 0x40 4 0 0 0x40 0 0 0
-.align
-label againText
-.b8 0x40 11 0 0 0x40 6 0 0 0x40 1 2 0 0x40 9 1 0 0x40 2 1 0
-.text "Thanks again! The beasts still roam"
-.b8 0x40 5 0 0
-.text "the east meadow. Take care out there."
-.b8 0x40 16
-.w16 arrow
-.b8 0x40 4 0 0 0x40 0 0 0
-.align
-label chestText
-.b8 0x40 11 0 0 0x40 6 0 0 0x40 1 2 0 0x40 9 1 0 0x40 2 1 0
-.text "The chest creaks open..."
-.b8 0x40 5 0 0
-.text "You found a Potion!"
-.b8 0x40 16
-.w16 arrow
-.b8 0x40 4 0 0 0x40 0 0 0
-.align
-
 label villager
 .text "villager"
 label hopper
@@ -166,21 +124,37 @@ label wisp
 .text "wisp"
 )";
 
-std::string FRN2sampleScript() { return std::string(kScript) + FIELD_MAP_LABELS; }
+// The texts of the windows, one line of text each: the window's cell 0 opened and
+// cleared, font 2 in white, one character a frame; after the lines the key prompt
+// (the script at "arrow"), a wait for a key and the end.
+static const struct {
+  const char* label;
+  std::vector<const char*> lines;
+} kTexts[] = {
+    {"talkText",
+     {"Welcome to Fernel, traveller!", "Our pumpkins rolled all over the green.", "Bring them back, and mind the beasts.",
+      "Our old chest stands just north of you."}},
+    {"thanksText", {"All three pumpkins! Thank you, traveller.", "Take these 100 gold for your trouble."}},
+    {"againText", {"Thanks again! The beasts still roam", "the east meadow. Take care out there."}},
+    {"chestText", {"The chest creaks open...", "You found a Potion!"}},
+};
 
-const char* const FRN2_SAMPLE_ITEMS = R"(# the shop's starting goods, the hero's sword, what kills drop and the pumpkin
-fixed 0x101 icon=1 maxdur=300 dur=300 value=40 name=Sword
-fixed 0x102 icon=1 attack=30 maxdur=100 dur=100 wait=20 value=60 name=Blade
-fixed 0x103 icon=2 maxdur=200 dur=200 value=60 name=Axe
-fixed 0x200 icon=3 maxdur=400 dur=400 value=50 name=Shield
-fixed 0x401 icon=4 flags=8 maxdur=9 dur=5 value=20 name=Bomb
-fixed 0x501 icon=5 maxdur=500 dur=500 value=80 name=Armour
-fixed 0x600 icon=6 maxdur=0xFFFF dur=0xFFFF value=10 name=Ring
-fixed 0x900 icon=9 name=Gold
-fixed 0x901 icon=10 value=20 name=Potion
-fixed 0x902 icon=11 value=30 name=Elixir
-fixed 0x903 icon=12 name=Pumpkin
-)";
+std::string FRN2sampleScript() {
+  std::string s = kScript;
+  for (const auto& t : kTexts) {
+    s += std::string("label ") + t.label + "\n.b8 0x40 11 0 0 0x40 6 0 0 0x40 1 2 0 0x40 9 1 0 0x40 2 1 0\n";
+    for (size_t i = 0; i < t.lines.size(); i++)
+      s += std::string(i ? ".b8 0x40 5 0 0\n" : "") + ".text \"" + t.lines[i] + "\"\n";
+    s += ".b8 0x40 16\n.w16 arrow\n.b8 0x40 4 0 0 0x40 0 0 0\n.align\n";
+  }
+  return s + FIELD_MAP_LABELS;
+}
+
+std::string FRN2sampleItems() {
+  return std::string(FIELD_DEFAULT_ITEMS) +
+         "fixed 0x102 icon=1 attack=30 maxdur=100 dur=100 wait=20 value=60 name=Blade\n"
+         "fixed 0x903 icon=12 name=Pumpkin\n";
+}
 
 namespace {
 using Bytes = std::vector<uint8_t>;
