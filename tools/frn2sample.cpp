@@ -572,23 +572,28 @@ void FRN2writeSampleArt(Frn2Files& w) {
 }
 
 std::vector<uint8_t> FRN2sampleWaves() {
-  // Short sounds of 8-bit PCM at 11025 Hz: a falling blip whose pitch follows the
-  // number, every fourth a burst of noise (hits, landings), all fading out.
+  // Short sounds of 8-bit PCM at 11025 Hz for the 96 numbers the game plays: bursts of
+  // noise for blows, landings and explosions, rising chimes for the logo, pickups and
+  // choices, and falling square blips for the rest, all fading out.
+  static const int kNoise[] = {3, 0x2B, 0x2D, 0x31, 0x33, 0x34, 0x41, 0x43, 0x44, 0x4B};
+  static const int kRising[] = {0, 41, 42, 53};
   std::vector<WlkEntry> bank;
   uint32_t noise = 12345;
-  for (int n = 0; n < 64; n++) {
+  for (int n = 0; n < 96; n++) {
+    bool isNoise = std::find(std::begin(kNoise), std::end(kNoise), n) != std::end(kNoise);
+    bool rising = std::find(std::begin(kRising), std::end(kRising), n) != std::end(kRising);
     WlkEntry e;
     e.rate = 11025;
-    int len = 1500 + (n % 5) * 300;
+    int len = n == 0 ? 6000 : 1500 + (n % 5) * 300;
     double f = 300.0 + 40.0 * (n % 24), phase = 0;
     for (int i = 0; i < len; i++) {
       double fade = 1.0 - double(i) / len, v;
-      if (n % 4 == 3) {
+      if (isNoise) {
         noise = noise * 1103515245u + 12345u;
         v = (int((noise >> 16) & 255) - 128) / 128.0;
       } else {
-        phase += 2 * M_PI * f * (1.0 - 0.4 * i / len) / e.rate;
-        v = std::sin(phase) > 0 ? 0.6 : -0.6;
+        phase += 2 * M_PI * f * (rising ? 1.0 + 0.5 * i / len : 1.0 - 0.4 * i / len) / e.rate;
+        v = rising ? std::sin(phase) : std::sin(phase) > 0 ? 0.6 : -0.6;
       }
       e.data.push_back(uint8_t(128 + int(90 * v * fade)));
     }
