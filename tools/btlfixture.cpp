@@ -63,7 +63,7 @@ const char kNumberSource[] =
     "  op 4 0xA0 216 252\n"
     "  op 4 0xA0 220 252\n"
     "  op 3 0x80 166 0           # above the combatant\n"
-    "  .w32 -40\n"
+    "  .w32 -30\n"
     "  op 4 0xA0 240 232         # q: the value\n"
     "  op 4 0xA0 248 228         # x of the units: 4 * digits - 4\n"
     "  op 4 0x8C 248 0\n"
@@ -111,11 +111,11 @@ const char kNumberSource[] =
     "  jump 0x10 17 higher\n"
     "label digit\n"
     "label rise\n"
-    "  op 4 0x80 244 0           # 24 frames, a 16th of a unit up each\n"
+    "  op 4 0x80 244 0           # 24 frames, a 32nd of a unit up each\n"
     "  .w32 24\n"
     "label rising\n"
     "  op 4 0x81 172 0\n"
-    "  .w32 0x1000\n"
+    "  .w32 0x800\n"
     "  op 0x10 11\n"
     "  op 4 0x82 244 0\n"
     "  .w32 1\n"
@@ -184,12 +184,29 @@ std::vector<uint8_t> BTLFcombatantImage(bool shown) {
   s += "  op 0x10 11\n"
        "  jump 0x10 17 displayed\n"
        "label moving\n"
-       "  op 0x1D 49 1 8            # beside the first target, in 8 frames\n"
-       "  op 0x1D 22 0 0            # until the move task is done\n"
-       "  .w32 0x80\n"
-       "  op 0x1D 21 0 0            # the blow: the step's event\n"
-       "  op 0x1D 48 16 0           # back on its own place\n"
-       "  op 0x1D 19 0 0            # the motion is over\n"
+       "  op 0x1D 49 1 8            # beside the first target, in 8 frames\n";
+  // Seen, it is drawn along the way there and back.
+  if (shown)
+    s += "label going\n"
+         "  op 0x1F 9 0\n"
+         "  op 0x10 11\n"
+         "  op 0x1D 22 2 0\n"
+         "  .w32 0x80\n"
+         "  .addr going\n"
+         "  op 0x1D 21 0 0            # the blow: the step's event\n"
+         "  op 0x1D 49 16 8           # back to its own place\n"
+         "label returning\n"
+         "  op 0x1F 9 0\n"
+         "  op 0x10 11\n"
+         "  op 0x1D 22 2 0\n"
+         "  .w32 0x80\n"
+         "  .addr returning\n";
+  else
+    s += "  op 0x1D 22 0 0            # until the move task is done\n"
+         "  .w32 0x80\n"
+         "  op 0x1D 21 0 0            # the blow: the step's event\n"
+         "  op 0x1D 48 16 0           # back on its own place\n";
+  s += "  op 0x1D 19 0 0            # the motion is over\n"
        "  .w32 0x02\n"
        "  jump 0x10 17 settle\n";
   return assemble(s, kCombatantBank);
