@@ -14,7 +14,17 @@
 #include "tools/mapwriter.h"
 #include "tools/sqasm.h"
 
-const char* const FIELD_DEFAULT_SCRIPT = R"(; the field's first script: the map, the player on it, the camera following
+const char* const FIELD_MAP_LABELS = R"(label l0
+.text "map\\field0.map"
+label l1
+.text "map\\field1.map"
+label none
+.text ""
+label ts
+.text "fieldts"
+)";
+
+const std::string FIELD_DEFAULT_SCRIPT = std::string(R"(; the field's first script: the map, the player on it, the camera following
 label 0
 end
 label 1
@@ -24,15 +34,7 @@ camera 0 0 0 0
 label idle
 wait 60
 goto idle
-label l0
-.text "map\\field0.map"
-label l1
-.text "map\\field1.map"
-label none
-.text ""
-label ts
-.text "fieldts"
-)";
+)") + FIELD_MAP_LABELS;
 
 const char* const FIELD_DEFAULT_ITEMS = R"(# the shop's starting goods of a new game, then what a kill drops
 fixed 0x101 icon=1 maxdur=300 dur=300 value=40 name=Sword

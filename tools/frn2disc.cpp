@@ -72,7 +72,7 @@ int FRN2writeSampleGame(const std::string& root, std::string* err) {
   // The field disc's sheets, enemies' statistics and set-up, with the sample's script
   // and items; then its own map, pictures and sounds over them.
   FieldDiscOptions o;
-  o.script = FRN2_SAMPLE_SCRIPT, o.items = FRN2_SAMPLE_ITEMS;
+  o.script = FRN2sampleScript(), o.items = FRN2sampleItems();
   std::string why;
   if (!FIELDwriteDisc(root, o, &why)) {
     if (err) *err = why;

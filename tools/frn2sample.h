@@ -4,17 +4,16 @@
 // script and items, and the pictures, sounds and music of the title and the field.
 // FRN2writeSampleGame (frn2disc.h) puts them over a field disc.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tools/frn2sheet.h"
 #include "tools/mapwriter.h"
 
 // The field script "initload.sq" (disctool sq asm form) and the items (disctool item
-// build form).
-extern const char* const FRN2_SAMPLE_SCRIPT;
-extern const char* const FRN2_SAMPLE_ITEMS;
-// Where a new game puts the hero (tiles), facing right at the villager's tile.
-constexpr int FRN2_SAMPLE_START_X = 6, FRN2_SAMPLE_START_Y = 12;
+// build form: the field disc's, the hero's blade and the pumpkin).
+std::string FRN2sampleScript();
+std::string FRN2sampleItems();
 
 // The map's height layer and its tiles (layer 0).
 MapLayer FRN2sampleHeights();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/font.h"
 #include "platform/testing.h"
 #include "tools/cnxwriter.h"
 
@@ -23,8 +24,8 @@ std::vector<uint8_t> palette() {
       {60, 130, 40},   {110, 200, 80}, {60, 140, 50},   {130, 130, 140}, {80, 80, 95},   {230, 30, 30},
       {170, 220, 255}, {240, 250, 255}, {20, 30, 80},   {60, 80, 150},  {90, 140, 220},  {30, 50, 120},
       {250, 220, 120}, {170, 110, 30}, {220, 40, 60},   {60, 90, 230},  {200, 210, 220}, {40, 90, 200},
-      {230, 190, 60},  {12, 14, 40},   {240, 150, 110}, {255, 230, 150}};
-  for (int i = 0; i <= FRN2_SUN - FRN2_SKIN; i++) set(FRN2_SKIN + i, kSample[i][0], kSample[i][1], kSample[i][2]);
+      {230, 190, 60},  {12, 14, 40},   {240, 150, 110}, {255, 230, 150}, {225, 215, 165}, {0, 35, 185}};
+  for (int i = 0; i <= FRN2_MASK_GOLD - FRN2_SKIN; i++) set(FRN2_SKIN + i, kSample[i][0], kSample[i][1], kSample[i][2]);
   return p;
 }
 }  // namespace
@@ -52,6 +53,31 @@ void Frn2Picture::oval(int x, int y, int w, int h, uint8_t c) {
       long dx = 2 * i + 1 - w, dy = 2 * j + 1 - h;
       if (dx * dx * hh + dy * dy * ww <= ww * hh) fill(x + i, y + j, 1, 1, c);
     }
+}
+
+bool Frn2Picture::text(int cx, int y, int h, const std::string& s, uint8_t c) {
+  plat::FontDesc d;
+  d.height = h, d.weight = 700;
+  plat::FontRef f = plat::createFont(d);
+  if (!f) return false;
+  // The width first (the pixels' extent), then the drawing.
+  struct Box {
+    int lo = 1 << 30, hi = -(1 << 30);
+  } box;
+  plat::textPixels(*f, 0, 0, s.data(), s.size(), [](void* b, int px, int) {
+    auto* k = static_cast<Box*>(b);
+    k->lo = std::min(k->lo, px), k->hi = std::max(k->hi, px);
+  }, &box);
+  if (box.hi < box.lo) return true;
+  struct Target {
+    Frn2Picture* p;
+    uint8_t c;
+  } t{this, c};
+  plat::textPixels(*f, cx - (box.lo + box.hi) / 2, y, s.data(), s.size(), [](void* tp, int px, int py) {
+    auto* k = static_cast<Target*>(tp);
+    k->p->fill(px, py, 1, 1, k->c);
+  }, &t);
+  return true;
 }
 
 void Frn2Picture::digit(int x, int y, int d, uint8_t c) {

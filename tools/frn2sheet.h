@@ -20,6 +20,8 @@ enum : uint8_t {
   FRN2_STONE_DARK, FRN2_EYE_RED, FRN2_WISP, FRN2_WISP_CORE, FRN2_NAVY, FRN2_NAVY_LIGHT, FRN2_SKY, FRN2_SKY_DARK,
   FRN2_TITLE, FRN2_TITLE_SHADE, FRN2_POTION_RED, FRN2_POTION_BLUE, FRN2_STEEL, FRN2_HERO_TUNIC, FRN2_HERO_HAIR,
   FRN2_NIGHT, FRN2_DAWN, FRN2_SUN,
+  // Light grey (palette entry 245) less these gives FRN2_NAVY and FRN2_GOLD.
+  FRN2_MASK_PLATE, FRN2_MASK_GOLD,
 };
 constexpr uint8_t FRN2_FACING[4] = {8, 9, 11, 12};  // the player's colour by facing
 
@@ -30,6 +32,9 @@ struct Frn2Picture {
   void frame(int x, int y, int w, int h, uint8_t c);
   // A filled ellipse in the box (x, y, w, h).
   void oval(int x, int y, int w, int h, uint8_t c);
+  // Text (ASCII) in the platform's Gothic face, cell height h, centred on cx with its
+  // top at y; false (nothing drawn) when no font can be made.
+  bool text(int cx, int y, int h, const std::string& s, uint8_t c);
   // A digit 0-9 (10: a dash) of a 3 x 5 font, each dot 2 x 2 pixels.
   void digit(int x, int y, int d, uint8_t c);
   std::vector<uint8_t> cnx() const;

@@ -20,27 +20,39 @@
 
 namespace {
 
+// Every "@NAME@" of a text replaced.
+std::string fill(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
+  for (const auto& [name, value] : values)
+    for (size_t at; (at = text.find("@" + name + "@")) != std::string::npos;) text.replace(at, name.size() + 2, value);
+  return text;
+}
+
 // The programs of the run: GPmenu itself, and the games as our own programs behind a
-// script that gives each start its frame count, frame folder and log, and notes how
-// many frames the menu had shown when it started and the game's exit code.
+// script that gives the n-th start its frame count, frame folder runN and log runN.err,
+// and notes the game's Windows path, how many frames the menu had shown when it
+// started, and its exit code.
 struct Programs {
   std::string real = plat::programsDir();
   std::string dir, menuFrames, log;
-  Programs(const plat::Sandbox& sb) : dir(sb.scratch() + "/bin"), menuFrames(sb.scratch() + "/menu"),
-                                      log(sb.scratch() + "/starts.txt") {
+  explicit Programs(const plat::Sandbox& sb)
+      : dir(sb.scratch() + "/bin"), menuFrames(sb.scratch() + "/menu"), log(sb.scratch() + "/starts.txt") {
     std::filesystem::create_directories(dir);
     EXPECT_EQ(symlink((real + "/GPmenu").c_str(), (dir + "/GPmenu").c_str()), 0);
+    const char* script = R"(#!/bin/sh
+n=$(($(grep -c start '@LOG@' 2>/dev/null || echo 0) + 1))
+printf 'start\t%s\t%s\n' "$GP25_MODULE_PATH" $(ls '@MENU@' | grep -c '^window') >> '@LOG@'
+'@PROGRAM@' --frames @FRAMES@ --frames-out '@RUNS@'$n "$@" 2>'@RUNS@'$n.err
+code=$?
+printf 'end\t%s\n' $code >> '@LOG@'
+exit $code
+)";
     for (const char* game : {"Fernel2", "Kyr4_1"}) {
-      std::string frames = game[0] == 'F' ? "60" : "40";
-      std::string runs = sb.scratch() + "/run";
-      std::string script = "#!/bin/sh\n"
-                           "n=$(($(grep -c start '" + log + "' 2>/dev/null || echo 0) + 1))\n"
-                           "printf 'start\\t%s\\t%s\\n' \"$GP25_MODULE_PATH\" $(ls '" + menuFrames + "' | grep -c '^window') >> '" +
-                           log + "'\n'" + real + "/" + game + "' --frames " + frames + " --frames-out '" + runs + "'$n \"$@\" 2>'" +
-                           runs + "'$n.err\n"
-                           "code=$?\nprintf 'end\\t%s\\n' $code >> '" + log + "'\nexit $code\n";
-      EXPECT_TRUE(plat::writeHostFile(dir + "/" + game, script));
-      chmod((dir + "/" + game).c_str(), 0755);
+      std::string path = dir + "/" + game;
+      EXPECT_TRUE(plat::writeHostFile(path, fill(script, {{"LOG", log}, {"MENU", menuFrames},
+                                                          {"PROGRAM", real + "/" + game},
+                                                          {"FRAMES", game[0] == 'F' ? "60" : "40"},
+                                                          {"RUNS", sb.scratch() + "/run"}})));
+      chmod(path.c_str(), 0755);
     }
     setenv("GP25_PROGRAMS_DIR", dir.c_str(), 1);
   }
@@ -132,7 +144,6 @@ TEST(SampleDisc, TheMenuStartsBothGamesFromTheCdAndInstalledPlaysAMovieAndTheUni
   EXPECT_EQ(r.code, 1) << r.err;
   std::string log;
   plat::readHostFile(progs.log, log);
-  // Four starts of our games, each ended (exit code 1: the end of a counted run).
   // Four starts of our games, each ended: Fernel2 with 1, the end of a counted run,
   // Kyr4_1 with 0.
   std::istringstream lines(log);
@@ -204,7 +215,8 @@ TEST(SampleDisc, TheMenuStartsBothGamesFromTheCdAndInstalledPlaysAMovieAndTheUni
     if (p && p == (p & 0xFF) * 0x010101u) greys.insert(p);
   }
   EXPECT_GT(greys.size(), 20u);
-  for (const char* line : {"list 4 shown running\n", "list 8 hidden paused\n"})
+  // The run ends on the movie page, the movie chosen and played to its end.
+  for (const char* line : {"list 4 shown running\n", "list 8 hidden paused\n", "player 4\n"})
     EXPECT_NE(r.state.find(line), std::string::npos) << line << r.state;
   // The uninstaller the first install copied from the disc and registered takes
   // everything away again.

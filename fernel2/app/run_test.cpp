@@ -94,22 +94,32 @@ TEST_F(Program, TheReadmeExampleRunsTheTitleOnTheFrn2Disc) {
   EXPECT_NE(px[100], px[1]);
 }
 
-// The sample game of `disctool frn2 disc` as a person plays it: the title with its
-// logo, prologue and menu, start and "new game" pressed, then the village with the
-// hero, the villager, the chest and the three kinds of enemy from the field script.
-TEST_F(Program, TheSampleGoesFromItsTitleToTheVillageWithItsEnemies) {
-  disc = sb.scratch() + "/sample";
-  std::string why;
-  ASSERT_EQ(FRN2writeSampleGame(disc, &why), 1) << why;
-  std::string state = sb.scratch() + "/sample.txt", trace = sb.scratch() + "/sample-trace.txt";
-  ASSERT_TRUE(plat::writeHostFile(sb.scratch() + "/keys.txt", "420 +Z\n423 -Z\n500 +Z\n503 -Z\n530 +Z\n533 -Z\n"));
-  Outcome r = fernel2("--headless --frames 640 --input '" + sb.scratch() + "/keys.txt' --state-out '" + state +
-                      "' --trace '" + trace + "'");
-  EXPECT_EQ(r.code, 1) << r.err;
-  EXPECT_EQ(r.err.find("box"), std::string::npos) << r.err;
+// Runs on the sample game of `disctool frn2 disc`.
+struct Sample : Program {
+  Sample() {
+    disc = sb.scratch() + "/sample";
+    std::string why;
+    EXPECT_EQ(FRN2writeSampleGame(disc, &why), 1) << why;
+  }
+  // A headless run with the input track `keys`; the state and the trace it wrote.
+  Outcome play(const std::string& args, const std::string& keys, std::string* state, std::string* trace) {
+    std::string keyFile = sb.scratch() + "/keys.txt", s = sb.scratch() + "/state.txt", t = sb.scratch() + "/trace.txt";
+    EXPECT_TRUE(plat::writeHostFile(keyFile, keys));
+    Outcome r = fernel2("--headless " + args + " --input '" + keyFile + "' --state-out '" + s + "' --trace '" + t + "'");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.err.find("box"), std::string::npos) << r.err;
+    EXPECT_TRUE(plat::readHostFile(s, *state));
+    EXPECT_TRUE(plat::readHostFile(t, *trace));
+    return r;
+  }
+};
+
+// As a person plays it: the title with its logo, prologue and menu, start and "new
+// game" pressed, then the village with the hero, the villager, the chest, the pumpkins
+// and the three kinds of enemy from the field script.
+TEST_F(Sample, GoesFromItsTitleToTheVillageWithItsEnemies) {
   std::string s, t;
-  ASSERT_TRUE(plat::readHostFile(state, s));
-  ASSERT_TRUE(plat::readHostFile(trace, t));
+  play("--frames 640", "420 +Z\n423 -Z\n500 +Z\n503 -Z\n530 +Z\n533 -Z\n", &s, &t);
   size_t logo = t.find("chr=0x00130007"), item = t.find("chr=0x0012001F"), player = t.find("kind=0x00010100");
   EXPECT_LT(logo, item);
   EXPECT_LT(item, player);
@@ -137,18 +147,10 @@ long windowTextPixels(const std::string& png) {
 
 // Z facing the villager opens its message window, whose text comes out a letter at a
 // time (all at once while Z is held); Z once it is out closes it and the field goes on.
-TEST_F(Program, TheSampleVillagerTalksInAMessageWindow) {
-  disc = sb.scratch() + "/sample";
-  ASSERT_EQ(FRN2writeSampleGame(disc, nullptr), 1);
-  std::string state = sb.scratch() + "/talk.txt", trace = sb.scratch() + "/talk-trace.txt";
-  std::string shots = sb.scratch() + "/talk-shots";
-  ASSERT_TRUE(plat::writeHostFile(sb.scratch() + "/z.txt", "10 +Z\n13 -Z\n40 +Z\n100 -Z\n110 +Z\n113 -Z\n"));
-  Outcome r = fernel2("--headless --start-mode 11 --frames 140 --input '" + sb.scratch() + "/z.txt' --state-out '" +
-                      state + "' --trace '" + trace + "' --frames-out '" + shots + "'");
-  EXPECT_EQ(r.code, 1) << r.err;
-  std::string s, t;
-  ASSERT_TRUE(plat::readHostFile(state, s));
-  ASSERT_TRUE(plat::readHostFile(trace, t));
+TEST_F(Sample, TheVillagerTalksInAMessageWindow) {
+  std::string s, t, shots = sb.scratch() + "/talk-shots";
+  play("--start-mode 11 --frames 140 --frames-out '" + shots + "'", "10 +Z\n13 -Z\n40 +Z\n100 -Z\n110 +Z\n113 -Z\n", &s,
+       &t);
   // The window's frame (surface 49, cel 0) comes and goes; the freeze is lifted.
   size_t open = t.find("chr=0x00310000");
   ASSERT_NE(open, std::string::npos);
@@ -165,6 +167,46 @@ TEST_F(Program, TheSampleVillagerTalksInAMessageWindow) {
   for (size_t i = 1; i < px.size(); i += 4)
     if (!px[i].empty() && std::find(seen.begin(), seen.end(), px[i]) == seen.end()) seen.push_back(px[i]);
   EXPECT_GT(seen.size(), 20u);
+}
+
+// With the three pumpkins found (flag items 0-2 of a saved game whose hero has had
+// the blade, flag 102), the villager gives 100 gold once into the empty bag; talked to
+// again it only thanks.
+TEST_F(Sample, TheVillagerRewardsThePumpkinsOnce) {
+  ASSERT_EQ(REGsetSavePath("FernelQuorra2nd", "C:\\SAVE"), 1);
+  SavFile f = SAVWnew(SavKind::Slot);
+  f.words[20] = f.words[22] = 50;
+  f.words[4096 + 256 / 32] = 7;        // flags 256-258
+  f.words[4096 + 102 / 32] = 1u << 6;  // flag 102
+  std::vector<uint8_t> b = SAVWbuild(f);
+  ASSERT_TRUE(plat::writeHostFile(sb.driveC() + "/SAVE/save0.sav", std::string(b.begin(), b.end())));
+  std::string s, t;
+  play("--start-mode 12 --load-slot 0 --frames 160", "10 +Z\n13 -Z\n30 +Z\n90 -Z\n100 +Z\n103 -Z\n130 +Z\n133 -Z\n",
+       &s, &t);
+  EXPECT_NE(s.find("flag[258]\n"), std::string::npos) << s;
+  EXPECT_NE(s.find("flag[101]\n"), std::string::npos);
+  EXPECT_NE(s.find("var[1024] = 2304\n"), std::string::npos) << s;  // gold in record 0: no second blade
+  EXPECT_NE(s.find("var[1031] = 100\n"), std::string::npos);
+  // Two windows: the reward's, gone by pass 110, and the thanks at the end.
+  size_t first = t.find("chr=0x00310000"), gone = t.find("pass 110\n");
+  EXPECT_LT(first, gone);
+  EXPECT_EQ(t.substr(gone, t.find("pass 131\n") - gone).find("chr=0x00310000"), std::string::npos);
+  EXPECT_NE(s.find("chr=0x00310000"), std::string::npos);
+}
+
+// The chest north of the start opens once on Z: its flag set, its picture open and its
+// window shown; closed again, Z at the open chest shows nothing more.
+TEST_F(Sample, TheChestOpensOnce) {
+  std::string s, t;
+  play("--start-mode 11 --frames 230", "5 +UP\n60 -UP\n70 +Z\n73 -Z\n90 +Z\n150 -Z\n160 +Z\n163 -Z\n200 +Z\n203 -Z\n", &s,
+       &t);
+  size_t open = t.find("chr=0x00310000"), shut = t.find("pass 165\n");
+  EXPECT_LT(t.find("pass 70\n"), open);
+  EXPECT_LT(open, shut);
+  EXPECT_EQ(t.find("chr=0x00310000", shut), std::string::npos);
+  EXPECT_NE(s.find("flag[100]\n"), std::string::npos);
+  EXPECT_NE(s.find("kind=0x30030000 chr=0x00100202"), std::string::npos) << s;
+  EXPECT_NE(s.find("actFreezeMask = 0\n"), std::string::npos);
 }
 
 TEST_F(Program, FramesEndARunInAModeThatDrawsNothing) {
@@ -232,16 +274,7 @@ TEST_F(Program, ANewGameWalksThePlayerAcrossTheScrollingMap) {
 }
 
 // The texts of the fixture disc's map as script labels.
-const std::string kMapLabels = R"(
-label l0
-.text "map\\field0.map"
-label l1
-.text "map\\field1.map"
-label none
-.text ""
-label ts
-.text "fieldts"
-)";
+const std::string kMapLabels = std::string("\n") + FIELD_MAP_LABELS;
 // The start of a field script: the map, the player at tile (5, 15) facing right, the
 // camera following; and the end that idles.
 const std::string kFieldStart = "label 0\nend\nlabel 1\nloadMap l0 l1 none none none ts\nplacePlayer 5 15 0 1\ncamera 0 0 0 0\n";

@@ -1,8 +1,11 @@
 // The program plays the sample disc's game: its launcher starts it, the room and the
 // party show, the party walks the map by the pad of the input track while the follow
-// camera keeps it in the middle.
+// camera keeps it in the middle; standing on the rune starts a battle that the script
+// fights on the meadow with the battle display, its gauges and digits, and the map
+// comes back after it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,6 +22,11 @@ struct Look {
   int coat = 0;       // the walker's blue coat
   int floor = 0;      // the floor's tiles, light or dark
   double tableY = -1;  // the table's centre row, -1 when it does not show
+  int meadow = 0;     // the battle's backdrop: green above red and blue
+  int plates = 0;     // the members' name plates in the party's corner
+  int bars = 0;       // red gauge bars in the party's corner
+  int counter = 0;    // white digits of member 1's hit-point counter
+  int numbers = 0;    // white digits over the stage: the damage numbers
 };
 Look look(const std::string& png) {
   plat::PngImage img;
@@ -33,6 +41,12 @@ Look look(const std::string& png) {
       if (b > 150 && r < 80 && g < 120) l.coat++;
       if (r > 100 && g > 70 && b > 40 && r > g && g > b && r - b > 50 && r - b < 110) l.floor++;
       if (r > 120 && g > 50 && g < 110 && b < 50) sum += y, table++;
+      if (g > r + 20 && g > b + 20) l.meadow++;
+      bool corner = x >= 340 && y < 110, white = r > 230 && g > 230 && b > 230;
+      if (corner && b > 120 && r < 70 && g > 50 && g < 100) l.plates++;
+      if (corner && r > 200 && g < 80 && b < 80) l.bars++;
+      if (white && x >= 428 && x < 468 && y >= 60 && y < 80) l.counter++;
+      if (white && !corner && y >= 90 && y < 360) l.numbers++;
     }
   if (table > 200) l.tableY = sum / table;
   return l;
@@ -74,23 +88,45 @@ class SampleGame : public ::testing::Test {
 };
 
 TEST_F(SampleGame, LauncherStartsTheRoomAndThePadWalksTheParty) {
-  // Standing: the launcher took Enter, the room and the party show, nothing moves.
-  GameRun still = play(box_, disc(), "still", "", 40);
-  ASSERT_EQ(still.code, 0) << still.log;
-  EXPECT_NE(still.log.find("dialog 111 ended with 1"), std::string::npos) << still.log;
-  Look first = look(frame(still.frames, 5)), last = look(frame(still.frames, 40));
+  // Up held from frame 10 for two steps north.
+  GameRun walk = play(box_, disc(), "walk", "10 +UP\n24 -UP\n", 40);
+  ASSERT_EQ(walk.code, 0) << walk.log;
+  EXPECT_NE(walk.log.find("dialog 111 ended with 1"), std::string::npos) << walk.log;  // Enter started it
+  // The room and the party show, and stand until the pad moves them.
+  Look first = look(frame(walk.frames, 5)), waiting = look(frame(walk.frames, 9));
   EXPECT_GT(first.coat, 800);
   EXPECT_GT(first.floor, 30000);
   EXPECT_GE(first.tableY, 0);
-  EXPECT_DOUBLE_EQ(first.tableY, last.tableY);
-  // Up held for two steps north: the camera follows the party, so the table, which
-  // stands north-west of the start, comes down the screen while the party stays in
-  // the middle.
-  GameRun walk = play(box_, disc(), "walk", "10 +UP\n24 -UP\n", 60);
-  ASSERT_EQ(walk.code, 0) << walk.log;
-  Look walked = look(frame(walk.frames, 60));
+  EXPECT_DOUBLE_EQ(first.tableY, waiting.tableY);
+  // The camera follows the party, so the table, which stands north-west of the start,
+  // comes down the screen while the party stays in the middle.
+  Look walked = look(frame(walk.frames, 40));
   EXPECT_GT(walked.coat, 800);
   EXPECT_GT(walked.tableY, first.tableY + 40);
+}
+
+TEST_F(SampleGame, TheRuneStartsABattleThatEndsBackOnTheMap) {
+  // Up through three steps to the rune: the battle starts as the party stands on it.
+  GameRun run = play(box_, disc(), "battle", "10 +UP\n30 -UP\n", 180);
+  ASSERT_EQ(run.code, 0) << run.log;
+  // The battle on the meadow, the room gone; the display's panels have slid into place
+  // with the members' plates, their bars and hit points.
+  Look fight = look(frame(run.frames, 100));
+  EXPECT_GT(fight.meadow, 100000);
+  EXPECT_LT(fight.floor, 1000);
+  EXPECT_GT(fight.plates, 300);
+  EXPECT_GT(fight.bars, 100);
+  EXPECT_GT(fight.counter, 20);
+  // Blows show their damage numbers over the combatants.
+  int numbers = 0;
+  for (int n = 45; n <= 160; n += 5) numbers = std::max(numbers, look(frame(run.frames, n)).numbers);
+  EXPECT_GT(numbers, 40);
+  // Won, the party stands in the room again, the display gone.
+  Look after = look(frame(run.frames, 180));
+  EXPECT_GT(after.floor, 30000);
+  EXPECT_GT(after.coat, 800);
+  EXPECT_EQ(after.plates, 0);
+  EXPECT_LT(after.meadow, 1000);
 }
 
 }  // namespace
