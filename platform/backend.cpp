@@ -85,6 +85,15 @@ bool init(const Options& opts, std::string* error) {
   gOpts = opts;
   if (gOpts.prefix.empty()) gOpts.prefix = defaultPrefix();
   gBackend = gOpts.headless ? Backend::Headless : Backend::Sdl;
+  if (gBackend == Backend::Sdl && !sdl::available()) {
+    // A headless-only build has no window to open: saying so beats a program that
+    // fails later at its graphics start-up or runs unseen on the virtual clock.
+    if (error)
+      *error = "this build runs only headless (GP25_HEADLESS_ONLY=ON): add --headless, or install "
+               "the window, sound and movie libraries (./scripts/deps.sh) and configure without "
+               "GP25_HEADLESS_ONLY";
+    return false;
+  }
   if (!makeDirs(gOpts.prefix)) {
     if (error) *error = "cannot create the prefix folder " + gOpts.prefix + ": " + std::strerror(errno);
     return false;

@@ -4,7 +4,7 @@
 set -euo pipefail
 pkgs=(cmake ninja-build g++ libtsan2 pkg-config libgtest-dev libgmock-dev libbenchmark-dev
       libsdl2-dev libpng-dev libfreetype-dev libfluidsynth-dev timgm6mb-soundfont
-      xvfb xauth fonts-ipafont-gothic clang libclang-rt-dev python3 zlib1g-dev
+      xvfb xauth x11-utils fonts-ipafont-gothic clang libclang-rt-dev python3 zlib1g-dev
       libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -44,17 +44,102 @@ std::vector<std::string> words(const std::string& line) {
   return w;
 }
 
+// The damage number's digits: the task itself shows the units and makes one task
+// for each higher digit, all kind-18 objects over the combatant that rise together.
+const char kNumberSource[] =
+    "label number\n"
+    "  op 4 0x80 0 0             # a kind-18 object\n"
+    "  .w32 0x20\n"
+    "  op 4 0x80 156 0           # tinted, sized\n"
+    "  .w32 0x10008\n"
+    "  op 4 0x80 180 0\n"
+    "  .w32 0x10000\n"
+    "  op 4 0x80 184 0\n"
+    "  .w32 0x10000\n"
+    "  op 4 0x80 188 0           # in front of the scene\n"
+    "  .w32 0\n"
+    "  op 4 0xA0 208 252         # the number's colour\n"
+    "  op 4 0xA0 212 252\n"
+    "  op 4 0xA0 216 252\n"
+    "  op 4 0xA0 220 252\n"
+    "  op 3 0x80 166 0           # above the combatant\n"
+    "  .w32 -30\n"
+    "  op 4 0xA0 240 232         # q: the value\n"
+    "  op 4 0xA0 248 228         # x of the units: 4 * digits - 4\n"
+    "  op 4 0x8C 248 0\n"
+    "  .w32 24\n"
+    "  op 4 0x83 248 0\n"
+    "  .w32 4\n"
+    "  op 4 0x82 248 0\n"
+    "  .w32 4\n"
+    "  op 3 0xA0 164 248\n"
+    "  op 4 0xA0 160 240         # the units' cel\n"
+    "  op 4 0x85 160 0\n"
+    "  .w32 10\n"
+    "  op 4 0x87 160 0\n"
+    "  .w32 0x260000\n"
+    "label higher\n"
+    "  op 4 0x84 240 0           # the next digit, while there is one\n"
+    "  .w32 10\n"
+    "  op 8 0x81 240 0\n"
+    "  .w32 0\n"
+    "  .addr rise\n"
+    "  op 4 0x82 248 0\n"
+    "  .w32 8\n"
+    "  jump 0x10 5 digit 9       # its task, set up through the extension\n"
+    "  op 0x10 14 0 63\n"
+    "  op 0x10 14 1 63\n"
+    "  op 4 0xE0 0 0\n"
+    "  op 4 0xE0 156 156\n"
+    "  op 4 0xE0 168 168\n"
+    "  op 4 0xE0 172 172\n"
+    "  op 4 0xE0 176 176\n"
+    "  op 4 0xE0 180 180\n"
+    "  op 4 0xE0 184 184\n"
+    "  op 4 0xE0 188 188\n"
+    "  op 4 0xE0 208 208\n"
+    "  op 4 0xE0 212 212\n"
+    "  op 4 0xE0 216 216\n"
+    "  op 4 0xE0 220 220\n"
+    "  op 3 0xE0 164 248\n"
+    "  op 3 0xE0 166 166\n"
+    "  op 4 0xE0 160 240\n"
+    "  op 4 0xC5 160 0\n"
+    "  .w32 10\n"
+    "  op 4 0xC7 160 0\n"
+    "  .w32 0x260000\n"
+    "  jump 0x10 17 higher\n"
+    "label digit\n"
+    "label rise\n"
+    "  op 4 0x80 244 0           # 24 frames, a 32nd of a unit up each\n"
+    "  .w32 24\n"
+    "label rising\n"
+    "  op 4 0x81 172 0\n"
+    "  .w32 0x800\n"
+    "  op 0x10 11\n"
+    "  op 4 0x82 244 0\n"
+    "  .w32 1\n"
+    "  op 8 0x80 244 0\n"
+    "  .w32 0\n"
+    "  .addr rising\n"
+    "  op 0x10 0\n"
+    "label amount\n"
+    "  op 0x1D 21 1 0            # the damage number of the blow's amount\n"
+    "  .w32 6\n";
+
 }  // namespace
 
-std::vector<uint8_t> BTLFsubImage() {
+std::vector<uint8_t> BTLFsubImage(bool shown) {
   std::string s;
   s += "entry start\nentry stop\n";
-  for (int id = 2; id < BTL_EVENT_IDS; id++) s += "entry effect\n";
+  for (int id = 2; id < BTL_EVENT_IDS; id++)
+    s += !shown ? "entry effect\n" : id == 6 ? "entry number\n" : id == 7 ? "entry amount\n" : "entry effect\n";
   s += "label start\n"
        "  op 0x10 11                # entering the battle: nothing to set up\n"
        "label stop\n"
-       "  op 0x10 11                # leaving it\n"
-       "label effect\n"
+       "  op 0x10 11                # leaving it\n";
+  if (shown) s += kNumberSource;
+  s += "label effect\n"
        "  op 0x1D 19 0 0            # shown: the move and number bits of its combatant\n"
        "  .w32 0x180\n"
        "  op 0x18 9                 # out of its caller's group\n"
@@ -62,31 +147,69 @@ std::vector<uint8_t> BTLFsubImage() {
   return assemble(s, kSubBank);
 }
 
-std::vector<uint8_t> BTLFcombatantImage() {
-  return assemble(
-      "entry ready\nentry ready\nentry display\nentry ready\nentry ready\n"
-      "label ready\n"
-      "  op 0x10 11                # creation, removal, turn start, hit: nothing to do\n"
-      "label display\n"
-      "  op 0x18 9                 # out of the group an event made it lead\n"
-      "  op 0x1D 22 2 0            # a motion started?\n"
-      "  .w32 0x02\n"
-      "  .addr moving\n"
-      "label settle\n"
-      "  op 0x1D 19 0 0            # start, hit, number and flight shown\n"
-      "  .w32 0x1109\n"
-      "  op 0x10 11\n"
-      "  jump 0x10 17 display\n"
-      "label moving\n"
-      "  op 0x1D 49 1 8            # beside the first target, in 8 frames\n"
-      "  op 0x1D 22 0 0            # until the move task is done\n"
-      "  .w32 0x80\n"
-      "  op 0x1D 21 0 0            # the blow: the step's event\n"
-      "  op 0x1D 48 16 0           # back on its own place\n"
-      "  op 0x1D 19 0 0            # the motion is over\n"
-      "  .w32 0x02\n"
-      "  jump 0x10 17 settle\n",
-      kCombatantBank);
+std::vector<uint8_t> BTLFcombatantImage(bool shown) {
+  std::string s = "entry ready\nentry ready\nentry display\nentry ready\nentry ready\n"
+                  "label ready\n"
+                  "  op 0x10 11                # creation, removal, turn start, hit: nothing to do\n";
+  // Seen: a billboard of the texture its battle set-up gave it, sized, white.
+  if (shown)
+    s += "label display\n"
+         "  op 4 0x80 0 0\n"
+         "  .w32 0x20000000\n"
+         "  op 4 0x80 156 0\n"
+         "  .w32 0x10008\n"
+         "  op 4 0x80 180 0\n"
+         "  .w32 0x10000\n"
+         "  op 4 0x80 184 0\n"
+         "  .w32 0x10000\n"
+         "  op 4 0x80 208 0\n"
+         "  .w32 0xFFFFFF\n"
+         "  op 4 0x80 212 0\n"
+         "  .w32 0xFFFFFF\n"
+         "  op 4 0x80 216 0\n"
+         "  .w32 0xFFFFFF\n"
+         "  op 4 0x80 220 0\n"
+         "  .w32 0xFFFFFF\n"
+         "label displayed\n";
+  else
+    s += "label display\nlabel displayed\n";
+  s += "  op 0x18 9                 # out of the group an event made it lead\n"
+       "  op 0x1D 22 2 0            # a motion started?\n"
+       "  .w32 0x02\n"
+       "  .addr moving\n"
+       "label settle\n"
+       "  op 0x1D 19 0 0            # start, hit, number and flight shown\n"
+       "  .w32 0x1109\n";
+  if (shown) s += "  op 0x1F 9 0                # drawn where it stands\n";
+  s += "  op 0x10 11\n"
+       "  jump 0x10 17 displayed\n"
+       "label moving\n"
+       "  op 0x1D 49 1 8            # beside the first target, in 8 frames\n";
+  // Seen, it is drawn along the way there and back.
+  if (shown)
+    s += "label going\n"
+         "  op 0x1F 9 0\n"
+         "  op 0x10 11\n"
+         "  op 0x1D 22 2 0\n"
+         "  .w32 0x80\n"
+         "  .addr going\n"
+         "  op 0x1D 21 0 0            # the blow: the step's event\n"
+         "  op 0x1D 49 16 8           # back to its own place\n"
+         "label returning\n"
+         "  op 0x1F 9 0\n"
+         "  op 0x10 11\n"
+         "  op 0x1D 22 2 0\n"
+         "  .w32 0x80\n"
+         "  .addr returning\n";
+  else
+    s += "  op 0x1D 22 0 0            # until the move task is done\n"
+         "  .w32 0x80\n"
+         "  op 0x1D 21 0 0            # the blow: the step's event\n"
+         "  op 0x1D 48 16 0           # back on its own place\n";
+  s += "  op 0x1D 19 0 0            # the motion is over\n"
+       "  .w32 0x02\n"
+       "  jump 0x10 17 settle\n";
+  return assemble(s, kCombatantBank);
 }
 
 std::string BTLFreferenceSource(const BtlFixtureBattle& b) {
@@ -106,6 +229,12 @@ std::string BTLFreferenceSource(const BtlFixtureBattle& b) {
       "label quit\n"
       "  op 0x10 1\n"
       "  jump 0x10 17 quit\n"
+      ;
+  return s + BTLFbattleSource(b);
+}
+
+std::string BTLFbattleSource(const BtlFixtureBattle& b) {
+  std::string s =
       "label battles\n"
       "  .addr enemies\n"
       "label enemies\n"
@@ -123,9 +252,15 @@ std::string BTLFreferenceSource(const BtlFixtureBattle& b) {
        "  op 0x1D 7                 # the party\n"
        "  op 0x1D 3                 # the pending set-up: the enemies\n"
        "  op 0x1E 48                # no battle events\n"
-       "  op 0x1E 0                 # start\n"
-       "label pass\n"
-       "  op 0x10 11                # a frame a pass\n"
+       "  op 0x1E 0                 # start\n";
+  // The display's bars follow the hit points every pass.
+  const std::string update = b.statusDisplay ? "  op 0x1F 27 1              # the bars follow\n" : "";
+  if (b.statusDisplay)
+    s += "  op 0x1F 34 0 56           # the battle display\n"
+         "  .w32 2\n"
+         "  op 0x1F 27 0\n";
+  s += "label pass\n"
+       "  op 0x10 11                # a frame a pass\n" + update +
        "  op 0x1D 29                # the morale meter\n"
        "  op 0x1E 2                 # the gauge: someone ready?\n"
        "  .addr turn\n"
@@ -145,7 +280,7 @@ std::string BTLFreferenceSource(const BtlFixtureBattle& b) {
        "label wait\n"
        "  op 0x1E 36\n"
        "  .addr idle\n"
-       "  op 0x10 11\n"
+       "  op 0x10 11\n" + update +
        "  jump 0x10 17 wait\n"
        "label idle\n"
        "  op 0x1E 39                # drop the shown ones, commit one held back\n"
@@ -178,8 +313,14 @@ std::string BTLFreferenceSource(const BtlFixtureBattle& b) {
        "  .addr healed\n"
        "  op 0x1D 27                # and made\n"
        "label healed\n"
-       "  op 0x1E 49\n"
-       "  op 0x1D 5                 # tear-down\n"
+       "  op 0x1E 49\n";
+  if (b.statusDisplay)
+    s += "  op 0x1F 27 1              # the bars settle, then the display goes\n"
+         "  op 0x1F 27 3\n"
+         "  op 0x1F 27 2\n"
+         "  op 0x1F 34 0 56\n"
+         "  .w32 0\n";
+  s += "  op 0x1D 5                 # tear-down\n"
        "  op 0x10 21\n";
   return s;
 }

@@ -44,14 +44,23 @@ struct BtlFixtureBattle {
   int16_t offsets[6][3] = {};  // x, lateral, height
   std::vector<std::array<int, 3>> booty;  // item, count, weight
   uint8_t noFirstStrike = 0;
+  // The battle display (corps command 27, display mode 2) over the fight: built after
+  // the set-up, brought up to date every pass, waited for and removed at the end.
+  bool statusDisplay = false;
 };
 
 // The images, unpacked "RSQ": the sub-image for bank 45, a combatant's for the
-// battle images' banks 29-44.
-std::vector<uint8_t> BTLFsubImage();
-std::vector<uint8_t> BTLFcombatantImage();
+// battle images' banks 29-44. With shown set they are seen as well: the amount of a
+// blow (event 7) spawns the damage number (event 6), which shows its digits (cels 0-9
+// of texture slot 38, eight pixels apart) above the combatant, rising for 24 frames;
+// a combatant's display is a billboard of its texture (cel 0) at its stage place.
+std::vector<uint8_t> BTLFsubImage(bool shown = false);
+std::vector<uint8_t> BTLFcombatantImage(bool shown = false);
 // The reference battle script in the assembler's text form, and assembled for bank 1.
 std::string BTLFreferenceSource(const BtlFixtureBattle& battle);
+// Its battle alone, for a script of its own to fight: the fixed battle table at
+// "battles" for battle command 4, the battle entry at "battle" (it returns at the end).
+std::string BTLFbattleSource(const BtlFixtureBattle& battle);
 std::vector<uint8_t> BTLFreferenceImage(const BtlFixtureBattle& battle);
 
 // The words after "battle" of a battle line; false with the reason.

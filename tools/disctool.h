@@ -55,9 +55,11 @@ int dtCxf(const DtArgs& args);
 int dtAnm(const DtArgs& args);
 int dtBtl(const DtArgs& args);
 int dtKmap(const DtArgs& args);
+int dtKyr(const DtArgs& args);
 int dtAvi(const DtArgs& args);
 int dtPanel(const DtArgs& args);
 int dtEnemy(const DtArgs& args);
+int dtDisc(const DtArgs& args);
 
 // Shared by the subcommands.
 int dtFail(const std::string& message);

@@ -23,8 +23,10 @@ struct FieldDiscOptions {
 constexpr uint16_t FIELD_ENEMY_HP = 10, FIELD_ENEMY_GOLD = 5, FIELD_ENEMY_EXP = 3;
 constexpr uint8_t FIELD_ENEMY_ATTACK = 8, FIELD_ENEMY_DEFENCE = 4;
 // The script, map and items the disc has without options.
-extern const char* const FIELD_DEFAULT_SCRIPT;
+extern const std::string FIELD_DEFAULT_SCRIPT;
 extern const char* const FIELD_DEFAULT_ITEMS;
+// The labels of the map's texts that both scripts load the map with (l0, l1, none, ts).
+extern const char* const FIELD_MAP_LABELS;
 // The built-in script with the options' enemy spawned after the camera is set.
 std::string FIELDenemyScript(const FieldDiscOptions& options);
 // The built-in 40 x 30 map: open ground with a few raised blocks, in the text form.

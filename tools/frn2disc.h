@@ -1,8 +1,9 @@
 #pragma once
 // A small disc for runs of Fernel2: the folder Fernel2 with the game's archive
 // "frn2nd.fld", its wave bank "dat\frn2nd.wlk", its music library "dat\frn2nd.mlk"
-// (18 short songs), "dat\version.dat" and the tunnel's textures "cnx\f_tbl.cnx" and
-// "cnx\f_tbl2.cnx". Made for tests and for trying the program.
+// (18 short songs), "dat\version.dat", the tunnel's textures "cnx\f_tbl.cnx" and
+// "cnx\f_tbl2.cnx" and the sheets of the title, the mode the game starts in. Made for
+// tests and for trying the program.
 #include <string>
 
 struct Frn2DiscOptions {
@@ -10,3 +11,8 @@ struct Frn2DiscOptions {
 };
 // Writes the disc's files below the host folder dir; false with a message on failure.
 bool FRN2writeDisc(const std::string& dir, const Frn2DiscOptions& options = {}, std::string* error = nullptr);
+
+// Writes the Fernel2 folder (and the shared "dat"/"cnx"/... files Fernel2 reads) of a sample
+// disc below ROOT (the folder that holds the disc's top, where "Fernel2\" lies). 1 on success,
+// else 0 with a one-line reason in *err.
+int FRN2writeSampleGame(const std::string &root, std::string *err);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "platform/testing.h"
 #include "services/reg.h"
 #include "tools/fielddisc.h"
+#include "tools/frn2disc.h"
 #include "tools/savwriter.h"
 
 namespace {
@@ -62,6 +64,149 @@ TEST_F(Program, HeadlessRunWritesItsFramesAndEndsThroughTheShutdown) {
   // The start-up's cleared screen, then one picture a game frame.
   EXPECT_EQ(framesIn(out), 21u);
   EXPECT_EQ(r.err.find("box"), std::string::npos) << r.err;
+}
+
+// The pictures of a run's frames, "" for one that cannot be read.
+std::vector<std::string> framePixels(const std::string& dir, size_t n) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i <= n; i++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame%06zu.png", i);
+    plat::PngImage img;
+    out.push_back(plat::readPng(dir + name, img, nullptr) ? std::string(img.rgb.begin(), img.rgb.end()) : "");
+  }
+  return out;
+}
+
+// What the README gives for a first try: the disc of `disctool frn2 disc` and a
+// headless run of 100 frames, which shows the title without a box.
+TEST_F(Program, TheReadmeExampleRunsTheTitleOnTheFrn2Disc) {
+  disc = sb.scratch() + "/frn2";
+  ASSERT_EQ(std::system(("'" + plat::programsDir() + "/disctool' frn2 disc '" + disc + "'").c_str()), 0);
+  std::string shots = sb.scratch() + "/shots";
+  Outcome r = fernel2("--headless --frames 100 --frames-out '" + shots + "'");
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(r.err.find("box"), std::string::npos) << r.err;
+  ASSERT_EQ(framesIn(shots), 101u);
+  // The maker logo comes up over the cleared screen.
+  std::vector<std::string> px = framePixels(shots, 100);
+  EXPECT_FALSE(px[1].empty());
+  EXPECT_NE(px[100], px[1]);
+}
+
+// Runs on the sample game of `disctool frn2 disc`.
+struct Sample : Program {
+  Sample() {
+    disc = sb.scratch() + "/sample";
+    std::string why;
+    EXPECT_EQ(FRN2writeSampleGame(disc, &why), 1) << why;
+  }
+  // A headless run with the input track `keys`; the state and the trace it wrote.
+  Outcome play(const std::string& args, const std::string& keys, std::string* state, std::string* trace) {
+    std::string keyFile = sb.scratch() + "/keys.txt", s = sb.scratch() + "/state.txt", t = sb.scratch() + "/trace.txt";
+    EXPECT_TRUE(plat::writeHostFile(keyFile, keys));
+    Outcome r = fernel2("--headless " + args + " --input '" + keyFile + "' --state-out '" + s + "' --trace '" + t + "'");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.err.find("box"), std::string::npos) << r.err;
+    EXPECT_TRUE(plat::readHostFile(s, *state));
+    EXPECT_TRUE(plat::readHostFile(t, *trace));
+    return r;
+  }
+};
+
+// As a person plays it: the title with its logo, prologue and menu, start and "new
+// game" pressed, then the village with the hero, the villager, the chest, the pumpkins
+// and the three kinds of enemy from the field script.
+TEST_F(Sample, GoesFromItsTitleToTheVillageWithItsEnemies) {
+  std::string s, t;
+  play("--frames 640", "420 +Z\n423 -Z\n500 +Z\n503 -Z\n530 +Z\n533 -Z\n", &s, &t);
+  size_t logo = t.find("chr=0x00130007"), item = t.find("chr=0x0012001F"), player = t.find("kind=0x00010100");
+  EXPECT_LT(logo, item);
+  EXPECT_LT(item, player);
+  ASSERT_NE(player, std::string::npos);
+  EXPECT_NE(s.find("gmMode = 0\n"), std::string::npos) << s.substr(0, 400);
+  EXPECT_NE(s.find("actor 2 0 kind=0x00010100"), std::string::npos);
+  // The villager (sprite set 0, surface 26), the shut chest, the pumpkins and the
+  // enemies of spawn slots 0-2 (surfaces 20-22).
+  for (const char* chr : {"chr=0x001A0000", "chr=0x00100200", "chr=0x00230099", "chr=0x0014", "chr=0x0015", "chr=0x0016"})
+    EXPECT_NE(t.find(chr, player), std::string::npos) << chr;
+}
+
+// White pixels in the lower message window's text cell of a frame picture.
+long windowTextPixels(const std::string& png) {
+  plat::PngImage img;
+  if (!plat::readPng(png, img, nullptr)) return -1;
+  long n = 0;
+  for (int y = 332; y < 444; y++)
+    for (int x = 112; x < 560; x++) {
+      const uint8_t* p = &img.rgb[(size_t(y) * img.width + x) * 3];
+      n += p[0] == 255 && p[1] == 255 && p[2] == 255;
+    }
+  return n;
+}
+
+// Z facing the villager opens its message window, whose text comes out a letter at a
+// time (all at once while Z is held); Z once it is out closes it and the field goes on.
+TEST_F(Sample, TheVillagerTalksInAMessageWindow) {
+  std::string s, t, shots = sb.scratch() + "/talk-shots";
+  play("--start-mode 11 --frames 140 --frames-out '" + shots + "'", "10 +Z\n13 -Z\n40 +Z\n100 -Z\n110 +Z\n113 -Z\n", &s,
+       &t);
+  // The window's frame (surface 49, cel 0) comes and goes; the freeze is lifted.
+  size_t open = t.find("chr=0x00310000");
+  ASSERT_NE(open, std::string::npos);
+  EXPECT_LT(t.find("pass 9\n"), open);
+  EXPECT_EQ(s.find("chr=0x00310000"), std::string::npos) << s;
+  EXPECT_NE(s.find("actFreezeMask = 0\n"), std::string::npos);
+  long early = windowTextPixels(shots + "/frame000020.png"), whole = windowTextPixels(shots + "/frame000105.png");
+  EXPECT_GT(early, 0);
+  EXPECT_GT(whole, 2 * early);
+  EXPECT_EQ(windowTextPixels(shots + "/frame000140.png"), 0);
+  // The hero, the villager and the enemies move: the frames are not all alike.
+  std::vector<std::string> px = framePixels(shots, 140);
+  std::vector<std::string> seen;
+  for (size_t i = 1; i < px.size(); i += 4)
+    if (!px[i].empty() && std::find(seen.begin(), seen.end(), px[i]) == seen.end()) seen.push_back(px[i]);
+  EXPECT_GT(seen.size(), 20u);
+}
+
+// With the three pumpkins found (flag items 0-2 of a saved game whose hero has had
+// the blade, flag 102), the villager gives 100 gold once into the empty bag; talked to
+// again it only thanks.
+TEST_F(Sample, TheVillagerRewardsThePumpkinsOnce) {
+  ASSERT_EQ(REGsetSavePath("FernelQuorra2nd", "C:\\SAVE"), 1);
+  SavFile f = SAVWnew(SavKind::Slot);
+  f.words[20] = f.words[22] = 50;
+  f.words[4096 + 256 / 32] = 7;        // flags 256-258
+  f.words[4096 + 102 / 32] = 1u << 6;  // flag 102
+  std::vector<uint8_t> b = SAVWbuild(f);
+  ASSERT_TRUE(plat::writeHostFile(sb.driveC() + "/SAVE/save0.sav", std::string(b.begin(), b.end())));
+  std::string s, t;
+  play("--start-mode 12 --load-slot 0 --frames 160", "10 +Z\n13 -Z\n30 +Z\n90 -Z\n100 +Z\n103 -Z\n130 +Z\n133 -Z\n",
+       &s, &t);
+  EXPECT_NE(s.find("flag[258]\n"), std::string::npos) << s;
+  EXPECT_NE(s.find("flag[101]\n"), std::string::npos);
+  EXPECT_NE(s.find("var[1024] = 2304\n"), std::string::npos) << s;  // gold in record 0: no second blade
+  EXPECT_NE(s.find("var[1031] = 100\n"), std::string::npos);
+  // Two windows: the reward's, gone by pass 110, and the thanks at the end.
+  size_t first = t.find("chr=0x00310000"), gone = t.find("pass 110\n");
+  EXPECT_LT(first, gone);
+  EXPECT_EQ(t.substr(gone, t.find("pass 131\n") - gone).find("chr=0x00310000"), std::string::npos);
+  EXPECT_NE(s.find("chr=0x00310000"), std::string::npos);
+}
+
+// The chest north of the start opens once on Z: its flag set, its picture open and its
+// window shown; closed again, Z at the open chest shows nothing more.
+TEST_F(Sample, TheChestOpensOnce) {
+  std::string s, t;
+  play("--start-mode 11 --frames 230", "5 +UP\n60 -UP\n70 +Z\n73 -Z\n90 +Z\n150 -Z\n160 +Z\n163 -Z\n200 +Z\n203 -Z\n", &s,
+       &t);
+  size_t open = t.find("chr=0x00310000"), shut = t.find("pass 165\n");
+  EXPECT_LT(t.find("pass 70\n"), open);
+  EXPECT_LT(open, shut);
+  EXPECT_EQ(t.find("chr=0x00310000", shut), std::string::npos);
+  EXPECT_NE(s.find("flag[100]\n"), std::string::npos);
+  EXPECT_NE(s.find("kind=0x30030000 chr=0x00100202"), std::string::npos) << s;
+  EXPECT_NE(s.find("actFreezeMask = 0\n"), std::string::npos);
 }
 
 TEST_F(Program, FramesEndARunInAModeThatDrawsNothing) {
@@ -168,16 +313,7 @@ TEST_F(Program, ANewGameWalksThePlayerAcrossTheScrollingMap) {
 }
 
 // The texts of the fixture disc's map as script labels.
-const std::string kMapLabels = R"(
-label l0
-.text "map\\field0.map"
-label l1
-.text "map\\field1.map"
-label none
-.text ""
-label ts
-.text "fieldts"
-)";
+const std::string kMapLabels = std::string("\n") + FIELD_MAP_LABELS;
 // The start of a field script: the map, the player at tile (5, 15) facing right, the
 // camera following; and the end that idles.
 const std::string kFieldStart = "label 0\nend\nlabel 1\nloadMap l0 l1 none none none ts\nplacePlayer 5 15 0 1\ncamera 0 0 0 0\n";

@@ -671,6 +671,7 @@ void hParty(ActTask* t) {
     if (leader) leaderBonuses(c, leader->pinchBits >> 8, leader->level);
     ActTask* d = enlist(t, c, n, 29 + n, m->id, n);
     if (!d) continue;
+    place(c, d, n, 0, 0, 0);
     tacSides[0] = uint16_t(BTL_DISPLAY_SLOT + n);
     setCaller(t, n);
     finish(t, c, d, n, 61);

@@ -181,6 +181,11 @@ TEST_F(Commands, SetUpEnlistsWithBonusesAndTearDownEmpties) {
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(ACTaddr(d), uint32_t(c->task));
   EXPECT_EQ(kyr::tacSides[0], BTL_DISPLAY_SLOT);
+  // Member position 0 stands on slot 0's place of the stage, and its display task there.
+  EXPECT_EQ(c->stagePos[0], btlStagePositions[0][0]);
+  EXPECT_EQ(c->stagePos[2], btlStagePositions[0][1]);
+  EXPECT_EQ(d->vecA[0], int32_t(btlStagePositions[0][0]) * 65536);
+  EXPECT_EQ(d->vecA[1], int32_t(btlStagePositions[0][1]) * 65536);
   EXPECT_EQ(t->ip, at("s") + 4);
   run();
   EXPECT_EQ(btlCombatants[0], nullptr);

@@ -1,0 +1,25 @@
+# Tests of what a newcomer meets first: the README's headless commands, scripts/run.sh
+# with and without a display, and the build on a machine without the window, sound
+# and movie libraries. They run the programs of this build.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME Newcomer.ReadmeCommandsRun
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/readme_test.py ${PROJECT_SOURCE_DIR}/README.md
+          ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+add_test(NAME Newcomer.RunShWithoutDisplay
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/run_test.sh ${CMAKE_BINARY_DIR} headless)
+# Both write the sample disc and the frames into this build folder.
+set_tests_properties(Newcomer.RunShWithoutDisplay PROPERTIES RESOURCE_LOCK gp25_run_sh)
+if(NOT GP25_HEADLESS_ONLY)
+  add_test(NAME Newcomer.RunShShowsTheMenuWindow
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/run_test.sh ${CMAKE_BINARY_DIR} xvfb)
+  set_tests_properties(Newcomer.RunShShowsTheMenuWindow PROPERTIES RESOURCE_LOCK gp25_run_sh SKIP_RETURN_CODE 77)
+endif()
+# The build inside the test takes this build's compiler cache, when it has one (clang
+# builds bring their own launcher).
+set(gp25_launcher "")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_LAUNCHER)
+  list(GET CMAKE_CXX_COMPILER_LAUNCHER 0 gp25_launcher)
+endif()
+add_test(NAME Newcomer.BuildWithoutHostLibraries
+  COMMAND ${PROJECT_SOURCE_DIR}/cmake/hostlibs_test.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/hostlibs-test
+          ${CMAKE_CXX_COMPILER} ${gp25_launcher})

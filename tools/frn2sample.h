@@ -1,0 +1,25 @@
+#pragma once
+// The sample game of Fernel2's disc: a village green bigger than the screen with a
+// villager who talks, a chest, pumpkins to pick up and three kinds of enemy, its field
+// script and items, and the pictures, sounds and music of the title and the field.
+// FRN2writeSampleGame (frn2disc.h) puts them over a field disc.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/frn2sheet.h"
+#include "tools/mapwriter.h"
+
+// The field script "initload.sq" (disctool sq asm form) and the items (disctool item
+// build form: the field disc's, the hero's blade and the pumpkin).
+std::string FRN2sampleScript();
+std::string FRN2sampleItems();
+
+// The map's height layer and its tiles (layer 0).
+MapLayer FRN2sampleHeights();
+MapLayer FRN2sampleTiles(const MapLayer& heights);
+// The pictures of the title and the field, over those the field disc wrote.
+void FRN2writeSampleArt(Frn2Files& w);
+// The wave bank (64 short sounds made here) and the music library (18 songs).
+std::vector<uint8_t> FRN2sampleWaves();
+std::vector<uint8_t> FRN2sampleMusic();
