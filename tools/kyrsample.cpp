@@ -12,10 +12,14 @@
 #include "tools/gsqasm.h"
 #include "tools/imgwriter.h"
 #include "tools/kmapwriter.h"
+#include "tools/kyrdisc.h"
 #include "tools/tacwriter.h"
 
 namespace {
 
+// Cells (x, y) of the map's only block: where the party starts, the rune whose standing
+// starts the battle, and the two that the table and the pillar close.
+constexpr int kStartCell[2] = {2, 4}, kRuneCell[2] = {2, 1};
 constexpr int kTableCell[2] = {0, 1}, kPillarCell[2] = {4, 0};
 
 // A picture of RGB triples, top row first, painted with plain shapes.
@@ -210,7 +214,7 @@ std::vector<uint8_t> roomModel() {
   for (int y = 0; y < 5; y++)
     for (int x = 0; x < 5; x++) {
       CxfWMaterial m = (x + y) % 2 ? CxfWMaterial{200, 180, 140, 255, 0} : CxfWMaterial{150, 110, 80, 255, 0};
-      if (x == kKyrSampleBattleCell[0] && y == kKyrSampleBattleCell[1]) m = {160, 40, 160, 255, 0};  // the rune
+      if (x == kRuneCell[0] && y == kRuneCell[1]) m = {160, 40, 160, 255, 0};  // the rune
       float cx = x * cell, cz = -y * cell;
       root.children.push_back(box(cx - half + 0.04f, cx + half - 0.04f, -0.1f, 0, cz - half + 0.04f, cz + half - 0.04f, m));
     }
@@ -355,7 +359,7 @@ std::string startupSource() {
   std::string room = field(0, ".w32 1") + field(156, ".w32 10") + field(160, ".w32 1") + field(168, ".f32 0") +
                      field(172, ".f32 0") + field(176, ".f32 0");
   for (int i = 0; i < 3; i++) room += field(180 + 4 * i, ".f32 1");
-  std::string bx = std::to_string(kKyrSampleBattleCell[0]), by = std::to_string(kKyrSampleBattleCell[1]);
+  std::string bx = std::to_string(kRuneCell[0]), by = std::to_string(kRuneCell[1]);
   // The whole stage from its side, as the battle camera's far view of it.
   std::string stage = floats({0, 0, 0, 0.5236f, 0.7854f, 0, 20});
   return "entry main\n"
@@ -391,7 +395,7 @@ std::string startupSource() {
          "  op 0x1B 10 0            # the turn task and the follow camera\n"
          "  op 0x1B 10 16 1         # walker image 1 of the table...\n"
          "  op 0x1B 10 18           # ...is the party\n" +
-         field(224, ".w16 " + std::to_string(kKyrSampleStart[0]) + " " + std::to_string(kKyrSampleStart[1])) +
+         field(224, ".w16 " + std::to_string(kStartCell[0]) + " " + std::to_string(kStartCell[1])) +
          field(228, ".w16 0 1") +
          "  op 0x1B 10 51 0         # on the start cell, facing north\n"
          "  .b8 224 226 228 230\n"
@@ -509,9 +513,8 @@ const char kCorpsData[] =
     "goldReward=25 spirit=100\n"
     "walker 1 \"seq\\walk.cfs\"\n";
 
-}  // namespace
-
-bool KYRsampleDisc(KyrDisc* d, std::string* err) {
+// Every file of the folder, as KYRwriteDisc takes them; false with a one-line reason.
+bool sampleDisc(KyrDisc* d, std::string* err) {
   std::string why;
   auto fail = [&](const std::string& what) {
     if (err) *err = what + ": " + why;
@@ -547,8 +550,10 @@ bool KYRsampleDisc(KyrDisc* d, std::string* err) {
   return true;
 }
 
+}  // namespace
+
 int KYRwriteSampleGame(const std::string& root, std::string* err) {
   KyrDisc d;
-  if (!KYRsampleDisc(&d, err)) return 0;
+  if (!sampleDisc(&d, err)) return 0;
   return KYRwriteDisc(root, d, err) ? 1 : 0;
 }
