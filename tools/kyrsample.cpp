@@ -204,6 +204,13 @@ CxfWNode box(float x0, float x1, float y0, float y1, float z0, float z1, CxfWMat
   return n;
 }
 
+// One side of a box alone (CXFWcube's order: -z, +z, -x, +x, +y, -y).
+CxfWNode inner(CxfWNode n, int side) {
+  CxfWFace f = n.faces[size_t(side)];
+  n.faces = {f};
+  return n;
+}
+
 // The room: a floor of 5 x 5 tiles under the map's cells (1.6 units a cell, row y at
 // depth -1.6 y), walls on the north, west and east sides, a table and a pillar. One
 // root node with the pieces as its children.
@@ -218,10 +225,14 @@ std::vector<uint8_t> roomModel() {
       float cx = x * cell, cz = -y * cell;
       root.children.push_back(box(cx - half + 0.04f, cx + half - 0.04f, -0.1f, 0, cz - half + 0.04f, cz + half - 0.04f, m));
     }
+  // The walls show only their inner sides (the device culls the backs), so that the
+  // camera, outside the room behind the party, sees through the one before it.
   CxfWMaterial wall{120, 140, 170, 255, 0};
-  root.children.push_back(box(-half, 4 * cell + half, 0, 2.4f, half, half + 0.2f, wall));              // north
-  root.children.push_back(box(-half - 0.2f, -half, 0, 2.4f, -4 * cell - half, half + 0.2f, wall));      // west
-  root.children.push_back(box(4 * cell + half, 4 * cell + half + 0.2f, 0, 2.4f, -4 * cell - half, half + 0.2f, wall));
+  const float edge = 4 * cell + half, h = 2.4f;
+  root.children.push_back(inner(box(-half, edge, 0, h, half, half, wall), 0));            // north, facing south
+  root.children.push_back(inner(box(-half, edge, 0, h, -edge, -edge, wall), 1));          // south, facing north
+  root.children.push_back(inner(box(-half, -half, 0, h, -edge, half, wall), 3));          // west, facing east
+  root.children.push_back(inner(box(edge, edge, 0, h, -edge, half, wall), 2));            // east, facing west
   // The table with its four legs, and the pillar, on the cells the map closes.
   CxfWMaterial wood{170, 90, 30, 255, 0};
   float tx = kTableCell[0] * cell, tz = -kTableCell[1] * cell;
