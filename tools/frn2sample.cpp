@@ -401,6 +401,33 @@ void effectSheet(Frn2Files& w, const std::string& name, const std::string& cel, 
   w.sheet(name, cel, p, cels);
 }
 
+// The weapon effects (surface 34, drawn adding their colours): cels 0-31 of 48 x 48
+// are sword swings, a crescent toward the facing (cel row x 4 + facing: up, right,
+// down, left); the rest soft sparks as on the effect sheets.
+void weaponSheet(Frn2Files& w) {
+  std::vector<CelRecord> cels;
+  Frn2Picture p(768, 320);
+  static const int kDir[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+  for (int i = 0; i < 256; i++) {
+    if (i >= 32) {
+      int x = ((i - 32) % 16) * 16, y = 96 + ((i - 32) / 16) * 16;
+      cels.push_back({x, y, 16, 16, 8, 8});
+      p.oval(x + 4, y + 4, 8, 8, FRN2_SUN), p.oval(x + 6, y + 6, 4, 4, FRN2_WHITE);
+      continue;
+    }
+    int x = (i % 16) * 48, y = (i / 16) * 48, dx = kDir[i % 4][0], dy = kDir[i % 4][1];
+    cels.push_back({x, y, 48, 48, 24, 24});
+    for (int j = 0; j < 48; j++)
+      for (int k = 0; k < 48; k++) {
+        int u = k - 24, v = j - 24, rr = u * u + v * v, along = u * dx + v * dy;
+        // Within the ring of radius 14-22 and ahead of the centre by half the radius.
+        if (rr >= 14 * 14 && rr <= 22 * 22 && along > 0 && 4 * along * along >= rr)
+          p.fill(x + k, y + j, 1, 1, rr >= 19 * 19 ? FRN2_WHITE : FRN2_STEEL);
+      }
+  }
+  w.sheet("wep_ef.cnx", "wepeff.cel", p, cels);
+}
+
 // Text with a one-pixel shade below and right of it.
 void shadedText(Frn2Picture& p, int cx, int y, int h, const std::string& s, uint8_t c, uint8_t shade) {
   p.text(cx + 1, y + 1, h, s, shade);
@@ -563,9 +590,10 @@ void FRN2writeSampleArt(Frn2Files& w) {
   titleArt(w);
   effectSheet(w, "eff1.cnx", "comeff1.cel", true);
   static const char* const kEffects[][2] = {{"particle.cnx", "particle.cel"}, {"equip_ef.cnx", "equipef.cel"},
-                                            {"wep_ef.cnx", "wepeff.cel"},     {"magic.cnx", "magic.cel"},
+                                            {"magic.cnx", "magic.cel"},
                                             {"gimmick1.cnx", "gimmick1.cel"}};
   for (const auto& e : kEffects) effectSheet(w, e[0], e[1], false);
+  weaponSheet(w);
   // The field's palette picture: "setPalette 0" loads it and builds its blend cube.
   std::vector<CelRecord> unused;
   w.put("cnx/defpal00.cnx", FRN2celGrid(256, 16, 16, 16, unused).cnx());
