@@ -428,6 +428,24 @@ void weaponSheet(Frn2Files& w) {
   w.sheet("wep_ef.cnx", "wepeff.cel", p, cels);
 }
 
+// The game-over sheet (drawn adding its colours over the tunnel): cel 0 the words,
+// cels 1 and 2 the flashes over them; small plain cels after them.
+void gameOverSheet(Frn2Files& w) {
+  std::vector<CelRecord> cels;
+  Frn2Picture p(480, 408);
+  static const uint8_t kColour[3] = {FRN2_POTION_RED, FRN2_SUN, FRN2_WISP};
+  for (int i = 0; i < 3; i++) {
+    cels.push_back({0, 120 * i, 480, 120, 240, 60});
+    p.text(240, 120 * i + 30, 64, "GAME OVER", kColour[i]);
+  }
+  for (int i = 3; i < 64; i++) {
+    int x = (i - 3) % 30 * 16, y = 360 + (i - 3) / 30 * 16;
+    cels.push_back({x, y, 16, 16, 8, 8});
+    p.oval(x + 4, y + 4, 8, 8, FRN2_GREY);
+  }
+  w.sheet("gameover.cnx", "gameover.cel", p, cels);
+}
+
 // Text with a one-pixel shade below and right of it.
 void shadedText(Frn2Picture& p, int cx, int y, int h, const std::string& s, uint8_t c, uint8_t shade) {
   p.text(cx + 1, y + 1, h, s, shade);
@@ -594,6 +612,7 @@ void FRN2writeSampleArt(Frn2Files& w) {
                                             {"gimmick1.cnx", "gimmick1.cel"}};
   for (const auto& e : kEffects) effectSheet(w, e[0], e[1], false);
   weaponSheet(w);
+  gameOverSheet(w);
   // The field's palette picture: "setPalette 0" loads it and builds its blend cube.
   std::vector<CelRecord> unused;
   w.put("cnx/defpal00.cnx", FRN2celGrid(256, 16, 16, 16, unused).cnx());
