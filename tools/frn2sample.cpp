@@ -324,18 +324,37 @@ void icon(Frn2Picture& p, int x, int y, int n) {
       p.oval(x + 1, y + 4, 14, 11, FRN2_PUMPKIN_DARK), p.oval(x + 3, y + 4, 10, 11, FRN2_PUMPKIN);
       p.fill(x + 7, y + 1, 2, 4, FRN2_STEM);
       break;
+    case 0:  // an empty place
+      p.frame(x + 2, y + 2, 12, 12, FRN2_GREY);
+      break;
+    case 160:  // the ring marker
+      for (int r = 0; r < 6; r++) p.fill(x + 8 - r, y + 3 + r, 2 * r + 1, 1, FRN2_GOLD);
+      break;
+    case 161:
+    case 163:
+    case 164:  // the marks around the ring
+      for (int r = 0; r < 4; r++) p.fill(x + 8 - r, y + 4 + r, 2 * r, 1, FRN2_GOLD), p.fill(x + 8 - r, y + 11 - r, 2 * r, 1, FRN2_GOLD);
+      break;
+    case 162:  // the ring's centre under the hero: a small glint
+      p.fill(x + 7, y + 4, 2, 8, FRN2_WISP_CORE), p.fill(x + 4, y + 7, 8, 2, FRN2_WISP_CORE);
+      break;
     default:
+      if (n >= 144 && n < 153) {  // balloons
+        p.oval(x + 1, y + 1, 14, 11, FRN2_WHITE), p.fill(x + 4, y + 11, 3, 4, FRN2_WHITE);
+        p.fill(x + 4 + (n - 144) % 3 * 3, y + 5, 2, 2, FRN2_DARK);
+        break;
+      }
       p.fill(x + 2, y + 2, 12, 12, uint8_t(16 + n % 64));
       p.frame(x + 1, y + 1, 14, 14, FRN2_WHITE);
   }
 }
 
 // The ring icons: 128 item icons (hotspot at the centre), the digits 0-9 and a dash
-// (cels 0x80-0x8A, 8 x 12), then 16 more icons from cel 139 (153 the pumpkin that
-// flag items show).
+// (cels 0x80-0x8A, 8 x 12), then more icons from cel 139: balloons from 144, the
+// pumpkin that flag items show (153), the ring menu's marker and marks (160-164).
 void iconSheet(Frn2Files& w) {
   std::vector<CelRecord> cels;
-  Frn2Picture p(256, 160);
+  Frn2Picture p(256, 192);
   for (int i = 0; i < 128; i++) {
     cels.push_back({(i % 16) * 16, (i / 16) * 16, 16, 16, 8, 8});
     icon(p, (i % 16) * 16, (i / 16) * 16, i);
@@ -344,9 +363,10 @@ void iconSheet(Frn2Files& w) {
     cels.push_back({d * 8, 128, 8, 12, 0, 0});
     p.digit(d * 8 + 1, 129, d, FRN2_WHITE);
   }
-  for (int i = 139; i < 155; i++) {
-    cels.push_back({(i - 139) * 16, 144, 16, 16, 8, 8});
-    icon(p, (i - 139) * 16, 144, i);
+  for (int i = 139; i < 176; i++) {
+    int x = (i - 139) % 16 * 16, y = 144 + (i - 139) / 16 * 16;
+    cels.push_back({x, y, 16, 16, 8, 8});
+    icon(p, x, y, i);
   }
   w.sheet("ringicon.cnx", "ricon.cel", p, cels);
 }
