@@ -41,8 +41,8 @@ class Player : public MenuTest {
     ASSERT_EQ(AMVinit(), 1);
     if (state == "graph") return;
     ASSERT_EQ(AMVrenderFile(kOwner, kMovie, 176, 81, 288, 216), 1);
-    if (state == "playing" || state == "paused") ASSERT_EQ(AMVplay(), 1);
-    if (state == "paused") ASSERT_EQ(AMVpause(), 1);
+    if (state == "playing" || state == "paused") { ASSERT_EQ(AMVplay(), 1); }
+    if (state == "paused") { ASSERT_EQ(AMVpause(), 1); }
     plat::clearDebugLog();
   }
   static std::string log() {
@@ -110,7 +110,7 @@ TEST_F(Player, EachOperationInEachState) {
     SCOPED_TRACE(std::string(c.state) + " " + c.op);
     bring(c.state);
     for (const Op& o : ops)
-      if (std::string(o.name) == c.op) EXPECT_DOUBLE_EQ(o.run(), c.result);
+      if (std::string(o.name) == c.op) { EXPECT_DOUBLE_EQ(o.run(), c.result); }
     EXPECT_EQ(log(), c.message);
     EXPECT_EQ(AMVstate(), c.after);
   }
@@ -315,7 +315,7 @@ TEST_F(Player, TheInstallOfferInTheUsersLanguage) {
                             ? std::string("SYSexecWait : D:\\gpmenu\\amovie\\") + c.installer + " "
                             : "";
       EXPECT_EQ(plat::debugLogHas("SYSexecWait"), !run.empty());
-      if (!run.empty()) EXPECT_TRUE(plat::debugLogHas(run));
+      if (!run.empty()) { EXPECT_TRUE(plat::debugLogHas(run)); }
     }
   }
 }

@@ -185,7 +185,7 @@ TEST_F(Game, FieldFramePassesWithTwoIntAndFastForwardAndLogicOnlyFrames) {
     EXPECT_EQ(actFrameCount - before, c.passes);
     EXPECT_EQ(gmLogicOnly, uint32_t(c.logicOnly));
     // A logic-only frame shows nothing new.
-    if (c.logicOnly) EXPECT_EQ(plat::framesPresented(), shown);
+    if (c.logicOnly) { EXPECT_EQ(plat::framesPresented(), shown); }
   }
   gmTwoInt = gmFastForward = 0;
   // Mode 100 freezes everything.
