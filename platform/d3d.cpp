@@ -220,17 +220,15 @@ float factor(uint32_t f, float a) {
 }
 
 // Everything after the colour: z test, stipple or blend, writes.
-void pixel(D3DDevice& d, int x, int y, float z, float u, float v, const float* dif, const float* spec) {
+// zq: the depth in z-buffer units.
+void pixel(D3DDevice& d, int x, int y, uint32_t zq, float u, float v, const float* dif, const float* spec) {
   DDSurface& s = *d.target;
   DDSurface* zb = s.zbuffer.get();
-  z = std::clamp(z, 0.0f, 1.0f);
-  uint32_t zq = 0;
   uint8_t* zp = nullptr;
   int zbytes = 0;
   if (zb && x < zb->width && y < zb->height) {
     zbytes = zb->bytesPerPixel();
     zp = zb->row(y) + size_t(x) * size_t(zbytes);
-    zq = uint32_t(std::floor(double(z) * double(zb->zMask) + 0.5));
     if (st(d, D3DState::ZEnable)) {
       uint32_t old = 0;
       for (int i = 0; i < zbytes; i++) old |= uint32_t(zp[i]) << (8 * i);
@@ -270,14 +268,45 @@ Scissor scissor(const D3DDevice& d) {
 // Screen coordinates beyond this are not drawn (only pre-transformed vertices get there).
 constexpr float kMaxCoord = 1.0e6f;
 
+// Vertices snap to 1/65536 pixel, fine enough that an edge a thousandth of a pixel past
+// a pixel centre still covers it; a triangle reaching farther out than 8192 pixels
+// snaps coarser so that its edge functions keep inside 64 bits (below 2^30 units).
+int subpixelBits(const SV* const* v) {
+  float m = 0;
+  for (int i = 0; i < 3; i++) m = std::max({m, std::fabs(v[i]->x), std::fabs(v[i]->y)});
+  int bits = 16;
+  while (bits > 4 && double(m) * double(int64_t(1) << bits) >= double(1 << 29)) bits--;
+  return bits;
+}
+inline int64_t toFixed(float f, int bits) { return int64_t(std::lrint(double(f) * double(int64_t(1) << bits))); }
+
+uint32_t zMaskOf(const D3DDevice& d) { return d.target->zbuffer ? d.target->zbuffer->zMask : 0; }
+uint32_t zUnits(const D3DDevice& d, float z) {
+  return uint32_t(std::floor(double(std::clamp(z, 0.0f, 1.0f)) * double(zMaskOf(d)) + 0.5));
+}
+
+// The depth across a triangle in z-buffer units, from the corner's depth and the other
+// two corners' weights (their edge functions over the area). Corners of one depth give
+// exactly that depth, and along an edge the depth follows its two ends.
+struct ZPlane {
+  double z0, a, b, top;
+  uint32_t at(int64_t w1, int64_t w2) const {
+    return uint32_t(std::floor(std::clamp(z0 + double(w1) * a + double(w2) * b, 0.0, top) + 0.5));
+  }
+};
+ZPlane zPlane(const D3DDevice& d, const SV* const* v, int64_t area) {
+  double m = double(zMaskOf(d)), z0 = double(v[0]->z) * m;
+  return {z0, (double(v[1]->z) * m - z0) / double(area), (double(v[2]->z) * m - z0) / double(area), m};
+}
+
 void triangle(D3DDevice& d, const SV& a0, const SV& b0, const SV& c0) {
   for (const SV* v : {&a0, &b0, &c0})
     if (!(std::fabs(v->x) < kMaxCoord && std::fabs(v->y) < kMaxCoord)) return;
-  // Four bits below the pixel, as the hardware of the time.
-  auto fx = [](float f) { return int64_t(std::lrint(double(f) * 16.0)); };
   const SV* v[3] = {&a0, &b0, &c0};
+  int bits = subpixelBits(v);
+  const int64_t one = int64_t(1) << bits;
   int64_t X[3], Y[3];
-  for (int i = 0; i < 3; i++) X[i] = fx(v[i]->x), Y[i] = fx(v[i]->y);
+  for (int i = 0; i < 3; i++) X[i] = toFixed(v[i]->x, bits), Y[i] = toFixed(v[i]->y, bits);
   int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
   if (area == 0) return;
   uint32_t cull = st(d, D3DState::Cull);
@@ -290,8 +319,8 @@ void triangle(D3DDevice& d, const SV& a0, const SV& b0, const SV& c0) {
   Scissor sc = scissor(d);
   int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
   int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-  int px0 = int(std::max<int64_t>(sc.x0, (minX + 15) >> 4)), px1 = int(std::min<int64_t>(sc.x1 - 1, maxX >> 4));
-  int py0 = int(std::max<int64_t>(sc.y0, (minY + 15) >> 4)), py1 = int(std::min<int64_t>(sc.y1 - 1, maxY >> 4));
+  int px0 = int(std::max<int64_t>(sc.x0, (minX + one - 1) >> bits)), px1 = int(std::min<int64_t>(sc.x1 - 1, maxX >> bits));
+  int py0 = int(std::max<int64_t>(sc.y0, (minY + one - 1) >> bits)), py1 = int(std::min<int64_t>(sc.y1 - 1, maxY >> bits));
   if (px0 > px1 || py0 > py1) return;
   // Edge i runs from vertex i to i+1; its function is positive inside. Top and left
   // edges own the pixels on them, the others do not.
@@ -299,13 +328,14 @@ void triangle(D3DDevice& d, const SV& a0, const SV& b0, const SV& c0) {
   for (int i = 0; i < 3; i++) {
     int j = (i + 1) % 3;
     int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
-    A[i] = -dy * 16, B[i] = dx * 16;
+    A[i] = -dy * one, B[i] = dx * one;
     bool topLeft = (dy == 0 && dx > 0) || dy < 0;
-    C0[i] = dx * (int64_t(py0) * 16 - Y[i]) - dy * (int64_t(px0) * 16 - X[i]) - (topLeft ? 0 : 1);
+    C0[i] = dx * (int64_t(py0) * one - Y[i]) - dy * (int64_t(px0) * one - X[i]) - (topLeft ? 0 : 1);
   }
   bool flat = st(d, D3DState::Shade) == D3DSHADE_FLAT;
   const SV& first = a0;
   float inv = 1.0f / float(area);
+  ZPlane zp = zPlane(d, v, area);
   // Weight of vertex k is edge (k+1)'s function over the area.
   for (int y = py0; y <= py1; y++) {
     int64_t e[3];
@@ -317,7 +347,6 @@ void triangle(D3DDevice& d, const SV& a0, const SV& b0, const SV& c0) {
       float l0 = w0 * inv, l1 = w1 * inv, l2 = w2 * inv;
       float s = l0 + l1 + l2;
       l0 /= s, l1 /= s, l2 /= s;
-      float z = l0 * v[0]->z + l1 * v[1]->z + l2 * v[2]->z;
       float q = l0 * v[0]->rhw + l1 * v[1]->rhw + l2 * v[2]->rhw;
       float u = (l0 * v[0]->u * v[0]->rhw + l1 * v[1]->u * v[1]->rhw + l2 * v[2]->u * v[2]->rhw) / q;
       float tv = (l0 * v[0]->v * v[0]->rhw + l1 * v[1]->v * v[1]->rhw + l2 * v[2]->v * v[2]->rhw) / q;
@@ -328,7 +357,7 @@ void triangle(D3DDevice& d, const SV& a0, const SV& b0, const SV& c0) {
         for (int i = 0; i < 4; i++) dif[i] = l0 * v[0]->c[i] + l1 * v[1]->c[i] + l2 * v[2]->c[i];
         for (int i = 0; i < 3; i++) spec[i] = l0 * v[0]->s[i] + l1 * v[1]->s[i] + l2 * v[2]->s[i];
       }
-      pixel(d, x, y, z, u, tv, dif, spec);
+      pixel(d, x, y, zp.at(e[2], e[0]), u, tv, dif, spec);
     }
   }
 }
@@ -355,7 +384,7 @@ void line(D3DDevice& d, const SV& a, const SV& b) {
     float q = a.rhw + (b.rhw - a.rhw) * t;
     float u = (a.u * a.rhw + (b.u * b.rhw - a.u * a.rhw) * t) / q;
     float v = (a.v * a.rhw + (b.v * b.rhw - a.v * a.rhw) * t) / q;
-    pixel(d, x, y, p.z, u, v, flat ? a.c : p.c, flat ? a.s : p.s);
+    pixel(d, x, y, zUnits(d, p.z), u, v, flat ? a.c : p.c, flat ? a.s : p.s);
   }
 }
 

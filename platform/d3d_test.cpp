@@ -355,3 +355,48 @@ TEST_F(D3D, FlatShadingKeepsTheFirstColourThroughClipping) {
     }
   EXPECT_GT(drawn, 10);
 }
+
+// Edges a thousandth of a pixel past a pixel centre cover it (the screen sprites'
+// extra thousandth), also at half and a quarter of the scale.
+TEST_F(D3D, EdgesJustPastAPixelCentreCoverIt) {
+  struct Case {
+    float x0, y0, x1, y1;
+    int px0, py0, px1, py1;  // inclusive
+  } cases[] = {{100, 50, 132.001f, 66.001f, 100, 50, 132, 66},
+               {83.9995f, 41.9995f, 116.0005f, 58.0005f, 84, 42, 116, 58},
+               {50, 25, 66.0005f, 33.0005f, 50, 25, 66, 33},
+               {25, 12, 33.00025f, 16.00025f, 25, 12, 33, 16},
+               {67.999f, 33.999f, 100, 50, 68, 34, 99, 49}};
+  for (const Case& c : cases) {
+    Scene s(160, 80, kRgb565);
+    quad(s, c.x0, c.y0, c.x1, c.y1, 0xFFFFFFFF);
+    int n = 0, inside = 0;
+    for (int y = 0; y < 80; y++)
+      for (int x = 0; x < 160; x++) {
+        bool in = x >= c.px0 && x <= c.px1 && y >= c.py0 && y <= c.py1;
+        n += s.raw(x, y) != 0, inside += in && s.raw(x, y) != 0;
+      }
+    int want = (c.px1 - c.px0 + 1) * (c.py1 - c.py0 + 1);
+    EXPECT_EQ(inside, want) << c.x0 << "," << c.y0;
+    EXPECT_EQ(n, want) << c.x0 << "," << c.y0;
+  }
+}
+
+// A later opaque sprite at the same depth covers an earlier one wholly under the
+// less-or-equal test, and the buffer holds exactly that depth.
+TEST_F(D3D, EqualDepthsTieTowardTheLaterTriangle) {
+  for (float z : {0.25f, 0.3f, 0.5f, 0.7f}) {
+    Scene s(200, 160, kRgb565, 32);
+    quad(s, 100, 100, 140, 140, 0xFFFF0000, z);
+    quad(s, 120, 100, 160, 140, 0xFF00FF00, z);
+    uint32_t zq = uint32_t(std::floor(double(z) * 0xFFFFFFFFu + 0.5));
+    int right = 0, zRight = 0;
+    for (int y = 100; y < 140; y++)
+      for (int x = 100; x < 160; x++) {
+        right += s.rgb(x, y) == (x < 120 ? 0xFF0000 : 0x00FF00);
+        zRight += s.zAt(x, y) == zq;
+      }
+    EXPECT_EQ(right, 60 * 40) << z;
+    EXPECT_EQ(zRight, 60 * 40) << z;
+  }
+}
