@@ -1,0 +1,531 @@
+#include "platform/d3draster.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <array>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/d3d.h"
+
+namespace plat {
+
+namespace {
+
+typedef float v4f __attribute__((vector_size(16)));
+
+// Where a channel lives under its mask.
+struct Channel {
+  int shift = 0, bits = 0;
+  uint32_t mask = 0;  // the channel's value mask after the shift
+  float wide[256]{};  // each value widened to 8 bits by repeating its top bits
+};
+Channel channelOf(uint32_t mask) {
+  Channel c;
+  if (!mask) return c;
+  while (!((mask >> c.shift) & 1)) c.shift++;
+  while (c.bits < 8 && c.shift + c.bits < 32 && ((mask >> (c.shift + c.bits)) & 1)) c.bits++;
+  c.mask = (1u << c.bits) - 1;
+  for (uint32_t v = 0; v <= c.mask; v++) {
+    uint32_t w = v << (8 - c.bits);
+    for (int have = c.bits; have < 8; have += c.bits) w |= v << (8 - c.bits) >> have;
+    c.wide[v] = float(w & 0xFF);
+  }
+  return c;
+}
+inline float widen(uint32_t pixel, const Channel& c) { return c.wide[(pixel >> c.shift) & c.mask]; }
+inline uint32_t pack(float v, const Channel& c) {
+  int i = int(v + 0.5f);
+  i = std::clamp(i, 0, 255);
+  return uint32_t(i >> (8 - c.bits)) << c.shift;
+}
+// floor for values well inside the int range (std::floor is a library call here).
+inline int ifloor(float f) {
+  int i = int(f);
+  return float(i) > f ? i - 1 : i;
+}
+
+// Every texel value of a 16-bit texture format, decoded once: r, g, b, a.
+const v4f* texelTable(const PixelFormat& f) {
+  static std::map<std::array<uint32_t, 4>, std::unique_ptr<v4f[]>> tables;
+  auto& t = tables[{f.red, f.green, f.blue, f.alpha}];
+  if (!t) {
+    Channel ch[4] = {channelOf(f.red), channelOf(f.green), channelOf(f.blue), channelOf(f.alpha)};
+    t.reset(new v4f[65536]);
+    for (uint32_t raw = 0; raw < 65536; raw++)
+      t[raw] = v4f{widen(raw, ch[0]), widen(raw, ch[1]), widen(raw, ch[2]), f.alpha ? widen(raw, ch[3]) : 255.0f};
+  }
+  return t.get();
+}
+
+constexpr uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+// The render state of a draw call with its tables.
+struct Prep {
+  D3DRasterState st;
+  Channel out[3];
+  uint8_t* zbits = nullptr;
+  int zpitch = 0, zbytes = 0, zw = 0, zh = 0;
+  uint32_t zmask = 0;
+  // The texture.
+  const uint8_t* texels = nullptr;
+  int tpitch = 0, wmask = 0, hmask = 0;
+  float W = 0, H = 0;
+  bool palettized = false, texAlpha = false, keyed = false;
+  uint32_t key = 0;
+  const v4f* table = nullptr;
+  std::unique_ptr<v4f[]> palette;
+};
+
+void prepare(Prep& p, const D3DRasterState& st) {
+  p.st = st;
+  const PixelFormat& f = st.target->format;
+  p.out[0] = channelOf(f.red), p.out[1] = channelOf(f.green), p.out[2] = channelOf(f.blue);
+  if (DDSurface* z = st.zbuffer) {
+    p.zbits = z->pixels.data(), p.zpitch = z->pitch, p.zbytes = z->bytesPerPixel();
+    p.zw = z->width, p.zh = z->height, p.zmask = z->zMask;
+  }
+  if (const DDSurface* t = st.texture) {
+    p.texels = t->pixels.data(), p.tpitch = t->pitch;
+    p.wmask = t->width - 1, p.hmask = t->height - 1;
+    p.W = float(t->width), p.H = float(t->height);
+    p.palettized = t->format.palettized, p.texAlpha = t->format.alpha != 0;
+    p.keyed = st.colorKey && t->keyed, p.key = t->key;
+    if (p.palettized) {
+      p.palette.reset(new v4f[256]);
+      for (int i = 0; i < 256; i++) {
+        PaletteEntry e = t->palette && i < t->palette->count ? t->palette->entries[i] : PaletteEntry{};
+        p.palette[i] = v4f{float(e.red), float(e.green), float(e.blue), 255.0f};
+      }
+      p.table = p.palette.get();
+    } else {
+      p.table = texelTable(t->format);
+    }
+  }
+}
+
+inline uint32_t rawTexel(const Prep& p, int x, int y) {
+  x &= p.wmask, y &= p.hmask;
+  const uint8_t* row = p.texels + size_t(y) * size_t(p.tpitch);
+  if (p.palettized) return row[x];
+  uint16_t v;
+  std::memcpy(&v, row + 2 * x, 2);
+  return v;
+}
+
+float factor(uint32_t f, float a) {
+  switch (f) {
+    case D3DBLEND_ZERO: return 0;
+    case D3DBLEND_SRCALPHA: return a / 255.0f;
+    case D3DBLEND_INVSRCALPHA: return 1.0f - a / 255.0f;
+    default: return 1;
+  }
+}
+
+// Everything after the interpolation for one pixel: z test, texture and its blend,
+// specular, stipple or blend, writes. True when the pixel was written.
+template <bool Tex, bool Linear>
+inline bool fragment(const Prep& p, int x, int y, uint32_t zq, float u, float v, const float* dif, const float* spec) {
+  const D3DRasterState& st = p.st;
+  uint8_t* zp = nullptr;
+  if (p.zbits && x < p.zw && y < p.zh) {
+    zp = p.zbits + size_t(y) * size_t(p.zpitch) + size_t(x) * size_t(p.zbytes);
+    if (st.zTest) {
+      uint32_t old;
+      if (p.zbytes == 2) {
+        uint16_t o;
+        std::memcpy(&o, zp, 2);
+        old = o;
+      } else if (p.zbytes == 4) {
+        std::memcpy(&old, zp, 4);
+      } else {
+        old = 0;
+        for (int i = 0; i < p.zbytes; i++) old |= uint32_t(zp[i]) << (8 * i);
+      }
+      if (zq > old) return false;
+    }
+  }
+  float c[4];
+  if constexpr (!Tex) {
+    std::memcpy(c, dif, sizeof c);
+  } else {
+    float uw = u * p.W, vh = v * p.H;
+    uint32_t nearest = rawTexel(p, ifloor(uw), ifloor(vh));
+    if (p.keyed && nearest == p.key) return false;
+    v4f tx;
+    if constexpr (!Linear) {
+      tx = p.table[nearest];
+    } else {
+      float fu = uw - 0.5f, fv = vh - 0.5f;
+      int x0 = ifloor(fu), y0 = ifloor(fv);
+      float ax = fu - float(x0), ay = fv - float(y0);
+      v4f c00 = p.table[rawTexel(p, x0, y0)], c10 = p.table[rawTexel(p, x0 + 1, y0)];
+      v4f c01 = p.table[rawTexel(p, x0, y0 + 1)], c11 = p.table[rawTexel(p, x0 + 1, y0 + 1)];
+      v4f top = c00 + (c10 - c00) * ax, bottom = c01 + (c11 - c01) * ax;
+      tx = top + (bottom - top) * ay;
+    }
+    switch (st.texBlend) {
+      case D3DTBLEND_DECALALPHA: {
+        float a = tx[3] / 255.0f;
+        for (int i = 0; i < 3; i++) c[i] = dif[i] * (1.0f - a) + tx[i] * a;
+        c[3] = dif[3];
+        break;
+      }
+      case D3DTBLEND_MODULATEALPHA:
+        for (int i = 0; i < 4; i++) c[i] = tx[i] * dif[i] / 255.0f;
+        break;
+      default:  // MODULATE
+        for (int i = 0; i < 3; i++) c[i] = tx[i] * dif[i] / 255.0f;
+        c[3] = p.texAlpha ? tx[3] : dif[3];
+        break;
+    }
+  }
+  if (st.specular)
+    for (int i = 0; i < 3; i++) c[i] = std::min(255.0f, c[i] + spec[i]);
+  uint8_t* px = st.target->pixels.data() + size_t(y) * size_t(st.target->pitch) + 2 * size_t(x);
+  bool blend = st.blend;
+  if (blend && st.stipple) {
+    int a = std::clamp(int(c[3] + 0.5f), 0, 255);
+    if (a < 16 * kBayer[y & 3][x & 3] + 8) return false;
+    blend = false;
+  }
+  if (blend) {
+    uint32_t old = uint32_t(px[0]) | uint32_t(px[1]) << 8;
+    float fs = factor(st.srcBlend, c[3]), fd = factor(st.destBlend, c[3]);
+    for (int i = 0; i < 3; i++) c[i] = std::min(255.0f, c[i] * fs + widen(old, p.out[i]) * fd);
+  }
+  uint32_t out = pack(c[0], p.out[0]) | pack(c[1], p.out[1]) | pack(c[2], p.out[2]);
+  px[0] = uint8_t(out), px[1] = uint8_t(out >> 8);
+  if (zp && st.zWrite) {
+    if (p.zbytes == 2) {
+      uint16_t o = uint16_t(zq);
+      std::memcpy(zp, &o, 2);
+    } else if (p.zbytes == 4) {
+      std::memcpy(zp, &zq, 4);
+    } else {
+      for (int i = 0; i < p.zbytes; i++) zp[i] = uint8_t(zq >> (8 * i));
+    }
+  }
+  return true;
+}
+
+using FragmentFn = bool (*)(const Prep&, int, int, uint32_t, float, float, const float*, const float*);
+FragmentFn fragmentFor(const Prep& p) {
+  if (!p.texels) return fragment<false, false>;
+  return p.st.linear ? fragment<true, true> : fragment<true, false>;
+}
+
+uint32_t zUnits(const Prep& p, float z) {
+  double q = double(std::clamp(z, 0.0f, 1.0f)) * double(p.zmask) + 0.5;
+  return uint32_t(uint64_t(q));
+}
+
+// Screen coordinates beyond this are not drawn (only pre-transformed vertices get there).
+constexpr float kMaxCoord = 1.0e6f;
+
+// Vertices snap to 1/65536 pixel, fine enough that an edge a thousandth of a pixel past
+// a pixel centre still covers it; a triangle reaching farther out than 8192 pixels
+// snaps coarser so that its edge functions keep inside 64 bits (below 2^30 units).
+int subpixelBits(const D3DScreenVertex* const* v) {
+  float m = 0;
+  for (int i = 0; i < 3; i++) m = std::max({m, std::fabs(v[i]->x), std::fabs(v[i]->y)});
+  int bits = 16;
+  while (bits > 4 && double(m) * double(int64_t(1) << bits) >= double(1 << 29)) bits--;
+  return bits;
+}
+inline int64_t toFixed(float f, int bits) { return int64_t(std::lrint(double(f) * double(int64_t(1) << bits))); }
+
+// A triangle set up for drawing: its vertices wound clockwise, the edge functions at
+// the bounding box's top-left pixel and their steps, the depth plane.
+struct Setup {
+  const D3DScreenVertex* v[3];
+  int px0, px1, py0, py1;
+  int64_t A[3], B[3], C0[3];
+  float inv;
+  // The depth across the triangle in z-buffer units from the first corner's depth and
+  // the other two corners' weights (their edge functions over the area). Corners of
+  // one depth give exactly that depth, and along an edge the depth follows its ends.
+  double z0, za, zb, ztop;
+  uint32_t zAt(int64_t w1, int64_t w2) const {
+    double z = std::clamp(z0 + double(w1) * za + double(w2) * zb, 0.0, ztop) + 0.5;
+    return uint32_t(uint64_t(z));
+  }
+};
+
+bool setUp(const Prep& p, const D3DScreenVertex* a, const D3DScreenVertex* b, const D3DScreenVertex* c, Setup& t) {
+  const D3DScreenVertex* v[3] = {a, b, c};
+  for (const D3DScreenVertex* x : v)
+    if (!(std::fabs(x->x) < kMaxCoord && std::fabs(x->y) < kMaxCoord)) return false;
+  int bits = subpixelBits(v);
+  const int64_t one = int64_t(1) << bits;
+  int64_t X[3], Y[3];
+  for (int i = 0; i < 3; i++) X[i] = toFixed(v[i]->x, bits), Y[i] = toFixed(v[i]->y, bits);
+  int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+  if (area == 0) return false;
+  uint32_t cull = p.st.cull;
+  // On the screen (y down) a positive area winds clockwise.
+  if ((cull == D3DCULL_CCW && area < 0) || (cull == D3DCULL_CW && area > 0)) return false;
+  if (area < 0) {
+    std::swap(v[1], v[2]), std::swap(X[1], X[2]), std::swap(Y[1], Y[2]);
+    area = -area;
+  }
+  int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+  int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+  t.px0 = int(std::max<int64_t>(p.st.clipX0, (minX + one - 1) >> bits));
+  t.px1 = int(std::min<int64_t>(p.st.clipX1 - 1, maxX >> bits));
+  t.py0 = int(std::max<int64_t>(p.st.clipY0, (minY + one - 1) >> bits));
+  t.py1 = int(std::min<int64_t>(p.st.clipY1 - 1, maxY >> bits));
+  if (t.px0 > t.px1 || t.py0 > t.py1) return false;
+  // Edge i runs from vertex i to i+1; its function is positive inside. Top and left
+  // edges own the pixels on them, the others do not.
+  for (int i = 0; i < 3; i++) {
+    int j = (i + 1) % 3;
+    int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+    t.A[i] = -dy * one, t.B[i] = dx * one;
+    bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+    t.C0[i] = dx * (int64_t(t.py0) * one - Y[i]) - dy * (int64_t(t.px0) * one - X[i]) - (topLeft ? 0 : 1);
+  }
+  std::copy(v, v + 3, t.v);
+  t.inv = 1.0f / float(area);
+  double m = double(p.zmask);
+  t.z0 = double(v[0]->z) * m;
+  t.za = (double(v[1]->z) * m - t.z0) / double(area), t.zb = (double(v[2]->z) * m - t.z0) / double(area);
+  t.ztop = m;
+  return true;
+}
+
+// The span of row y inside the triangle as offsets from px0, from the row's edge
+// values; false when the row is empty.
+inline bool span(const Setup& t, const int64_t* e, int& lo, int& hi) {
+  int64_t l = 0, h = t.px1 - t.px0;
+  for (int i = 0; i < 3; i++) {
+    int64_t a = t.A[i];
+    if (a == 0) {
+      if (e[i] < 0) return false;
+    } else if (a > 0) {
+      if (e[i] < 0) l = std::max(l, (-e[i] + a - 1) / a);
+    } else {
+      if (e[i] < 0) return false;
+      h = std::min(h, e[i] / -a);
+    }
+  }
+  if (l > h) return false;
+  lo = int(l), hi = int(h);
+  return true;
+}
+
+// The rows of one triangle that belong to a worker (bands of 8 rows, worker k of n
+// owning every n-th band), four pixels of a span at a time.
+template <bool Tex, bool Linear, bool Flat>
+uint64_t drawRows(const Prep& p, const Setup& t, int worker, int workers) {
+  const D3DScreenVertex& v0 = *t.v[0];
+  const D3DScreenVertex& v1 = *t.v[1];
+  const D3DScreenVertex& v2 = *t.v[2];
+  const float inv = t.inv;
+  uint64_t n = 0;
+  alignas(16) float U[4], V[4], D[4][4], S[3][4];
+  float dif[4], spec[3];
+  if (Flat) std::memcpy(dif, v0.c, sizeof dif), std::memcpy(spec, v0.s, sizeof spec);
+  for (int y = t.py0; y <= t.py1; y++) {
+    if (workers > 1 && (y >> 3) % workers != worker) {
+      int skip = 8 - (y & 7) - 1;
+      y += skip;
+      continue;
+    }
+    int64_t e[3];
+    for (int i = 0; i < 3; i++) e[i] = t.C0[i] + t.B[i] * (y - t.py0);
+    int lo, hi;
+    if (!span(t, e, lo, hi)) continue;
+    for (int i = 0; i < 3; i++) e[i] += t.A[i] * lo;
+    for (int k = lo; k <= hi; k += 4) {
+      int lanes = std::min(4, hi - k + 1);
+      // Weight of vertex k is edge (k+1)'s function over the area.
+      v4f w0, w1, w2;
+      int64_t q0 = e[1], q1 = e[2], q2 = e[0];
+      for (int l = 0; l < 4; l++) {
+        w0[l] = float(q0), w1[l] = float(q1), w2[l] = float(q2);
+        q0 += t.A[1], q1 += t.A[2], q2 += t.A[0];
+      }
+      v4f l0 = w0 * inv, l1 = w1 * inv, l2 = w2 * inv;
+      v4f s = l0 + l1 + l2;
+      l0 /= s, l1 /= s, l2 /= s;
+      if constexpr (Tex) {
+        v4f q = l0 * v0.rhw + l1 * v1.rhw + l2 * v2.rhw;
+        v4f u = (l0 * v0.u * v0.rhw + l1 * v1.u * v1.rhw + l2 * v2.u * v2.rhw) / q;
+        v4f tv = (l0 * v0.v * v0.rhw + l1 * v1.v * v1.rhw + l2 * v2.v * v2.rhw) / q;
+        std::memcpy(U, &u, sizeof U), std::memcpy(V, &tv, sizeof V);
+      }
+      if constexpr (!Flat) {
+        for (int i = 0; i < 4; i++) {
+          v4f d = l0 * v0.c[i] + l1 * v1.c[i] + l2 * v2.c[i];
+          std::memcpy(D[i], &d, sizeof D[i]);
+        }
+        for (int i = 0; i < 3; i++) {
+          v4f d = l0 * v0.s[i] + l1 * v1.s[i] + l2 * v2.s[i];
+          std::memcpy(S[i], &d, sizeof S[i]);
+        }
+      }
+      for (int l = 0; l < lanes; l++) {
+        if constexpr (!Flat) {
+          dif[0] = D[0][l], dif[1] = D[1][l], dif[2] = D[2][l], dif[3] = D[3][l];
+          spec[0] = S[0][l], spec[1] = S[1][l], spec[2] = S[2][l];
+        }
+        uint32_t zq = p.zbits ? t.zAt(e[2], e[0]) : 0;
+        n += fragment<Tex, Linear>(p, t.px0 + k + l, y, zq, Tex ? U[l] : 0, Tex ? V[l] : 0, dif, spec);
+        for (int i = 0; i < 3; i++) e[i] += t.A[i];
+      }
+    }
+  }
+  return n;
+}
+
+using RowsFn = uint64_t (*)(const Prep&, const Setup&, int, int);
+RowsFn rowsFor(const Prep& p) {
+  bool flat = p.st.flat;
+  if (!p.texels) return flat ? drawRows<false, false, true> : drawRows<false, false, false>;
+  if (p.st.linear) return flat ? drawRows<true, true, true> : drawRows<true, true, false>;
+  return flat ? drawRows<true, false, true> : drawRows<true, false, false>;
+}
+
+// The workers of large draws: started when first needed, each waiting for the next
+// job; the caller's thread is worker 0.
+class Workers {
+ public:
+  ~Workers() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+  // Runs job(k) for k = 0..n-1, k = 0 on this thread; returns when all are done.
+  void run(int n, const std::function<void(int)>& job) {
+    while (int(threads_.size()) < n - 1) {
+      int k = int(threads_.size()) + 1;
+      threads_.emplace_back([this, k] { loop(k); });
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      job_ = &job, active_ = n, pending_ = n - 1, generation_++;
+    }
+    wake_.notify_all();
+    job(0);
+    std::unique_lock<std::mutex> lock(m_);
+    done_.wait(lock, [&] { return pending_ == 0; });
+    job_ = nullptr;
+  }
+
+ private:
+  void loop(int k) {
+    uint64_t seen = 0;
+    for (;;) {
+      const std::function<void(int)>* job;
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        wake_.wait(lock, [&] { return stop_ || (generation_ != seen && k < active_); });
+        if (stop_) return;
+        seen = generation_;
+        job = job_;
+      }
+      (*job)(k);
+      std::lock_guard<std::mutex> lock(m_);
+      if (--pending_ == 0) done_.notify_one();
+    }
+  }
+  std::mutex m_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> threads_;
+  const std::function<void(int)>* job_ = nullptr;
+  int active_ = 0, pending_ = 0;
+  uint64_t generation_ = 0;
+  bool stop_ = false;
+};
+
+int gThreads = 0;
+// Below this many pixels of bounding boxes a draw stays on one thread.
+constexpr int64_t kThreadedPixels = 16384;
+// Triangles set up at a time before they are drawn.
+constexpr size_t kBatch = 512;
+
+int threadsFor(int64_t pixels) {
+  if (pixels < kThreadedPixels) return 1;
+  int n = gThreads;
+  if (n <= 0) n = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+  return n;
+}
+
+}  // namespace
+
+void d3dSetRasterThreads(int n) { gThreads = std::max(0, n); }
+
+uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, size_t triangles) {
+  Prep p;
+  prepare(p, st);
+  RowsFn rows = rowsFor(p);
+  std::vector<Setup> setups;
+  setups.reserve(std::min(triangles, kBatch));
+  uint64_t pixels = 0;
+  static Workers workers;
+  for (size_t first = 0; first < triangles; first += kBatch) {
+    setups.clear();
+    int64_t area = 0;
+    for (size_t i = first; i < std::min(triangles, first + kBatch); i++) {
+      Setup t;
+      if (!setUp(p, &v[3 * i], &v[3 * i + 1], &v[3 * i + 2], t)) continue;
+      setups.push_back(t);
+      area += int64_t(t.px1 - t.px0 + 1) * int64_t(t.py1 - t.py0 + 1);
+    }
+    int n = threadsFor(area);
+    if (n == 1) {
+      for (const Setup& t : setups) pixels += rows(p, t, 0, 1);
+      continue;
+    }
+    std::vector<uint64_t> counts(size_t(n), 0);
+    std::function<void(int)> job = [&](int k) {
+      uint64_t c = 0;
+      for (const Setup& t : setups) c += rows(p, t, k, n);
+      counts[size_t(k)] = c;
+    };
+    workers.run(n, job);
+    for (uint64_t c : counts) pixels += c;
+  }
+  return pixels;
+}
+
+uint64_t d3dRasterLine(const D3DRasterState& st, const D3DScreenVertex& a, const D3DScreenVertex& b) {
+  for (const D3DScreenVertex* v : {&a, &b})
+    if (!(std::fabs(v->x) < kMaxCoord && std::fabs(v->y) < kMaxCoord)) return 0;
+  Prep p;
+  prepare(p, st);
+  FragmentFn frag = fragmentFor(p);
+  float dx = b.x - a.x, dy = b.y - a.y;
+  bool xMajor = std::fabs(dx) >= std::fabs(dy);
+  float from = xMajor ? a.x : a.y, span = xMajor ? dx : dy;
+  int i0 = int(std::floor(from + 0.5f)), i1 = int(std::floor(from + span + 0.5f));
+  if (i0 == i1) return 0;
+  int step = i1 > i0 ? 1 : -1;
+  uint64_t n = 0;
+  for (int i = i0; i != i1; i += step) {
+    float t = std::clamp((float(i) - from) / span, 0.0f, 1.0f);
+    D3DScreenVertex q = d3dLerp(a, b, t);
+    int x = xMajor ? i : int(std::floor(q.x + 0.5f));
+    int y = xMajor ? int(std::floor(q.y + 0.5f)) : i;
+    if (x < st.clipX0 || y < st.clipY0 || x >= st.clipX1 || y >= st.clipY1) continue;
+    // Texture coordinates perspective-correct along the line.
+    float w = a.rhw + (b.rhw - a.rhw) * t;
+    float u = (a.u * a.rhw + (b.u * b.rhw - a.u * a.rhw) * t) / w;
+    float tv = (a.v * a.rhw + (b.v * b.rhw - a.v * a.rhw) * t) / w;
+    n += frag(p, x, y, p.zbits ? zUnits(p, q.z) : 0, u, tv, st.flat ? a.c : q.c, st.flat ? a.s : q.s);
+  }
+  return n;
+}
+
+}  // namespace plat
