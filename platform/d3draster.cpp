@@ -130,9 +130,11 @@ float factor(uint32_t f, float a) {
 }
 
 // Everything after the interpolation for one pixel: z test, texture and its blend,
-// specular, stipple or blend, writes. True when the pixel was written.
+// specular, stipple or blend, writes. True when the pixel was written. The colour is
+// r, g, b, a in one vector: each lane computes what the rules say for its channel.
 template <bool Tex, bool Linear>
-inline bool fragment(const Prep& p, int x, int y, uint32_t zq, float u, float v, const float* dif, const float* spec) {
+__attribute__((always_inline)) inline bool fragment(const Prep& p, int x, int y, uint32_t zq, float u, float v,
+                                                    v4f dif, v4f spec) {
   const D3DRasterState& st = p.st;
   uint8_t* zp = nullptr;
   if (p.zbits && x < p.zw && y < p.zh) {
@@ -152,9 +154,9 @@ inline bool fragment(const Prep& p, int x, int y, uint32_t zq, float u, float v,
       if (zq > old) return false;
     }
   }
-  float c[4];
+  v4f c;
   if constexpr (!Tex) {
-    std::memcpy(c, dif, sizeof c);
+    c = dif;
   } else {
     float uw = u * p.W, vh = v * p.H;
     uint32_t nearest = rawTexel(p, ifloor(uw), ifloor(vh));
@@ -171,24 +173,22 @@ inline bool fragment(const Prep& p, int x, int y, uint32_t zq, float u, float v,
       v4f top = c00 + (c10 - c00) * ax, bottom = c01 + (c11 - c01) * ax;
       tx = top + (bottom - top) * ay;
     }
-    switch (st.texBlend) {
-      case D3DTBLEND_DECALALPHA: {
-        float a = tx[3] / 255.0f;
-        for (int i = 0; i < 3; i++) c[i] = dif[i] * (1.0f - a) + tx[i] * a;
-        c[3] = dif[3];
-        break;
-      }
-      case D3DTBLEND_MODULATEALPHA:
-        for (int i = 0; i < 4; i++) c[i] = tx[i] * dif[i] / 255.0f;
-        break;
-      default:  // MODULATE
-        for (int i = 0; i < 3; i++) c[i] = tx[i] * dif[i] / 255.0f;
-        c[3] = p.texAlpha ? tx[3] : dif[3];
-        break;
+    if (st.texBlend == D3DTBLEND_DECALALPHA) {
+      float a = tx[3] / 255.0f;
+      c = dif * (1.0f - a) + tx * a;
+      c[3] = dif[3];
+    } else {
+      c = tx * dif / 255.0f;
+      if (st.texBlend != D3DTBLEND_MODULATEALPHA) c[3] = p.texAlpha ? tx[3] : dif[3];
     }
   }
-  if (st.specular)
-    for (int i = 0; i < 3; i++) c[i] = std::min(255.0f, c[i] + spec[i]);
+  const v4f top = {255.0f, 255.0f, 255.0f, 255.0f};
+  if (st.specular) {
+    float a = c[3];
+    c += spec;
+    c = c < top ? c : top;
+    c[3] = a;
+  }
   uint8_t* px = st.target->pixels.data() + size_t(y) * size_t(st.target->pitch) + 2 * size_t(x);
   bool blend = st.blend;
   if (blend && st.stipple) {
@@ -198,8 +198,11 @@ inline bool fragment(const Prep& p, int x, int y, uint32_t zq, float u, float v,
   }
   if (blend) {
     uint32_t old = uint32_t(px[0]) | uint32_t(px[1]) << 8;
-    float fs = factor(st.srcBlend, c[3]), fd = factor(st.destBlend, c[3]);
-    for (int i = 0; i < 3; i++) c[i] = std::min(255.0f, c[i] * fs + widen(old, p.out[i]) * fd);
+    float a = c[3];
+    float fs = factor(st.srcBlend, a), fd = factor(st.destBlend, a);
+    v4f back = {widen(old, p.out[0]), widen(old, p.out[1]), widen(old, p.out[2]), 0};
+    c = c * fs + back * fd;
+    c = c < top ? c : top;
   }
   uint32_t out = pack(c[0], p.out[0]) | pack(c[1], p.out[1]) | pack(c[2], p.out[2]);
   px[0] = uint8_t(out), px[1] = uint8_t(out >> 8);
@@ -216,10 +219,14 @@ inline bool fragment(const Prep& p, int x, int y, uint32_t zq, float u, float v,
   return true;
 }
 
-using FragmentFn = bool (*)(const Prep&, int, int, uint32_t, float, float, const float*, const float*);
+template <bool Tex, bool Linear>
+bool fragmentCall(const Prep& p, int x, int y, uint32_t zq, float u, float v, v4f dif, v4f spec) {
+  return fragment<Tex, Linear>(p, x, y, zq, u, v, dif, spec);
+}
+using FragmentFn = bool (*)(const Prep&, int, int, uint32_t, float, float, v4f, v4f);
 FragmentFn fragmentFor(const Prep& p) {
-  if (!p.texels) return fragment<false, false>;
-  return p.st.linear ? fragment<true, true> : fragment<true, false>;
+  if (!p.texels) return fragmentCall<false, false>;
+  return p.st.linear ? fragmentCall<true, true> : fragmentCall<true, false>;
 }
 
 uint32_t zUnits(const Prep& p, float z) {
@@ -331,8 +338,7 @@ uint64_t drawRows(const Prep& p, const Setup& t, int worker, int workers) {
   const float inv = t.inv;
   uint64_t n = 0;
   alignas(16) float U[4], V[4], D[4][4], S[3][4];
-  float dif[4], spec[3];
-  if (Flat) std::memcpy(dif, v0.c, sizeof dif), std::memcpy(spec, v0.s, sizeof spec);
+  v4f dif = {v0.c[0], v0.c[1], v0.c[2], v0.c[3]}, spec = {v0.s[0], v0.s[1], v0.s[2], 0};
   for (int y = t.py0; y <= t.py1; y++) {
     if (workers > 1 && (y >> 3) % workers != worker) {
       int skip = 8 - (y & 7) - 1;
@@ -374,8 +380,8 @@ uint64_t drawRows(const Prep& p, const Setup& t, int worker, int workers) {
       }
       for (int l = 0; l < lanes; l++) {
         if constexpr (!Flat) {
-          dif[0] = D[0][l], dif[1] = D[1][l], dif[2] = D[2][l], dif[3] = D[3][l];
-          spec[0] = S[0][l], spec[1] = S[1][l], spec[2] = S[2][l];
+          dif = v4f{D[0][l], D[1][l], D[2][l], D[3][l]};
+          spec = v4f{S[0][l], S[1][l], S[2][l], 0};
         }
         uint32_t zq = p.zbits ? t.zAt(e[2], e[0]) : 0;
         n += fragment<Tex, Linear>(p, t.px0 + k + l, y, zq, Tex ? U[l] : 0, Tex ? V[l] : 0, dif, spec);
@@ -466,7 +472,13 @@ int threadsFor(int64_t pixels) {
 
 void d3dSetRasterThreads(int n) { gThreads = std::max(0, n); }
 
+namespace {
+D3DRasterObserver gObserver = nullptr;
+}
+void d3dSetRasterObserver(D3DRasterObserver f) { gObserver = f; }
+
 uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, size_t triangles) {
+  if (gObserver && triangles) gObserver(st, v, triangles);
   Prep p;
   prepare(p, st);
   RowsFn rows = rowsFor(p);
@@ -523,7 +535,9 @@ uint64_t d3dRasterLine(const D3DRasterState& st, const D3DScreenVertex& a, const
     float w = a.rhw + (b.rhw - a.rhw) * t;
     float u = (a.u * a.rhw + (b.u * b.rhw - a.u * a.rhw) * t) / w;
     float tv = (a.v * a.rhw + (b.v * b.rhw - a.v * a.rhw) * t) / w;
-    n += frag(p, x, y, p.zbits ? zUnits(p, q.z) : 0, u, tv, st.flat ? a.c : q.c, st.flat ? a.s : q.s);
+    const float* c = st.flat ? a.c : q.c;
+    const float* sp = st.flat ? a.s : q.s;
+    n += frag(p, x, y, p.zbits ? zUnits(p, q.z) : 0, u, tv, v4f{c[0], c[1], c[2], c[3]}, v4f{sp[0], sp[1], sp[2], 0});
   }
   return n;
 }

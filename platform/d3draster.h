@@ -48,6 +48,11 @@ uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, 
 // One pixel wide, the last pixel left for the next line of a strip.
 uint64_t d3dRasterLine(const D3DRasterState& st, const D3DScreenVertex& a, const D3DScreenVertex& b);
 
+// Called with every list of triangles before it is drawn (the benchmarks replay them
+// elsewhere); null: none.
+using D3DRasterObserver = void (*)(const D3DRasterState& st, const D3DScreenVertex* v, size_t triangles);
+void d3dSetRasterObserver(D3DRasterObserver f);
+
 // Threads a draw may use: 0 (the default) as many as the processor has, up to 8; 1
 // draws on the caller's thread alone.
 void d3dSetRasterThreads(int n);
