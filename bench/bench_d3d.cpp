@@ -2,7 +2,7 @@
 // lit, textured, z-tested triangles, a quarter of them blended, in pixels per second;
 // on one thread against Mesa's software rasterizer drawing the same triangles on one
 // thread (llvmpipe; softpipe besides, for information), and as the program draws it
-// (its worker threads, wall-clock time) against a memcpy of the frame.
+// (its worker threads) against a memcpy of the frame; the 3D ones in wall-clock time.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -92,7 +92,7 @@ void BM_MemcpyFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_D3DTexturedScene)->ArgName("threads")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_D3DTexturedScene)->ArgName("threads")->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_D3DTexturedScene)->ArgName("threads")->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyFrame);
 
@@ -104,10 +104,11 @@ int main(int argc, char** argv) {
     mesa = benchkit::registerMesaBenchmark("BM_MesaScene", benchkit::recordFrame([&] { scene.frame(); }));
   }
   static const benchkit::Ratio ratios[] = {
-      {"BM_D3DTexturedScene/threads:1", "BM_MesaScene", Want::AtMostTimes, 1},
-      {"BM_D3DTexturedScene/threads:1", "BM_MesaScene/softpipe", Want::AtMostTimes, 0},
+      {"BM_D3DTexturedScene/threads:1/real_time", "BM_MesaScene/real_time", Want::AtMostTimes, 1},
+      {"BM_D3DTexturedScene/threads:1/real_time", "BM_MesaScene/softpipe", Want::AtMostTimes, 0},
       {"BM_D3DTexturedScene/threads:0/real_time", "BM_MemcpyFrame", Want::AtMostTimes, 130},
   };
-  static const benchkit::ChildRun softpipe[] = {{"BM_MesaScene", "GALLIUM_DRIVER=softpipe", "BM_MesaScene/softpipe"}};
+  static const benchkit::ChildRun softpipe[] = {
+      {"BM_MesaScene/real_time", "GALLIUM_DRIVER=softpipe", "BM_MesaScene/softpipe"}};
   return benchkit::runWithRatios(argc, argv, ratios, std::size(ratios), softpipe, mesa ? std::size(softpipe) : 0);
 }

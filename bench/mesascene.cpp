@@ -197,7 +197,8 @@ void BM_Mesa(benchmark::State& state, std::shared_ptr<RecordedFrame> f) {
 }  // namespace
 
 bool registerMesaBenchmark(const char* name, const std::shared_ptr<RecordedFrame>& frame) {
-  benchmark::RegisterBenchmark(name, BM_Mesa, frame)->Unit(benchmark::kMillisecond);
+  // Wall-clock time: Mesa rasterizes on a thread of its own.
+  benchmark::RegisterBenchmark(name, BM_Mesa, frame)->UseRealTime()->Unit(benchmark::kMillisecond);
   return true;
 }
 

@@ -261,10 +261,12 @@ bool d3dClearZ(D3DDevice& d, const Rect& r) {
   Scissor sc = scissor(d);
   int x0 = std::max(sc.x0, r.left), x1 = std::min({sc.x1, r.right, z->width});
   int y0 = std::max(sc.y0, r.top), y1 = std::min({sc.y1, r.bottom, z->height});
-  int bytes = z->bytesPerPixel();
-  for (int y = y0; y < y1; y++)
-    for (int x = x0; x < x1; x++)
-      for (int i = 0; i < bytes; i++) z->row(y)[size_t(x) * size_t(bytes) + size_t(i)] = uint8_t(z->zMask >> (8 * i));
+  if (x0 >= x1 || y0 >= y1) return true;
+  // One row of far values, copied to the others.
+  size_t bytes = size_t(z->bytesPerPixel()), n = size_t(x1 - x0) * bytes;
+  uint8_t* first = z->row(y0) + size_t(x0) * bytes;
+  for (size_t i = 0; i < n; i++) first[i] = uint8_t(z->zMask >> (8 * (i % bytes)));
+  for (int y = y0 + 1; y < y1; y++) std::memcpy(z->row(y) + size_t(x0) * bytes, first, n);
   return true;
 }
 

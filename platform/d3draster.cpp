@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <emmintrin.h>
+
 #include "platform/d3d.h"
 
 namespace plat {
@@ -20,6 +22,7 @@ namespace plat {
 namespace {
 
 typedef float v4f __attribute__((vector_size(16)));
+typedef int32_t v4i __attribute__((vector_size(16)));
 
 // Where a channel lives under its mask.
 struct Channel {
@@ -41,16 +44,6 @@ Channel channelOf(uint32_t mask) {
   return c;
 }
 inline float widen(uint32_t pixel, const Channel& c) { return c.wide[(pixel >> c.shift) & c.mask]; }
-inline uint32_t pack(float v, const Channel& c) {
-  int i = int(v + 0.5f);
-  i = std::clamp(i, 0, 255);
-  return uint32_t(i >> (8 - c.bits)) << c.shift;
-}
-// floor for values well inside the int range (std::floor is a library call here).
-inline int ifloor(float f) {
-  int i = int(f);
-  return float(i) > f ? i - 1 : i;
-}
 
 // Every texel value of a 16-bit texture format, decoded once: r, g, b, a.
 const v4f* texelTable(const PixelFormat& f) {
@@ -65,12 +58,57 @@ const v4f* texelTable(const PixelFormat& f) {
   return t.get();
 }
 
+// Small textures decoded whole, each texel r, g, b, a in row order: kept while the
+// texture's bytes and palette stay the same, so a texture is decoded once per change.
+struct Decoded {
+  const DDSurface* surface = nullptr;
+  std::vector<uint8_t> bytes;
+  std::vector<PaletteEntry> palette;
+  std::vector<v4f> texels;
+  uint64_t used = 0;
+};
+constexpr int kDecodedTexels = 128 * 128;
+
+const v4f* decodedTexels(const DDSurface& t, const v4f* table) {
+  static Decoded cache[4];
+  static uint64_t clock = 0;
+  std::vector<PaletteEntry> pal;
+  if (t.format.palettized && t.palette) pal.assign(t.palette->entries, t.palette->entries + t.palette->count);
+  Decoded* slot = &cache[0];
+  for (Decoded& d : cache) {
+    if (d.surface == &t && d.bytes == t.pixels && d.palette.size() == pal.size() &&
+        std::equal(pal.begin(), pal.end(), d.palette.begin(), [](const PaletteEntry& a, const PaletteEntry& b) {
+          return a.red == b.red && a.green == b.green && a.blue == b.blue;
+        })) {
+      d.used = ++clock;
+      return d.texels.data();
+    }
+    if (d.used < slot->used) slot = &d;
+  }
+  slot->surface = &t, slot->bytes = t.pixels, slot->palette = pal, slot->used = ++clock;
+  slot->texels.resize(size_t(t.width) * size_t(t.height));
+  for (int y = 0; y < t.height; y++) {
+    const uint8_t* row = t.pixels.data() + size_t(y) * size_t(t.pitch);
+    for (int x = 0; x < t.width; x++) {
+      uint32_t raw = t.format.palettized ? row[x] : uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
+      slot->texels[size_t(y) * size_t(t.width) + size_t(x)] = table[raw];
+    }
+  }
+  return slot->texels.data();
+}
+
 constexpr uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
-// The render state of a draw call with its tables.
-struct Prep {
+// What the pixel stage reads: a small copy of it on the drawing thread's stack stays
+// in registers, where the pixel writes (bytes, which may alias anything) would have
+// the compiler read the state again from memory after each one.
+struct Hot {
   D3DRasterState st;
-  Channel out[3];
+  uint8_t* pixels = nullptr;  // the target's
+  size_t pitch = 0;
+  const float* wide[3] = {};  // the target's channels widened, by value
+  int shift[3] = {}, drop[3] = {};  // drop: bits of an 8-bit channel the target does not keep
+  uint32_t mask[3] = {};
   uint8_t* zbits = nullptr;
   int zpitch = 0, zbytes = 0, zw = 0, zh = 0;
   uint32_t zmask = 0;
@@ -80,14 +118,25 @@ struct Prep {
   float W = 0, H = 0;
   bool palettized = false, texAlpha = false, keyed = false;
   uint32_t key = 0;
-  const v4f* table = nullptr;
+  const v4f* table = nullptr;     // by raw texel value
+  const v4f* decoded = nullptr;   // or by position: (y << wbits) + x
+  int wbits = 0;
+};
+// The render state of a draw call with its tables.
+struct Prep : Hot {
+  Channel out[3];
   std::unique_ptr<v4f[]> palette;
 };
 
 void prepare(Prep& p, const D3DRasterState& st) {
   p.st = st;
   const PixelFormat& f = st.target->format;
+  p.pixels = st.target->pixels.data(), p.pitch = size_t(st.target->pitch);
   p.out[0] = channelOf(f.red), p.out[1] = channelOf(f.green), p.out[2] = channelOf(f.blue);
+  for (int i = 0; i < 3; i++) {
+    p.wide[i] = p.out[i].wide, p.shift[i] = p.out[i].shift, p.mask[i] = p.out[i].mask;
+    p.drop[i] = 8 - p.out[i].bits;
+  }
   if (DDSurface* z = st.zbuffer) {
     p.zbits = z->pixels.data(), p.zpitch = z->pitch, p.zbytes = z->bytesPerPixel();
     p.zw = z->width, p.zh = z->height, p.zmask = z->zMask;
@@ -108,16 +157,24 @@ void prepare(Prep& p, const D3DRasterState& st) {
     } else {
       p.table = texelTable(t->format);
     }
+    if (t->width * t->height <= kDecodedTexels) {
+      p.decoded = decodedTexels(*t, p.table);
+      while ((1 << p.wbits) < t->width) p.wbits++;
+    }
   }
 }
 
-inline uint32_t rawTexel(const Prep& p, int x, int y) {
+inline uint32_t rawTexel(const Hot& p, int x, int y) {
   x &= p.wmask, y &= p.hmask;
-  const uint8_t* row = p.texels + size_t(y) * size_t(p.tpitch);
-  if (p.palettized) return row[x];
+  if (p.palettized) return p.texels[size_t(y) * size_t(p.tpitch) + size_t(x)];
   uint16_t v;
-  std::memcpy(&v, row + 2 * x, 2);
+  std::memcpy(&v, p.texels + size_t(y) * size_t(p.tpitch) + 2 * size_t(x), 2);
   return v;
+}
+
+inline v4f texel(const Hot& p, int x, int y) {
+  if (p.decoded) return p.decoded[(size_t(y & p.hmask) << p.wbits) + size_t(x & p.wmask)];
+  return p.table[rawTexel(p, x, y)];
 }
 
 float factor(uint32_t f, float a) {
@@ -133,7 +190,7 @@ float factor(uint32_t f, float a) {
 // specular, stipple or blend, writes. True when the pixel was written. The colour is
 // r, g, b, a in one vector: each lane computes what the rules say for its channel.
 template <bool Tex, bool Linear>
-__attribute__((always_inline)) inline bool fragment(const Prep& p, int x, int y, uint32_t zq, float u, float v,
+__attribute__((always_inline)) inline bool fragment(const Hot& p, int x, int y, uint32_t zq, float u, float v,
                                                     v4f dif, v4f spec) {
   const D3DRasterState& st = p.st;
   uint8_t* zp = nullptr;
@@ -159,17 +216,25 @@ __attribute__((always_inline)) inline bool fragment(const Prep& p, int x, int y,
     c = dif;
   } else {
     float uw = u * p.W, vh = v * p.H;
-    uint32_t nearest = rawTexel(p, ifloor(uw), ifloor(vh));
-    if (p.keyed && nearest == p.key) return false;
+    float fu = uw - 0.5f, fv = vh - 0.5f;
+    // floor of the four at once: truncated, one less where that went up (but not past
+    // the value that stands for out of range).
+    v4f f = {uw, vh, fu, fv};
+    __m128i t = _mm_cvttps_epi32(f);
+    __m128i up = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), f));
+    up = _mm_andnot_si128(_mm_cmpeq_epi32(t, _mm_set1_epi32(INT32_MIN)), up);
+    alignas(16) int32_t fl[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(fl), _mm_add_epi32(t, up));
+    int nx = fl[0], ny = fl[1];
+    if (p.keyed && rawTexel(p, nx, ny) == p.key) return false;
     v4f tx;
     if constexpr (!Linear) {
-      tx = p.table[nearest];
+      tx = texel(p, nx, ny);
     } else {
-      float fu = uw - 0.5f, fv = vh - 0.5f;
-      int x0 = ifloor(fu), y0 = ifloor(fv);
+      int x0 = fl[2], y0 = fl[3];
       float ax = fu - float(x0), ay = fv - float(y0);
-      v4f c00 = p.table[rawTexel(p, x0, y0)], c10 = p.table[rawTexel(p, x0 + 1, y0)];
-      v4f c01 = p.table[rawTexel(p, x0, y0 + 1)], c11 = p.table[rawTexel(p, x0 + 1, y0 + 1)];
+      v4f c00 = texel(p, x0, y0), c10 = texel(p, x0 + 1, y0);
+      v4f c01 = texel(p, x0, y0 + 1), c11 = texel(p, x0 + 1, y0 + 1);
       v4f top = c00 + (c10 - c00) * ax, bottom = c01 + (c11 - c01) * ax;
       tx = top + (bottom - top) * ay;
     }
@@ -189,7 +254,7 @@ __attribute__((always_inline)) inline bool fragment(const Prep& p, int x, int y,
     c = c < top ? c : top;
     c[3] = a;
   }
-  uint8_t* px = st.target->pixels.data() + size_t(y) * size_t(st.target->pitch) + 2 * size_t(x);
+  uint8_t* px = p.pixels + size_t(y) * p.pitch + 2 * size_t(x);
   bool blend = st.blend;
   if (blend && st.stipple) {
     int a = std::clamp(int(c[3] + 0.5f), 0, 255);
@@ -200,11 +265,18 @@ __attribute__((always_inline)) inline bool fragment(const Prep& p, int x, int y,
     uint32_t old = uint32_t(px[0]) | uint32_t(px[1]) << 8;
     float a = c[3];
     float fs = factor(st.srcBlend, a), fd = factor(st.destBlend, a);
-    v4f back = {widen(old, p.out[0]), widen(old, p.out[1]), widen(old, p.out[2]), 0};
+    v4f back = {p.wide[0][(old >> p.shift[0]) & p.mask[0]], p.wide[1][(old >> p.shift[1]) & p.mask[1]],
+                p.wide[2][(old >> p.shift[2]) & p.mask[2]], 0};
     c = c * fs + back * fd;
     c = c < top ? c : top;
   }
-  uint32_t out = pack(c[0], p.out[0]) | pack(c[1], p.out[1]) | pack(c[2], p.out[2]);
+  // int(v + 0.5f) clamped to 0..255 in each lane: truncated, then saturated to 16 and
+  // to 8 bits.
+  __m128i q = _mm_cvttps_epi32(c + 0.5f);
+  q = _mm_packus_epi16(_mm_packs_epi32(q, q), q);
+  uint32_t b = uint32_t(_mm_cvtsi128_si32(q));
+  uint32_t out = (b & 0xFF) >> p.drop[0] << p.shift[0] | (b >> 8 & 0xFF) >> p.drop[1] << p.shift[1] |
+                 (b >> 16 & 0xFF) >> p.drop[2] << p.shift[2];
   px[0] = uint8_t(out), px[1] = uint8_t(out >> 8);
   if (zp && st.zWrite) {
     if (p.zbytes == 2) {
@@ -220,10 +292,10 @@ __attribute__((always_inline)) inline bool fragment(const Prep& p, int x, int y,
 }
 
 template <bool Tex, bool Linear>
-bool fragmentCall(const Prep& p, int x, int y, uint32_t zq, float u, float v, v4f dif, v4f spec) {
+bool fragmentCall(const Hot& p, int x, int y, uint32_t zq, float u, float v, v4f dif, v4f spec) {
   return fragment<Tex, Linear>(p, x, y, zq, u, v, dif, spec);
 }
-using FragmentFn = bool (*)(const Prep&, int, int, uint32_t, float, float, v4f, v4f);
+using FragmentFn = bool (*)(const Hot&, int, int, uint32_t, float, float, v4f, v4f);
 FragmentFn fragmentFor(const Prep& p) {
   if (!p.texels) return fragmentCall<false, false>;
   return p.st.linear ? fragmentCall<true, true> : fragmentCall<true, false>;
@@ -331,13 +403,15 @@ inline bool span(const Setup& t, const int64_t* e, int& lo, int& hi) {
 // The rows of one triangle that belong to a worker (bands of 8 rows, worker k of n
 // owning every n-th band), four pixels of a span at a time.
 template <bool Tex, bool Linear, bool Flat>
-uint64_t drawRows(const Prep& p, const Setup& t, int worker, int workers) {
+uint64_t drawRows(const Prep& prep, const Setup& t, int worker, int workers) {
+  const Hot p = prep;
   const D3DScreenVertex& v0 = *t.v[0];
   const D3DScreenVertex& v1 = *t.v[1];
   const D3DScreenVertex& v2 = *t.v[2];
   const float inv = t.inv;
   uint64_t n = 0;
-  alignas(16) float U[4], V[4], D[4][4], S[3][4];
+  alignas(16) float U[4], V[4];
+  v4f D[4], S[4] = {};
   v4f dif = {v0.c[0], v0.c[1], v0.c[2], v0.c[3]}, spec = {v0.s[0], v0.s[1], v0.s[2], 0};
   for (int y = t.py0; y <= t.py1; y++) {
     if (workers > 1 && (y >> 3) % workers != worker) {
@@ -369,20 +443,20 @@ uint64_t drawRows(const Prep& p, const Setup& t, int worker, int workers) {
         std::memcpy(U, &u, sizeof U), std::memcpy(V, &tv, sizeof V);
       }
       if constexpr (!Flat) {
-        for (int i = 0; i < 4; i++) {
-          v4f d = l0 * v0.c[i] + l1 * v1.c[i] + l2 * v2.c[i];
-          std::memcpy(D[i], &d, sizeof D[i]);
-        }
-        for (int i = 0; i < 3; i++) {
-          v4f d = l0 * v0.s[i] + l1 * v1.s[i] + l2 * v2.s[i];
-          std::memcpy(S[i], &d, sizeof S[i]);
+        // Channels of four pixels, turned into the four pixels' colours.
+        __m128 r = l0 * v0.c[0] + l1 * v1.c[0] + l2 * v2.c[0], g = l0 * v0.c[1] + l1 * v1.c[1] + l2 * v2.c[1];
+        __m128 b = l0 * v0.c[2] + l1 * v1.c[2] + l2 * v2.c[2], a = l0 * v0.c[3] + l1 * v1.c[3] + l2 * v2.c[3];
+        _MM_TRANSPOSE4_PS(r, g, b, a);
+        D[0] = r, D[1] = g, D[2] = b, D[3] = a;
+        if (p.st.specular) {
+          __m128 sr = l0 * v0.s[0] + l1 * v1.s[0] + l2 * v2.s[0], sg = l0 * v0.s[1] + l1 * v1.s[1] + l2 * v2.s[1];
+          __m128 sb = l0 * v0.s[2] + l1 * v1.s[2] + l2 * v2.s[2], sa = _mm_setzero_ps();
+          _MM_TRANSPOSE4_PS(sr, sg, sb, sa);
+          S[0] = sr, S[1] = sg, S[2] = sb, S[3] = sa;
         }
       }
       for (int l = 0; l < lanes; l++) {
-        if constexpr (!Flat) {
-          dif = v4f{D[0][l], D[1][l], D[2][l], D[3][l]};
-          spec = v4f{S[0][l], S[1][l], S[2][l], 0};
-        }
+        if constexpr (!Flat) dif = D[l], spec = S[l];
         uint32_t zq = p.zbits ? t.zAt(e[2], e[0]) : 0;
         n += fragment<Tex, Linear>(p, t.px0 + k + l, y, zq, Tex ? U[l] : 0, Tex ? V[l] : 0, dif, spec);
         for (int i = 0; i < 3; i++) e[i] += t.A[i];
