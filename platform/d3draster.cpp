@@ -172,6 +172,12 @@ inline uint32_t rawTexel(const Hot& p, int x, int y) {
   return v;
 }
 
+// The r, g, b of c with the alpha of a.
+inline v4f withAlpha(v4f c, v4f a) {
+  const v4i lane3 = {0, 0, 0, -1};
+  return v4f(v4i(c) & ~lane3 | v4i(a) & lane3);
+}
+
 inline v4f texel(const Hot& p, int x, int y) {
   if (p.decoded) return p.decoded[(size_t(y & p.hmask) << p.wbits) + size_t(x & p.wmask)];
   return p.table[rawTexel(p, x, y)];
@@ -189,7 +195,15 @@ float factor(uint32_t f, float a) {
 // Everything after the interpolation for one pixel: z test, texture and its blend,
 // specular, stipple or blend, writes. True when the pixel was written. The colour is
 // r, g, b, a in one vector: each lane computes what the rules say for its channel.
-template <bool Tex, bool Linear>
+// Target layouts with an inner loop of their own; any other packs by its masks.
+constexpr int kLayout565 = 1, kLayout555 = 2, kLayoutAny = 0;
+int layoutOf(const PixelFormat& f) {
+  if (f.red == 0xF800 && f.green == 0x07E0 && f.blue == 0x001F) return kLayout565;
+  if (f.red == 0x7C00 && f.green == 0x03E0 && f.blue == 0x001F) return kLayout555;
+  return kLayoutAny;
+}
+
+template <bool Tex, bool Linear, int Layout = kLayoutAny>
 __attribute__((always_inline)) inline bool fragment(const Hot& p, int x, int y, uint32_t zq, float u, float v,
                                                     v4f dif, v4f spec) {
   const D3DRasterState& st = p.st;
@@ -240,19 +254,16 @@ __attribute__((always_inline)) inline bool fragment(const Hot& p, int x, int y, 
     }
     if (st.texBlend == D3DTBLEND_DECALALPHA) {
       float a = tx[3] / 255.0f;
-      c = dif * (1.0f - a) + tx * a;
-      c[3] = dif[3];
+      c = withAlpha(dif * (1.0f - a) + tx * a, dif);
     } else {
       c = tx * dif / 255.0f;
-      if (st.texBlend != D3DTBLEND_MODULATEALPHA) c[3] = p.texAlpha ? tx[3] : dif[3];
+      if (st.texBlend != D3DTBLEND_MODULATEALPHA) c = withAlpha(c, p.texAlpha ? tx : dif);
     }
   }
   const v4f top = {255.0f, 255.0f, 255.0f, 255.0f};
   if (st.specular) {
-    float a = c[3];
-    c += spec;
-    c = c < top ? c : top;
-    c[3] = a;
+    v4f sum = c + spec;
+    c = withAlpha(sum < top ? sum : top, c);
   }
   uint8_t* px = p.pixels + size_t(y) * p.pitch + 2 * size_t(x);
   bool blend = st.blend;
@@ -275,8 +286,14 @@ __attribute__((always_inline)) inline bool fragment(const Hot& p, int x, int y, 
   __m128i q = _mm_cvttps_epi32(c + 0.5f);
   q = _mm_packus_epi16(_mm_packs_epi32(q, q), q);
   uint32_t b = uint32_t(_mm_cvtsi128_si32(q));
-  uint32_t out = (b & 0xFF) >> p.drop[0] << p.shift[0] | (b >> 8 & 0xFF) >> p.drop[1] << p.shift[1] |
-                 (b >> 16 & 0xFF) >> p.drop[2] << p.shift[2];
+  uint32_t out;
+  if constexpr (Layout == kLayout565)
+    out = (b & 0xF8) << 8 | (b >> 8 & 0xFC) << 3 | (b >> 19 & 0x1F);
+  else if constexpr (Layout == kLayout555)
+    out = (b & 0xF8) << 7 | (b >> 8 & 0xF8) << 2 | (b >> 19 & 0x1F);
+  else
+    out = (b & 0xFF) >> p.drop[0] << p.shift[0] | (b >> 8 & 0xFF) >> p.drop[1] << p.shift[1] |
+          (b >> 16 & 0xFF) >> p.drop[2] << p.shift[2];
   px[0] = uint8_t(out), px[1] = uint8_t(out >> 8);
   if (zp && st.zWrite) {
     if (p.zbytes == 2) {
@@ -400,9 +417,14 @@ inline bool span(const Setup& t, const int64_t* e, int& lo, int& hi) {
   return true;
 }
 
+// An edge function at four pixels in a row, each value rounded to float.
+inline v4f lanes4(int64_t e, int64_t step) {
+  return _mm_set_ps(float(e + 3 * step), float(e + 2 * step), float(e + step), float(e));
+}
+
 // The rows of one triangle that belong to a worker (bands of 8 rows, worker k of n
 // owning every n-th band), four pixels of a span at a time.
-template <bool Tex, bool Linear, bool Flat>
+template <bool Tex, bool Linear, bool Flat, int Layout>
 uint64_t drawRows(const Prep& prep, const Setup& t, int worker, int workers) {
   const Hot p = prep;
   const D3DScreenVertex& v0 = *t.v[0];
@@ -427,12 +449,7 @@ uint64_t drawRows(const Prep& prep, const Setup& t, int worker, int workers) {
     for (int k = lo; k <= hi; k += 4) {
       int lanes = std::min(4, hi - k + 1);
       // Weight of vertex k is edge (k+1)'s function over the area.
-      v4f w0, w1, w2;
-      int64_t q0 = e[1], q1 = e[2], q2 = e[0];
-      for (int l = 0; l < 4; l++) {
-        w0[l] = float(q0), w1[l] = float(q1), w2[l] = float(q2);
-        q0 += t.A[1], q1 += t.A[2], q2 += t.A[0];
-      }
+      v4f w0 = lanes4(e[1], t.A[1]), w1 = lanes4(e[2], t.A[2]), w2 = lanes4(e[0], t.A[0]);
       v4f l0 = w0 * inv, l1 = w1 * inv, l2 = w2 * inv;
       v4f s = l0 + l1 + l2;
       l0 /= s, l1 /= s, l2 /= s;
@@ -458,7 +475,7 @@ uint64_t drawRows(const Prep& prep, const Setup& t, int worker, int workers) {
       for (int l = 0; l < lanes; l++) {
         if constexpr (!Flat) dif = D[l], spec = S[l];
         uint32_t zq = p.zbits ? t.zAt(e[2], e[0]) : 0;
-        n += fragment<Tex, Linear>(p, t.px0 + k + l, y, zq, Tex ? U[l] : 0, Tex ? V[l] : 0, dif, spec);
+        n += fragment<Tex, Linear, Layout>(p, t.px0 + k + l, y, zq, Tex ? U[l] : 0, Tex ? V[l] : 0, dif, spec);
         for (int i = 0; i < 3; i++) e[i] += t.A[i];
       }
     }
@@ -467,11 +484,19 @@ uint64_t drawRows(const Prep& prep, const Setup& t, int worker, int workers) {
 }
 
 using RowsFn = uint64_t (*)(const Prep&, const Setup&, int, int);
-RowsFn rowsFor(const Prep& p) {
+template <int Layout>
+RowsFn rowsIn(const Prep& p) {
   bool flat = p.st.flat;
-  if (!p.texels) return flat ? drawRows<false, false, true> : drawRows<false, false, false>;
-  if (p.st.linear) return flat ? drawRows<true, true, true> : drawRows<true, true, false>;
-  return flat ? drawRows<true, false, true> : drawRows<true, false, false>;
+  if (!p.texels) return flat ? drawRows<false, false, true, Layout> : drawRows<false, false, false, Layout>;
+  if (p.st.linear) return flat ? drawRows<true, true, true, Layout> : drawRows<true, true, false, Layout>;
+  return flat ? drawRows<true, false, true, Layout> : drawRows<true, false, false, Layout>;
+}
+RowsFn rowsFor(const Prep& p) {
+  switch (layoutOf(p.st.target->format)) {
+    case kLayout565: return rowsIn<kLayout565>(p);
+    case kLayout555: return rowsIn<kLayout555>(p);
+    default: return rowsIn<kLayoutAny>(p);
+  }
 }
 
 // The workers of large draws: started when first needed, each waiting for the next
