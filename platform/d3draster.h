@@ -8,15 +8,17 @@
 // the result is the same as on one thread.
 //
 // The pixel rules (every value float without fused multiply-adds, depth in double):
-// - A pixel (x, y) is inside when its centre-less integer point lies inside the
-//   triangle after its vertices snap to 1/65536 pixel (coarser only past 8192 pixels),
-//   top and left edges owning the points on them.
+// - Pixel (x, y) is sampled at the point (x, y): it is inside when that point lies
+//   inside the triangle after the vertices snap to 1/65536 pixel (coarser only for
+//   triangles reaching past 8192 pixels), top and left edges owning the points on them.
 // - Vertex k weighs float(its edge function) / float(area), the three weights then
 //   divided by their sum; colours, specular, 1/w, u/w and v/w are weighted sums, u and
 //   v the last two over the first.
 // - Depth is the plane through the corners in z-buffer units, rounded half up.
 // - The texel under (u, v) decides the colour key; the linear filter weighs the four
-//   texels around (u * width - 0.5, v * height - 0.5).
+//   texels around (u * width - 0.5, v * height - 0.5). Then the texture blend,
+//   specular, stipple or blending, and the target's channels rounded half up.
+// The tests keep a plain copy of these rules to hold the fast paths to.
 #include <cstddef>
 #include <cstdint>
 
