@@ -337,6 +337,30 @@ TEST_F(D3D, PalettizedTexturesShowTheirPalette) {
   EXPECT_EQ(s.rgb(0, 2), 0x0000FFu);
 }
 
+// A texture drawn, changed in place (a blit into it, a new palette) and drawn again
+// shows its new texels.
+TEST_F(D3D, TexturesChangedBetweenDrawsShowTheirChange) {
+  Scene s(4, 4, kRgb565);
+  auto surf = texture(2, 2, kRgb555, {0x7C00, 0x7C00, 0x7C00, 0x7C00});
+  d3dSetTexture(*s.dev, d3dTexture(surf));
+  quad(s, 0, 0, 4, 4, 0xFFFFFFFF);
+  EXPECT_EQ(s.rgb(1, 1), 0xFF0000u);
+  surf->row(0)[0] = 0xE0, surf->row(0)[1] = 0x03;  // green
+  quad(s, 0, 0, 4, 4, 0xFFFFFFFF);
+  EXPECT_EQ(s.rgb(1, 1), 0x00FF00u);
+  EXPECT_EQ(s.rgb(3, 3), 0xFF0000u);
+  auto pal = texture(2, 2, kIndexed8, {1, 1, 1, 1});
+  pal->palette = ddCreatePalette(256);
+  PaletteEntry blue{0, 0, 255, 0}, white{255, 255, 255, 0};
+  ddSetPaletteEntries(*pal->palette, 1, 1, &blue);
+  d3dSetTexture(*s.dev, d3dTexture(pal));
+  quad(s, 0, 0, 4, 4, 0xFFFFFFFF);
+  EXPECT_EQ(s.rgb(1, 1), 0x0000FFu);
+  ddSetPaletteEntries(*pal->palette, 1, 1, &white);
+  quad(s, 0, 0, 4, 4, 0xFFFFFFFF);
+  EXPECT_EQ(s.rgb(1, 1), 0xFFFFFFu);
+}
+
 TEST_F(D3D, FlatShadingKeepsTheFirstColourThroughClipping) {
   Scene s(32, 32, kRgb565);
   float proj[16];

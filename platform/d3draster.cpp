@@ -62,6 +62,8 @@ const v4f* texelTable(const PixelFormat& f) {
 // texture's bytes and palette stay the same, so a texture is decoded once per change.
 struct Decoded {
   const DDSurface* surface = nullptr;
+  PixelFormat format{};
+  int width = 0, height = 0, pitch = 0;
   std::vector<uint8_t> bytes;
   std::vector<PaletteEntry> palette;
   std::vector<v4f> texels;
@@ -76,7 +78,10 @@ const v4f* decodedTexels(const DDSurface& t, const v4f* table) {
   if (t.format.palettized && t.palette) pal.assign(t.palette->entries, t.palette->entries + t.palette->count);
   Decoded* slot = &cache[0];
   for (Decoded& d : cache) {
-    if (d.surface == &t && d.bytes == t.pixels && d.palette.size() == pal.size() &&
+    bool same = d.surface == &t && d.width == t.width && d.height == t.height && d.pitch == t.pitch &&
+                d.format.red == t.format.red && d.format.green == t.format.green && d.format.blue == t.format.blue &&
+                d.format.alpha == t.format.alpha && d.format.palettized == t.format.palettized;
+    if (same && d.bytes == t.pixels && d.palette.size() == pal.size() &&
         std::equal(pal.begin(), pal.end(), d.palette.begin(), [](const PaletteEntry& a, const PaletteEntry& b) {
           return a.red == b.red && a.green == b.green && a.blue == b.blue;
         })) {
@@ -85,7 +90,8 @@ const v4f* decodedTexels(const DDSurface& t, const v4f* table) {
     }
     if (d.used < slot->used) slot = &d;
   }
-  slot->surface = &t, slot->bytes = t.pixels, slot->palette = pal, slot->used = ++clock;
+  slot->surface = &t, slot->format = t.format, slot->width = t.width, slot->height = t.height, slot->pitch = t.pitch;
+  slot->bytes = t.pixels, slot->palette = pal, slot->used = ++clock;
   slot->texels.resize(size_t(t.width) * size_t(t.height));
   for (int y = 0; y < t.height; y++) {
     const uint8_t* row = t.pixels.data() + size_t(y) * size_t(t.pitch);
