@@ -376,7 +376,9 @@ TEST_F(D3D, FlatShadingKeepsTheFirstColourThroughClipping) {
   for (int y = 0; y < 32; y++)
     for (int x = 0; x < 32; x++) {
       uint32_t c = s.rgb(x, y);
-      if (c) EXPECT_EQ(c, 0xFF0000u) << x << "," << y;
+      if (c) {
+        EXPECT_EQ(c, 0xFF0000u) << x << "," << y;
+      }
       drawn += c != 0;
     }
   EXPECT_GT(drawn, 10);
@@ -642,7 +644,9 @@ TEST_F(D3D, RasterizerFollowsThePlainRules) {
     uint64_t got = d3dRasterTriangles(b.st, b.v.data(), b.v.size() / 3);
     ASSERT_EQ(got, want) << "seed " << seed;
     ASSERT_EQ(a.target->pixels, b.target->pixels) << "seed " << seed;
-    if (a.z) ASSERT_EQ(a.z->pixels, b.z->pixels) << "seed " << seed;
+    if (a.z) {
+      ASSERT_EQ(a.z->pixels, b.z->pixels) << "seed " << seed;
+    }
   }
 }
 
@@ -658,6 +662,8 @@ TEST_F(D3D, ThreadedDrawsMatchOneThread) {
     EXPECT_GT(one, 10000u);
     EXPECT_EQ(one, four) << "seed " << seed;
     EXPECT_EQ(a.target->pixels, b.target->pixels) << "seed " << seed;
-    if (a.z) EXPECT_EQ(a.z->pixels, b.z->pixels) << "seed " << seed;
+    if (a.z) {
+      EXPECT_EQ(a.z->pixels, b.z->pixels) << "seed " << seed;
+    }
   }
 }
