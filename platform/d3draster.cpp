@@ -201,6 +201,25 @@ float factor(uint32_t f, float a) {
 // Everything after the interpolation for one pixel: z test, texture and its blend,
 // specular, stipple or blend, writes. True when the pixel was written. The colour is
 // r, g, b, a in one vector: each lane computes what the rules say for its channel.
+// Whether the z test turns a pixel of depth zq away (the z-buffer is there, covers
+// the pixel and the test is on).
+inline bool hidden(const Hot& p, int x, int y, uint32_t zq) {
+  if (x >= p.zw || y >= p.zh) return false;
+  const uint8_t* zp = p.zbits + size_t(y) * size_t(p.zpitch) + size_t(x) * size_t(p.zbytes);
+  uint32_t old;
+  if (p.zbytes == 2) {
+    uint16_t o;
+    std::memcpy(&o, zp, 2);
+    old = o;
+  } else if (p.zbytes == 4) {
+    std::memcpy(&old, zp, 4);
+  } else {
+    old = 0;
+    for (int i = 0; i < p.zbytes; i++) old |= uint32_t(zp[i]) << (8 * i);
+  }
+  return zq > old;
+}
+
 // Target layouts with an inner loop of their own; any other packs by its masks.
 constexpr int kLayout565 = 1, kLayout555 = 2, kLayoutAny = 0;
 int layoutOf(const PixelFormat& f) {
@@ -215,21 +234,8 @@ __attribute__((always_inline)) inline bool fragment(const Hot& p, int x, int y, 
   const D3DRasterState& st = p.st;
   uint8_t* zp = nullptr;
   if (p.zbits && x < p.zw && y < p.zh) {
+    if (st.zTest && hidden(p, x, y, zq)) return false;
     zp = p.zbits + size_t(y) * size_t(p.zpitch) + size_t(x) * size_t(p.zbytes);
-    if (st.zTest) {
-      uint32_t old;
-      if (p.zbytes == 2) {
-        uint16_t o;
-        std::memcpy(&o, zp, 2);
-        old = o;
-      } else if (p.zbytes == 4) {
-        std::memcpy(&old, zp, 4);
-      } else {
-        old = 0;
-        for (int i = 0; i < p.zbytes; i++) old |= uint32_t(zp[i]) << (8 * i);
-      }
-      if (zq > old) return false;
-    }
   }
   v4f c;
   if constexpr (!Tex) {
@@ -454,6 +460,19 @@ uint64_t drawRows(const Prep& prep, const Setup& t, int worker, int workers) {
     for (int i = 0; i < 3; i++) e[i] += t.A[i] * lo;
     for (int k = lo; k <= hi; k += 4) {
       int lanes = std::min(4, hi - k + 1);
+      // Depths first: four pixels hidden behind the z-buffer need nothing else.
+      uint32_t zq[4] = {};
+      if (p.zbits) {
+        bool any = !p.st.zTest || y >= p.zh;
+        for (int l = 0; l < lanes; l++) {
+          zq[l] = t.zAt(e[2] + t.A[2] * l, e[0] + t.A[0] * l);
+          any = any || !hidden(p, t.px0 + k + l, y, zq[l]);
+        }
+        if (!any) {
+          for (int i = 0; i < 3; i++) e[i] += t.A[i] * lanes;
+          continue;
+        }
+      }
       // Weight of vertex k is edge (k+1)'s function over the area.
       v4f w0 = lanes4(e[1], t.A[1]), w1 = lanes4(e[2], t.A[2]), w2 = lanes4(e[0], t.A[0]);
       v4f l0 = w0 * inv, l1 = w1 * inv, l2 = w2 * inv;
@@ -480,8 +499,7 @@ uint64_t drawRows(const Prep& prep, const Setup& t, int worker, int workers) {
       }
       for (int l = 0; l < lanes; l++) {
         if constexpr (!Flat) dif = D[l], spec = S[l];
-        uint32_t zq = p.zbits ? t.zAt(e[2], e[0]) : 0;
-        n += fragment<Tex, Linear, Layout>(p, t.px0 + k + l, y, zq, Tex ? U[l] : 0, Tex ? V[l] : 0, dif, spec);
+        n += fragment<Tex, Linear, Layout>(p, t.px0 + k + l, y, zq[l], Tex ? U[l] : 0, Tex ? V[l] : 0, dif, spec);
         for (int i = 0; i < 3; i++) e[i] += t.A[i];
       }
     }
