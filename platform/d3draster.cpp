@@ -581,14 +581,11 @@ class Workers {
 int gThreads = 0;
 // Below this many pixels of bounding boxes a draw stays on one thread.
 constexpr int64_t kThreadedPixels = 16384;
-// Triangles set up at a time before they are drawn.
-constexpr size_t kBatch = 512;
+// Triangles set up at a time before the workers draw them.
+constexpr size_t kBatch = 4096;
 
-int threadsFor(int64_t pixels) {
-  if (pixels < kThreadedPixels) return 1;
-  int n = gThreads;
-  if (n <= 0) n = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
-  return n;
+int threadsAllowed() {
+  return gThreads > 0 ? gThreads : std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
 }
 
 }  // namespace
@@ -605,6 +602,16 @@ uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, 
   Prep p;
   prepare(p, st);
   RowsFn rows = rowsFor(p);
+  int allowed = threadsAllowed();
+  if (allowed == 1) {
+    // Each triangle drawn as soon as it is set up, while its vertices are at hand.
+    uint64_t pixels = 0;
+    for (size_t i = 0; i < triangles; i++) {
+      Setup t;
+      if (setUp(p, &v[3 * i], &v[3 * i + 1], &v[3 * i + 2], t)) pixels += rows(p, t, 0, 1);
+    }
+    return pixels;
+  }
   std::vector<Setup> setups;
   setups.reserve(std::min(triangles, kBatch));
   uint64_t pixels = 0;
@@ -618,7 +625,7 @@ uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, 
       setups.push_back(t);
       area += int64_t(t.px1 - t.px0 + 1) * int64_t(t.py1 - t.py0 + 1);
     }
-    int n = threadsFor(area);
+    int n = area < kThreadedPixels ? 1 : allowed;
     if (n == 1) {
       for (const Setup& t : setups) pixels += rows(p, t, 0, 1);
       continue;
