@@ -228,7 +228,8 @@ int layoutOf(const PixelFormat& f) {
   return kLayoutAny;
 }
 
-template <bool Tex, bool Linear, int Layout = kLayoutAny>
+// Plain: no blending, stipple or specular, and the texture (if any) modulated.
+template <bool Tex, bool Linear, int Layout = kLayoutAny, bool Plain = false>
 __attribute__((always_inline)) inline bool fragment(const Hot& p, int x, int y, uint32_t zq, float u, float v,
                                                     v4f dif, v4f spec) {
   const D3DRasterState& st = p.st;
@@ -264,21 +265,21 @@ __attribute__((always_inline)) inline bool fragment(const Hot& p, int x, int y, 
       v4f top = c00 + (c10 - c00) * ax, bottom = c01 + (c11 - c01) * ax;
       tx = top + (bottom - top) * ay;
     }
-    if (st.texBlend == D3DTBLEND_DECALALPHA) {
+    if (!Plain && st.texBlend == D3DTBLEND_DECALALPHA) {
       float a = tx[3] / 255.0f;
       c = withAlpha(dif * (1.0f - a) + tx * a, dif);
     } else {
       c = tx * dif / 255.0f;
-      if (st.texBlend != D3DTBLEND_MODULATEALPHA) c = withAlpha(c, p.texAlpha ? tx : dif);
+      if (Plain || st.texBlend != D3DTBLEND_MODULATEALPHA) c = withAlpha(c, p.texAlpha ? tx : dif);
     }
   }
   const v4f top = {255.0f, 255.0f, 255.0f, 255.0f};
-  if (st.specular) {
+  if (!Plain && st.specular) {
     v4f sum = c + spec;
     c = withAlpha(sum < top ? sum : top, c);
   }
   uint8_t* px = p.pixels + size_t(y) * p.pitch + 2 * size_t(x);
-  bool blend = st.blend;
+  bool blend = !Plain && st.blend;
   if (blend && st.stipple) {
     int a = std::clamp(int(c[3] + 0.5f), 0, 255);
     if (a < 16 * kBayer[y & 3][x & 3] + 8) return false;
@@ -436,7 +437,7 @@ inline v4f lanes4(int64_t e, int64_t step) {
 
 // The rows of one triangle that belong to a worker (bands of 8 rows, worker k of n
 // owning every n-th band), four pixels of a span at a time.
-template <bool Tex, bool Linear, bool Flat, int Layout>
+template <bool Tex, bool Linear, bool Flat, int Layout, bool Plain>
 uint64_t drawRows(const Prep& prep, const Setup& t, int worker, int workers) {
   const Hot p = prep;
   const D3DScreenVertex& v0 = *t.v[0];
@@ -499,7 +500,7 @@ uint64_t drawRows(const Prep& prep, const Setup& t, int worker, int workers) {
       }
       for (int l = 0; l < lanes; l++) {
         if constexpr (!Flat) dif = D[l], spec = S[l];
-        n += fragment<Tex, Linear, Layout>(p, t.px0 + k + l, y, zq[l], Tex ? U[l] : 0, Tex ? V[l] : 0, dif, spec);
+        n += fragment<Tex, Linear, Layout, Plain>(p, t.px0 + k + l, y, zq[l], Tex ? U[l] : 0, Tex ? V[l] : 0, dif, spec);
         for (int i = 0; i < 3; i++) e[i] += t.A[i];
       }
     }
@@ -508,19 +509,28 @@ uint64_t drawRows(const Prep& prep, const Setup& t, int worker, int workers) {
 }
 
 using RowsFn = uint64_t (*)(const Prep&, const Setup&, int, int);
-template <int Layout>
+template <int Layout, bool Plain>
 RowsFn rowsIn(const Prep& p) {
   bool flat = p.st.flat;
-  if (!p.texels) return flat ? drawRows<false, false, true, Layout> : drawRows<false, false, false, Layout>;
-  if (p.st.linear) return flat ? drawRows<true, true, true, Layout> : drawRows<true, true, false, Layout>;
-  return flat ? drawRows<true, false, true, Layout> : drawRows<true, false, false, Layout>;
+  if (!p.texels)
+    return flat ? drawRows<false, false, true, Layout, Plain> : drawRows<false, false, false, Layout, Plain>;
+  if (p.st.linear) return flat ? drawRows<true, true, true, Layout, Plain> : drawRows<true, true, false, Layout, Plain>;
+  return flat ? drawRows<true, false, true, Layout, Plain> : drawRows<true, false, false, Layout, Plain>;
 }
-RowsFn rowsFor(const Prep& p) {
+template <bool Plain>
+RowsFn rowsPlain(const Prep& p) {
   switch (layoutOf(p.st.target->format)) {
-    case kLayout565: return rowsIn<kLayout565>(p);
-    case kLayout555: return rowsIn<kLayout555>(p);
-    default: return rowsIn<kLayoutAny>(p);
+    case kLayout565: return rowsIn<kLayout565, Plain>(p);
+    case kLayout555: return rowsIn<kLayout555, Plain>(p);
+    default: return rowsIn<kLayoutAny, Plain>(p);
   }
+}
+// Draws without blending, specular or another texture blend than modulation (most of
+// them) have an inner loop without those tests.
+RowsFn rowsFor(const Prep& p) {
+  const D3DRasterState& st = p.st;
+  bool modulated = !p.texels || (st.texBlend != D3DTBLEND_DECALALPHA && st.texBlend != D3DTBLEND_MODULATEALPHA);
+  return !st.blend && !st.specular && modulated ? rowsPlain<true>(p) : rowsPlain<false>(p);
 }
 
 // The workers of large draws: started when first needed, each waiting for the next
