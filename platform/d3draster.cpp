@@ -189,11 +189,12 @@ inline v4f texel(const Hot& p, int x, int y) {
   return p.table[rawTexel(p, x, y)];
 }
 
-float factor(uint32_t f, float a) {
+// A blend factor from the source alpha over 255.
+float factor(uint32_t f, float alpha255) {
   switch (f) {
     case D3DBLEND_ZERO: return 0;
-    case D3DBLEND_SRCALPHA: return a / 255.0f;
-    case D3DBLEND_INVSRCALPHA: return 1.0f - a / 255.0f;
+    case D3DBLEND_SRCALPHA: return alpha255;
+    case D3DBLEND_INVSRCALPHA: return 1.0f - alpha255;
     default: return 1;
   }
 }
@@ -287,7 +288,7 @@ __attribute__((always_inline)) inline bool fragment(const Hot& p, int x, int y, 
   }
   if (blend) {
     uint32_t old = uint32_t(px[0]) | uint32_t(px[1]) << 8;
-    float a = c[3];
+    float a = c[3] / 255.0f;
     float fs = factor(st.srcBlend, a), fd = factor(st.destBlend, a);
     v4f back = {p.wide[0][(old >> p.shift[0]) & p.mask[0]], p.wide[1][(old >> p.shift[1]) & p.mask[1]],
                 p.wide[2][(old >> p.shift[2]) & p.mask[2]], 0};
