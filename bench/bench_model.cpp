@@ -1,7 +1,8 @@
 // The 3D pass over a room-sized scene on a 640x480 5-6-5 back buffer from the start
 // view: a room model of about 4000 textured triangles (a tenth translucent) lit with
 // distance fade, 64 billboard quads and 32 screen sprites, in frames and triangles
-// per second.
+// per second; on one thread against Mesa's software rasterizer drawing the frame's
+// triangles on one thread (llvmpipe; softpipe besides, for information).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -13,8 +14,11 @@
 #include "kyr4_1/display/mdldraw.h"
 #include "kyr4_1/display/rdr.h"
 #include "kyr4_1/display/rdrpass.h"
+#include "bench/benchkit.h"
+#include "bench/mesascene.h"
 #include "kyr4_1/display/tex.h"
 #include "platform/d3d.h"
+#include "platform/d3draster.h"
 #include "platform/testing.h"
 #include "tools/cxfwriter.h"
 #include "tools/imgwriter.h"
@@ -64,34 +68,38 @@ CxfWSpec room() {
 uint64_t gTriangles;
 void countDraw(const rdr::DrawCall& c) { gTriangles += uint64_t(c.indices / 3); }
 
-void BM_ModelScene(benchmark::State& state) {
+// The room, its billboards and sprites, lit, from the start view.
+struct Room {
   plat::Sandbox sb;
-  std::vector<uint8_t> px(64 * 64 * 3);
-  for (size_t i = 0; i < px.size(); i++) px[i] = uint8_t(i * 7 + (i >> 6));
-  std::vector<uint8_t> bmp = BMPwrite24(64, 64, px), model = CXFWbuild(room());
-  plat::writeHostFile(sb.driveC() + "/room.bmp", std::string(bmp.begin(), bmp.end()));
-  plat::writeHostFile(sb.driveC() + "/room.cxf", std::string(model.begin(), model.end()));
-  plat::ddSetDisplayFormat(plat::kRgb565);
-  plat::d3dResetDevices();
-  rdr::rdrSettings.boardNo = 1, rdr::rdrSettings.alphaMode = 2;
-  if (!rdr::RDRinitDisplay(plat::Hwnd::None, 640, 480, dgl::DGL_FULLSCREEN | dgl::DGL_3DDEVICE) ||
-      !mdl::MDLload(1, "C:\\room.cxf") || !tex::TEXloadPath(1, "C:\\room.bmp", 0)) {
-    state.SkipWithError("no 3D device or model");
-    return;
+  bool ok = false;
+  Room() {
+    std::vector<uint8_t> px(64 * 64 * 3);
+    for (size_t i = 0; i < px.size(); i++) px[i] = uint8_t(i * 7 + (i >> 6));
+    std::vector<uint8_t> bmp = BMPwrite24(64, 64, px), model = CXFWbuild(room());
+    plat::writeHostFile(sb.driveC() + "/room.bmp", std::string(bmp.begin(), bmp.end()));
+    plat::writeHostFile(sb.driveC() + "/room.cxf", std::string(model.begin(), model.end()));
+    plat::ddSetDisplayFormat(plat::kRgb565);
+    plat::d3dResetDevices();
+    rdr::rdrSettings.boardNo = 1, rdr::rdrSettings.alphaMode = 2;
+    if (!rdr::RDRinitDisplay(plat::Hwnd::None, 640, 480, dgl::DGL_FULLSCREEN | dgl::DGL_3DDEVICE) ||
+        !mdl::MDLload(1, "C:\\room.cxf") || !tex::TEXloadPath(1, "C:\\room.bmp", 0))
+      return;
+    rdr::RDRsetFov(0.25f);
+    lgt::LGTsetDefault();
+    const mtx::Vec3 dir = {0.3f, -0.5f, 0.3f}, point = {0, 1, 0}, angles = {0.5235988f, 0.7853982f, 0};
+    lgt::LGTset(nullptr, &dir, &point, nullptr);
+    mtx::Matrix4 turn;
+    mtx::MTXrotateXYZ(&turn, angles);
+    mtx::Vec3 eye;
+    mtx::MTXtransformPoint(&eye, {0, 0, -20}, turn);
+    rdr::RDRsetView(eye, angles);
+    ok = true;
   }
-  rdr::RDRsetFov(0.25f);
-  lgt::LGTsetDefault();
-  const mtx::Vec3 dir = {0.3f, -0.5f, 0.3f}, point = {0, 1, 0}, angles = {0.5235988f, 0.7853982f, 0};
-  lgt::LGTset(nullptr, &dir, &point, nullptr);
-  mtx::Matrix4 turn;
-  mtx::MTXrotateXYZ(&turn, angles);
-  mtx::Vec3 eye;
-  mtx::MTXtransformPoint(&eye, {0, 0, -20}, turn);
-  rdr::RDRsetView(eye, angles);
-  rdr::RDRsetDrawLog(countDraw);
-  uint64_t frames = 0;
-  gTriangles = 0;
-  for (auto _ : state) {
+  ~Room() {
+    mdl::MDLfree(-1);
+    rdr::RDRreleaseDevice();
+  }
+  void frame() {
     rdr::RDRclearList();
     rdr::RenderRecord* r = rdr::RDRnewRecord();
     r->flags = 10 | mdl::MF_DISTANCE_FADE | mdl::MF_BLEND, r->cel = 1, r->word52 = 1 | 1 << 16;
@@ -113,15 +121,47 @@ void BM_ModelScene(benchmark::State& state) {
       rdr::RDRaddRecord(r);
     }
     rdr::RDRdrawFrame();
+  }
+};
+
+// Argument: the threads a draw may use (0: as many as the program takes).
+void BM_ModelScene(benchmark::State& state) {
+  Room scene;
+  if (!scene.ok) {
+    state.SkipWithError("no 3D device or model");
+    return;
+  }
+  plat::d3dSetRasterThreads(int(state.range(0)));
+  rdr::RDRsetDrawLog(countDraw);
+  uint64_t frames = 0;
+  gTriangles = 0;
+  for (auto _ : state) {
+    scene.frame();
     frames++;
   }
   state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
   state.counters["triangles/s"] = benchmark::Counter(double(gTriangles), benchmark::Counter::kIsRate);
   rdr::RDRsetDrawLog(nullptr);
-  mdl::MDLfree(-1);
-  rdr::RDRreleaseDevice();
+  plat::d3dSetRasterThreads(0);
 }
 
 }  // namespace
 
-BENCHMARK(BM_ModelScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelScene)->ArgName("threads")->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelScene)->ArgName("threads")->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  using benchkit::Want;
+  bool mesa = false;
+  {
+    Room scene;
+    if (scene.ok) mesa = benchkit::registerMesaBenchmark("BM_MesaScene", benchkit::recordFrame([&] { scene.frame(); }));
+  }
+  static const benchkit::Ratio ratios[] = {
+      {"BM_ModelScene/threads:1/real_time", "BM_MesaScene/real_time", Want::AtMostTimes, 1},
+      {"BM_ModelScene/threads:1/real_time", "BM_MesaScene/softpipe", Want::AtMostTimes, 0},
+  };
+  static const benchkit::ChildRun softpipe[] = {
+      {"BM_MesaScene/real_time", "GALLIUM_DRIVER=softpipe", "BM_MesaScene/softpipe"}};
+  return benchkit::runWithRatios(argc, argv, ratios, std::size(ratios), softpipe, mesa ? std::size(softpipe) : 0);
+}

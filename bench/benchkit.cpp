@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+
+#include <unistd.h>
 
 namespace benchkit {
 
@@ -22,7 +25,9 @@ class Recorder : public benchmark::ConsoleReporter {
     // only ever slow a run.
     for (const Run& r : runs) {
       if (r.error_occurred || r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
-      double t = r.cpu_accumulated_time / double(r.iterations);
+      bool wall = r.benchmark_name().size() > 10 &&
+                  r.benchmark_name().compare(r.benchmark_name().size() - 10, 10, "/real_time") == 0;
+      double t = (wall ? r.real_accumulated_time : r.cpu_accumulated_time) / double(r.iterations);
       auto it = seconds.find(r.benchmark_name());
       if (it == seconds.end() || t < it->second) seconds[r.benchmark_name()] = t;
     }
@@ -36,12 +41,50 @@ uint32_t next(uint32_t& x) {
 }
 }  // namespace
 
-int runWithRatios(int argc, char** argv, const Ratio* ratios, size_t count) {
+// Marks a child run's output: its fastest times, one a line.
+constexpr const char* kChildEnv = "GP25_BENCH_CHILD";
+
+// Runs one benchmark in a child process with the parent's other arguments; its time.
+double childTime(const ChildRun& c, int argc, char** argv) {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return 0;
+  self[n] = 0;
+  std::string cmd = std::string("env ") + kChildEnv + "=1 " + c.env + " '" + self + "'";
+  for (int i = 1; i < argc; i++)
+    if (std::strncmp(argv[i], "--benchmark_filter", 18) != 0) cmd += std::string(" '") + argv[i] + "'";
+  cmd += std::string(" '--benchmark_filter=^") + c.benchmark + "$' 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return 0;
+  char line[512];
+  double t = 0;
+  while (std::fgets(line, sizeof line, p)) {
+    char name[256];
+    double s;
+    if (std::sscanf(line, "seconds %255s %lf", name, &s) == 2 && std::string(name) == c.benchmark) t = s;
+    else std::fputs(line, stdout);
+  }
+  pclose(p);
+  return t;
+}
+
+int runWithRatios(int argc, char** argv, const Ratio* ratios, size_t count, const ChildRun* children,
+                  size_t childCount) {
+  std::vector<char*> args(argv, argv + argc);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Recorder rec;
   benchmark::RunSpecifiedBenchmarks(&rec);
   benchmark::Shutdown();
+  if (std::getenv(kChildEnv)) {
+    for (const auto& [name, t] : rec.seconds) std::printf("seconds %s %.9g\n", name.c_str(), t);
+    return 0;
+  }
+  for (size_t i = 0; i < childCount; i++) {
+    std::fflush(stdout);
+    double t = childTime(children[i], int(args.size()), args.data());
+    if (t > 0) rec.seconds[children[i].as] = t;
+  }
   for (size_t i = 0; i < count; i++) {
     const Ratio& r = ratios[i];
     auto m = rec.seconds.find(r.measured), a = rec.seconds.find(r.anchor);

@@ -20,9 +20,22 @@ struct Ratio {
   double limit;
 };
 
-// Runs the benchmarks of the command line, then prints one line per ratio:
+// A benchmark measured again in a child process of the same program with one more
+// environment variable (for a library that reads it once a process), its time taken
+// under another name.
+struct ChildRun {
+  const char* benchmark;  // its full name
+  const char* env;        // NAME=value
+  const char* as;
+};
+
+// Runs the benchmarks of the command line (then the child runs), then prints one line
+// per ratio:
 //   ratio <measured> <anchor> <value> <want> <limit> ok|MISSED
-int runWithRatios(int argc, char** argv, const Ratio* ratios, size_t count);
+// Each time is processor time, or wall-clock time for benchmarks measured in real
+// time (their names end in /real_time: they use more than one thread).
+int runWithRatios(int argc, char** argv, const Ratio* ratios, size_t count, const ChildRun* children = nullptr,
+                  size_t childCount = 0);
 
 // A 640x480 picture of 8-bit pixels: gradient rows on the left half, noise on the right.
 std::vector<uint8_t> picture();

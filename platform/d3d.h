@@ -8,8 +8,10 @@
 // point or linear filtering, colour keys, the texture blends, specular, source/dest
 // blending and stippled alpha, z test and write, line strips and indexed lists.
 //
-// Everything is computed in float without fast-math and without dithering, so a
-// scene draws the same pixels on every machine (the golden-image tests rely on it).
+// Everything is computed in float (depth in double) without fast-math, fused
+// multiply-adds or dithering, so a scene draws the same pixels on every machine and
+// with any number of the rasterizer's threads (platform/d3draster.h); the golden-image
+// tests rely on it.
 #include <cstdint>
 #include <memory>
 #include <string>

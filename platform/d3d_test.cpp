@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
+#include "platform/d3draster.h"
 #include "platform/goldentest.h"
 #include "platform/testing.h"
 
@@ -335,6 +337,30 @@ TEST_F(D3D, PalettizedTexturesShowTheirPalette) {
   EXPECT_EQ(s.rgb(0, 2), 0x0000FFu);
 }
 
+// A texture drawn, changed in place (a blit into it, a new palette) and drawn again
+// shows its new texels.
+TEST_F(D3D, TexturesChangedBetweenDrawsShowTheirChange) {
+  Scene s(4, 4, kRgb565);
+  auto surf = texture(2, 2, kRgb555, {0x7C00, 0x7C00, 0x7C00, 0x7C00});
+  d3dSetTexture(*s.dev, d3dTexture(surf));
+  quad(s, 0, 0, 4, 4, 0xFFFFFFFF);
+  EXPECT_EQ(s.rgb(1, 1), 0xFF0000u);
+  surf->row(0)[0] = 0xE0, surf->row(0)[1] = 0x03;  // green
+  quad(s, 0, 0, 4, 4, 0xFFFFFFFF);
+  EXPECT_EQ(s.rgb(1, 1), 0x00FF00u);
+  EXPECT_EQ(s.rgb(3, 3), 0xFF0000u);
+  auto pal = texture(2, 2, kIndexed8, {1, 1, 1, 1});
+  pal->palette = ddCreatePalette(256);
+  PaletteEntry blue{0, 0, 255, 0}, white{255, 255, 255, 0};
+  ddSetPaletteEntries(*pal->palette, 1, 1, &blue);
+  d3dSetTexture(*s.dev, d3dTexture(pal));
+  quad(s, 0, 0, 4, 4, 0xFFFFFFFF);
+  EXPECT_EQ(s.rgb(1, 1), 0x0000FFu);
+  ddSetPaletteEntries(*pal->palette, 1, 1, &white);
+  quad(s, 0, 0, 4, 4, 0xFFFFFFFF);
+  EXPECT_EQ(s.rgb(1, 1), 0xFFFFFFu);
+}
+
 TEST_F(D3D, FlatShadingKeepsTheFirstColourThroughClipping) {
   Scene s(32, 32, kRgb565);
   float proj[16];
@@ -350,8 +376,294 @@ TEST_F(D3D, FlatShadingKeepsTheFirstColourThroughClipping) {
   for (int y = 0; y < 32; y++)
     for (int x = 0; x < 32; x++) {
       uint32_t c = s.rgb(x, y);
-      if (c) EXPECT_EQ(c, 0xFF0000u) << x << "," << y;
+      if (c) {
+        EXPECT_EQ(c, 0xFF0000u) << x << "," << y;
+      }
       drawn += c != 0;
     }
   EXPECT_GT(drawn, 10);
+}
+
+// Edges a thousandth of a pixel past a pixel centre cover it (the screen sprites'
+// extra thousandth), also at half and a quarter of the scale.
+TEST_F(D3D, EdgesJustPastAPixelCentreCoverIt) {
+  struct Case {
+    float x0, y0, x1, y1;
+    int px0, py0, px1, py1;  // inclusive
+  } cases[] = {{100, 50, 132.001f, 66.001f, 100, 50, 132, 66},
+               {83.9995f, 41.9995f, 116.0005f, 58.0005f, 84, 42, 116, 58},
+               {50, 25, 66.0005f, 33.0005f, 50, 25, 66, 33},
+               {25, 12, 33.00025f, 16.00025f, 25, 12, 33, 16},
+               {67.999f, 33.999f, 100, 50, 68, 34, 99, 49}};
+  for (const Case& c : cases) {
+    Scene s(160, 80, kRgb565);
+    quad(s, c.x0, c.y0, c.x1, c.y1, 0xFFFFFFFF);
+    int n = 0, inside = 0;
+    for (int y = 0; y < 80; y++)
+      for (int x = 0; x < 160; x++) {
+        bool in = x >= c.px0 && x <= c.px1 && y >= c.py0 && y <= c.py1;
+        n += s.raw(x, y) != 0, inside += in && s.raw(x, y) != 0;
+      }
+    int want = (c.px1 - c.px0 + 1) * (c.py1 - c.py0 + 1);
+    EXPECT_EQ(inside, want) << c.x0 << "," << c.y0;
+    EXPECT_EQ(n, want) << c.x0 << "," << c.y0;
+  }
+}
+
+// A later opaque sprite at the same depth covers an earlier one wholly under the
+// less-or-equal test, and the buffer holds exactly that depth.
+TEST_F(D3D, EqualDepthsTieTowardTheLaterTriangle) {
+  for (float z : {0.25f, 0.3f, 0.5f, 0.7f}) {
+    Scene s(200, 160, kRgb565, 32);
+    quad(s, 100, 100, 140, 140, 0xFFFF0000, z);
+    quad(s, 120, 100, 160, 140, 0xFF00FF00, z);
+    uint32_t zq = uint32_t(std::floor(double(z) * 0xFFFFFFFFu + 0.5));
+    int right = 0, zRight = 0;
+    for (int y = 100; y < 140; y++)
+      for (int x = 100; x < 160; x++) {
+        right += s.rgb(x, y) == (x < 120 ? 0xFF0000 : 0x00FF00);
+        zRight += s.zAt(x, y) == zq;
+      }
+    EXPECT_EQ(right, 60 * 40) << z;
+    EXPECT_EQ(zRight, 60 * 40) << z;
+  }
+}
+
+// The plain rules of the rasterizer, pixel by pixel over the bounding box, to hold the
+// fast paths to.
+namespace ref {
+
+float wide(uint32_t pixel, uint32_t mask) { return float(ddChannel8(pixel, mask)); }
+uint32_t pack(float v, uint32_t mask) {
+  int shift = 0, bits = 0;
+  while (!((mask >> shift) & 1)) shift++;
+  while (shift + bits < 32 && ((mask >> (shift + bits)) & 1)) bits++;
+  int i = std::clamp(int(v + 0.5f), 0, 255);
+  return uint32_t(i >> (8 - bits)) << shift;
+}
+uint32_t texel(const DDSurface& t, int x, int y) {
+  x &= t.width - 1, y &= t.height - 1;
+  const uint8_t* row = t.pixels.data() + size_t(y) * size_t(t.pitch);
+  return t.format.palettized ? row[x] : uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
+}
+void decode(const DDSurface& t, uint32_t raw, float* out) {
+  const PixelFormat& f = t.format;
+  if (f.palettized) {
+    PaletteEntry e = t.palette && int(raw) < t.palette->count ? t.palette->entries[raw] : PaletteEntry{};
+    out[0] = e.red, out[1] = e.green, out[2] = e.blue, out[3] = 255;
+    return;
+  }
+  out[0] = wide(raw, f.red), out[1] = wide(raw, f.green), out[2] = wide(raw, f.blue);
+  out[3] = f.alpha ? wide(raw, f.alpha) : 255;
+}
+float factor(uint32_t f, float a) {
+  return f == D3DBLEND_ZERO ? 0 : f == D3DBLEND_SRCALPHA ? a / 255.0f : f == D3DBLEND_INVSRCALPHA ? 1.0f - a / 255.0f : 1;
+}
+
+uint64_t pixel(const D3DRasterState& st, int x, int y, uint32_t zq, float u, float v, const float* dif, const float* spec) {
+  DDSurface& s = *st.target;
+  DDSurface* zb = st.zbuffer;
+  uint8_t* zp = nullptr;
+  int zbytes = 0;
+  if (zb && x < zb->width && y < zb->height) {
+    zbytes = zb->bytesPerPixel();
+    zp = zb->row(y) + size_t(x) * size_t(zbytes);
+    uint32_t old = 0;
+    for (int i = 0; i < zbytes; i++) old |= uint32_t(zp[i]) << (8 * i);
+    if (st.zTest && zq > old) return 0;
+  }
+  float c[4];
+  if (const DDSurface* t = st.texture) {
+    float W = float(t->width), H = float(t->height);
+    uint32_t nearest = texel(*t, int(std::floor(u * W)), int(std::floor(v * H)));
+    if (st.colorKey && t->keyed && nearest == t->key) return 0;
+    float tx[4];
+    if (!st.linear) {
+      decode(*t, nearest, tx);
+    } else {
+      float fu = u * W - 0.5f, fv = v * H - 0.5f;
+      int x0 = int(std::floor(fu)), y0 = int(std::floor(fv));
+      float ax = fu - float(x0), ay = fv - float(y0);
+      float c00[4], c10[4], c01[4], c11[4];
+      decode(*t, texel(*t, x0, y0), c00), decode(*t, texel(*t, x0 + 1, y0), c10);
+      decode(*t, texel(*t, x0, y0 + 1), c01), decode(*t, texel(*t, x0 + 1, y0 + 1), c11);
+      for (int i = 0; i < 4; i++) {
+        float top = c00[i] + (c10[i] - c00[i]) * ax, bottom = c01[i] + (c11[i] - c01[i]) * ax;
+        tx[i] = top + (bottom - top) * ay;
+      }
+    }
+    if (st.texBlend == D3DTBLEND_DECALALPHA) {
+      float a = tx[3] / 255.0f;
+      for (int i = 0; i < 3; i++) c[i] = dif[i] * (1.0f - a) + tx[i] * a;
+      c[3] = dif[3];
+    } else if (st.texBlend == D3DTBLEND_MODULATEALPHA) {
+      for (int i = 0; i < 4; i++) c[i] = tx[i] * dif[i] / 255.0f;
+    } else {
+      for (int i = 0; i < 3; i++) c[i] = tx[i] * dif[i] / 255.0f;
+      c[3] = t->format.alpha ? tx[3] : dif[3];
+    }
+  } else {
+    std::copy(dif, dif + 4, c);
+  }
+  if (st.specular)
+    for (int i = 0; i < 3; i++) c[i] = std::min(255.0f, c[i] + spec[i]);
+  static const uint8_t bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  bool blend = st.blend;
+  if (blend && st.stipple) {
+    if (std::clamp(int(c[3] + 0.5f), 0, 255) < 16 * bayer[y & 3][x & 3] + 8) return 0;
+    blend = false;
+  }
+  uint8_t* p = s.row(y) + 2 * size_t(x);
+  const PixelFormat& f = s.format;
+  if (blend) {
+    uint32_t old = uint32_t(p[0]) | uint32_t(p[1]) << 8;
+    float fs = factor(st.srcBlend, c[3]), fd = factor(st.destBlend, c[3]);
+    const uint32_t masks[3] = {f.red, f.green, f.blue};
+    for (int i = 0; i < 3; i++) c[i] = std::min(255.0f, c[i] * fs + wide(old, masks[i]) * fd);
+  }
+  uint32_t px = pack(c[0], f.red) | pack(c[1], f.green) | pack(c[2], f.blue);
+  p[0] = uint8_t(px), p[1] = uint8_t(px >> 8);
+  if (zp && st.zWrite)
+    for (int i = 0; i < zbytes; i++) zp[i] = uint8_t(zq >> (8 * i));
+  return 1;
+}
+
+uint64_t triangle(const D3DRasterState& st, const D3DScreenVertex& a0, const D3DScreenVertex& b0, const D3DScreenVertex& c0) {
+  const D3DScreenVertex* v[3] = {&a0, &b0, &c0};
+  float m = 0;
+  for (const D3DScreenVertex* p : v) {
+    if (!(std::fabs(p->x) < 1.0e6f && std::fabs(p->y) < 1.0e6f)) return 0;
+    m = std::max({m, std::fabs(p->x), std::fabs(p->y)});
+  }
+  int bits = 16;
+  while (bits > 4 && double(m) * double(int64_t(1) << bits) >= double(1 << 29)) bits--;
+  int64_t one = int64_t(1) << bits, X[3], Y[3];
+  for (int i = 0; i < 3; i++) X[i] = std::lrint(double(v[i]->x) * double(one)), Y[i] = std::lrint(double(v[i]->y) * double(one));
+  int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+  if (area == 0 || (st.cull == D3DCULL_CCW && area < 0) || (st.cull == D3DCULL_CW && area > 0)) return 0;
+  if (area < 0) std::swap(v[1], v[2]), std::swap(X[1], X[2]), std::swap(Y[1], Y[2]), area = -area;
+  double zm = st.zbuffer ? double(st.zbuffer->zMask) : 0, z0 = double(v[0]->z) * zm;
+  double za = (double(v[1]->z) * zm - z0) / double(area), zb = (double(v[2]->z) * zm - z0) / double(area);
+  float inv = 1.0f / float(area);
+  uint64_t n = 0;
+  for (int y = st.clipY0; y < st.clipY1; y++)
+    for (int x = st.clipX0; x < st.clipX1; x++) {
+      int64_t e[3];
+      for (int i = 0; i < 3; i++) {
+        int j = (i + 1) % 3;
+        int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+        bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+        e[i] = dx * (int64_t(y) * one - Y[i]) - dy * (int64_t(x) * one - X[i]) - (topLeft ? 0 : 1);
+      }
+      if (e[0] < 0 || e[1] < 0 || e[2] < 0) continue;
+      float l0 = float(e[1]) * inv, l1 = float(e[2]) * inv, l2 = float(e[0]) * inv;
+      float s = l0 + l1 + l2;
+      l0 /= s, l1 /= s, l2 /= s;
+      float q = l0 * v[0]->rhw + l1 * v[1]->rhw + l2 * v[2]->rhw;
+      float u = (l0 * v[0]->u * v[0]->rhw + l1 * v[1]->u * v[1]->rhw + l2 * v[2]->u * v[2]->rhw) / q;
+      float tv = (l0 * v[0]->v * v[0]->rhw + l1 * v[1]->v * v[1]->rhw + l2 * v[2]->v * v[2]->rhw) / q;
+      float dif[4], spec[3];
+      for (int i = 0; i < 4; i++) dif[i] = st.flat ? a0.c[i] : l0 * v[0]->c[i] + l1 * v[1]->c[i] + l2 * v[2]->c[i];
+      for (int i = 0; i < 3; i++) spec[i] = st.flat ? a0.s[i] : l0 * v[0]->s[i] + l1 * v[1]->s[i] + l2 * v[2]->s[i];
+      uint32_t zq = uint32_t(std::floor(std::clamp(z0 + double(e[2]) * za + double(e[0]) * zb, 0.0, zm) + 0.5));
+      n += pixel(st, x, y, zq, u, tv, dif, spec);
+    }
+  return n;
+}
+
+}  // namespace ref
+
+namespace {
+
+// Random triangles, render states, target layouts, depths and textures.
+struct RandomScene {
+  uint32_t seed;
+  uint32_t next() { return seed = seed * 1103515245u + 12345u, seed >> 8; }
+  float unit() { return float(next() & 0xFFFF) / 65536.0f; }
+  float range(float a, float b) { return a + (b - a) * unit(); }
+
+  DDSurfaceRef target, z, tex;
+  D3DRasterState st;
+  std::vector<D3DScreenVertex> v;
+
+  explicit RandomScene(uint32_t s, int triangles, int w = 48, int h = 40) : seed(s) {
+    const PixelFormat* layouts[] = {&kRgb565, &kRgb555, &kBgr555};
+    target = ddCreateSurface(w, h, 0, layouts[next() % 3]);
+    for (auto& b : target->pixels) b = uint8_t(next());
+    int zBits[] = {0, 16, 24, 32, 8};
+    if (int zb = zBits[next() % 5]) {
+      // Sometimes smaller than the target: the rest draws without depth.
+      z = ddCreateZBuffer(next() % 4 ? w : w - 7, next() % 4 ? h : h - 5, zb, 0);
+      for (auto& b : z->pixels) b = uint8_t(next() % 3 ? 0xFF : next());
+    }
+    const PixelFormat* texFormats[] = {&kRgb555, &kBgr555, &kArgb1555, &kIndexed8};
+    if (next() % 4) {
+      tex = ddCreateSurface(4 << (next() % 3), 4 << (next() % 3), SCAPS_TEXTURE, texFormats[next() % 4]);
+      for (auto& b : tex->pixels) b = uint8_t(next() % 5 ? next() : 0);
+      if (tex->format.palettized) {
+        tex->palette = ddCreatePalette(next() % 2 ? 256 : 16);
+        for (int i = 0; i < tex->palette->count; i++)
+          tex->palette->entries[i] = {uint8_t(next()), uint8_t(next()), uint8_t(next()), 0};
+      }
+      tex->keyed = next() % 2, tex->key = tex->format.palettized ? 0 : 0x0000;
+    }
+    st.target = target.get(), st.zbuffer = z.get(), st.texture = tex.get();
+    st.clipX0 = int(next() % 6), st.clipY0 = int(next() % 6), st.clipX1 = w - int(next() % 6), st.clipY1 = h - int(next() % 6);
+    st.colorKey = next() % 2, st.linear = next() % 2, st.specular = next() % 2, st.flat = next() % 3 == 0;
+    st.blend = next() % 2, st.stipple = next() % 3 == 0, st.zTest = next() % 4 != 0, st.zWrite = next() % 4 != 0;
+    const uint32_t blends[] = {D3DTBLEND_MODULATE, D3DTBLEND_DECALALPHA, D3DTBLEND_MODULATEALPHA};
+    const uint32_t factors[] = {D3DBLEND_ZERO, D3DBLEND_ONE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA};
+    const uint32_t culls[] = {D3DCULL_NONE, D3DCULL_CW, D3DCULL_CCW};
+    st.texBlend = blends[next() % 3], st.srcBlend = factors[next() % 4], st.destBlend = factors[next() % 4];
+    st.cull = culls[next() % 3];
+    for (int i = 0; i < 3 * triangles; i++) {
+      D3DScreenVertex p{};
+      // Fractions of every size, some corners far off the surface, some on the grid.
+      p.x = next() % 8 ? range(-10, float(w) + 10) : range(-3000, 3000);
+      p.y = next() % 8 ? range(-10, float(h) + 10) : range(-3000, 3000);
+      if (next() % 4 == 0) p.x = std::round(p.x * 4) / 4, p.y = std::round(p.y * 4) / 4;
+      p.z = next() % 3 ? 0.5f : unit();
+      p.rhw = range(0.05f, 1.5f);
+      for (float& c : p.c) c = float(next() % 256);
+      for (float& c : p.s) c = float(next() % 256);
+      p.u = range(-2, 3), p.v = range(-2, 3);
+      v.push_back(p);
+    }
+  }
+};
+
+}  // namespace
+
+// The fast paths against the plain rules: pixels, depths and counts alike over random
+// triangles, states, layouts, depths and textures.
+TEST_F(D3D, RasterizerFollowsThePlainRules) {
+  for (uint32_t seed = 1; seed <= 400; seed++) {
+    RandomScene a(seed, 6), b(seed, 6);
+    uint64_t want = 0;
+    for (size_t i = 0; i < a.v.size(); i += 3) want += ref::triangle(a.st, a.v[i], a.v[i + 1], a.v[i + 2]);
+    uint64_t got = d3dRasterTriangles(b.st, b.v.data(), b.v.size() / 3);
+    ASSERT_EQ(got, want) << "seed " << seed;
+    ASSERT_EQ(a.target->pixels, b.target->pixels) << "seed " << seed;
+    if (a.z) {
+      ASSERT_EQ(a.z->pixels, b.z->pixels) << "seed " << seed;
+    }
+  }
+}
+
+// Large draws shared by worker threads come out as on one thread.
+TEST_F(D3D, ThreadedDrawsMatchOneThread) {
+  for (uint32_t seed = 1; seed <= 6; seed++) {
+    RandomScene a(seed, 60, 320, 240), b(seed, 60, 320, 240);
+    d3dSetRasterThreads(1);
+    uint64_t one = d3dRasterTriangles(a.st, a.v.data(), a.v.size() / 3);
+    d3dSetRasterThreads(4);
+    uint64_t four = d3dRasterTriangles(b.st, b.v.data(), b.v.size() / 3);
+    d3dSetRasterThreads(0);
+    EXPECT_GT(one, 10000u);
+    EXPECT_EQ(one, four) << "seed " << seed;
+    EXPECT_EQ(a.target->pixels, b.target->pixels) << "seed " << seed;
+    if (a.z) {
+      EXPECT_EQ(a.z->pixels, b.z->pixels) << "seed " << seed;
+    }
+  }
 }

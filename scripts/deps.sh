@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when they are missing
-# (zlib only for the benchmarks' anchor).
+# (zlib and OSMesa only for the benchmarks' anchors).
 set -euo pipefail
 pkgs=(cmake ninja-build g++ libtsan2 pkg-config libgtest-dev libgmock-dev libbenchmark-dev
       libsdl2-dev libpng-dev libfreetype-dev libfluidsynth-dev timgm6mb-soundfont
       xvfb xauth x11-utils fonts-ipafont-gothic clang libclang-rt-dev python3 zlib1g-dev
       libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev)
+# Mesa's software rasterizer (OSMesa): the 3D benchmarks' anchor.
+pkgs+=(libosmesa6-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

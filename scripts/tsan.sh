@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the test programs of the threaded parts (the MIDI device, the sound output
-# the MIDI player and the blend-cube worker) with ThreadSanitizer and runs their tests.
+# the MIDI player, the blend-cube worker and the 3D device's row workers) with
+# ThreadSanitizer and runs their tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
@@ -10,4 +11,4 @@ cmake --build build-tsan -j "$jobs" --target gp_platform_tests gp_services_tests
 export GP25_BACKEND=headless
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp"
 ctest --test-dir build-tsan -j "$jobs" --output-on-failure --timeout 300 \
-  -R '^(Mixer|MidiDevice|RealSound|Midi|MenuWave|BltCube)\.'
+  -R '^(Mixer|MidiDevice|RealSound|Midi|MenuWave|BltCube)\.|^D3D\.ThreadedDrawsMatchOneThread$'

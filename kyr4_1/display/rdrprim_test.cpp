@@ -65,30 +65,36 @@ TEST_F(RdrPrim, ScreenSpritesByAnchor) {
   struct Case {
     uint32_t anchor;
     Box box;
-  } cases[] = {{0x000, {84, 42, 116, 58}},   {0x020, {100, 50, 132, 66}}, {0x040, {68, 50, 100, 66}},
-               {0x060, {100, 34, 132, 50}},  {0x080, {68, 34, 100, 50}},  {0x0A0, {84, 50, 116, 66}},
-               {0x0C0, {68, 42, 100, 58}},   {0x0E0, {84, 34, 116, 50}},  {0x100, {100, 42, 132, 58}},
-               {0x120, {84, 42, 116, 58}},   {0x1E0, {84, 42, 116, 58}}};
+  } cases[] = {{0x000, {84, 42, 117, 59}},   {0x020, {100, 50, 133, 67}}, {0x040, {68, 50, 100, 67}},
+               {0x060, {100, 34, 133, 50}},  {0x080, {68, 34, 100, 50}},  {0x0A0, {84, 50, 117, 67}},
+               {0x0C0, {68, 42, 100, 59}},   {0x0E0, {84, 34, 117, 50}},  {0x100, {100, 42, 133, 59}},
+               {0x120, {84, 42, 117, 59}},   {0x1E0, {84, 42, 117, 59}}};
+  // The extra thousandth of a pixel on each side reaches the pixel centres past the
+  // sprite's width and height (33 x 17 pixels from the top-left), each drawn once.
   for (const Case& c : cases) {
     record(2 | c.anchor | RF_TINT, {100, 50, 0.5f}, {32, 16, 0});
     frame();
     EXPECT_EQ(drawn(), c.box) << std::hex << c.anchor;
+    int n = 0;
+    for (int y = 0; y < 480; y++)
+      for (int x = 0; x < 640; x++) n += (back()->row(y)[2 * x] | back()->row(y)[2 * x + 1]) != 0;
+    EXPECT_EQ(n, (c.box.x1 - c.box.x0) * (c.box.y1 - c.box.y0)) << std::hex << c.anchor;
   }
   // A negative size mirrors instead of vanishing; turned away by its angles it is culled.
   record(2 | 0x20, {100, 50, 0.5f}, {-32, 16, 0});
   frame();
-  EXPECT_EQ(drawn(), (Box{68, 50, 100, 66}));
+  EXPECT_EQ(drawn(), (Box{69, 50, 100, 67}));
   record(2 | 0x20, {100, 50, 0.5f}, {32, 16, 0})->rot[1] = 3.14159265f;
   frame();
   EXPECT_EQ(drawn(), (Box{0, 0, 0, 0}));
   record(2 | 0x20, {100, 50, 0.5f}, {32, 16, 0})->rot[2] = 3.14159265f;
   frame();
   EXPECT_EQ(drawn(), (Box{68, 34, 100, 50}));
-  // A smaller viewport scales and moves sprites.
+  // A smaller viewport scales and moves sprites; the thousandth still reaches past.
   ASSERT_EQ(RDRinitViewport(0, 0, 0.5f, 0.5f, 5000), 1);
   record(2 | 0x20, {100, 50, 0.5f}, {32, 16, 0});
   frame();
-  EXPECT_EQ(drawn(), (Box{50, 25, 66, 33}));
+  EXPECT_EQ(drawn(), (Box{50, 25, 67, 34}));
 }
 
 TEST_F(RdrPrim, CelFormatsOfTheSpriteKinds) {
@@ -109,8 +115,8 @@ TEST_F(RdrPrim, CelFormatsOfTheSpriteKinds) {
       {12 | T, 1, 0, -1, -1, {284, 184, 300, 200}, 0xFFFFFF},  // turned half round
       {13 | T, 2, 0, 1, 1, {296, 198, 312, 214}, 0xFF0000},    // hotspot 4, 2
       {13 | T, 2, 0, 2, 1, {292, 198, 324, 214}, 0xFF0000},
-      {1 | T, 3, 0, 1, 1, {296, 196, 304, 204}, 0xFF0000},     // 16 x 0.5 texels, centred
-      {1 | 0x20 | T, 3, 0, 3, 2, {300, 200, 324, 216}, 0xFF0000},
+      {1 | T, 3, 0, 1, 1, {296, 196, 305, 205}, 0xFF0000},     // 16 x 0.5 texels, centred
+      {1 | 0x20 | T, 3, 0, 3, 2, {300, 200, 325, 217}, 0xFF0000},
       {12, 1, 0, 5, 5, {300, 200, 301, 201}, 0xFFFFFF},        // untextured: one pixel
   };
   for (const Case& c : cases) {

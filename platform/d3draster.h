@@ -1,0 +1,73 @@
+#pragma once
+// The rasterizer behind the 3D device (platform/d3d.h): screen-space triangles and
+// lines onto a 16-bit surface and its z-buffer, with the render state of one draw call
+// read once. A triangle is set up once (fixed-point edge functions, its depth plane),
+// then only the pixels inside it are visited, row by row; the inner loop is chosen
+// by the state. Large draws are shared by worker threads, each owning interleaved
+// bands of rows, so every pixel sees the triangles in the order they were given and
+// the result is the same as on one thread.
+//
+// The pixel rules (every value float without fused multiply-adds, depth in double):
+// - Pixel (x, y) is sampled at the point (x, y): it is inside when that point lies
+//   inside the triangle after the vertices snap to 1/65536 pixel (coarser only for
+//   triangles reaching past 8192 pixels), top and left edges owning the points on them.
+// - Vertex k weighs float(its edge function) / float(area), the three weights then
+//   divided by their sum; colours, specular, 1/w, u/w and v/w are weighted sums, u and
+//   v the last two over the first.
+// - Depth is the plane through the corners in z-buffer units, rounded half up.
+// - The texel under (u, v) decides the colour key; the linear filter weighs the four
+//   texels around (u * width - 0.5, v * height - 0.5). Then the texture blend,
+//   specular, stipple or blending, and the target's channels rounded half up.
+// The tests keep a plain copy of these rules to hold the fast paths to.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/ddraw.h"
+
+namespace plat {
+
+// A vertex on the screen, colours 0..255.
+struct D3DScreenVertex {
+  float x, y, z, rhw;
+  float c[4];  // r, g, b, a
+  float s[3];
+  float u, v;
+};
+
+// What a draw call reads of the device's render states.
+struct D3DRasterState {
+  DDSurface* target = nullptr;         // 16-bit
+  DDSurface* zbuffer = nullptr;        // null: no depth
+  const DDSurface* texture = nullptr;  // null: untextured
+  int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;  // inclusive-exclusive
+  bool colorKey = false, linear = false, specular = false, flat = false;
+  bool blend = false, stipple = false, zTest = false, zWrite = false;
+  uint32_t texBlend = 0, srcBlend = 0, destBlend = 0, cull = 0;  // D3DTBLEND_*, D3DBLEND_*, D3DCULL_*
+};
+
+// Triangles of three vertices each, drawn in order; the pixels written.
+uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, size_t triangles);
+// One pixel wide, the last pixel left for the next line of a strip.
+uint64_t d3dRasterLine(const D3DRasterState& st, const D3DScreenVertex& a, const D3DScreenVertex& b);
+
+// Called with every list of triangles before it is drawn (the benchmarks replay them
+// elsewhere); null: none.
+using D3DRasterObserver = void (*)(const D3DRasterState& st, const D3DScreenVertex* v, size_t triangles);
+void d3dSetRasterObserver(D3DRasterObserver f);
+
+// Threads a draw may use: 0 (the default) as many as the processor has, up to 8; 1
+// draws on the caller's thread alone.
+void d3dSetRasterThreads(int n);
+
+// The value of each member of a struct of floats, from a to b.
+template <class V>
+V d3dLerp(const V& a, const V& b, float t) {
+  V r;
+  const float* pa = &a.x;
+  const float* pb = &b.x;
+  float* pr = &r.x;
+  for (size_t i = 0; i < sizeof(V) / sizeof(float); i++) pr[i] = pa[i] + (pb[i] - pa[i]) * t;
+  return r;
+}
+
+}  // namespace plat
