@@ -12,6 +12,7 @@
 
 #include "platform/audio.h"
 #include "platform/backend.h"
+#include "platform/backend/sdl/sdl_backend.h"
 #include "platform/input.h"
 #include "platform/midi.h"
 #include "platform/clock.h"
@@ -86,6 +87,11 @@ XDisplay::~XDisplay() {
 
 bool XDisplay::start(bool* missing) {
   if (missing) *missing = false;
+  // A headless-only build has no real backend for such a test to drive.
+  if (!sdl::available()) {
+    if (missing) *missing = true;
+    return false;
+  }
   const char* disp = std::getenv("DISPLAY");
   if (disp && *disp) {
     display_ = disp;

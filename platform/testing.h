@@ -34,7 +34,8 @@ class XDisplay {
   ~XDisplay();
   XDisplay(const XDisplay&) = delete;
   XDisplay& operator=(const XDisplay&) = delete;
-  // False when there is no display and Xvfb is not installed (*missing set) or did not start.
+  // False when there is no display and Xvfb is not installed, or the build has no real
+  // backend (*missing set), or Xvfb did not start.
   bool start(bool* missing);
   const std::string& name() const { return display_; }
 
