@@ -197,7 +197,7 @@ TEST(SampleDisc, TheMenuStartsBothGamesFromTheCdAndInstalledPlaysAMovieAndTheUni
       std::set<uint32_t> colours;
       for (int y = 0; y < last.height; y += 2)
         for (int x = 0; x < last.width; x += 2) colours.insert(pixel(last, x, y));
-      EXPECT_GT(colours.size(), 16u);
+      EXPECT_GT(colours.size(), 40u);
     }
     ASSERT_LT(shown[i], menu.size());
     plat::PngImage back = frame(menu[shown[i]]);
