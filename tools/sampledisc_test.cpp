@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -50,7 +51,7 @@ exit $code
       std::string path = dir + "/" + game;
       EXPECT_TRUE(plat::writeHostFile(path, fill(script, {{"LOG", log}, {"MENU", menuFrames},
                                                           {"PROGRAM", real + "/" + game},
-                                                          {"FRAMES", game[0] == 'F' ? "60" : "40"},
+                                                          {"FRAMES", game[0] == 'F' ? "100" : "40"},
                                                           {"RUNS", sb.scratch() + "/run"}})));
       chmod(path.c_str(), 0755);
     }
