@@ -10,8 +10,8 @@ int dtFrn2(const DtArgs& args) {
         "disctool frn2 disc DIR [--no-version]\n"
         "  writes the sample game of Fernel2 below DIR (its folder Fernel2: the archive, wave\n"
         "  bank, music, title, a village map bigger than the screen with a villager who talks,\n"
-        "  a chest, pumpkins to pick up and three kinds of enemy); --no-version leaves out\n"
-        "  dat\\version.dat, without which the game stops at its start.\n");
+        "  a merchant who trades, a chest, pumpkins to pick up and three kinds of enemy);\n"
+        "  --no-version leaves out dat\\version.dat, without which the game stops at its start.\n");
     return 0;
   }
   if (args.size() < 2 || args[0] != "disc") return dtFail("usage: disctool frn2 disc DIR [--no-version]");

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/cnxwriter.h"
 #include "tools/fielddisc.h"
 #include "tools/fldwriter.h"
 #include "tools/frn2sample.h"
@@ -12,15 +11,12 @@
 #include "tools/wlkwriter.h"
 
 namespace {
-// A 256 x 256 texture of the tunnel: CNX-packed 8-bit GMP-200, a gray ramp of 64 colours.
+// A 256 x 256 texture of the tunnel: bands of the discs' colour ramp.
 std::vector<uint8_t> tunnelTexture(int seed) {
-  IndexedImage img;
-  img.width = img.height = 256;
+  Frn2Picture p(256, 256);
   for (int y = 0; y < 256; y++)
-    for (int x = 0; x < 256; x++) img.pixels.push_back(uint8_t(((x * seed) ^ y) & 63));
-  for (int i = 0; i < 64; i++) img.paletteRgb.insert(img.paletteRgb.end(), {uint8_t(i * 4), uint8_t(i * 4), uint8_t(i * 4)});
-  std::vector<uint8_t> gmp = GMPwrite(img, 8, 64);
-  return CNXencode(gmp.data(), gmp.size());
+    for (int x = 0; x < 256; x++) p.img.pixels[size_t(y) * 256 + x] = uint8_t(FRN2_RAMP + (((x * seed) ^ y) & 63));
+  return p.cnx();
 }
 
 // The sheets of the title, the first mode: the system font, the window frames, the

@@ -27,7 +27,9 @@ itemQuery 5 0x102
 setvar 16 0
 label armed
 spriteSet 0 0 1 villager villager
+spriteSet 0 1 2 merchant merchant
 spawnNpc 7 12 0 0 0 npc
+spawnNpc 6 15 0 1 0 shop
 spawnChest 6 9 0 chest 0x901
 flagItem 1 0 15 20 0
 flagItem 1 1 36 6 0
@@ -87,6 +89,41 @@ parentControl 255
 thawGroups 1
 end
 
+; the merchant greets the hero, then trades (the grid freezes the field itself); its
+; owner settles a deal the money covers and closes any other
+label shop
+testContact 0 0x0F000000
+if shopTalk
+yield
+goto shop
+label shopTalk
+freezeGroups 1
+messageWindow 0 shopWin
+yield
+shopWindow 1 shopOwner
+yield
+goto shop
+label shopOwner
+get r1 link 135
+calc r1 r1 eq 99
+put r1 own 36
+if shopDecide
+yield
+goto shopOwner
+label shopDecide
+get r1 link 131
+calc r1 r1 eq 1
+put r1 own 36
+if shopSettle
+setlinked 135 4 102
+end
+label shopSettle
+setlinked 135 4 101
+end
+label shopWin
+runner 0 2 shopText
+goto winEnd
+
 ; the chest opens once: its flag (word 100) set, the potion into the bag
 label chest
 setword 100 4 100
@@ -116,6 +153,8 @@ yield
 
 label villager
 .text "villager"
+label merchant
+.text "merchant"
 label hopper
 .text "hopper"
 label thumper
@@ -137,6 +176,7 @@ static const struct {
     {"thanksText", {"All three pumpkins! Thank you, traveller.", "Take these 100 gold for your trouble."}},
     {"againText", {"Thanks again! The beasts still roam", "the east meadow. Take care out there."}},
     {"chestText", {"The chest creaks open...", "You found a Potion!"}},
+    {"shopText", {"Fresh from the city! Have a look.", "Z picks a thing up and puts it down,", "X is done."}},
 };
 
 std::string FRN2sampleScript() {
@@ -237,28 +277,28 @@ void heroSheet(Frn2Files& w) {
   w.sheet("p_zabu.cnx", "p_zabu.cel", p, cels);
 }
 
-// The villager's sprite set: two cels of a robed figure (the second with its arm up)
-// and the animation that waves now and then.
-void villagerSheet(Frn2Files& w) {
+// A villager's sprite set NAME: two cels of a robed figure (the second with its arm
+// up) in the robe's colours, and the animation that waves now and then.
+void villagerSheet(Frn2Files& w, const std::string& name, uint8_t robe, uint8_t robeDark, uint8_t hair) {
   std::vector<CelRecord> cels;
   Frn2Picture p(64, 48);
   for (int i = 0; i < 2; i++) {
     int x = 32 * i;
     cels.push_back({x, 0, 32, 48, 16, 44});
-    p.fill(x + 8, 18, 16, 26, FRN2_ROBE);
-    p.fill(x + 8, 40, 16, 4, FRN2_ROBE_DARK);
+    p.fill(x + 8, 18, 16, 26, robe);
+    p.fill(x + 8, 40, 16, 4, robeDark);
     p.oval(x + 9, 4, 14, 15, FRN2_SKIN);
-    p.oval(x + 8, 2, 16, 8, FRN2_HAIR);
+    p.oval(x + 8, 2, 16, 8, hair);
     p.fill(x + 12, 11, 2, 2, FRN2_DARK), p.fill(x + 18, 11, 2, 2, FRN2_DARK);
     p.fill(x + 5, i ? 10 : 20, 3, 10, FRN2_SKIN);
     p.fill(x + 24, 20, 3, 10, FRN2_SKIN);
   }
-  w.sheet("villager.cnx", "villager.cel", p, cels);
+  w.sheet(name + ".cnx", name + ".cel", p, cels);
   // One animation: entry 0's table right after the one-entry offset table.
   Bytes anm;
   for (uint32_t v : {4u, 0u, 90u, 1u, 20u, 0u, 20u, 1u, 20u, 0xFFFFu, 0u})
     for (int k = 0; k < 4; k++) anm.push_back(uint8_t(v >> (8 * k)));
-  w.put("dat/villager.anm", anm);
+  w.put("dat/" + name + ".anm", anm);
 }
 
 // An enemy sheet: 64 cels of 32 x 32 (within a spawn slot's 65), hotspot at the
@@ -311,6 +351,13 @@ void icon(Frn2Picture& p, int x, int y, int n) {
     case 4:  // bomb
       p.oval(x + 2, y + 4, 12, 12, FRN2_DARK), p.fill(x + 9, y + 1, 2, 4, FRN2_GOLD);
       break;
+    case 5:  // armour
+      p.fill(x + 3, y + 2, 10, 12, FRN2_STEEL), p.fill(x + 1, y + 2, 3, 5, FRN2_STEEL), p.fill(x + 12, y + 2, 3, 5, FRN2_STEEL);
+      p.fill(x + 7, y + 2, 2, 12, FRN2_GREY);
+      break;
+    case 6:  // ring
+      p.oval(x + 3, y + 5, 10, 10, FRN2_GOLD), p.oval(x + 5, y + 7, 6, 6, FRN2_CLEAR), p.oval(x + 6, y + 2, 4, 4, FRN2_POTION_RED);
+      break;
     case 9:  // gold
       p.oval(x + 2, y + 2, 12, 12, FRN2_TITLE_SHADE), p.oval(x + 3, y + 3, 10, 10, FRN2_GOLD);
       break;
@@ -324,18 +371,37 @@ void icon(Frn2Picture& p, int x, int y, int n) {
       p.oval(x + 1, y + 4, 14, 11, FRN2_PUMPKIN_DARK), p.oval(x + 3, y + 4, 10, 11, FRN2_PUMPKIN);
       p.fill(x + 7, y + 1, 2, 4, FRN2_STEM);
       break;
+    case 0:  // an empty place
+      p.frame(x + 2, y + 2, 12, 12, FRN2_GREY);
+      break;
+    case 160:  // the ring marker
+      for (int r = 0; r < 6; r++) p.fill(x + 8 - r, y + 3 + r, 2 * r + 1, 1, FRN2_GOLD);
+      break;
+    case 161:
+    case 163:
+    case 164:  // the marks around the ring
+      for (int r = 0; r < 4; r++) p.fill(x + 8 - r, y + 4 + r, 2 * r, 1, FRN2_GOLD), p.fill(x + 8 - r, y + 11 - r, 2 * r, 1, FRN2_GOLD);
+      break;
+    case 162:  // the ring's centre under the hero: a small glint
+      p.fill(x + 7, y + 4, 2, 8, FRN2_WISP_CORE), p.fill(x + 4, y + 7, 8, 2, FRN2_WISP_CORE);
+      break;
     default:
+      if (n >= 144 && n < 153) {  // balloons
+        p.oval(x + 1, y + 1, 14, 11, FRN2_WHITE), p.fill(x + 4, y + 11, 3, 4, FRN2_WHITE);
+        p.fill(x + 4 + (n - 144) % 3 * 3, y + 5, 2, 2, FRN2_DARK);
+        break;
+      }
       p.fill(x + 2, y + 2, 12, 12, uint8_t(16 + n % 64));
       p.frame(x + 1, y + 1, 14, 14, FRN2_WHITE);
   }
 }
 
 // The ring icons: 128 item icons (hotspot at the centre), the digits 0-9 and a dash
-// (cels 0x80-0x8A, 8 x 12), then 16 more icons from cel 139 (153 the pumpkin that
-// flag items show).
+// (cels 0x80-0x8A, 8 x 12), then more icons from cel 139: balloons from 144, the
+// pumpkin that flag items show (153), the ring menu's marker and marks (160-164).
 void iconSheet(Frn2Files& w) {
   std::vector<CelRecord> cels;
-  Frn2Picture p(256, 160);
+  Frn2Picture p(256, 192);
   for (int i = 0; i < 128; i++) {
     cels.push_back({(i % 16) * 16, (i / 16) * 16, 16, 16, 8, 8});
     icon(p, (i % 16) * 16, (i / 16) * 16, i);
@@ -344,37 +410,65 @@ void iconSheet(Frn2Files& w) {
     cels.push_back({d * 8, 128, 8, 12, 0, 0});
     p.digit(d * 8 + 1, 129, d, FRN2_WHITE);
   }
-  for (int i = 139; i < 155; i++) {
-    cels.push_back({(i - 139) * 16, 144, 16, 16, 8, 8});
-    icon(p, (i - 139) * 16, 144, i);
+  for (int i = 139; i < 176; i++) {
+    int x = (i - 139) % 16 * 16, y = 144 + (i - 139) / 16 * 16;
+    cels.push_back({x, y, 16, 16, 8, 8});
+    icon(p, x, y, i);
   }
   w.sheet("ringicon.cnx", "ricon.cel", p, cels);
 }
 
-// The window frames (surface 49): the lower window's (cel 0, 512 x 148), the second
-// window's (cel 2), the placed window's (cel 4), the key-prompt arrow (cels 40-43)
-// and small plain cels for the rest. The title loads the same picture as "messwin2".
+// The window frames (surface 49, hotspots at the top left): the lower window's (cel 0,
+// 512 x 148: the field view ends below it), the second window's (cel 2), the placed
+// window's (cel 4), the item grids' pieces (5-7 of the trade grid; 48-56 the rows of
+// the storage and arrange grids) with their labels (44-47, 57, 58), the key-prompt
+// arrow (40-43) and small plain cels for the rest. The title loads the same picture
+// as "messwin2".
 void windowSheet(Frn2Files& w) {
+  std::vector<std::pair<int, int>> sizes(64, {16, 16});
+  sizes[0] = {512, 148}, sizes[2] = {176, 168}, sizes[4] = {336, 176};
+  sizes[5] = sizes[6] = {128, 224}, sizes[7] = {160, 224};
+  for (int i : {48, 49, 51, 52, 54, 55}) sizes[size_t(i)] = {128, 64};
+  for (int i : {50, 53, 56}) sizes[size_t(i)] = {160, 64};
+  for (int i : {44, 45, 46, 47, 57, 58}) sizes[size_t(i)] = {112, 20};
   std::vector<CelRecord> cels;
-  Frn2Picture p(512, 496);
-  auto box = [&](int x, int y, int bw, int bh) {
-    p.fill(x, y, bw, bh, FRN2_NAVY);
-    p.frame(x, y, bw, bh, FRN2_WHITE), p.frame(x + 2, y + 2, bw - 4, bh - 4, FRN2_NAVY_LIGHT);
+  int x = 0, y = 0, row = 0;
+  for (const auto& sz : sizes) {
+    if (x + sz.first > 640) x = 0, y += row, row = 0;
+    cels.push_back({x, y, sz.first, sz.second, 0, 0});
+    x += sz.first, row = std::max(row, sz.second);
+  }
+  Frn2Picture p(640, y + row);
+  auto piece = [&](const CelRecord& c, bool left, bool right, bool top, bool bottom) {
+    p.fill(c.x, c.y, c.width, c.height, FRN2_NAVY);
+    if (top) p.fill(c.x, c.y, c.width, 1, FRN2_WHITE), p.fill(c.x, c.y + 2, c.width, 1, FRN2_NAVY_LIGHT);
+    if (bottom) p.fill(c.x, c.y + c.height - 1, c.width, 1, FRN2_WHITE), p.fill(c.x, c.y + c.height - 3, c.width, 1, FRN2_NAVY_LIGHT);
+    if (left) p.fill(c.x, c.y, 1, c.height, FRN2_WHITE), p.fill(c.x + 2, c.y, 1, c.height, FRN2_NAVY_LIGHT);
+    if (right) p.fill(c.x + c.width - 1, c.y, 1, c.height, FRN2_WHITE), p.fill(c.x + c.width - 3, c.y, 1, c.height, FRN2_NAVY_LIGHT);
   };
+  static const std::pair<int, const char*> kLabels[] = {{44, "FOR SALE"}, {45, "PRICES"}, {46, "YOUR BAG"},
+                                                         {47, "GOLD"},    {57, "ARRANGE"}, {58, "PACK"}};
   for (int i = 0; i < 64; i++) {
-    CelRecord c{(i % 32) * 16, 368 + (i / 32) * 16, 16, 16, 0, 0};
-    if (i == 0) c = {0, 0, 512, 148, 0, 0};  // the field view ends 148 pixels below it
-    if (i == 2) c = {0, 192, 176, 168, 0, 0};
-    if (i == 4) c = {176, 192, 352 - 16, 176, 0, 0};
-    cels.push_back(c);
-    if (i == 0 || i == 2 || i == 4) box(c.x, c.y, c.width, c.height);
+    const CelRecord& c = cels[size_t(i)];
+    // Which sides a piece has: the rows of three pieces are top (48-50), middle
+    // (51-53) and bottom (54-56), each left, right and middle.
+    int r = (i - 48) / 3, k = (i - 48) % 3;
+    if (i == 0 || i == 2 || i == 4) piece(c, true, true, true, true);
+    else if (i >= 5 && i <= 7) piece(c, i == 5, i == 6, true, true);
+    else if (i >= 48 && i <= 56) piece(c, k == 0, k == 1, r == 0, r == 2);
     else if (i >= 40 && i <= 43)
-      for (int r = 0; r < 6; r++) p.fill(c.x + 2 + r, c.y + 4 + r + (i & 1), 12 - 2 * r, 1, FRN2_GOLD);
-    else p.frame(c.x, c.y, 16, 16, FRN2_NAVY_LIGHT);
+      for (int t = 0; t < 6; t++) p.fill(c.x + 2 + t, c.y + 4 + t + (i & 1), 12 - 2 * t, 1, FRN2_GOLD);
+    else if (c.width == 16) p.frame(c.x, c.y, 16, 16, FRN2_NAVY_LIGHT);
+  }
+  for (const auto& l : kLabels) {
+    const CelRecord& c = cels[size_t(l.first)];
+    p.fill(c.x, c.y, c.width, c.height, FRN2_NAVY_LIGHT);
+    p.text(c.x + c.width / 2, c.y + 3, 14, l.second, FRN2_WHITE);
   }
   w.sheet("messwin.cnx", "messwin.cel", p, cels);
   w.put("cnx/messwin2.cnx", p.cnx());
 }
+
 // An effect sheet of 256 cels of 16 x 16, hotspot at the centre: soft round sparks in
 // warm and cool colours. With shadows, cels 0-3 are the drop shadows of the four size
 // classes (dark ovals; the effect sheet of the field).
@@ -399,6 +493,51 @@ void effectSheet(Frn2Files& w, const std::string& name, const std::string& cel, 
     p.oval(x + 8 - r / 4, y + 8 - r / 4, r / 2, r / 2, c[1]);
   }
   w.sheet(name, cel, p, cels);
+}
+
+// The weapon effects (surface 34, drawn adding their colours): cels 0-31 of 48 x 48
+// are sword swings, a crescent toward the facing (cel row x 4 + facing: up, right,
+// down, left); the rest soft sparks as on the effect sheets.
+void weaponSheet(Frn2Files& w) {
+  std::vector<CelRecord> cels;
+  Frn2Picture p(768, 320);
+  static const int kDir[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+  for (int i = 0; i < 256; i++) {
+    if (i >= 32) {
+      int x = ((i - 32) % 16) * 16, y = 96 + ((i - 32) / 16) * 16;
+      cels.push_back({x, y, 16, 16, 8, 8});
+      p.oval(x + 4, y + 4, 8, 8, FRN2_SUN), p.oval(x + 6, y + 6, 4, 4, FRN2_WHITE);
+      continue;
+    }
+    int x = (i % 16) * 48, y = (i / 16) * 48, dx = kDir[i % 4][0], dy = kDir[i % 4][1];
+    cels.push_back({x, y, 48, 48, 24, 24});
+    for (int j = 0; j < 48; j++)
+      for (int k = 0; k < 48; k++) {
+        int u = k - 24, v = j - 24, rr = u * u + v * v, along = u * dx + v * dy;
+        // Within the ring of radius 14-22 and ahead of the centre by half the radius.
+        if (rr >= 14 * 14 && rr <= 22 * 22 && along > 0 && 4 * along * along >= rr)
+          p.fill(x + k, y + j, 1, 1, rr >= 19 * 19 ? FRN2_WHITE : FRN2_STEEL);
+      }
+  }
+  w.sheet("wep_ef.cnx", "wepeff.cel", p, cels);
+}
+
+// The game-over sheet (drawn adding its colours over the tunnel): cel 0 the words,
+// cels 1 and 2 the flashes over them; small plain cels after them.
+void gameOverSheet(Frn2Files& w) {
+  std::vector<CelRecord> cels;
+  Frn2Picture p(480, 408);
+  static const uint8_t kColour[3] = {FRN2_POTION_RED, FRN2_SUN, FRN2_WISP};
+  for (int i = 0; i < 3; i++) {
+    cels.push_back({0, 120 * i, 480, 120, 240, 60});
+    p.text(240, 120 * i + 30, 64, "GAME OVER", kColour[i]);
+  }
+  for (int i = 3; i < 64; i++) {
+    int x = (i - 3) % 30 * 16, y = 360 + (i - 3) / 30 * 16;
+    cels.push_back({x, y, 16, 16, 8, 8});
+    p.oval(x + 4, y + 4, 8, 8, FRN2_GREY);
+  }
+  w.sheet("gameover.cnx", "gameover.cel", p, cels);
 }
 
 // Text with a one-pixel shade below and right of it.
@@ -554,7 +693,8 @@ MapLayer FRN2sampleTiles(const MapLayer& heights) {
 void FRN2writeSampleArt(Frn2Files& w) {
   tileset(w);
   heroSheet(w);
-  villagerSheet(w);
+  villagerSheet(w, "villager", FRN2_ROBE, FRN2_ROBE_DARK, FRN2_HAIR);
+  villagerSheet(w, "merchant", FRN2_POTION_RED, FRN2_WOOD_DARK, FRN2_GREY);
   beastSheet(w, "hopper", Beast::Hopper);
   beastSheet(w, "thumper", Beast::Thumper);
   beastSheet(w, "wisp", Beast::Wisp);
@@ -563,9 +703,11 @@ void FRN2writeSampleArt(Frn2Files& w) {
   titleArt(w);
   effectSheet(w, "eff1.cnx", "comeff1.cel", true);
   static const char* const kEffects[][2] = {{"particle.cnx", "particle.cel"}, {"equip_ef.cnx", "equipef.cel"},
-                                            {"wep_ef.cnx", "wepeff.cel"},     {"magic.cnx", "magic.cel"},
+                                            {"magic.cnx", "magic.cel"},
                                             {"gimmick1.cnx", "gimmick1.cel"}};
   for (const auto& e : kEffects) effectSheet(w, e[0], e[1], false);
+  weaponSheet(w);
+  gameOverSheet(w);
   // The field's palette picture: "setPalette 0" loads it and builds its blend cube.
   std::vector<CelRecord> unused;
   w.put("cnx/defpal00.cnx", FRN2celGrid(256, 16, 16, 16, unused).cnx());

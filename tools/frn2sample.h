@@ -1,7 +1,8 @@
 #pragma once
 // The sample game of Fernel2's disc: a village green bigger than the screen with a
-// villager who talks, a chest, pumpkins to pick up and three kinds of enemy, its field
-// script and items, and the pictures, sounds and music of the title and the field.
+// villager who talks (and rewards the pumpkins), a merchant who trades, a chest,
+// pumpkins to pick up and three kinds of enemy, its field script and items, and the
+// pictures, sounds and music of the title and the field.
 // FRN2writeSampleGame (frn2disc.h) puts them over a field disc.
 #include <cstdint>
 #include <string>

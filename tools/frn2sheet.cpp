@@ -26,6 +26,7 @@ std::vector<uint8_t> palette() {
       {250, 220, 120}, {170, 110, 30}, {220, 40, 60},   {60, 90, 230},  {200, 210, 220}, {40, 90, 200},
       {230, 190, 60},  {12, 14, 40},   {240, 150, 110}, {255, 230, 150}, {225, 215, 165}, {0, 35, 185}};
   for (int i = 0; i <= FRN2_MASK_GOLD - FRN2_SKIN; i++) set(FRN2_SKIN + i, kSample[i][0], kSample[i][1], kSample[i][2]);
+  for (int i = 0; i < 64; i++) set(FRN2_RAMP + i, uint8_t(40 + i * 2), uint8_t(10 + i * 3), uint8_t(90 + i * 5 / 2));
   return p;
 }
 }  // namespace

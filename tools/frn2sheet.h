@@ -22,6 +22,8 @@ enum : uint8_t {
   FRN2_NIGHT, FRN2_DAWN, FRN2_SUN,
   // Light grey (palette entry 245) less these gives FRN2_NAVY and FRN2_GOLD.
   FRN2_MASK_PLATE, FRN2_MASK_GOLD,
+  // A ramp of 64 colours from deep violet through blue to pale cyan (the tunnel's).
+  FRN2_RAMP = 136,
 };
 constexpr uint8_t FRN2_FACING[4] = {8, 9, 11, 12};  // the player's colour by facing
 

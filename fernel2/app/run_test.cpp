@@ -194,6 +194,21 @@ TEST_F(Sample, TheVillagerRewardsThePumpkinsOnce) {
   EXPECT_NE(s.find("chr=0x00310000"), std::string::npos);
 }
 
+// The merchant below the start greets the hero and opens the trade grid (its cursor,
+// sheet 49 cels 15-18); X with nothing moved closes it unsettled and the field goes on.
+TEST_F(Sample, TheMerchantGreetsAndTrades) {
+  std::string s, t;
+  play("--start-mode 11 --frames 200",
+       "5 +DOWN\n45 -DOWN\n55 +Z\n58 -Z\n70 +Z\n130 -Z\n140 +Z\n143 -Z\n170 +X\n173 -X\n", &s, &t);
+  size_t greet = t.find("chr=0x00310000"), grid = t.find("chr=0x0031000F"), x = t.find("pass 170\n");
+  EXPECT_LT(t.find("pass 55\n"), greet);
+  EXPECT_LT(greet, grid);
+  EXPECT_LT(grid, x);
+  EXPECT_EQ(t.find("chr=0x0031000F", t.find("pass 180\n")), std::string::npos);
+  EXPECT_NE(s.find("actFreezeMask = 0\n"), std::string::npos);
+  EXPECT_NE(s.find("var[1024] = 258\n"), std::string::npos);  // the blade kept, nothing bought
+}
+
 // The chest north of the start opens once on Z: its flag set, its picture open and its
 // window shown; closed again, Z at the open chest shows nothing more.
 TEST_F(Sample, TheChestOpensOnce) {
