@@ -180,7 +180,17 @@ std::vector<uint8_t> BTLFcombatantImage(bool shown) {
        "label settle\n"
        "  op 0x1D 19 0 0            # start, hit, number and flight shown\n"
        "  .w32 0x1109\n";
-  if (shown) s += "  op 0x1F 9 0                # drawn where it stands\n";
+  // Seen, it is drawn where it stands, and no more once it has fallen (flags 0x40, 0x80).
+  if (shown)
+    s += "  op 0x1F 9 0\n"
+         "  op 0x1F 5 0 0\n"
+         "  op 6 0xC6 140 0xC0\n"
+         "  .addr fallen\n"
+         "  jump 0x10 17 standing\n"
+         "label fallen\n"
+         "  op 4 0x80 0 0\n"
+         "  .w32 0x20000004\n"
+         "label standing\n";
   s += "  op 0x10 11\n"
        "  jump 0x10 17 displayed\n"
        "label moving\n"

@@ -5,6 +5,7 @@
 
 #include "engine/ovl.h"
 #include "kyr4_1/tactics/btlcmdtesting.h"
+#include "kyr4_1/display/rdrpass.h"
 #include "kyr4_1/tactics/btlevent.h"
 #include "tools/cnxwriter.h"
 
@@ -86,6 +87,43 @@ TEST_F(FixtureImages, CombatantDisplayClearsWhatAnActionWaitsOn) {
   ACTexecAll();
   EXPECT_TRUE(ACTnoGroupActive());
   EXPECT_EQ(effectTasks(), 1);  // the display itself
+}
+
+TEST_F(FixtureImages, AShownBlowsAmountRisesAsItsDigits) {
+  struct Case {
+    int amount;
+    std::vector<std::pair<int, int>> digits;  // cel, x offset: the units first
+  } cases[] = {
+      {7, {{7, 0}}},
+      {1234, {{4, 12}, {3, 4}, {2, -4}, {1, -12}}},
+  };
+  btlSubImage = loadImage(45, BTLFsubImage(true));
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.amount);
+    ACTinit();
+    Combatant* c = put(0);
+    c->amount = uint16_t(k.amount);
+    ActTask* caller = ACTcreate(nullptr, 0);
+    BTLeffectOf(caller)->slot[0] = 0;
+    BTLspawnEvent(caller, 7);  // the amount, which shows the damage number
+    ACTarmGroup(caller);
+    for (int f = 0; f < 3; f++) ACTexecAll();
+    std::vector<std::pair<int, int>> shown;
+    int32_t height = 0;
+    int w = ACTwalkBegin(BTL_EFFECT_LIST);
+    while (ActTask* t = static_cast<ActTask*>(ACTwalkNext(w)))
+      if (t->cel >> 16 == 38) {
+        shown.push_back({int(t->cel & 0xFFFF), int(kyr::rdr::RDRtaskRecord(t)->offX)});
+        height = t->pos[1];
+      }
+    ACTwalkEnd(w);
+    EXPECT_EQ(shown, k.digits);
+    EXPECT_GT(height, 0);  // rising
+    EXPECT_TRUE(ACTisGroupDone(caller));
+    // They are gone after their 24 frames.
+    for (int f = 0; f < 24; f++) ACTexecAll();
+    EXPECT_EQ(effectTasks(), 0);
+  }
 }
 
 TEST(BtlFixture, ReferenceScriptHoldsTheBattleRows) {

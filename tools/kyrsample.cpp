@@ -12,10 +12,14 @@
 #include "tools/gsqasm.h"
 #include "tools/imgwriter.h"
 #include "tools/kmapwriter.h"
+#include "tools/kyrdisc.h"
 #include "tools/tacwriter.h"
 
 namespace {
 
+// Cells (x, y) of the map's only block: where the party starts, the rune whose standing
+// starts the battle, and the two that the table and the pillar close.
+constexpr int kStartCell[2] = {2, 4}, kRuneCell[2] = {2, 1};
 constexpr int kTableCell[2] = {0, 1}, kPillarCell[2] = {4, 0};
 
 // A picture of RGB triples, top row first, painted with plain shapes.
@@ -200,6 +204,13 @@ CxfWNode box(float x0, float x1, float y0, float y1, float z0, float z1, CxfWMat
   return n;
 }
 
+// One side of a box alone (CXFWcube's order: -z, +z, -x, +x, +y, -y).
+CxfWNode inner(CxfWNode n, int side) {
+  CxfWFace f = n.faces[size_t(side)];
+  n.faces = {f};
+  return n;
+}
+
 // The room: a floor of 5 x 5 tiles under the map's cells (1.6 units a cell, row y at
 // depth -1.6 y), walls on the north, west and east sides, a table and a pillar. One
 // root node with the pieces as its children.
@@ -210,14 +221,18 @@ std::vector<uint8_t> roomModel() {
   for (int y = 0; y < 5; y++)
     for (int x = 0; x < 5; x++) {
       CxfWMaterial m = (x + y) % 2 ? CxfWMaterial{200, 180, 140, 255, 0} : CxfWMaterial{150, 110, 80, 255, 0};
-      if (x == kKyrSampleBattleCell[0] && y == kKyrSampleBattleCell[1]) m = {160, 40, 160, 255, 0};  // the rune
+      if (x == kRuneCell[0] && y == kRuneCell[1]) m = {160, 40, 160, 255, 0};  // the rune
       float cx = x * cell, cz = -y * cell;
       root.children.push_back(box(cx - half + 0.04f, cx + half - 0.04f, -0.1f, 0, cz - half + 0.04f, cz + half - 0.04f, m));
     }
+  // The walls show only their inner sides (the device culls the backs), so that the
+  // camera, outside the room behind the party, sees through the one before it.
   CxfWMaterial wall{120, 140, 170, 255, 0};
-  root.children.push_back(box(-half, 4 * cell + half, 0, 2.4f, half, half + 0.2f, wall));              // north
-  root.children.push_back(box(-half - 0.2f, -half, 0, 2.4f, -4 * cell - half, half + 0.2f, wall));      // west
-  root.children.push_back(box(4 * cell + half, 4 * cell + half + 0.2f, 0, 2.4f, -4 * cell - half, half + 0.2f, wall));
+  const float edge = 4 * cell + half, h = 2.4f;
+  root.children.push_back(inner(box(-half, edge, 0, h, half, half, wall), 0));            // north, facing south
+  root.children.push_back(inner(box(-half, edge, 0, h, -edge, -edge, wall), 1));          // south, facing north
+  root.children.push_back(inner(box(-half, -half, 0, h, -edge, half, wall), 3));          // west, facing east
+  root.children.push_back(inner(box(edge, edge, 0, h, -edge, half, wall), 2));            // east, facing west
   // The table with its four legs, and the pillar, on the cells the map closes.
   CxfWMaterial wood{170, 90, 30, 255, 0};
   float tx = kTableCell[0] * cell, tz = -kTableCell[1] * cell;
@@ -355,7 +370,7 @@ std::string startupSource() {
   std::string room = field(0, ".w32 1") + field(156, ".w32 10") + field(160, ".w32 1") + field(168, ".f32 0") +
                      field(172, ".f32 0") + field(176, ".f32 0");
   for (int i = 0; i < 3; i++) room += field(180 + 4 * i, ".f32 1");
-  std::string bx = std::to_string(kKyrSampleBattleCell[0]), by = std::to_string(kKyrSampleBattleCell[1]);
+  std::string bx = std::to_string(kRuneCell[0]), by = std::to_string(kRuneCell[1]);
   // The whole stage from its side, as the battle camera's far view of it.
   std::string stage = floats({0, 0, 0, 0.5236f, 0.7854f, 0, 20});
   return "entry main\n"
@@ -391,7 +406,7 @@ std::string startupSource() {
          "  op 0x1B 10 0            # the turn task and the follow camera\n"
          "  op 0x1B 10 16 1         # walker image 1 of the table...\n"
          "  op 0x1B 10 18           # ...is the party\n" +
-         field(224, ".w16 " + std::to_string(kKyrSampleStart[0]) + " " + std::to_string(kKyrSampleStart[1])) +
+         field(224, ".w16 " + std::to_string(kStartCell[0]) + " " + std::to_string(kStartCell[1])) +
          field(228, ".w16 0 1") +
          "  op 0x1B 10 51 0         # on the start cell, facing north\n"
          "  .b8 224 226 228 230\n"
@@ -509,9 +524,8 @@ const char kCorpsData[] =
     "goldReward=25 spirit=100\n"
     "walker 1 \"seq\\walk.cfs\"\n";
 
-}  // namespace
-
-bool KYRsampleDisc(KyrDisc* d, std::string* err) {
+// Every file of the folder, as KYRwriteDisc takes them; false with a one-line reason.
+bool sampleDisc(KyrDisc* d, std::string* err) {
   std::string why;
   auto fail = [&](const std::string& what) {
     if (err) *err = what + ": " + why;
@@ -547,8 +561,10 @@ bool KYRsampleDisc(KyrDisc* d, std::string* err) {
   return true;
 }
 
+}  // namespace
+
 int KYRwriteSampleGame(const std::string& root, std::string* err) {
   KyrDisc d;
-  if (!KYRsampleDisc(&d, err)) return 0;
+  if (!sampleDisc(&d, err)) return 0;
   return KYRwriteDisc(root, d, err) ? 1 : 0;
 }
