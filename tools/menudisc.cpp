@@ -1,5 +1,6 @@
 #include "tools/menudisc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 

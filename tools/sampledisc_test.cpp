@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -50,7 +51,7 @@ exit $code
       std::string path = dir + "/" + game;
       EXPECT_TRUE(plat::writeHostFile(path, fill(script, {{"LOG", log}, {"MENU", menuFrames},
                                                           {"PROGRAM", real + "/" + game},
-                                                          {"FRAMES", game[0] == 'F' ? "60" : "40"},
+                                                          {"FRAMES", game[0] == 'F' ? "100" : "40"},
                                                           {"RUNS", sb.scratch() + "/run"}})));
       chmod(path.c_str(), 0755);
     }
@@ -197,7 +198,7 @@ TEST(SampleDisc, TheMenuStartsBothGamesFromTheCdAndInstalledPlaysAMovieAndTheUni
       std::set<uint32_t> colours;
       for (int y = 0; y < last.height; y += 2)
         for (int x = 0; x < last.width; x += 2) colours.insert(pixel(last, x, y));
-      EXPECT_GT(colours.size(), 16u);
+      EXPECT_GT(colours.size(), 40u);
     }
     ASSERT_LT(shown[i], menu.size());
     plat::PngImage back = frame(menu[shown[i]]);
