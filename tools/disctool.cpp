@@ -36,7 +36,7 @@ const Command kCommands[] = {
     {"sav", dtSav, "dump, write and import the 2D game's saves", false},
     {"item", dtItem, "build item.sq files and decode item codes", false},
     {"map", dtMap, "build, query and shade the field's map layer files", false},
-    {"frn2", dtFrn2, "write a small disc that Fernel2 runs on", false},
+    {"frn2", dtFrn2, "write the 2D game's sample game (a title, a village field, a chest, a talking villager, enemies)", false},
     {"field", dtField, "write a small disc on which Fernel2 reaches the field", false},
     {"menu", dtMenu, "the menu's title table and install state", false},
     {"disc", dtDisc, "write the sample disc of the whole system: the menu and both games", false},
