@@ -365,7 +365,8 @@ struct Setup {
   double z0, za, zb, ztop;
   uint32_t zAt(int64_t w1, int64_t w2) const {
     double z = std::clamp(z0 + double(w1) * za + double(w2) * zb, 0.0, ztop) + 0.5;
-    return uint32_t(uint64_t(z));
+    // Through a signed integer: z is below 2^32, and that conversion is one instruction.
+    return uint32_t(int64_t(z));
   }
 };
 
