@@ -452,8 +452,9 @@ uint64_t drawRows(const Prep& prep, const Setup& t, int worker, int workers) {
   v4f dif = {v0.c[0], v0.c[1], v0.c[2], v0.c[3]}, spec = {v0.s[0], v0.s[1], v0.s[2], 0};
   for (int y = t.py0; y <= t.py1; y++) {
     if (workers > 1 && (y >> 3) % workers != worker) {
-      int skip = 8 - (y & 7) - 1;
-      y += skip;
+      // On to the first row of this worker's next band.
+      int band = y >> 3, ahead = (worker - band % workers + workers) % workers;
+      y = ((band + ahead) << 3) - 1;
       continue;
     }
     int64_t e[3];
@@ -597,7 +598,7 @@ constexpr int64_t kThreadedPixels = 16384;
 constexpr size_t kBatch = 4096;
 
 int threadsAllowed() {
-  return gThreads > 0 ? gThreads : std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+  return gThreads > 0 ? gThreads : std::clamp(int(std::thread::hardware_concurrency()), 1, 16);
 }
 
 }  // namespace
