@@ -181,7 +181,7 @@ inline uint32_t rawTexel(const Hot& p, int x, int y) {
 // The r, g, b of c with the alpha of a.
 inline v4f withAlpha(v4f c, v4f a) {
   const v4i lane3 = {0, 0, 0, -1};
-  return v4f(v4i(c) & ~lane3 | v4i(a) & lane3);
+  return v4f((v4i(c) & ~lane3) | (v4i(a) & lane3));
 }
 
 inline v4f texel(const Hot& p, int x, int y) {
@@ -230,13 +230,14 @@ int layoutOf(const PixelFormat& f) {
 }
 
 // Plain: no blending, stipple or specular, and the texture (if any) modulated.
-template <bool Tex, bool Linear, int Layout = kLayoutAny, bool Plain = false>
+// ZTested: the caller has already turned away the pixel if the z test hides it.
+template <bool Tex, bool Linear, int Layout = kLayoutAny, bool Plain = false, bool ZTested = false>
 __attribute__((always_inline)) inline bool fragment(const Hot& p, int x, int y, uint32_t zq, float u, float v,
                                                     v4f dif, v4f spec) {
   const D3DRasterState& st = p.st;
   uint8_t* zp = nullptr;
   if (p.zbits && x < p.zw && y < p.zh) {
-    if (st.zTest && hidden(p, x, y, zq)) return false;
+    if (!ZTested && st.zTest && hidden(p, x, y, zq)) return false;
     zp = p.zbits + size_t(y) * size_t(p.zpitch) + size_t(x) * size_t(p.zbytes);
   }
   v4f c;
@@ -466,11 +467,13 @@ uint64_t drawRows(const Prep& prep, const Setup& t, int worker, int workers) {
       int lanes = std::min(4, hi - k + 1);
       // Depths first: four pixels hidden behind the z-buffer need nothing else.
       uint32_t zq[4] = {};
+      bool shown[4] = {true, true, true, true};
       if (p.zbits) {
-        bool any = !p.st.zTest || y >= p.zh;
+        bool any = false;
         for (int l = 0; l < lanes; l++) {
           zq[l] = t.zAt(e[2] + t.A[2] * l, e[0] + t.A[0] * l);
-          any = any || !hidden(p, t.px0 + k + l, y, zq[l]);
+          if (p.st.zTest) shown[l] = !hidden(p, t.px0 + k + l, y, zq[l]);
+          any = any || shown[l];
         }
         if (!any) {
           for (int i = 0; i < 3; i++) e[i] += t.A[i] * lanes;
@@ -503,7 +506,9 @@ uint64_t drawRows(const Prep& prep, const Setup& t, int worker, int workers) {
       }
       for (int l = 0; l < lanes; l++) {
         if constexpr (!Flat) dif = D[l], spec = S[l];
-        n += fragment<Tex, Linear, Layout, Plain>(p, t.px0 + k + l, y, zq[l], Tex ? U[l] : 0, Tex ? V[l] : 0, dif, spec);
+        if (shown[l])
+          n += fragment<Tex, Linear, Layout, Plain, true>(p, t.px0 + k + l, y, zq[l], Tex ? U[l] : 0, Tex ? V[l] : 0,
+                                                           dif, spec);
         for (int i = 0; i < 3; i++) e[i] += t.A[i];
       }
     }
