@@ -27,8 +27,10 @@ if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then
   fi
 else
   disc=$build/sample-disc
-  if [ ! -e "$disc/gpmenu" ]; then
+  # Written once, and again after a build has brought a newer writer.
+  if [ ! -e "$disc/gpmenu" ] || [ "$bin/disctool" -nt "$disc/gpmenu" ]; then
     echo "run.sh: writing the sample disc into $disc"
+    rm -rf "$disc"
     "$bin/disctool" disc "$disc" >/dev/null
   fi
 fi
