@@ -650,6 +650,48 @@ TEST_F(D3D, RasterizerFollowsThePlainRules) {
   }
 }
 
+// The same over the states most draws use (a 5-6-5 or 5-5-5 target, a full-size 16-
+// or 32-bit z-buffer or none, texture modulated, no stipple), which have a loop of
+// their own working out several pixels side by side, with more triangles on the
+// surface.
+TEST_F(D3D, SideBySideLoopFollowsThePlainRules) {
+  auto common = [](RandomScene& s) {
+    const PixelFormat* layouts[] = {&kRgb565, &kRgb555};
+    s.target = ddCreateSurface(48, 40, 0, layouts[s.next() % 2]);
+    for (auto& b : s.target->pixels) b = uint8_t(s.next());
+    int zBits[] = {0, 16, 32};
+    s.z.reset();
+    if (int zb = zBits[s.next() % 3]) {
+      s.z = ddCreateZBuffer(48, 40, zb, 0);
+      for (auto& b : s.z->pixels) b = uint8_t(s.next() % 3 ? 0xFF : s.next());
+    }
+    s.st.target = s.target.get(), s.st.zbuffer = s.z.get();
+    s.st.stipple = false;
+    if (s.st.texBlend == D3DTBLEND_DECALALPHA) s.st.texBlend = D3DTBLEND_MODULATE;
+    for (D3DScreenVertex& p : s.v) {
+      if (std::fabs(p.x) > 100) p.x = std::fmod(p.x, 60.0f);
+      if (std::fabs(p.y) > 100) p.y = std::fmod(p.y, 50.0f);
+    }
+  };
+  // Four pixels at a time, then as many as the processor takes (eight with AVX2).
+  for (int lanes : {4, 0}) {
+    d3dSetRasterLanes(lanes);
+    for (uint32_t seed = 1; seed <= 400; seed++) {
+      RandomScene a(seed, 12), b(seed, 12);
+      common(a), common(b);
+      uint64_t want = 0;
+      for (size_t i = 0; i < a.v.size(); i += 3) want += ref::triangle(a.st, a.v[i], a.v[i + 1], a.v[i + 2]);
+      uint64_t got = d3dRasterTriangles(b.st, b.v.data(), b.v.size() / 3);
+      ASSERT_EQ(got, want) << "seed " << seed << " lanes " << lanes;
+      ASSERT_EQ(a.target->pixels, b.target->pixels) << "seed " << seed << " lanes " << lanes;
+      if (a.z) {
+        ASSERT_EQ(a.z->pixels, b.z->pixels) << "seed " << seed << " lanes " << lanes;
+      }
+    }
+  }
+  d3dSetRasterLanes(0);
+}
+
 // Large draws shared by worker threads come out as on one thread.
 TEST_F(D3D, ThreadedDrawsMatchOneThread) {
   for (uint32_t seed = 1; seed <= 6; seed++) {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "platform/d3d.h"
 
@@ -58,8 +58,11 @@ const v4f* texelTable(const PixelFormat& f) {
   return t.get();
 }
 
-// Small textures decoded whole, each texel r, g, b, a in row order: kept while the
-// texture's bytes and palette stay the same, so a texture is decoded once per change.
+// Small textures decoded whole, each texel r, g, b, a, with a copy of the first column
+// after the last and of the first row after the last, so the four texels of the linear
+// filter are at i, i + 1, i + stride and i + stride + 1 (stride: the width plus one);
+// with them each texel's raw value for the colour key. Kept while the texture's bytes
+// and palette stay the same, so a texture is decoded once per change.
 struct Decoded {
   const DDSurface* surface = nullptr;
   PixelFormat format{};
@@ -67,11 +70,12 @@ struct Decoded {
   std::vector<uint8_t> bytes;
   std::vector<PaletteEntry> palette;
   std::vector<v4f> texels;
+  std::vector<uint16_t> raw;
   uint64_t used = 0;
 };
 constexpr int kDecodedTexels = 128 * 128;
 
-const v4f* decodedTexels(const DDSurface& t, const v4f* table) {
+const Decoded& decodedTexels(const DDSurface& t, const v4f* table) {
   static Decoded cache[4];
   static uint64_t clock = 0;
   std::vector<PaletteEntry> pal;
@@ -86,21 +90,25 @@ const v4f* decodedTexels(const DDSurface& t, const v4f* table) {
           return a.red == b.red && a.green == b.green && a.blue == b.blue;
         })) {
       d.used = ++clock;
-      return d.texels.data();
+      return d;
     }
     if (d.used < slot->used) slot = &d;
   }
   slot->surface = &t, slot->format = t.format, slot->width = t.width, slot->height = t.height, slot->pitch = t.pitch;
   slot->bytes = t.pixels, slot->palette = pal, slot->used = ++clock;
-  slot->texels.resize(size_t(t.width) * size_t(t.height));
-  for (int y = 0; y < t.height; y++) {
-    const uint8_t* row = t.pixels.data() + size_t(y) * size_t(t.pitch);
-    for (int x = 0; x < t.width; x++) {
-      uint32_t raw = t.format.palettized ? row[x] : uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
-      slot->texels[size_t(y) * size_t(t.width) + size_t(x)] = table[raw];
+  size_t stride = size_t(t.width) + 1;
+  slot->texels.resize(stride * (size_t(t.height) + 1));
+  slot->raw.resize(slot->texels.size());
+  for (int y = 0; y <= t.height; y++) {
+    const uint8_t* row = t.pixels.data() + size_t(y % t.height) * size_t(t.pitch);
+    for (int x = 0; x <= t.width; x++) {
+      int sx = x % t.width;
+      uint32_t raw = t.format.palettized ? row[sx] : uint32_t(row[2 * sx]) | uint32_t(row[2 * sx + 1]) << 8;
+      slot->texels[size_t(y) * stride + size_t(x)] = table[raw];
+      slot->raw[size_t(y) * stride + size_t(x)] = uint16_t(raw);
     }
   }
-  return slot->texels.data();
+  return *slot;
 }
 
 constexpr uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
@@ -125,8 +133,9 @@ struct Hot {
   bool palettized = false, texAlpha = false, keyed = false;
   uint32_t key = 0;
   const v4f* table = nullptr;     // by raw texel value
-  const v4f* decoded = nullptr;   // or by position: (y << wbits) + x
-  int wbits = 0;
+  const v4f* decoded = nullptr;   // or by position: y * stride + x
+  const uint16_t* raw = nullptr;  // the decoded texels' raw values
+  int stride = 0;
 };
 // The render state of a draw call with its tables.
 struct Prep : Hot {
@@ -164,8 +173,8 @@ void prepare(Prep& p, const D3DRasterState& st) {
       p.table = texelTable(t->format);
     }
     if (t->width * t->height <= kDecodedTexels) {
-      p.decoded = decodedTexels(*t, p.table);
-      while ((1 << p.wbits) < t->width) p.wbits++;
+      const Decoded& d = decodedTexels(*t, p.table);
+      p.decoded = d.texels.data(), p.raw = d.raw.data(), p.stride = t->width + 1;
     }
   }
 }
@@ -185,7 +194,7 @@ inline v4f withAlpha(v4f c, v4f a) {
 }
 
 inline v4f texel(const Hot& p, int x, int y) {
-  if (p.decoded) return p.decoded[(size_t(y & p.hmask) << p.wbits) + size_t(x & p.wmask)];
+  if (p.decoded) return p.decoded[size_t(y & p.hmask) * size_t(p.stride) + size_t(x & p.wmask)];
   return p.table[rawTexel(p, x, y)];
 }
 
@@ -359,11 +368,15 @@ struct Setup {
   const D3DScreenVertex* v[3];
   int px0, px1, py0, py1;
   int64_t A[3], B[3], C0[3];
+  double rA[3];  // 1 / |A|
   float inv;
   // The depth across the triangle in z-buffer units from the first corner's depth and
   // the other two corners' weights (their edge functions over the area). Corners of
   // one depth give exactly that depth, and along an edge the depth follows its ends.
   double z0, za, zb, ztop;
+  // Every edge value of the pixels visited fits a double's integers, so the values can
+  // be stepped in doubles and give the same weights and depths.
+  bool exact;
   uint32_t zAt(int64_t w1, int64_t w2) const {
     double z = std::clamp(z0 + double(w1) * za + double(w2) * zb, 0.0, ztop) + 0.5;
     // Through a signed integer: z is below 2^32, and that conversion is one instruction.
@@ -402,6 +415,7 @@ bool setUp(const Prep& p, const D3DScreenVertex* a, const D3DScreenVertex* b, co
     int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
     t.A[i] = -dy * one, t.B[i] = dx * one;
     bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+    t.rA[i] = dy ? 1.0 / double(std::abs(t.A[i])) : 0;
     t.C0[i] = dx * (int64_t(t.py0) * one - Y[i]) - dy * (int64_t(t.px0) * one - X[i]) - (topLeft ? 0 : 1);
   }
   std::copy(v, v + 3, t.v);
@@ -410,25 +424,38 @@ bool setUp(const Prep& p, const D3DScreenVertex* a, const D3DScreenVertex* b, co
   t.z0 = double(v[0]->z) * m;
   t.za = (double(v[1]->z) * m - t.z0) / double(area), t.zb = (double(v[2]->z) * m - t.z0) / double(area);
   t.ztop = m;
+  int64_t steps = std::max({std::abs(t.A[0]), std::abs(t.A[1]), std::abs(t.A[2])});
+  t.exact = area < (int64_t(1) << 51) && steps < (int64_t(1) << 48);
   return true;
+}
+
+// floor(n / d) for n >= 0, d > 0, or cap + 1 where it is larger: a double estimate
+// corrected by exact products (both below 2^62 while cap is the width of a clip),
+// several times quicker than an integer division.
+inline int64_t floorDiv(int64_t n, int64_t d, double rd, int64_t cap) {
+  int64_t q = int64_t(std::min(double(n) * rd, double(cap + 1)));
+  while (q > 0 && q * d > n) q--;
+  while (q <= cap && (q + 1) * d <= n) q++;
+  return q;
 }
 
 // The span of row y inside the triangle as offsets from px0, from the row's edge
 // values; false when the row is empty.
-inline bool span(const Setup& t, const int64_t* e, int& lo, int& hi) {
+__attribute__((always_inline)) inline bool span(const Setup& t, const int64_t* e, int& lo, int& hi) {
   int64_t l = 0, h = t.px1 - t.px0;
   for (int i = 0; i < 3; i++) {
     int64_t a = t.A[i];
     if (a == 0) {
       if (e[i] < 0) return false;
     } else if (a > 0) {
-      if (e[i] < 0) l = std::max(l, (-e[i] + a - 1) / a);
+      // The first pixel where e + a * l >= 0: ceil(-e / a).
+      if (e[i] < 0) l = std::max(l, floorDiv(-e[i] - 1, a, t.rA[i], h) + 1);
     } else {
       if (e[i] < 0) return false;
-      h = std::min(h, e[i] / -a);
+      h = std::min(h, floorDiv(e[i], -a, t.rA[i], h));
     }
+    if (l > h) return false;
   }
-  if (l > h) return false;
   lo = int(l), hi = int(h);
   return true;
 }
@@ -438,10 +465,9 @@ inline v4f lanes4(int64_t e, int64_t step) {
   return _mm_set_ps(float(e + 3 * step), float(e + 2 * step), float(e + step), float(e));
 }
 
-// The rows of one triangle that belong to a worker (bands of 8 rows, worker k of n
-// owning every n-th band), four pixels of a span at a time.
+// The rows of one triangle from yFrom to yTo, four pixels of a span at a time.
 template <bool Tex, bool Linear, bool Flat, int Layout, bool Plain>
-uint64_t drawRows(const Prep& prep, const Setup& t, int worker, int workers) {
+uint64_t drawRows(const Prep& prep, const Setup& t, int yFrom, int yTo) {
   const Hot p = prep;
   const D3DScreenVertex& v0 = *t.v[0];
   const D3DScreenVertex& v1 = *t.v[1];
@@ -451,13 +477,7 @@ uint64_t drawRows(const Prep& prep, const Setup& t, int worker, int workers) {
   alignas(16) float U[4], V[4];
   v4f D[4], S[4] = {};
   v4f dif = {v0.c[0], v0.c[1], v0.c[2], v0.c[3]}, spec = {v0.s[0], v0.s[1], v0.s[2], 0};
-  for (int y = t.py0; y <= t.py1; y++) {
-    if (workers > 1 && (y >> 3) % workers != worker) {
-      // On to the first row of this worker's next band.
-      int band = y >> 3, ahead = (worker - band % workers + workers) % workers;
-      y = ((band + ahead) << 3) - 1;
-      continue;
-    }
+  for (int y = std::max(t.py0, yFrom), last = std::min(t.py1, yTo); y <= last; y++) {
     int64_t e[3];
     for (int i = 0; i < 3; i++) e[i] = t.C0[i] + t.B[i] * (y - t.py0);
     int lo, hi;
@@ -516,6 +536,512 @@ uint64_t drawRows(const Prep& prep, const Setup& t, int worker, int workers) {
   return n;
 }
 
+// Four pixels of a span side by side: each value of the rules in one lane per pixel,
+// the same operations in the same order as fragment(), so the pixels come out the
+// same (drawGroups8 below is this loop eight pixels wide, line for line). For the common states (a 5-6-5 or 5-5-5 target, a 16- or 32-bit z-buffer
+// covering the clip or none, a small texture modulated or none, blending without
+// stipple) and triangles whose edge values fit a double's integers; the rest is drawn
+// by drawRows.
+constexpr int kTexNone = 0, kTexNearest = 1, kTexLinear = 2;
+constexpr int kZNone = 0, kZ16 = 2, kZ32 = 4;
+
+inline v4f lanesOf(__m128d lo, __m128d hi) { return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)); }
+
+// The span of row y and the edge values at its first pixel; false when it is empty.
+inline bool rowStart(const Setup& t, int y, int& lo, int& hi, double* es) {
+  int64_t e[3];
+  for (int i = 0; i < 3; i++) e[i] = t.C0[i] + t.B[i] * (y - t.py0);
+  if (!span(t, e, lo, hi)) return false;
+  for (int i = 0; i < 3; i++) es[i] = double(e[i] + t.A[i] * lo);
+  return true;
+}
+
+// floor() of four floats, as fragment() works it out.
+inline __m128i floor4(__m128 f) {
+  __m128i t = _mm_cvttps_epi32(f);
+  __m128i up = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), f));
+  up = _mm_andnot_si128(_mm_cmpeq_epi32(t, _mm_set1_epi32(INT32_MIN)), up);
+  return _mm_add_epi32(t, up);
+}
+
+// y * stride + x of four texels (both below 2^15, the product below 2^16).
+inline __m128i texelIndex(__m128i x, __m128i y, __m128i wmask, __m128i hmask, __m128i stride) {
+  return _mm_add_epi32(_mm_mullo_epi16(_mm_and_si128(y, hmask), stride), _mm_and_si128(x, wmask));
+}
+
+// The four 32-bit lanes' low halves in the low 64 bits.
+inline __m128i low16(__m128i v) {
+  v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 2, 0));
+  v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(3, 3, 2, 0));
+  return _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 2, 0));
+}
+
+template <int L>
+inline v4f filtered(const v4f* at, int stride, __m128 ax, __m128 ay) {
+  v4f x = _mm_shuffle_ps(ax, ax, _MM_SHUFFLE(L, L, L, L)), y = _mm_shuffle_ps(ay, ay, _MM_SHUFFLE(L, L, L, L));
+  v4f c00 = at[0], c10 = at[1], c01 = at[stride], c11 = at[stride + 1];
+  v4f top = c00 + (c10 - c00) * x, bottom = c01 + (c11 - c01) * x;
+  return top + (bottom - top) * y;
+}
+
+// A channel of 16-bit pixels widened to 8 bits by repeating its top bits, as floats.
+inline __m128 widened(__m128i px, int shift, int bits) {
+  __m128i v = _mm_and_si128(_mm_srli_epi32(px, shift), _mm_set1_epi32((1 << bits) - 1));
+  return _mm_cvtepi32_ps(_mm_or_si128(_mm_slli_epi32(v, 8 - bits), _mm_srli_epi32(v, 2 * bits - 8)));
+}
+
+// Four 16- or 32-bit values at p: all at once where the row has room for four (the
+// lanes past the span are not used), else those of the span one by one.
+template <int Bytes>
+inline __m128i load4(const uint8_t* p, bool room, int lanes) {
+  if (room) return Bytes == 2 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))
+                              : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  alignas(16) uint8_t b[16] = {};
+  std::memcpy(b, p, size_t(lanes) * Bytes);
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+}
+// The lanes of v under mask (16-bit lanes for Bytes 2, 32-bit for 4; bits: one a lane)
+// written to p. With room for four the others are written back as they were: the row
+// belongs to this thread.
+template <int Bytes>
+inline void store4(uint8_t* p, __m128i v, __m128i mask, int bits, bool room) {
+  if (room) {
+    if (bits != 0xF) v = _mm_or_si128(_mm_and_si128(mask, v), _mm_andnot_si128(mask, load4<Bytes>(p, true, 4)));
+    if (Bytes == 2)
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+    else
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    return;
+  }
+  alignas(16) uint8_t b[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(b), v);
+  for (int l = 0; l < 4; l++)
+    if (bits >> l & 1) std::memcpy(p + l * Bytes, b + l * Bytes, Bytes);
+}
+
+constexpr uint8_t kLaneCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
+template <int TexMode, int Layout, int ZMode, bool Blend>
+uint64_t drawGroups(const Prep& prep, const Setup& t, int yFrom, int yTo) {
+  const Hot p = prep;
+  const D3DRasterState& st = p.st;
+  const float inv = t.inv;
+  const bool flat = st.flat, specular = st.specular, zTest = st.zTest, zWrite = st.zWrite;
+  const bool keyed = TexMode != kTexNone && p.keyed;
+  const bool texAlpha = p.texAlpha, alphaModulated = st.texBlend == D3DTBLEND_MODULATEALPHA;
+  const __m128d z0 = _mm_set1_pd(t.z0), za = _mm_set1_pd(t.za), zb = _mm_set1_pd(t.zb);
+  const __m128d ztop = _mm_set1_pd(t.ztop), half = _mm_set1_pd(0.5);
+  const __m128i wmask = _mm_set1_epi32(p.wmask), hmask = _mm_set1_epi32(p.hmask);
+  const __m128i stride = _mm_set1_epi32(p.stride), key = _mm_set1_epi32(int32_t(p.key));
+  const __m128i sign = _mm_set1_epi32(INT32_MIN);
+  const __m128 top = _mm_set1_ps(255.0f), unit = _mm_set1_ps(1.0f);
+  const __m128i firstLanes[5] = {_mm_setzero_si128(), _mm_set_epi32(0, 0, 0, -1), _mm_set_epi32(0, 0, -1, -1),
+                                 _mm_set_epi32(0, -1, -1, -1), _mm_set1_epi32(-1)};
+  // The vertices' values in every lane, read from memory where they are used: there
+  // are more of them than registers.
+  struct alignas(16) Corners {
+    __m128 c[3][4], s[3][3], rhw[3], u[3], v[3];
+    __m128d lo[3], hi[3];  // edge steps to the lanes: 0, A; 2A, 3A
+  } vx;
+  for (int i = 0; i < 3; i++) {
+    const D3DScreenVertex& w = *t.v[i];
+    for (int j = 0; j < 4; j++) vx.c[i][j] = _mm_set1_ps(w.c[j]);
+    for (int j = 0; j < 3; j++) vx.s[i][j] = _mm_set1_ps(w.s[j]);
+    vx.rhw[i] = _mm_set1_ps(w.rhw), vx.u[i] = _mm_set1_ps(w.u), vx.v[i] = _mm_set1_ps(w.v);
+    double a = double(t.A[i]);
+    vx.lo[i] = _mm_set_pd(a, 0), vx.hi[i] = _mm_set_pd(3 * a, 2 * a);
+  }
+  // Pixels of a row that four-pixel loads and stores may reach.
+  const int rowRoom = ZMode != kZNone ? std::min(st.target->width, p.zw) : st.target->width;
+  const double A4[3] = {4 * double(t.A[0]), 4 * double(t.A[1]), 4 * double(t.A[2])};
+  uint64_t n = 0;
+  for (int y = std::max(t.py0, yFrom), last = std::min(t.py1, yTo); y <= last; y++) {
+    int lo, hi;
+    double es[3];  // the edge values at the first pixel of the group
+    if (!rowStart(t, y, lo, hi, es)) continue;
+    uint8_t* prow = p.pixels + size_t(y) * p.pitch;
+    uint8_t* zrow = ZMode != kZNone ? p.zbits + size_t(y) * size_t(p.zpitch) : nullptr;
+    for (int k = lo; k <= hi; k += 4) {
+      const int lanes = std::min(4, hi - k + 1), x = t.px0 + k;
+      const bool room = x + 4 <= rowRoom;
+      // Edge values of the four pixels, two to a vector.
+      __m128d e0l, e0h, e1l, e1h, e2l, e2h;
+      {
+        __m128d s0 = _mm_set1_pd(es[0]), s1 = _mm_set1_pd(es[1]), s2 = _mm_set1_pd(es[2]);
+        e0l = _mm_add_pd(s0, vx.lo[0]), e0h = _mm_add_pd(s0, vx.hi[0]);
+        e1l = _mm_add_pd(s1, vx.lo[1]), e1h = _mm_add_pd(s1, vx.hi[1]);
+        e2l = _mm_add_pd(s2, vx.lo[2]), e2h = _mm_add_pd(s2, vx.hi[2]);
+        for (int i = 0; i < 3; i++) es[i] += A4[i];
+      }
+      __m128i live = firstLanes[lanes];
+      // Depth: z0 + w1 * za + w2 * zb, clamped, plus a half, rounded down.
+      __m128i zq = _mm_setzero_si128();  // for a 32-bit buffer, less 2^31
+      if constexpr (ZMode != kZNone) {
+        __m128d zl = _mm_add_pd(_mm_add_pd(z0, _mm_mul_pd(e2l, za)), _mm_mul_pd(e0l, zb));
+        __m128d zh = _mm_add_pd(_mm_add_pd(z0, _mm_mul_pd(e2h, za)), _mm_mul_pd(e0h, zb));
+        zl = _mm_add_pd(_mm_min_pd(_mm_max_pd(zl, _mm_setzero_pd()), ztop), half);
+        zh = _mm_add_pd(_mm_min_pd(_mm_max_pd(zh, _mm_setzero_pd()), ztop), half);
+        if constexpr (ZMode == kZ16) {
+          zq = _mm_unpacklo_epi64(_mm_cvttpd_epi32(zl), _mm_cvttpd_epi32(zh));
+        } else {
+          // Below 2^32: truncated less 2^31, one less where that went up.
+          const __m128d big = _mm_set1_pd(2147483648.0);
+          zl = _mm_sub_pd(zl, big), zh = _mm_sub_pd(zh, big);
+          __m128i tl = _mm_cvttpd_epi32(zl), th = _mm_cvttpd_epi32(zh);
+          __m128i ul = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(tl), zl)), _MM_SHUFFLE(3, 3, 2, 0));
+          __m128i uh = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(th), zh)), _MM_SHUFFLE(3, 3, 2, 0));
+          zq = _mm_add_epi32(_mm_unpacklo_epi64(tl, th), _mm_unpacklo_epi64(ul, uh));
+        }
+        if (zTest) {
+          __m128i old;
+          if constexpr (ZMode == kZ16) {
+            old = _mm_unpacklo_epi16(load4<2>(zrow + 2 * size_t(x), room, lanes), _mm_setzero_si128());
+          } else {
+            old = _mm_xor_si128(load4<4>(zrow + 4 * size_t(x), room, lanes), sign);
+          }
+          live = _mm_andnot_si128(_mm_cmpgt_epi32(zq, old), live);
+          if (_mm_movemask_ps(_mm_castsi128_ps(live)) == 0) continue;
+        }
+      }
+      // Weight of vertex k is edge (k+1)'s function over the area.
+      v4f l0 = lanesOf(e1l, e1h) * inv, l1 = lanesOf(e2l, e2h) * inv, l2 = lanesOf(e0l, e0h) * inv;
+      v4f s = l0 + l1 + l2;
+      l0 /= s, l1 /= s, l2 /= s;
+      __m128 r, g, b, a = vx.c[0][3];
+      if (flat) {
+        r = vx.c[0][0], g = vx.c[0][1], b = vx.c[0][2];
+      } else {
+        r = l0 * vx.c[0][0] + l1 * vx.c[1][0] + l2 * vx.c[2][0], g = l0 * vx.c[0][1] + l1 * vx.c[1][1] + l2 * vx.c[2][1];
+        b = l0 * vx.c[0][2] + l1 * vx.c[1][2] + l2 * vx.c[2][2];
+        if (Blend) a = l0 * vx.c[0][3] + l1 * vx.c[1][3] + l2 * vx.c[2][3];
+      }
+      if constexpr (TexMode != kTexNone) {
+        v4f q = l0 * vx.rhw[0] + l1 * vx.rhw[1] + l2 * vx.rhw[2];
+        v4f u = (l0 * vx.u[0] * vx.rhw[0] + l1 * vx.u[1] * vx.rhw[1] + l2 * vx.u[2] * vx.rhw[2]) / q;
+        v4f tv = (l0 * vx.v[0] * vx.rhw[0] + l1 * vx.v[1] * vx.rhw[1] + l2 * vx.v[2] * vx.rhw[2]) / q;
+        v4f uw = u * p.W, vh = tv * p.H;
+        alignas(16) int32_t at[4];
+        if (keyed || TexMode == kTexNearest) {
+          _mm_store_si128(reinterpret_cast<__m128i*>(at), texelIndex(floor4(uw), floor4(vh), wmask, hmask, stride));
+          if (keyed) {
+            __m128i raw = _mm_set_epi32(p.raw[at[3]], p.raw[at[2]], p.raw[at[1]], p.raw[at[0]]);
+            live = _mm_andnot_si128(_mm_cmpeq_epi32(raw, key), live);
+            if (_mm_movemask_ps(_mm_castsi128_ps(live)) == 0) continue;
+          }
+        }
+        __m128 t0, t1, t2, t3;
+        if constexpr (TexMode == kTexNearest) {
+          t0 = p.decoded[at[0]], t1 = p.decoded[at[1]], t2 = p.decoded[at[2]], t3 = p.decoded[at[3]];
+        } else {
+          v4f fu = uw - 0.5f, fv = vh - 0.5f;
+          __m128i x0 = floor4(fu), y0 = floor4(fv);
+          __m128 ax = fu - _mm_cvtepi32_ps(x0), ay = fv - _mm_cvtepi32_ps(y0);
+          _mm_store_si128(reinterpret_cast<__m128i*>(at), texelIndex(x0, y0, wmask, hmask, stride));
+          const v4f* d = p.decoded;
+          t0 = filtered<0>(d + at[0], p.stride, ax, ay), t1 = filtered<1>(d + at[1], p.stride, ax, ay);
+          t2 = filtered<2>(d + at[2], p.stride, ax, ay), t3 = filtered<3>(d + at[3], p.stride, ax, ay);
+        }
+        _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+        r = t0 * r / 255.0f, g = t1 * g / 255.0f, b = t2 * b / 255.0f;
+        if (Blend) a = alphaModulated ? t3 * a / 255.0f : texAlpha ? t3 : a;
+      }
+      if (specular) {
+        __m128 sr = vx.s[0][0], sg = vx.s[0][1], sb = vx.s[0][2];
+        if (!flat) {
+          sr = l0 * vx.s[0][0] + l1 * vx.s[1][0] + l2 * vx.s[2][0], sg = l0 * vx.s[0][1] + l1 * vx.s[1][1] + l2 * vx.s[2][1];
+          sb = l0 * vx.s[0][2] + l1 * vx.s[1][2] + l2 * vx.s[2][2];
+        }
+        r = _mm_min_ps(r + sr, top), g = _mm_min_ps(g + sg, top), b = _mm_min_ps(b + sb, top);
+      }
+      uint8_t* px = prow + 2 * size_t(x);
+      if constexpr (Blend) {
+        __m128 al = a / 255.0f;
+        auto factorOf = [&](uint32_t f) -> __m128 {
+          switch (f) {
+            case D3DBLEND_ZERO: return _mm_setzero_ps();
+            case D3DBLEND_SRCALPHA: return al;
+            case D3DBLEND_INVSRCALPHA: return unit - al;
+            default: return unit;
+          }
+        };
+        __m128 fs = factorOf(st.srcBlend), fd = factorOf(st.destBlend);
+        __m128i old = _mm_unpacklo_epi16(load4<2>(px, room, lanes), _mm_setzero_si128());
+        constexpr int gbits = Layout == kLayout565 ? 6 : 5, rshift = Layout == kLayout565 ? 11 : 10;
+        r = _mm_min_ps(r * fs + widened(old, rshift, 5) * fd, top);
+        g = _mm_min_ps(g * fs + widened(old, 5, gbits) * fd, top);
+        b = _mm_min_ps(b * fs + widened(old, 0, 5) * fd, top);
+      }
+      // Each channel + 0.5 truncated and saturated to 0..255, then packed.
+      const __m128 h = _mm_set1_ps(0.5f);
+      __m128i ri = _mm_cvttps_epi32(r + h), gi = _mm_cvttps_epi32(g + h), bi = _mm_cvttps_epi32(b + h);
+      __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(ri, gi), _mm_packs_epi32(bi, bi));
+      __m128i rg = _mm_unpacklo_epi8(bytes, _mm_setzero_si128()), b16 = _mm_unpackhi_epi8(bytes, _mm_setzero_si128());
+      __m128i g16 = _mm_srli_si128(rg, 8), out;
+      if constexpr (Layout == kLayout565) {
+        out = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(rg, 8), _mm_set1_epi16(int16_t(0xF800))),
+                           _mm_and_si128(_mm_slli_epi16(g16, 3), _mm_set1_epi16(0x07E0)));
+      } else {
+        out = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(rg, 7), _mm_set1_epi16(0x7C00)),
+                           _mm_and_si128(_mm_slli_epi16(g16, 2), _mm_set1_epi16(0x03E0)));
+      }
+      out = _mm_or_si128(out, _mm_srli_epi16(b16, 3));
+      int bits = _mm_movemask_ps(_mm_castsi128_ps(live));
+      n += kLaneCount[bits];
+      store4<2>(px, out, _mm_packs_epi32(live, live), bits, room);
+      if constexpr (ZMode != kZNone) {
+        if (zWrite) {
+          if constexpr (ZMode == kZ16)
+            store4<2>(zrow + 2 * size_t(x), low16(zq), _mm_packs_epi32(live, live), bits, room);
+          else
+            store4<4>(zrow + 4 * size_t(x), _mm_xor_si128(zq, sign), live, bits, room);
+        }
+      }
+    }
+  }
+  return n;
+}
+
+// The same eight pixels at a time, for processors with AVX2: the same operations lane
+// by lane, so the pixels are those of the four-pixel loop.
+#pragma GCC push_options
+#pragma GCC target("avx2,popcnt")
+
+typedef float v8f __attribute__((vector_size(32)));
+
+inline v8f lanesOf8(__m256d lo, __m256d hi) { return _mm256_set_m128(_mm256_cvtpd_ps(hi), _mm256_cvtpd_ps(lo)); }
+
+// floor() of eight floats as floor4() has it: out of range (or not a number), INT32_MIN.
+inline __m256i floor8(__m256 f) { return _mm256_cvttps_epi32(_mm256_floor_ps(f)); }
+
+inline __m256i texelIndex8(__m256i x, __m256i y, __m256i wmask, __m256i hmask, __m256i stride) {
+  return _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(y, hmask), stride), _mm256_and_si256(x, wmask));
+}
+
+inline __m256 widened8(__m256i px, int shift, int bits) {
+  __m256i v = _mm256_and_si256(_mm256_srli_epi32(px, shift), _mm256_set1_epi32((1 << bits) - 1));
+  return _mm256_cvtepi32_ps(_mm256_or_si256(_mm256_slli_epi32(v, 8 - bits), _mm256_srli_epi32(v, 2 * bits - 8)));
+}
+
+// Eight 16-bit values (in 128 bits) or 32-bit ones (in 256) at p, as load4().
+inline __m128i load8x16(const uint8_t* p, bool room, int lanes) {
+  if (room) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  alignas(16) uint8_t b[16] = {};
+  std::memcpy(b, p, size_t(lanes) * 2);
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(b));
+}
+inline __m256i load8x32(const uint8_t* p, bool room, int lanes) {
+  if (room) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  alignas(32) uint8_t b[32] = {};
+  std::memcpy(b, p, size_t(lanes) * 4);
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(b));
+}
+// The lanes of v under mask written to p, as store4().
+inline void store8x16(uint8_t* p, __m128i v, __m128i mask, int bits, bool room) {
+  if (room) {
+    if (bits != 0xFF) v = _mm_blendv_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), v, mask);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    return;
+  }
+  alignas(16) uint8_t b[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(b), v);
+  for (int l = 0; l < 8; l++)
+    if (bits >> l & 1) std::memcpy(p + 2 * l, b + 2 * l, 2);
+}
+inline void store8x32(uint8_t* p, __m256i v, __m256i mask, int bits, bool room) {
+  if (room) {
+    if (bits != 0xFF) v = _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), v, mask);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    return;
+  }
+  alignas(32) uint8_t b[32];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(b), v);
+  for (int l = 0; l < 8; l++)
+    if (bits >> l & 1) std::memcpy(p + 4 * l, b + 4 * l, 4);
+}
+// 32-bit lanes of values below 2^16 as eight 16-bit ones.
+inline __m128i narrow16(__m256i v) { return _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)); }
+inline __m128i mask16(__m256i m) { return _mm_packs_epi32(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1)); }
+
+template <int TexMode, int Layout, int ZMode, bool Blend>
+uint64_t drawGroups8(const Prep& prep, const Setup& t, int yFrom, int yTo) {
+  const Hot p = prep;
+  const D3DRasterState& st = p.st;
+  const float inv = t.inv;
+  const bool flat = st.flat, specular = st.specular, zTest = st.zTest, zWrite = st.zWrite;
+  const bool keyed = TexMode != kTexNone && p.keyed;
+  const bool texAlpha = p.texAlpha, alphaModulated = st.texBlend == D3DTBLEND_MODULATEALPHA;
+  const __m256d z0 = _mm256_set1_pd(t.z0), za = _mm256_set1_pd(t.za), zb = _mm256_set1_pd(t.zb);
+  const __m256d ztop = _mm256_set1_pd(t.ztop), half = _mm256_set1_pd(0.5);
+  const __m256i wmask = _mm256_set1_epi32(p.wmask), hmask = _mm256_set1_epi32(p.hmask);
+  const __m256i stride = _mm256_set1_epi32(p.stride), key = _mm256_set1_epi32(int32_t(p.key));
+  const __m256i sign = _mm256_set1_epi32(INT32_MIN), laneNo = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256 top = _mm256_set1_ps(255.0f), unit = _mm256_set1_ps(1.0f);
+  struct alignas(32) Corners {
+    __m256 c[3][4], s[3][3], rhw[3], u[3], v[3];
+    __m256d lo[3], hi[3];  // edge steps to the lanes: 0, A, 2A, 3A; 4A .. 7A
+  } vx;
+  for (int i = 0; i < 3; i++) {
+    const D3DScreenVertex& w = *t.v[i];
+    for (int j = 0; j < 4; j++) vx.c[i][j] = _mm256_set1_ps(w.c[j]);
+    for (int j = 0; j < 3; j++) vx.s[i][j] = _mm256_set1_ps(w.s[j]);
+    vx.rhw[i] = _mm256_set1_ps(w.rhw), vx.u[i] = _mm256_set1_ps(w.u), vx.v[i] = _mm256_set1_ps(w.v);
+    double a = double(t.A[i]);
+    vx.lo[i] = _mm256_setr_pd(0, a, 2 * a, 3 * a), vx.hi[i] = _mm256_setr_pd(4 * a, 5 * a, 6 * a, 7 * a);
+  }
+  const int rowRoom = ZMode != kZNone ? std::min(st.target->width, p.zw) : st.target->width;
+  const double A8[3] = {8 * double(t.A[0]), 8 * double(t.A[1]), 8 * double(t.A[2])};
+  uint64_t n = 0;
+  for (int y = std::max(t.py0, yFrom), last = std::min(t.py1, yTo); y <= last; y++) {
+    int lo, hi;
+    double es[3];  // the edge values at the first pixel of the group
+    if (!rowStart(t, y, lo, hi, es)) continue;
+    uint8_t* prow = p.pixels + size_t(y) * p.pitch;
+    uint8_t* zrow = ZMode != kZNone ? p.zbits + size_t(y) * size_t(p.zpitch) : nullptr;
+    for (int k = lo; k <= hi; k += 8) {
+      const int lanes = std::min(8, hi - k + 1), x = t.px0 + k;
+      const bool room = x + 8 <= rowRoom;
+      __m256d e0l, e0h, e1l, e1h, e2l, e2h;
+      {
+        __m256d s0 = _mm256_set1_pd(es[0]), s1 = _mm256_set1_pd(es[1]), s2 = _mm256_set1_pd(es[2]);
+        e0l = _mm256_add_pd(s0, vx.lo[0]), e0h = _mm256_add_pd(s0, vx.hi[0]);
+        e1l = _mm256_add_pd(s1, vx.lo[1]), e1h = _mm256_add_pd(s1, vx.hi[1]);
+        e2l = _mm256_add_pd(s2, vx.lo[2]), e2h = _mm256_add_pd(s2, vx.hi[2]);
+        for (int i = 0; i < 3; i++) es[i] += A8[i];
+      }
+      __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(lanes), laneNo);
+      __m256i zq = _mm256_setzero_si256();  // for a 32-bit buffer, less 2^31
+      if constexpr (ZMode != kZNone) {
+        __m256d zl = _mm256_add_pd(_mm256_add_pd(z0, _mm256_mul_pd(e2l, za)), _mm256_mul_pd(e0l, zb));
+        __m256d zh = _mm256_add_pd(_mm256_add_pd(z0, _mm256_mul_pd(e2h, za)), _mm256_mul_pd(e0h, zb));
+        zl = _mm256_add_pd(_mm256_min_pd(_mm256_max_pd(zl, _mm256_setzero_pd()), ztop), half);
+        zh = _mm256_add_pd(_mm256_min_pd(_mm256_max_pd(zh, _mm256_setzero_pd()), ztop), half);
+        if constexpr (ZMode == kZ16) {
+          zq = _mm256_set_m128i(_mm256_cvttpd_epi32(zh), _mm256_cvttpd_epi32(zl));
+        } else {
+          const __m256d big = _mm256_set1_pd(2147483648.0);
+          zq = _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_sub_pd(zh, big))),
+                                _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_sub_pd(zl, big))));
+        }
+        if (zTest) {
+          __m256i old;
+          if constexpr (ZMode == kZ16)
+            old = _mm256_cvtepu16_epi32(load8x16(zrow + 2 * size_t(x), room, lanes));
+          else
+            old = _mm256_xor_si256(load8x32(zrow + 4 * size_t(x), room, lanes), sign);
+          live = _mm256_andnot_si256(_mm256_cmpgt_epi32(zq, old), live);
+          if (_mm256_movemask_ps(_mm256_castsi256_ps(live)) == 0) continue;
+        }
+      }
+      v8f l0 = lanesOf8(e1l, e1h) * inv, l1 = lanesOf8(e2l, e2h) * inv, l2 = lanesOf8(e0l, e0h) * inv;
+      v8f s = l0 + l1 + l2;
+      l0 /= s, l1 /= s, l2 /= s;
+      v8f r, g, b, a = vx.c[0][3];
+      if (flat) {
+        r = vx.c[0][0], g = vx.c[0][1], b = vx.c[0][2];
+      } else {
+        r = l0 * vx.c[0][0] + l1 * vx.c[1][0] + l2 * vx.c[2][0], g = l0 * vx.c[0][1] + l1 * vx.c[1][1] + l2 * vx.c[2][1];
+        b = l0 * vx.c[0][2] + l1 * vx.c[1][2] + l2 * vx.c[2][2];
+        if (Blend) a = l0 * vx.c[0][3] + l1 * vx.c[1][3] + l2 * vx.c[2][3];
+      }
+      if constexpr (TexMode != kTexNone) {
+        v8f q = l0 * vx.rhw[0] + l1 * vx.rhw[1] + l2 * vx.rhw[2];
+        v8f u = (l0 * vx.u[0] * vx.rhw[0] + l1 * vx.u[1] * vx.rhw[1] + l2 * vx.u[2] * vx.rhw[2]) / q;
+        v8f tv = (l0 * vx.v[0] * vx.rhw[0] + l1 * vx.v[1] * vx.rhw[1] + l2 * vx.v[2] * vx.rhw[2]) / q;
+        v8f uw = u * p.W, vh = tv * p.H;
+        alignas(32) int32_t at[8];
+        if (keyed || TexMode == kTexNearest) {
+          _mm256_store_si256(reinterpret_cast<__m256i*>(at), texelIndex8(floor8(uw), floor8(vh), wmask, hmask, stride));
+          if (keyed) {
+            __m256i raw = _mm256_setr_epi32(p.raw[at[0]], p.raw[at[1]], p.raw[at[2]], p.raw[at[3]], p.raw[at[4]],
+                                            p.raw[at[5]], p.raw[at[6]], p.raw[at[7]]);
+            live = _mm256_andnot_si256(_mm256_cmpeq_epi32(raw, key), live);
+            if (_mm256_movemask_ps(_mm256_castsi256_ps(live)) == 0) continue;
+          }
+        }
+        __m128 t[8];
+        if constexpr (TexMode == kTexNearest) {
+          for (int l = 0; l < 8; l++) t[l] = p.decoded[at[l]];
+        } else {
+          v8f fu = uw - 0.5f, fv = vh - 0.5f;
+          __m256i x0 = floor8(fu), y0 = floor8(fv);
+          __m256 ax = fu - _mm256_cvtepi32_ps(x0), ay = fv - _mm256_cvtepi32_ps(y0);
+          _mm256_store_si256(reinterpret_cast<__m256i*>(at), texelIndex8(x0, y0, wmask, hmask, stride));
+          const v4f* d = p.decoded;
+          __m128 axl = _mm256_castps256_ps128(ax), ayl = _mm256_castps256_ps128(ay);
+          __m128 axh = _mm256_extractf128_ps(ax, 1), ayh = _mm256_extractf128_ps(ay, 1);
+          t[0] = filtered<0>(d + at[0], p.stride, axl, ayl), t[1] = filtered<1>(d + at[1], p.stride, axl, ayl);
+          t[2] = filtered<2>(d + at[2], p.stride, axl, ayl), t[3] = filtered<3>(d + at[3], p.stride, axl, ayl);
+          t[4] = filtered<0>(d + at[4], p.stride, axh, ayh), t[5] = filtered<1>(d + at[5], p.stride, axh, ayh);
+          t[6] = filtered<2>(d + at[6], p.stride, axh, ayh), t[7] = filtered<3>(d + at[7], p.stride, axh, ayh);
+        }
+        _MM_TRANSPOSE4_PS(t[0], t[1], t[2], t[3]);
+        _MM_TRANSPOSE4_PS(t[4], t[5], t[6], t[7]);
+        v8f tr = _mm256_set_m128(t[4], t[0]), tg = _mm256_set_m128(t[5], t[1]), tb = _mm256_set_m128(t[6], t[2]);
+        r = tr * r / 255.0f, g = tg * g / 255.0f, b = tb * b / 255.0f;
+        if (Blend) {
+          v8f ta = _mm256_set_m128(t[7], t[3]);
+          a = alphaModulated ? ta * a / 255.0f : texAlpha ? ta : a;
+        }
+      }
+      if (specular) {
+        v8f sr = vx.s[0][0], sg = vx.s[0][1], sb = vx.s[0][2];
+        if (!flat) {
+          sr = l0 * vx.s[0][0] + l1 * vx.s[1][0] + l2 * vx.s[2][0], sg = l0 * vx.s[0][1] + l1 * vx.s[1][1] + l2 * vx.s[2][1];
+          sb = l0 * vx.s[0][2] + l1 * vx.s[1][2] + l2 * vx.s[2][2];
+        }
+        r = _mm256_min_ps(r + sr, top), g = _mm256_min_ps(g + sg, top), b = _mm256_min_ps(b + sb, top);
+      }
+      uint8_t* px = prow + 2 * size_t(x);
+      if constexpr (Blend) {
+        v8f al = a / 255.0f;
+        auto factorOf = [&](uint32_t f) -> v8f {
+          switch (f) {
+            case D3DBLEND_ZERO: return _mm256_setzero_ps();
+            case D3DBLEND_SRCALPHA: return al;
+            case D3DBLEND_INVSRCALPHA: return unit - al;
+            default: return unit;
+          }
+        };
+        v8f fs = factorOf(st.srcBlend), fd = factorOf(st.destBlend);
+        __m256i old = _mm256_cvtepu16_epi32(load8x16(px, room, lanes));
+        constexpr int gbits = Layout == kLayout565 ? 6 : 5, rshift = Layout == kLayout565 ? 11 : 10;
+        r = _mm256_min_ps(r * fs + widened8(old, rshift, 5) * fd, top);
+        g = _mm256_min_ps(g * fs + widened8(old, 5, gbits) * fd, top);
+        b = _mm256_min_ps(b * fs + widened8(old, 0, 5) * fd, top);
+      }
+      // Each channel + 0.5 truncated and held to 0..255, then packed.
+      const __m256i zero = _mm256_setzero_si256(), most = _mm256_set1_epi32(255);
+      const v8f h = _mm256_set1_ps(0.5f);
+      __m256i ri = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(r + h), zero), most);
+      __m256i gi = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(g + h), zero), most);
+      __m256i bi = _mm256_min_epi32(_mm256_max_epi32(_mm256_cvttps_epi32(b + h), zero), most);
+      __m256i out;
+      if constexpr (Layout == kLayout565) {
+        out = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi32(ri, 8), _mm256_set1_epi32(0xF800)),
+                              _mm256_and_si256(_mm256_slli_epi32(gi, 3), _mm256_set1_epi32(0x07E0)));
+      } else {
+        out = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi32(ri, 7), _mm256_set1_epi32(0x7C00)),
+                              _mm256_and_si256(_mm256_slli_epi32(gi, 2), _mm256_set1_epi32(0x03E0)));
+      }
+      out = _mm256_or_si256(out, _mm256_srli_epi32(bi, 3));
+      int bits = _mm256_movemask_ps(_mm256_castsi256_ps(live));
+      n += uint64_t(__builtin_popcount(unsigned(bits)));
+      store8x16(px, narrow16(out), mask16(live), bits, room);
+      if constexpr (ZMode != kZNone) {
+        if (zWrite) {
+          if constexpr (ZMode == kZ16)
+            store8x16(zrow + 2 * size_t(x), narrow16(zq), mask16(live), bits, room);
+          else
+            store8x32(zrow + 4 * size_t(x), _mm256_xor_si256(zq, sign), live, bits, room);
+        }
+      }
+    }
+  }
+  return n;
+}
+
+#pragma GCC pop_options
+
 using RowsFn = uint64_t (*)(const Prep&, const Setup&, int, int);
 template <int Layout, bool Plain>
 RowsFn rowsIn(const Prep& p) {
@@ -541,8 +1067,49 @@ RowsFn rowsFor(const Prep& p) {
   return !st.blend && !st.specular && modulated ? rowsPlain<true>(p) : rowsPlain<false>(p);
 }
 
+template <int Layout, int ZMode, bool Blend>
+RowsFn groupsIn(const Prep& p, bool wide) {
+  if (wide) {
+    if (!p.texels) return drawGroups8<kTexNone, Layout, ZMode, Blend>;
+    return p.st.linear ? drawGroups8<kTexLinear, Layout, ZMode, Blend> : drawGroups8<kTexNearest, Layout, ZMode, Blend>;
+  }
+  if (!p.texels) return drawGroups<kTexNone, Layout, ZMode, Blend>;
+  return p.st.linear ? drawGroups<kTexLinear, Layout, ZMode, Blend> : drawGroups<kTexNearest, Layout, ZMode, Blend>;
+}
+template <int Layout>
+RowsFn groupsZ(const Prep& p, bool wide) {
+  bool blend = p.st.blend;
+  switch (p.zbits ? p.zbytes : 0) {
+    case 0: return blend ? groupsIn<Layout, kZNone, true>(p, wide) : groupsIn<Layout, kZNone, false>(p, wide);
+    case 2: return blend ? groupsIn<Layout, kZ16, true>(p, wide) : groupsIn<Layout, kZ16, false>(p, wide);
+    default: return blend ? groupsIn<Layout, kZ32, true>(p, wide) : groupsIn<Layout, kZ32, false>(p, wide);
+  }
+}
+int gLanes = 0;
+bool eightLanes() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  return has && gLanes != 4;
+}
+// The four-pixel loop where the state allows it, else null.
+RowsFn groupsFor(const Prep& p) {
+  const D3DRasterState& st = p.st;
+  if (st.blend && st.stipple) return nullptr;
+  if (p.texels && (!p.decoded || st.texBlend == D3DTBLEND_DECALALPHA)) return nullptr;
+  if (p.zbits) {
+    bool sized = (p.zbytes == 2 && p.zmask == 0xFFFFu) || (p.zbytes == 4 && p.zmask == 0xFFFFFFFFu);
+    if (!sized || p.zw < st.clipX1 || p.zh < st.clipY1) return nullptr;
+  }
+  switch (layoutOf(st.target->format)) {
+    case kLayout565: return groupsZ<kLayout565>(p, eightLanes());
+    case kLayout555: return groupsZ<kLayout555>(p, eightLanes());
+    default: return nullptr;
+  }
+}
+
 // The workers of large draws: started when first needed, each waiting for the next
-// job; the caller's thread is worker 0.
+// job. A job is shared out by the job itself (the workers take its pieces from a
+// counter), so the caller goes on with it at once and does not wait for a worker that
+// is slow to wake: it waits only for those that have joined in.
 class Workers {
  public:
   ~Workers() {
@@ -553,45 +1120,44 @@ class Workers {
     wake_.notify_all();
     for (auto& t : threads_) t.join();
   }
-  // Runs job(k) for k = 0..n-1, k = 0 on this thread; returns when all are done.
-  void run(int n, const std::function<void(int)>& job) {
-    while (int(threads_.size()) < n - 1) {
-      int k = int(threads_.size()) + 1;
-      threads_.emplace_back([this, k] { loop(k); });
-    }
+  // Runs job() on this thread and on up to n - 1 workers; returns when each that
+  // began it has finished.
+  void run(int n, const std::function<void()>& job) {
+    while (int(threads_.size()) < n - 1) threads_.emplace_back([this, k = int(threads_.size()) + 1] { loop(k); });
     {
       std::lock_guard<std::mutex> lock(m_);
-      job_ = &job, active_ = n, pending_ = n - 1, generation_++;
+      job_ = &job, wanted_ = n, generation_++;
     }
     wake_.notify_all();
-    job(0);
+    job();
     std::unique_lock<std::mutex> lock(m_);
-    done_.wait(lock, [&] { return pending_ == 0; });
-    job_ = nullptr;
+    job_ = nullptr;  // a worker waking from now on has nothing to join
+    done_.wait(lock, [&] { return inside_ == 0; });
   }
 
  private:
   void loop(int k) {
     uint64_t seen = 0;
     for (;;) {
-      const std::function<void(int)>* job;
+      const std::function<void()>* job;
       {
         std::unique_lock<std::mutex> lock(m_);
-        wake_.wait(lock, [&] { return stop_ || (generation_ != seen && k < active_); });
+        wake_.wait(lock, [&] { return stop_ || (generation_ != seen && job_ && k < wanted_); });
         if (stop_) return;
         seen = generation_;
         job = job_;
+        inside_++;
       }
-      (*job)(k);
+      (*job)();
       std::lock_guard<std::mutex> lock(m_);
-      if (--pending_ == 0) done_.notify_one();
+      if (--inside_ == 0) done_.notify_one();
     }
   }
   std::mutex m_;
   std::condition_variable wake_, done_;
   std::vector<std::thread> threads_;
-  const std::function<void(int)>* job_ = nullptr;
-  int active_ = 0, pending_ = 0;
+  const std::function<void()>* job_ = nullptr;
+  int wanted_ = 0, inside_ = 0;
   uint64_t generation_ = 0;
   bool stop_ = false;
 };
@@ -599,6 +1165,8 @@ class Workers {
 int gThreads = 0;
 // Below this many pixels of bounding boxes a draw stays on one thread.
 constexpr int64_t kThreadedPixels = 16384;
+// Rows of the clip a worker takes at a time.
+constexpr int kChunkRows = 16;
 // Triangles set up at a time before the workers draw them.
 constexpr size_t kBatch = 4096;
 
@@ -609,6 +1177,7 @@ int threadsAllowed() {
 }  // namespace
 
 void d3dSetRasterThreads(int n) { gThreads = std::max(0, n); }
+void d3dSetRasterLanes(int n) { gLanes = n; }
 
 namespace {
 D3DRasterObserver gObserver = nullptr;
@@ -619,43 +1188,67 @@ uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, 
   if (gObserver && triangles) gObserver(st, v, triangles);
   Prep p;
   prepare(p, st);
-  RowsFn rows = rowsFor(p);
+  RowsFn slow = rowsFor(p), fast = groupsFor(p);
+  auto rows = [slow, fast](const Prep& p, const Setup& t, int yFrom, int yTo) {
+    return (fast && t.exact ? fast : slow)(p, t, yFrom, yTo);
+  };
   int allowed = threadsAllowed();
   if (allowed == 1) {
     // Each triangle drawn as soon as it is set up, while its vertices are at hand.
     uint64_t pixels = 0;
     for (size_t i = 0; i < triangles; i++) {
       Setup t;
-      if (setUp(p, &v[3 * i], &v[3 * i + 1], &v[3 * i + 2], t)) pixels += rows(p, t, 0, 1);
+      if (setUp(p, &v[3 * i], &v[3 * i + 1], &v[3 * i + 2], t)) pixels += rows(p, t, t.py0, t.py1);
     }
     return pixels;
   }
   std::vector<Setup> setups;
   setups.reserve(std::min(triangles, kBatch));
+  std::vector<int> first, order;  // each chunk's triangles: order[first[c] .. first[c + 1])
   uint64_t pixels = 0;
   static Workers workers;
-  for (size_t first = 0; first < triangles; first += kBatch) {
+  for (size_t from = 0; from < triangles; from += kBatch) {
     setups.clear();
     int64_t area = 0;
-    for (size_t i = first; i < std::min(triangles, first + kBatch); i++) {
+    for (size_t i = from; i < std::min(triangles, from + kBatch); i++) {
       Setup t;
       if (!setUp(p, &v[3 * i], &v[3 * i + 1], &v[3 * i + 2], t)) continue;
       setups.push_back(t);
       area += int64_t(t.px1 - t.px0 + 1) * int64_t(t.py1 - t.py0 + 1);
     }
-    int n = area < kThreadedPixels ? 1 : allowed;
+    // A worker for each kThreadedPixels of bounding boxes: waking more costs more
+    // than they would draw.
+    int n = int(std::clamp<int64_t>(area / kThreadedPixels, 1, allowed));
     if (n == 1) {
-      for (const Setup& t : setups) pixels += rows(p, t, 0, 1);
+      for (const Setup& t : setups) pixels += rows(p, t, t.py0, t.py1);
       continue;
     }
-    std::vector<uint64_t> counts(size_t(n), 0);
-    std::function<void(int)> job = [&](int k) {
-      uint64_t c = 0;
-      for (const Setup& t : setups) c += rows(p, t, k, n);
-      counts[size_t(k)] = c;
+    // The clip's rows in chunks, each drawn whole by one thread, its triangles in
+    // their order; the triangles listed by chunk.
+    const int top = st.clipY0, chunks = (st.clipY1 - st.clipY0 + kChunkRows - 1) / kChunkRows;
+    first.assign(size_t(chunks) + 1, 0);
+    for (const Setup& t : setups)
+      for (int c = (t.py0 - top) / kChunkRows; c <= (t.py1 - top) / kChunkRows; c++) first[size_t(c) + 1]++;
+    for (int c = 0; c < chunks; c++) first[size_t(c) + 1] += first[size_t(c)];
+    order.resize(size_t(first[size_t(chunks)]));
+    {
+      std::vector<int> at(first.begin(), first.end() - 1);
+      for (size_t i = 0; i < setups.size(); i++)
+        for (int c = (setups[i].py0 - top) / kChunkRows; c <= (setups[i].py1 - top) / kChunkRows; c++)
+          order[size_t(at[size_t(c)]++)] = int(i);
+    }
+    std::atomic<int> next{0};
+    std::atomic<uint64_t> drawn{0};
+    std::function<void()> job = [&] {
+      uint64_t count = 0;
+      for (int c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;) {
+        int y0 = top + c * kChunkRows, y1 = y0 + kChunkRows - 1;
+        for (int j = first[size_t(c)]; j < first[size_t(c) + 1]; j++) count += rows(p, setups[size_t(order[size_t(j)])], y0, y1);
+      }
+      drawn.fetch_add(count, std::memory_order_relaxed);
     };
     workers.run(n, job);
-    for (uint64_t c : counts) pixels += c;
+    pixels += drawn.load();
   }
   return pixels;
 }

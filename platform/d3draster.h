@@ -3,9 +3,10 @@
 // lines onto a 16-bit surface and its z-buffer, with the render state of one draw call
 // read once. A triangle is set up once (fixed-point edge functions, its depth plane),
 // then only the pixels inside it are visited, row by row; the inner loop is chosen
-// by the state. Large draws are shared by worker threads, each owning interleaved
-// bands of rows, so every pixel sees the triangles in the order they were given and
-// the result is the same as on one thread.
+// by the state, and for the common states works out four or eight pixels side by
+// side. Large draws are shared by worker threads, each taking chunks of rows and
+// drawing a chunk's triangles in their order, so every pixel sees the triangles in
+// the order they were given and the result is the same as on one thread.
 //
 // The pixel rules (every value float without fused multiply-adds, depth in double):
 // - Pixel (x, y) is sampled at the point (x, y): it is inside when that point lies
@@ -58,6 +59,10 @@ void d3dSetRasterObserver(D3DRasterObserver f);
 // Threads a draw may use: 0 (the default) as many as the processor has, up to 16; 1
 // draws on the caller's thread alone.
 void d3dSetRasterThreads(int n);
+
+// Pixels the inner loop works out side by side: 0 (the default) as many as the
+// processor allows (eight with AVX2), 4 four at a time; the pixels are the same.
+void d3dSetRasterLanes(int n);
 
 // The value of each member of a struct of floats, from a to b.
 template <class V>
