@@ -548,7 +548,7 @@ constexpr int kZNone = 0, kZ16 = 2, kZ32 = 4;
 inline v4f lanesOf(__m128d lo, __m128d hi) { return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)); }
 
 // The span of row y and the edge values at its first pixel; false when it is empty.
-inline bool rowStart(const Setup& t, int y, int& lo, int& hi, double* es) {
+__attribute__((always_inline)) inline bool rowStart(const Setup& t, int y, int& lo, int& hi, double* es) {
   int64_t e[3];
   for (int i = 0; i < 3; i++) e[i] = t.C0[i] + t.B[i] * (y - t.py0);
   if (!span(t, e, lo, hi)) return false;
@@ -803,8 +803,12 @@ uint64_t drawGroups(const Prep& prep, const Setup& t, int yFrom, int yTo) {
 
 // The same eight pixels at a time, for processors with AVX2: the same operations lane
 // by lane, so the pixels are those of the four-pixel loop.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,popcnt"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,popcnt")
+#endif
 
 typedef float v8f __attribute__((vector_size(32)));
 
@@ -858,6 +862,16 @@ inline void store8x32(uint8_t* p, __m256i v, __m256i mask, int bits, bool room) 
   for (int l = 0; l < 8; l++)
     if (bits >> l & 1) std::memcpy(p + 4 * l, b + 4 * l, 4);
 }
+// A blend factor from the source alpha over 255, as factor().
+inline v8f blendFactor8(uint32_t f, v8f alpha255) {
+  switch (f) {
+    case D3DBLEND_ZERO: return _mm256_setzero_ps();
+    case D3DBLEND_SRCALPHA: return alpha255;
+    case D3DBLEND_INVSRCALPHA: return _mm256_set1_ps(1.0f) - alpha255;
+    default: return _mm256_set1_ps(1.0f);
+  }
+}
+
 // 32-bit lanes of values below 2^16 as eight 16-bit ones.
 inline __m128i narrow16(__m256i v) { return _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)); }
 inline __m128i mask16(__m256i m) { return _mm_packs_epi32(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1)); }
@@ -875,7 +889,7 @@ uint64_t drawGroups8(const Prep& prep, const Setup& t, int yFrom, int yTo) {
   const __m256i wmask = _mm256_set1_epi32(p.wmask), hmask = _mm256_set1_epi32(p.hmask);
   const __m256i stride = _mm256_set1_epi32(p.stride), key = _mm256_set1_epi32(int32_t(p.key));
   const __m256i sign = _mm256_set1_epi32(INT32_MIN), laneNo = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256 top = _mm256_set1_ps(255.0f), unit = _mm256_set1_ps(1.0f);
+  const __m256 top = _mm256_set1_ps(255.0f);
   struct alignas(32) Corners {
     __m256 c[3][4], s[3][3], rhw[3], u[3], v[3];
     __m256d lo[3], hi[3];  // edge steps to the lanes: 0, A, 2A, 3A; 4A .. 7A
@@ -994,15 +1008,7 @@ uint64_t drawGroups8(const Prep& prep, const Setup& t, int yFrom, int yTo) {
       uint8_t* px = prow + 2 * size_t(x);
       if constexpr (Blend) {
         v8f al = a / 255.0f;
-        auto factorOf = [&](uint32_t f) -> v8f {
-          switch (f) {
-            case D3DBLEND_ZERO: return _mm256_setzero_ps();
-            case D3DBLEND_SRCALPHA: return al;
-            case D3DBLEND_INVSRCALPHA: return unit - al;
-            default: return unit;
-          }
-        };
-        v8f fs = factorOf(st.srcBlend), fd = factorOf(st.destBlend);
+        v8f fs = blendFactor8(st.srcBlend, al), fd = blendFactor8(st.destBlend, al);
         __m256i old = _mm256_cvtepu16_epi32(load8x16(px, room, lanes));
         constexpr int gbits = Layout == kLayout565 ? 6 : 5, rshift = Layout == kLayout565 ? 11 : 10;
         r = _mm256_min_ps(r * fs + widened8(old, rshift, 5) * fd, top);
@@ -1040,7 +1046,11 @@ uint64_t drawGroups8(const Prep& prep, const Setup& t, int yFrom, int yTo) {
   return n;
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 using RowsFn = uint64_t (*)(const Prep&, const Setup&, int, int);
 template <int Layout, bool Plain>
