@@ -61,8 +61,10 @@ const v4f* texelTable(const PixelFormat& f) {
 // Small textures decoded whole, each texel r, g, b, a, with a copy of the first column
 // after the last and of the first row after the last, so the four texels of the linear
 // filter are at i, i + 1, i + stride and i + stride + 1 (stride: the width plus one);
-// with them each texel's raw value for the colour key. Kept while the texture's bytes
-// and palette stay the same, so a texture is decoded once per change.
+// with them each texel's raw value for the colour key, and for the nearest texel a copy
+// whose texels of the key have alpha -1 (never drawn, so their colour is not needed).
+// Kept while the texture's bytes and palette stay the same, so a texture is decoded
+// once per change.
 struct Decoded {
   const DDSurface* surface = nullptr;
   PixelFormat format{};
@@ -71,11 +73,24 @@ struct Decoded {
   std::vector<PaletteEntry> palette;
   std::vector<v4f> texels;
   std::vector<uint16_t> raw;
+  std::vector<v4f> keyedOut;
+  uint32_t keyedOutKey = 0;
+  bool hasKeyedOut = false;
   uint64_t used = 0;
 };
+
+const v4f* keyedOut(Decoded& d, uint32_t key) {
+  if (!d.hasKeyedOut || d.keyedOutKey != key) {
+    d.keyedOut = d.texels;
+    for (size_t i = 0; i < d.keyedOut.size(); i++)
+      if (d.raw[i] == key) d.keyedOut[i][3] = -1.0f;
+    d.keyedOutKey = key, d.hasKeyedOut = true;
+  }
+  return d.keyedOut.data();
+}
 constexpr int kDecodedTexels = 128 * 128;
 
-const Decoded& decodedTexels(const DDSurface& t, const v4f* table) {
+Decoded& decodedTexels(const DDSurface& t, const v4f* table) {
   static Decoded cache[4];
   static uint64_t clock = 0;
   std::vector<PaletteEntry> pal;
@@ -95,7 +110,7 @@ const Decoded& decodedTexels(const DDSurface& t, const v4f* table) {
     if (d.used < slot->used) slot = &d;
   }
   slot->surface = &t, slot->format = t.format, slot->width = t.width, slot->height = t.height, slot->pitch = t.pitch;
-  slot->bytes = t.pixels, slot->palette = pal, slot->used = ++clock;
+  slot->bytes = t.pixels, slot->palette = pal, slot->used = ++clock, slot->hasKeyedOut = false;
   size_t stride = size_t(t.width) + 1;
   slot->texels.resize(stride * (size_t(t.height) + 1));
   slot->raw.resize(slot->texels.size());
@@ -173,8 +188,10 @@ void prepare(Prep& p, const D3DRasterState& st) {
       p.table = texelTable(t->format);
     }
     if (t->width * t->height <= kDecodedTexels) {
-      const Decoded& d = decodedTexels(*t, p.table);
+      Decoded& d = decodedTexels(*t, p.table);
       p.decoded = d.texels.data(), p.raw = d.raw.data(), p.stride = t->width + 1;
+      // The nearest texel is drawn only when it is not the key: it may as well say so.
+      if (p.keyed && !st.linear) p.decoded = keyedOut(d, p.key);
     }
   }
 }
@@ -723,7 +740,7 @@ uint64_t drawGroups(const Prep& prep, const Setup& t, int yFrom, int yTo) {
         alignas(16) int32_t at[4];
         if (keyed || TexMode == kTexNearest) {
           _mm_store_si128(reinterpret_cast<__m128i*>(at), texelIndex(floor4(uw), floor4(vh), wmask, hmask, stride));
-          if (keyed) {
+          if (keyed && TexMode == kTexLinear) {
             __m128i raw = _mm_set_epi32(p.raw[at[3]], p.raw[at[2]], p.raw[at[1]], p.raw[at[0]]);
             live = _mm_andnot_si128(_mm_cmpeq_epi32(raw, key), live);
             if (_mm_movemask_ps(_mm_castsi128_ps(live)) == 0) continue;
@@ -742,6 +759,10 @@ uint64_t drawGroups(const Prep& prep, const Setup& t, int yFrom, int yTo) {
           t2 = filtered<2>(d + at[2], p.stride, ax, ay), t3 = filtered<3>(d + at[3], p.stride, ax, ay);
         }
         _MM_TRANSPOSE4_PS(t0, t1, t2, t3);
+        if (keyed && TexMode == kTexNearest) {
+          live = _mm_andnot_si128(_mm_castps_si128(_mm_cmplt_ps(t3, _mm_setzero_ps())), live);
+          if (_mm_movemask_ps(_mm_castsi128_ps(live)) == 0) continue;
+        }
         r = t0 * r / 255.0f, g = t1 * g / 255.0f, b = t2 * b / 255.0f;
         if (Blend) a = alphaModulated ? t3 * a / 255.0f : texAlpha ? t3 : a;
       }
@@ -965,7 +986,7 @@ uint64_t drawGroups8(const Prep& prep, const Setup& t, int yFrom, int yTo) {
         alignas(32) int32_t at[8];
         if (keyed || TexMode == kTexNearest) {
           _mm256_store_si256(reinterpret_cast<__m256i*>(at), texelIndex8(floor8(uw), floor8(vh), wmask, hmask, stride));
-          if (keyed) {
+          if (keyed && TexMode == kTexLinear) {
             __m256i raw = _mm256_setr_epi32(p.raw[at[0]], p.raw[at[1]], p.raw[at[2]], p.raw[at[3]], p.raw[at[4]],
                                             p.raw[at[5]], p.raw[at[6]], p.raw[at[7]]);
             live = _mm256_andnot_si256(_mm256_cmpeq_epi32(raw, key), live);
@@ -991,11 +1012,13 @@ uint64_t drawGroups8(const Prep& prep, const Setup& t, int yFrom, int yTo) {
         _MM_TRANSPOSE4_PS(t[0], t[1], t[2], t[3]);
         _MM_TRANSPOSE4_PS(t[4], t[5], t[6], t[7]);
         v8f tr = _mm256_set_m128(t[4], t[0]), tg = _mm256_set_m128(t[5], t[1]), tb = _mm256_set_m128(t[6], t[2]);
-        r = tr * r / 255.0f, g = tg * g / 255.0f, b = tb * b / 255.0f;
-        if (Blend) {
-          v8f ta = _mm256_set_m128(t[7], t[3]);
-          a = alphaModulated ? ta * a / 255.0f : texAlpha ? ta : a;
+        v8f ta = _mm256_set_m128(t[7], t[3]);
+        if (keyed && TexMode == kTexNearest) {
+          live = _mm256_andnot_si256(_mm256_castps_si256(_mm256_cmp_ps(ta, _mm256_setzero_ps(), _CMP_LT_OQ)), live);
+          if (_mm256_movemask_ps(_mm256_castsi256_ps(live)) == 0) continue;
         }
+        r = tr * r / 255.0f, g = tg * g / 255.0f, b = tb * b / 255.0f;
+        if (Blend) a = alphaModulated ? ta * a / 255.0f : texAlpha ? ta : a;
       }
       if (specular) {
         v8f sr = vx.s[0][0], sg = vx.s[0][1], sb = vx.s[0][2];
