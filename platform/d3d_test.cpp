@@ -708,4 +708,14 @@ TEST_F(D3D, ThreadedDrawsMatchOneThread) {
       EXPECT_EQ(a.z->pixels, b.z->pixels) << "seed " << seed;
     }
   }
+  // Draws one after another, so that workers still waking from one draw meet the next.
+  RandomScene a(7, 40, 320, 240), b(7, 40, 320, 240);
+  for (int draw = 0; draw < 40; draw++) {
+    size_t first = size_t(draw % 4) * 30, count = 30;
+    d3dSetRasterThreads(1);
+    uint64_t one = d3dRasterTriangles(a.st, a.v.data() + first, count / 3);
+    d3dSetRasterThreads(0);
+    EXPECT_EQ(d3dRasterTriangles(b.st, b.v.data() + first, count / 3), one) << "draw " << draw;
+  }
+  EXPECT_EQ(a.target->pixels, b.target->pixels);
 }

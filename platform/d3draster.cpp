@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -1140,9 +1141,10 @@ RowsFn groupsFor(const Prep& p) {
 }
 
 // The workers of large draws: started when first needed, each waiting for the next
-// job. A job is shared out by the job itself (the workers take its pieces from a
-// counter), so the caller goes on with it at once and does not wait for a worker that
-// is slow to wake: it waits only for those that have joined in.
+// job; only as many are woken as a job wants. A job is shared out by the job itself
+// (the workers take its pieces from a counter), so the caller goes on with it at once
+// and does not wait for a worker that is slow to wake: it waits only for those that
+// have joined in.
 class Workers {
  public:
   ~Workers() {
@@ -1150,18 +1152,21 @@ class Workers {
       std::lock_guard<std::mutex> lock(m_);
       stop_ = true;
     }
-    wake_.notify_all();
+    for (auto& w : wake_) w->release();
     for (auto& t : threads_) t.join();
   }
   // Runs job() on this thread and on up to n - 1 workers; returns when each that
   // began it has finished.
   void run(int n, const std::function<void()>& job) {
-    while (int(threads_.size()) < n - 1) threads_.emplace_back([this, k = int(threads_.size()) + 1] { loop(k); });
+    while (int(threads_.size()) < n - 1) {
+      wake_.push_back(std::make_unique<std::counting_semaphore<>>(0));
+      threads_.emplace_back([this, w = wake_.back().get()] { loop(*w); });
+    }
     {
       std::lock_guard<std::mutex> lock(m_);
-      job_ = &job, wanted_ = n, generation_++;
+      job_ = &job;
     }
-    wake_.notify_all();
+    for (int k = 0; k < n - 1; k++) wake_[size_t(k)]->release();
     job();
     std::unique_lock<std::mutex> lock(m_);
     job_ = nullptr;  // a worker waking from now on has nothing to join
@@ -1169,15 +1174,14 @@ class Workers {
   }
 
  private:
-  void loop(int k) {
-    uint64_t seen = 0;
+  void loop(std::counting_semaphore<>& wake) {
     for (;;) {
+      wake.acquire();
       const std::function<void()>* job;
       {
-        std::unique_lock<std::mutex> lock(m_);
-        wake_.wait(lock, [&] { return stop_ || (generation_ != seen && job_ && k < wanted_); });
+        std::lock_guard<std::mutex> lock(m_);
         if (stop_) return;
-        seen = generation_;
+        if (!job_) continue;  // woken for a job that is over
         job = job_;
         inside_++;
       }
@@ -1187,11 +1191,11 @@ class Workers {
     }
   }
   std::mutex m_;
-  std::condition_variable wake_, done_;
+  std::condition_variable done_;
+  std::vector<std::unique_ptr<std::counting_semaphore<>>> wake_;
   std::vector<std::thread> threads_;
   const std::function<void()>* job_ = nullptr;
-  int wanted_ = 0, inside_ = 0;
-  uint64_t generation_ = 0;
+  int inside_ = 0;
   bool stop_ = false;
 };
 
