@@ -996,7 +996,9 @@ uint64_t drawGroups8(const Prep& prep, const Setup& t, int yFrom, int yTo) {
         }
         __m128 t[8];
         if constexpr (TexMode == kTexNearest) {
-          for (int l = 0; l < 8; l++) t[l] = p.decoded[at[l]];
+          const v4f* d = p.decoded;
+          t[0] = d[at[0]], t[1] = d[at[1]], t[2] = d[at[2]], t[3] = d[at[3]];
+          t[4] = d[at[4]], t[5] = d[at[5]], t[6] = d[at[6]], t[7] = d[at[7]];
         } else {
           v8f fu = uw - 0.5f, fv = vh - 0.5f;
           __m256i x0 = floor8(fu), y0 = floor8(fv);

@@ -244,10 +244,11 @@ bool ddFill(DDSurface& dst, const Rect* r, uint32_t value) {
   Rect a = r ? *r : Rect{0, 0, dst.width, dst.height};
   if (!inside(dst, a)) return false;
   int bpp = dst.bytesPerPixel();
-  for (int y = a.top; y < a.bottom; y++) {
-    uint8_t* p = dst.row(y) + size_t(a.left) * bpp;
-    for (int x = a.left; x < a.right; x++, p += bpp) writePixel(p, bpp, value);
-  }
+  // The first row pixel by pixel, the others copies of it.
+  uint8_t* first = dst.row(a.top) + size_t(a.left) * bpp;
+  for (int x = a.left; x < a.right; x++) writePixel(first + size_t(x - a.left) * bpp, bpp, value);
+  size_t bytes = size_t(a.right - a.left) * size_t(bpp);
+  for (int y = a.top + 1; y < a.bottom; y++) std::memcpy(dst.row(y) + size_t(a.left) * bpp, first, bytes);
   return true;
 }
 

@@ -49,6 +49,15 @@ TEST(DDraw, SurfacesStayWithinTheirLimits) {
   EXPECT_EQ(t->pixels[0], 0x01);
   EXPECT_EQ(t->pixels[1], 0x80);
   EXPECT_FALSE(ddBlt(*t, nullptr, *z, &part, false));  // depths differ
+  // A fill covers its rectangle on every row and nothing beside it.
+  Rect inner{2, 1, 6, 5};
+  ASSERT_TRUE(ddFill(*s, &inner, 0x1234));
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++) {
+      uint32_t v = uint32_t(s->row(y)[2 * x]) | uint32_t(s->row(y)[2 * x + 1]) << 8;
+      bool in = x >= 2 && x < 6 && y >= 1 && y < 5;
+      EXPECT_EQ(v, in ? 0x1234u : 0x8001u) << x << "," << y;
+    }
   EXPECT_FALSE(ddSetMode(640, 480, 8));
   EXPECT_TRUE(ddSetMode(1024, 768, 16));
   DDSurfaceRef p = ddCreatePrimary(0, true);
