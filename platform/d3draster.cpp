@@ -1231,36 +1231,43 @@ uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, 
   auto rows = [slow, fast](const Prep& p, const Setup& t, int yFrom, int yTo) {
     return (fast && t.exact ? fast : slow)(p, t, yFrom, yTo);
   };
-  int allowed = threadsAllowed();
-  if (allowed == 1) {
-    // Each triangle drawn as soon as it is set up, while its vertices are at hand.
-    uint64_t pixels = 0;
-    for (size_t i = 0; i < triangles; i++) {
+  // Each triangle drawn as soon as it is set up, while its vertices are at hand.
+  auto oneByOne = [&](size_t from, size_t to) {
+    uint64_t n = 0;
+    for (size_t i = from; i < to; i++) {
       Setup t;
-      if (setUp(p, &v[3 * i], &v[3 * i + 1], &v[3 * i + 2], t)) pixels += rows(p, t, t.py0, t.py1);
+      if (setUp(p, &v[3 * i], &v[3 * i + 1], &v[3 * i + 2], t)) n += rows(p, t, t.py0, t.py1);
     }
-    return pixels;
-  }
+    return n;
+  };
+  int allowed = threadsAllowed();
+  if (allowed == 1) return oneByOne(0, triangles);
   std::vector<Setup> setups;
-  setups.reserve(std::min(triangles, kBatch));
   std::vector<int> first, order;  // each chunk's triangles: order[first[c] .. first[c + 1])
   uint64_t pixels = 0;
   static Workers workers;
   for (size_t from = 0; from < triangles; from += kBatch) {
-    setups.clear();
-    int64_t area = 0;
-    for (size_t i = from; i < std::min(triangles, from + kBatch); i++) {
-      Setup t;
-      if (!setUp(p, &v[3 * i], &v[3 * i + 1], &v[3 * i + 2], t)) continue;
-      setups.push_back(t);
-      area += int64_t(t.px1 - t.px0 + 1) * int64_t(t.py1 - t.py0 + 1);
+    size_t to = std::min(triangles, from + kBatch);
+    // A worker for each kThreadedPixels of the clipped bounding boxes (worked out
+    // roughly from the vertices): waking more costs more than they would draw.
+    double area = 0;
+    for (size_t i = from; i < to; i++) {
+      const D3DScreenVertex* c = &v[3 * i];
+      float x0 = std::max(float(st.clipX0), std::min({c[0].x, c[1].x, c[2].x}));
+      float x1 = std::min(float(st.clipX1), std::max({c[0].x, c[1].x, c[2].x}));
+      float y0 = std::max(float(st.clipY0), std::min({c[0].y, c[1].y, c[2].y}));
+      float y1 = std::min(float(st.clipY1), std::max({c[0].y, c[1].y, c[2].y}));
+      if (x1 > x0 && y1 > y0) area += double(x1 - x0 + 1) * double(y1 - y0 + 1);
     }
-    // A worker for each kThreadedPixels of bounding boxes: waking more costs more
-    // than they would draw.
-    int n = int(std::clamp<int64_t>(area / kThreadedPixels, 1, allowed));
+    int n = int(std::clamp(area / double(kThreadedPixels), 1.0, double(allowed)));
     if (n == 1) {
-      for (const Setup& t : setups) pixels += rows(p, t, t.py0, t.py1);
+      pixels += oneByOne(from, to);
       continue;
+    }
+    setups.clear();
+    for (size_t i = from; i < to; i++) {
+      Setup t;
+      if (setUp(p, &v[3 * i], &v[3 * i + 1], &v[3 * i + 2], t)) setups.push_back(t);
     }
     // The clip's rows in chunks, each drawn whole by one thread, its triangles in
     // their order; the triangles listed by chunk.
