@@ -283,7 +283,11 @@ bool d3dEndScene(D3DDevice& d) {
 
 bool d3dDrawTL(D3DDevice& d, D3DPrimitive p, const D3DTLVertex* v, int count, const uint16_t* idx, int idxCount) {
   if (!v || count <= 0 || !validIndices(count, idx, idxCount)) return false;
-  std::vector<SV> sv(static_cast<size_t>(count));
+  // Buffers kept from draw to draw: a frame's draws would otherwise allocate (and
+  // fault in) their vertices afresh each time.
+  thread_local std::vector<SV> sv, tris;
+  sv.resize(size_t(count));
+  tris.clear();
   for (int i = 0; i < count; i++) {
     const D3DTLVertex& in = v[i];
     float f[6] = {in.x, in.y, in.z, in.rhw, in.u, in.v};
@@ -293,7 +297,6 @@ bool d3dDrawTL(D3DDevice& d, D3DPrimitive p, const D3DTLVertex* v, int count, co
     copyAttributes(s, in);
   }
   D3DRasterState rs = rasterState(d);
-  std::vector<SV> tris;
   assemble(
       p, count, idx, idxCount,
       [&](int a, int b, int c) { tris.insert(tris.end(), {sv[size_t(a)], sv[size_t(b)], sv[size_t(c)]}); },
@@ -310,7 +313,20 @@ bool d3dDrawLit(D3DDevice& d, D3DPrimitive p, const D3DLVertex* v, int count, co
     d.wvpStale = false;
   }
   const float* m = d.wvp;
-  std::vector<CV> cv(static_cast<size_t>(count));
+  // Buffers kept from draw to draw: a frame's draws would otherwise allocate (and
+  // fault in) their vertices afresh each time.
+  thread_local std::vector<CV> cv;
+  thread_local std::vector<SV> tris, sv;
+  thread_local std::vector<uint8_t> inClip;
+  cv.resize(size_t(count)), sv.resize(size_t(count)), inClip.resize(size_t(count));
+  tris.clear();
+  auto inside = [&](const CV& c) {
+    float dist[kPlanes];
+    planeDistances(d.vp, c, dist);
+    for (float x : dist)
+      if (x < 0) return false;
+    return c.w > 0;
+  };
   for (int i = 0; i < count; i++) {
     const D3DLVertex& in = v[i];
     float f[5] = {in.x, in.y, in.z, in.u, in.v};
@@ -322,27 +338,33 @@ bool d3dDrawLit(D3DDevice& d, D3DPrimitive p, const D3DLVertex* v, int count, co
     c.w = in.x * m[3] + in.y * m[7] + in.z * m[11] + m[15];
     copyAttributes(c, in);
   }
+  // Each vertex inside the clip volume projected once, for all the triangles it is in.
+  for (size_t i = 0; i < size_t(count); i++)
+    if ((inClip[i] = inside(cv[i]))) sv[i] = project(d.vp, cv[i]);
   D3DRasterState rs = rasterState(d);
-  std::vector<SV> tris;
-  tris.reserve(size_t(count));
-  auto inside = [&](const CV& c) {
-    float dist[kPlanes];
-    planeDistances(d.vp, c, dist);
-    for (float x : dist)
-      if (x < 0) return false;
-    return c.w > 0;
-  };
+  bool flat = st(d, D3DState::Shade) == D3DSHADE_FLAT;
   auto tri = [&](int a, int b, int c) {
+    if (inClip[size_t(a)] && inClip[size_t(b)] && inClip[size_t(c)]) {
+      size_t at = tris.size();
+      tris.resize(at + 3);
+      tris[at] = sv[size_t(a)], tris[at + 1] = sv[size_t(b)], tris[at + 2] = sv[size_t(c)];
+      // Flat shading takes the first vertex's colours.
+      if (flat)
+        for (size_t k = at + 1; k < at + 3; k++) {
+          std::memcpy(tris[k].c, tris[at].c, sizeof tris[at].c);
+          std::memcpy(tris[k].s, tris[at].s, sizeof tris[at].s);
+        }
+      return;
+    }
     CV poly[12], scratch[12];
     poly[0] = cv[size_t(a)], poly[1] = cv[size_t(b)], poly[2] = cv[size_t(c)];
     // Flat shading takes the first vertex's colours, also for the pieces clipping leaves.
-    if (st(d, D3DState::Shade) == D3DSHADE_FLAT)
+    if (flat)
       for (int i = 1; i < 3; i++) {
         std::memcpy(poly[i].c, poly[0].c, sizeof poly[0].c);
         std::memcpy(poly[i].s, poly[0].s, sizeof poly[0].s);
       }
-    int n = 3;
-    if (!inside(poly[0]) || !inside(poly[1]) || !inside(poly[2])) n = clipPolygon(d.vp, poly, 3, scratch);
+    int n = clipPolygon(d.vp, poly, 3, scratch);
     for (int i = 0; i < n; i++)
       if (!(poly[i].w > 0)) return;
     for (int i = 1; i + 1 < n; i++)

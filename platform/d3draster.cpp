@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <array>
 #include <memory>
-#include <mutex>
-#include <semaphore>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 #include <immintrin.h>
@@ -1142,63 +1140,81 @@ RowsFn groupsFor(const Prep& p) {
   }
 }
 
+// Threads a draw may use at most.
+constexpr int kMaxThreads = 16;
+
 // The workers of large draws: started when first needed, each waiting for the next
-// job; only as many are woken as a job wants. A job is shared out by the job itself
-// (the workers take its pieces from a counter), so the caller goes on with it at once
-// and does not wait for a worker that is slow to wake: it waits only for those that
-// have joined in.
+// job; only as many join a job as it wants. A worker that has finished a job
+// watches for the next one for a while before it sleeps, as a frame's large draws
+// follow each other closely and waking a sleeping thread costs about a tenth of
+// such a draw; the sleeping ones are woken all at once. A job is shared out by the
+// job itself (the workers take its pieces from a counter), so no one waits for a
+// worker that is slow to come: the caller waits only for those that joined in.
 class Workers {
  public:
   ~Workers() {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      stop_ = true;
-    }
-    for (auto& w : wake_) w->release();
+    stop_.store(true);
+    generation_.fetch_add(1);
+    generation_.notify_all();
     for (auto& t : threads_) t.join();
   }
   // Runs job() on this thread and on up to n - 1 workers; returns when each that
   // began it has finished.
   void run(int n, const std::function<void()>& job) {
     while (int(threads_.size()) < n - 1) {
-      wake_.push_back(std::make_unique<std::counting_semaphore<>>(0));
-      threads_.emplace_back([this, w = wake_.back().get()] { loop(*w); });
+      int k = int(threads_.size());
+      threads_.emplace_back([this, k] { loop(k); });
     }
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      job_ = &job;
-    }
-    for (int k = 0; k < n - 1; k++) wake_[size_t(k)]->release();
+    wanted_.store(n - 1);
+    job_.store(&job);
+    generation_.fetch_add(1);
+    if (sleeping_.load() > 0) generation_.notify_all();
     job();
-    std::unique_lock<std::mutex> lock(m_);
-    job_ = nullptr;  // a worker waking from now on has nothing to join
-    done_.wait(lock, [&] { return inside_ == 0; });
+    job_.store(nullptr);  // a worker coming from now on has nothing to join
+    for (int in; (in = inside_.load()) != 0;) inside_.wait(in);
   }
 
  private:
-  void loop(std::counting_semaphore<>& wake) {
+  static double nowUs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+  }
+  // How long a worker watches for the next job before it sleeps.
+  static constexpr double kWatchUs = 2000;
+  // The atomics are all sequentially consistent: a worker says it is inside (or
+  // asleep) before it looks for the job (or the generation), and the caller sets
+  // them before it counts those inside (or asleep), so one of the two sees the other.
+  void loop(int self) {
+    uint32_t seen = 0;
     for (;;) {
-      wake.acquire();
-      const std::function<void()>* job;
-      {
-        std::lock_guard<std::mutex> lock(m_);
-        if (stop_) return;
-        if (!job_) continue;  // woken for a job that is over
-        job = job_;
-        inside_++;
+      uint32_t now = generation_.load();
+      if (now == seen) {
+        double until = nowUs() + kWatchUs;
+        for (int spin = 1; (now = generation_.load()) == seen; spin++) {
+          _mm_pause();
+          if (spin % 64 == 0 && nowUs() > until) break;
+        }
       }
-      (*job)();
-      std::lock_guard<std::mutex> lock(m_);
-      if (--inside_ == 0) done_.notify_one();
+      if (now == seen) {
+        sleeping_.fetch_add(1);
+        generation_.wait(seen);
+        sleeping_.fetch_sub(1);
+        continue;
+      }
+      seen = now;
+      if (stop_.load()) return;
+      inside_.fetch_add(1);
+      const std::function<void()>* job = job_.load();
+      if (job && self < wanted_.load()) (*job)();  // else a job that is over, or wants fewer
+      if (inside_.fetch_sub(1) == 1) inside_.notify_one();
     }
   }
-  std::mutex m_;
-  std::condition_variable done_;
-  std::vector<std::unique_ptr<std::counting_semaphore<>>> wake_;
   std::vector<std::thread> threads_;
-  const std::function<void()>* job_ = nullptr;
-  int inside_ = 0;
-  bool stop_ = false;
+  std::atomic<uint32_t> generation_{0};
+  std::atomic<const std::function<void()>*> job_{nullptr};
+  std::atomic<int> wanted_{0}, inside_{0}, sleeping_{0};
+  std::atomic<bool> stop_{false};
 };
 
 int gThreads = 0;
@@ -1210,7 +1226,7 @@ constexpr int kChunkRows = 16;
 constexpr size_t kBatch = 4096;
 
 int threadsAllowed() {
-  return gThreads > 0 ? gThreads : std::clamp(int(std::thread::hardware_concurrency()), 1, 16);
+  return std::min(kMaxThreads, gThreads > 0 ? gThreads : std::max(1, int(std::thread::hardware_concurrency())));
 }
 
 }  // namespace
@@ -1242,54 +1258,71 @@ uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, 
   };
   int allowed = threadsAllowed();
   if (allowed == 1) return oneByOne(0, triangles);
-  std::vector<Setup> setups;
-  std::vector<int> first, order;  // each chunk's triangles: order[first[c] .. first[c + 1])
+  // Kept from draw to draw (a frame's large draws would allocate them afresh); named
+  // through references, as the workers must see this thread's copies.
+  struct Scratch {
+    std::vector<int> reach;               // each triangle's first and last chunk
+    std::vector<int> first, order, at;    // each chunk's triangles: order[first[c] .. first[c + 1])
+  };
+  thread_local Scratch scratch;
+  std::vector<int>&reach = scratch.reach, &first = scratch.first, &order = scratch.order, &at = scratch.at;
+  const int top = st.clipY0, chunks = (st.clipY1 - st.clipY0 + kChunkRows - 1) / kChunkRows;
   uint64_t pixels = 0;
   static Workers workers;
   for (size_t from = 0; from < triangles; from += kBatch) {
     size_t to = std::min(triangles, from + kBatch);
-    // A worker for each kThreadedPixels of the clipped bounding boxes (worked out
-    // roughly from the vertices): waking more costs more than they would draw.
+    // From the vertices alone: the rows each triangle may reach, a row beyond its
+    // corners on either side (the set-up, made by whoever draws it, gives the exact
+    // ones), and a worker for each kThreadedPixels of the clipped bounding boxes:
+    // waking more costs more than they would draw.
+    reach.assign(2 * (to - from), -1);
     double area = 0;
     for (size_t i = from; i < to; i++) {
       const D3DScreenVertex* c = &v[3 * i];
+      bool onScreen = true;
+      for (int k = 0; k < 3; k++)
+        onScreen = onScreen && std::fabs(c[k].x) < kMaxCoord && std::fabs(c[k].y) < kMaxCoord;
+      if (!onScreen) continue;  // the set-up refuses it
       float x0 = std::max(float(st.clipX0), std::min({c[0].x, c[1].x, c[2].x}));
       float x1 = std::min(float(st.clipX1), std::max({c[0].x, c[1].x, c[2].x}));
       float y0 = std::max(float(st.clipY0), std::min({c[0].y, c[1].y, c[2].y}));
       float y1 = std::min(float(st.clipY1), std::max({c[0].y, c[1].y, c[2].y}));
+      if (x1 + 1 < x0 || y1 + 1 < y0) continue;
       if (x1 > x0 && y1 > y0) area += double(x1 - x0 + 1) * double(y1 - y0 + 1);
+      int r0 = std::max(0, int(std::floor(y0)) - 1 - top), r1 = std::min(chunks * kChunkRows - 1, int(std::floor(y1)) + 1 - top);
+      if (r0 > r1) continue;
+      reach[2 * (i - from)] = r0 / kChunkRows, reach[2 * (i - from) + 1] = r1 / kChunkRows;
     }
     int n = int(std::clamp(area / double(kThreadedPixels), 1.0, double(allowed)));
     if (n == 1) {
       pixels += oneByOne(from, to);
       continue;
     }
-    setups.clear();
-    for (size_t i = from; i < to; i++) {
-      Setup t;
-      if (setUp(p, &v[3 * i], &v[3 * i + 1], &v[3 * i + 2], t)) setups.push_back(t);
-    }
     // The clip's rows in chunks, each drawn whole by one thread, its triangles in
     // their order; the triangles listed by chunk.
-    const int top = st.clipY0, chunks = (st.clipY1 - st.clipY0 + kChunkRows - 1) / kChunkRows;
     first.assign(size_t(chunks) + 1, 0);
-    for (const Setup& t : setups)
-      for (int c = (t.py0 - top) / kChunkRows; c <= (t.py1 - top) / kChunkRows; c++) first[size_t(c) + 1]++;
+    for (size_t i = 0; i < to - from; i++)
+      if (reach[2 * i] >= 0)
+        for (int c = reach[2 * i]; c <= reach[2 * i + 1]; c++) first[size_t(c) + 1]++;
     for (int c = 0; c < chunks; c++) first[size_t(c) + 1] += first[size_t(c)];
     order.resize(size_t(first[size_t(chunks)]));
-    {
-      std::vector<int> at(first.begin(), first.end() - 1);
-      for (size_t i = 0; i < setups.size(); i++)
-        for (int c = (setups[i].py0 - top) / kChunkRows; c <= (setups[i].py1 - top) / kChunkRows; c++)
-          order[size_t(at[size_t(c)]++)] = int(i);
-    }
+    at.assign(first.begin(), first.end() - 1);
+    for (size_t i = 0; i < to - from; i++)
+      if (reach[2 * i] >= 0)
+        for (int c = reach[2 * i]; c <= reach[2 * i + 1]; c++) order[size_t(at[size_t(c)]++)] = int(from + i);
     std::atomic<int> next{0};
     std::atomic<uint64_t> drawn{0};
     std::function<void()> job = [&] {
       uint64_t count = 0;
       for (int c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;) {
         int y0 = top + c * kChunkRows, y1 = y0 + kChunkRows - 1;
-        for (int j = first[size_t(c)]; j < first[size_t(c) + 1]; j++) count += rows(p, setups[size_t(order[size_t(j)])], y0, y1);
+        // A triangle reaching several chunks is set up in each: the set-up is a
+        // fraction of drawing even one of them, and so no thread waits for it.
+        for (int j = first[size_t(c)]; j < first[size_t(c) + 1]; j++) {
+          size_t i = size_t(order[size_t(j)]);
+          Setup t;
+          if (setUp(p, &v[3 * i], &v[3 * i + 1], &v[3 * i + 2], t)) count += rows(p, t, y0, y1);
+        }
       }
       drawn.fetch_add(count, std::memory_order_relaxed);
     };
