@@ -320,6 +320,7 @@ bool d3dDrawLit(D3DDevice& d, D3DPrimitive p, const D3DLVertex* v, int count, co
   thread_local std::vector<uint8_t> inClip;
   cv.resize(size_t(count)), sv.resize(size_t(count)), inClip.resize(size_t(count));
   tris.clear();
+  tris.reserve(size_t(count));
   auto inside = [&](const CV& c) {
     float dist[kPlanes];
     planeDistances(d.vp, c, dist);
@@ -346,8 +347,7 @@ bool d3dDrawLit(D3DDevice& d, D3DPrimitive p, const D3DLVertex* v, int count, co
   auto tri = [&](int a, int b, int c) {
     if (inClip[size_t(a)] && inClip[size_t(b)] && inClip[size_t(c)]) {
       size_t at = tris.size();
-      tris.resize(at + 3);
-      tris[at] = sv[size_t(a)], tris[at + 1] = sv[size_t(b)], tris[at + 2] = sv[size_t(c)];
+      tris.push_back(sv[size_t(a)]), tris.push_back(sv[size_t(b)]), tris.push_back(sv[size_t(c)]);
       // Flat shading takes the first vertex's colours.
       if (flat)
         for (size_t k = at + 1; k < at + 3; k++) {
