@@ -1,4 +1,4 @@
-// A 3D script image loaded into bank 1 and run for three frames: the
+// A 3D script image loaded into bank 1 and run for a frame: the
 // interpreter takes any bytes as code. The image is CNX-packed here when it is not
 // already; the camera group runs its own code, the 3D game's other instruction groups
 // answer with the tools' stand-ins.
@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (OVLloadPacked(&ovlBankTable[1], image.data(), uint32_t(image.size()), ovlBankTable[0].committed, 1)) {
       ActTask* t = ACTcreate(&GSQrun, 0);
       t->ip = SPCread32(GSQbankEntries(1));
-      // A turn ends after 2^20 instructions: a few frames of a script that never
-      // yields already take seconds here.
-      kyrFakeRunFrames(3);
+      // A turn ends after 2^20 instructions: one frame of a script that never yields,
+      // each instruction a camera pose, takes about twenty seconds here, so one frame.
+      kyrFakeRunFrames(1);
     }
   });
   return 0;
