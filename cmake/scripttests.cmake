@@ -14,6 +14,21 @@ if(NOT GP25_HEADLESS_ONLY)
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/run_test.sh ${CMAKE_BINARY_DIR} xvfb)
   set_tests_properties(Newcomer.RunShShowsTheMenuWindow PROPERTIES RESOURCE_LOCK gp25_run_sh SKIP_RETURN_CODE 77)
 endif()
+# The programs in a real window under an X server of the test's own, with and without
+# a window manager; skipped in a headless-only build.
+foreach(gp25_case install windowed fullscreen)
+  foreach(gp25_wm "" wm)
+    if(gp25_wm)
+      set(gp25_name RealWindow.${gp25_case}UnderWindowManager)
+    else()
+      set(gp25_name RealWindow.${gp25_case})
+    endif()
+    add_test(NAME ${gp25_name}
+      COMMAND ${PROJECT_SOURCE_DIR}/scripts/xwindow_test.sh ${CMAKE_BINARY_DIR} $<BOOL:${GP25_HEADLESS_ONLY}>
+              ${gp25_case} ${gp25_wm})
+    set_tests_properties(${gp25_name} PROPERTIES SKIP_RETURN_CODE 77 LABELS realwindow)
+  endforeach()
+endforeach()
 # The build inside the test takes this build's compiler cache, when it has one (clang
 # builds bring their own launcher).
 set(gp25_launcher "")

@@ -9,7 +9,7 @@
 
 #include "platform/backend/headless/headless_input.h"
 #include "platform/backend/input_live.h"
-#include "platform/backend/sdl/sdl_backend.h"
+#include "platform/backendops.h"
 #include "platform/display.h"
 #include "platform/audio.h"
 #include "platform/drives.h"
@@ -85,7 +85,7 @@ bool init(const Options& opts, std::string* error) {
   gOpts = opts;
   if (gOpts.prefix.empty()) gOpts.prefix = defaultPrefix();
   gBackend = gOpts.headless ? Backend::Headless : Backend::Sdl;
-  if (gBackend == Backend::Sdl && !sdl::available()) {
+  if (gBackend == Backend::Sdl && !sdlOps()) {
     // A headless-only build has no window to open: saying so beats a program that
     // fails later at its graphics start-up or runs unseen on the virtual clock.
     if (error)
@@ -112,12 +112,10 @@ bool init(const Options& opts, std::string* error) {
   if (gBackend == Backend::Headless && !gOpts.inputFile.empty() &&
       !headless::loadInputTrackFile(gOpts.inputFile, error))
     return false;
-  if (gBackend == Backend::Sdl) {
-    if (!sdl::start()) {
-      // Without a display or audio the real backend still runs; its pieces report
-      // their own failures as the programs expect.
-    }
-  }
+  setBackendOps(gBackend == Backend::Sdl ? *sdlOps() : headlessOps());
+  // Without a display or audio the real backend still runs; its pieces report their
+  // own failures as the programs expect.
+  backendOps().start();
   gInited = true;
   return true;
 }
@@ -133,7 +131,7 @@ void shutdown() {
     midiShutdown();
     audioStop();
   }
-  if (gBackend == Backend::Sdl) sdl::stop();
+  backendOps().stop();
   gInited = false;
 }
 
@@ -143,9 +141,7 @@ const Options& options() { return gOpts; }
 const std::string& prefixDir() { return gOpts.prefix; }
 
 bool pumpEvents() {
-  bool go = true;
-  if (gBackend == Backend::Sdl) go = sdl::pumpEvents();
-  if (gBackend == Backend::Headless) headless::midiSync();
+  bool go = backendOps().pump();
   for (auto hook : gPumpHooks) hook();
   return go;
 }

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/backend.h"
+#include "platform/backendops.h"
 #include "platform/display.h"
 
 namespace plat {
@@ -56,14 +57,14 @@ SystemTime virtualTime(int64_t offsetSeconds) {
 }  // namespace
 
 uint32_t clockMs() {
-  if (isHeadless()) return uint32_t(gVirtualMs);
+  if (backendOps().virtualClock) return uint32_t(gVirtualMs);
   return uint32_t(monotonicMs() - gStartMs);
 }
 
 void sleepMs(uint32_t ms) {
   // A program sleeps at the end of its frame: what it drew shows now.
   presentIfChanged();
-  if (isHeadless()) {
+  if (backendOps().virtualClock) {
     gVirtualMs += ms;
     return;
   }
@@ -73,7 +74,7 @@ void sleepMs(uint32_t ms) {
 }
 
 SystemTime localTime() {
-  if (isHeadless()) return virtualTime(0);
+  if (backendOps().virtualClock) return virtualTime(0);
   std::time_t secs;
   int ms;
   realNow(secs, ms);
@@ -83,7 +84,7 @@ SystemTime localTime() {
 }
 
 SystemTime utcTime() {
-  if (isHeadless()) return virtualTime(-int64_t(gUtcOffsetMin) * 60);
+  if (backendOps().virtualClock) return virtualTime(-int64_t(gUtcOffsetMin) * 60);
   std::time_t secs;
   int ms;
   realNow(secs, ms);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/backend.h"
-#include "platform/backend/sdl/sdl_display.h"
+#include "platform/backendops.h"
 
 namespace plat {
 
@@ -118,7 +118,7 @@ std::vector<DDMode> ddModes() {
 bool ddSetExclusive(bool fullScreen) {
   if (!gDev.open) return false;
   gDev.exclusive = fullScreen;
-  if (!isHeadless()) sdl::setFullScreen(fullScreen);
+  backendOps().setFullScreen(fullScreen);
   return true;
 }
 

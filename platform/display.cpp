@@ -13,7 +13,7 @@
 
 #include "platform/backend.h"
 #include "platform/gdi.h"
-#include "platform/backend/sdl/sdl_display.h"
+#include "platform/backendops.h"
 #include "platform/ddraw.h"
 #include "platform/png.h"
 
@@ -420,8 +420,7 @@ bool gDisplayFails;
 }
 
 bool displayOpen() {
-  if (isHeadless() && gDisplayFails) return false;
-  if (!isHeadless() && !sdl::videoOpen()) return false;
+  if (gDisplayFails || !backendOps().videoOpen()) return false;
   gOpen = true;
   gDisplayThread = pthread_self();
   return true;
@@ -429,7 +428,7 @@ bool displayOpen() {
 
 void displayClose() {
   releasePrimary();
-  if (gOpen && !isHeadless()) sdl::videoClose();
+  if (gOpen) backendOps().videoClose();
   gOpen = false;
   gFullScreen = false;
 }
@@ -442,13 +441,13 @@ int desktopBitsPerPixel() { return 8; }
 bool setDisplayMode(int width, int height, int bitsPerPixel) {
   if (!gOpen || width != kScreenWidth || height != kScreenHeight || bitsPerPixel != 8) return false;
   gFullScreen = true;
-  if (!isHeadless()) sdl::setFullScreen(true);
+  backendOps().setFullScreen(true);
   return true;
 }
 
 void restoreDisplayMode() {
   gFullScreen = false;
-  if (gOpen && !isHeadless()) sdl::setFullScreen(false);
+  if (gOpen) backendOps().setFullScreen(false);
 }
 
 bool displayFullScreen() { return gFullScreen; }
@@ -729,12 +728,10 @@ void presentPrimary() {
   gChanged = false;
   gFrameCount++;
   keepFrame(p);
-  if (!isHeadless()) {
-    int pitch = 0;
-    if (uint32_t* out = sdl::beginFrame(p.width, p.height, &pitch)) {
-      convertToArgb(p, gShownTable, out, pitch);
-      sdl::endFrame();
-    }
+  int pitch = 0;
+  if (uint32_t* out = backendOps().beginFrame(0, p.width, p.height, &pitch)) {
+    convertToArgb(p, gShownTable, out, pitch);
+    backendOps().endFrame(0);
   }
   writeFramePng();
 }
@@ -744,12 +741,10 @@ void presentPixels16(const uint8_t* pixels, int width, int height, int pitch, co
   gFrameCount++;
   std::memcpy(gKeptMasks, masks, sizeof gKeptMasks);
   keepRows(pixels, width, height, pitch, 2, convertMasked16, gKeptMasks);
-  if (!isHeadless()) {
-    int outPitch = 0;
-    if (uint32_t* out = sdl::beginFrame(width, height, &outPitch)) {
-      convertMasked16(out, outPitch, pixels, pitch, width, height, gKeptMasks);
-      sdl::endFrame();
-    }
+  int outPitch = 0;
+  if (uint32_t* out = backendOps().beginFrame(0, width, height, &outPitch)) {
+    convertMasked16(out, outPitch, pixels, pitch, width, height, gKeptMasks);
+    backendOps().endFrame(0);
   }
   writeFramePng();
 }

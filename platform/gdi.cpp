@@ -11,7 +11,7 @@
 
 #include "platform/backend.h"
 #include "platform/font.h"
-#include "platform/backend/sdl/sdl_display.h"
+#include "platform/backendops.h"
 #include "platform/png.h"
 
 namespace plat {
@@ -511,15 +511,14 @@ void showChangedWindows() {
       std::filesystem::create_directories(dir, ec);
       writePngRgb(dir + name, img.width, img.height, rgb.data());
     }
-    if (isHeadless()) continue;
     int pitch = 0;
-    uint32_t* out = sdl::videoOpen() ? sdl::beginFrame(img.width, img.height, &pitch) : nullptr;
+    uint32_t* out = backendOps().videoOpen() ? backendOps().beginFrame(uint32_t(w), img.width, img.height, &pitch) : nullptr;
     if (!out) continue;
     for (int y = 0; y < img.height; y++) {
       auto* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(y) * size_t(pitch));
       for (int x = 0; x < img.width; x++) row[x] = 0xFF000000u | img.pixels[size_t(y) * img.width + x];
     }
-    sdl::endFrame();
+    backendOps().endFrame(uint32_t(w));
   }
 }
 

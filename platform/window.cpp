@@ -13,8 +13,7 @@
 
 #include "platform/backend.h"
 #include "platform/backend/input_live.h"
-#include "platform/backend/sdl/sdl_backend.h"
-#include "platform/backend/sdl/sdl_display.h"
+#include "platform/backendops.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
 #include "platform/display.h"
@@ -79,6 +78,7 @@ struct Pending {
   uint32_t lParam;
   int32_t x, y;
   std::string path;
+  Hwnd window = Hwnd::None;  // the top-level window under the pointer, for the mouse
 };
 std::vector<Pending> gPending;
 const size_t kPendingLimit = 4096;
@@ -206,6 +206,8 @@ void listen(const live::Event& e) {
   if (e.kind == live::EventKind::Key && !live::input().foreground) return;
   if (gPending.size() >= kPendingLimit) gPending.erase(gPending.begin(), gPending.begin() + kPendingLimit / 2);
   cursorPos(p.x, p.y);
+  if (e.kind == live::EventKind::Button || e.kind == live::EventKind::Motion)
+    p.window = Hwnd(backendOps().pointerWindow());
   gPending.push_back(p);
 }
 
@@ -242,6 +244,23 @@ bool closeQueued(Hwnd w) {
   return false;
 }
 
+// The mouse's messages go to the shown top-level window under the pointer, else to
+// the main window.
+Hwnd mouseTarget(const Pending& p) {
+  WindowRec* r = find(p.window);
+  return r && r->parent == Hwnd::None && r->visible ? p.window : gMain;
+}
+
+// Asks the backend to put a top-level window's client area where its outer
+// rectangle says.
+void placeClient(Hwnd w) {
+  WindowRec* r = find(w);
+  if (!r || r->parent != Hwnd::None) return;
+  WinRect frame{0, 0, 0, 0};
+  adjustWindowRect(frame, r->style);
+  backendOps().placeWindow(r->id, r->outer.left - frame.left, r->outer.top - frame.top);
+}
+
 // Turns the waiting window system events into messages.
 void deliverPending() {
   std::vector<Pending> events;
@@ -250,7 +269,7 @@ void deliverPending() {
     switch (p.kind) {
       case live::EventKind::Key: keyboard::deliverKey(p.code, p.down, p.lParam); break;
       case live::EventKind::Button: {
-        Hwnd w = gMain;
+        Hwnd w = mouseTarget(p);
         if (!find(w)) break;
         static const uint32_t down[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
         static const uint32_t up[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
@@ -258,21 +277,22 @@ void deliverPending() {
         break;
       }
       case live::EventKind::Motion: {
-        WindowRec* r = find(gMain);
+        Hwnd w = mouseTarget(p);
+        WindowRec* r = find(w);
         if (!r) break;
         bool hasCursor = r->hasCursor;
-        LResult handled = sendMessage(gMain, WM_SETCURSOR, WParam(gMain), LParam(HTCLIENT | WM_MOUSEMOVE << 16));
+        LResult handled = sendMessage(w, WM_SETCURSOR, WParam(w), LParam(HTCLIENT | WM_MOUSEMOVE << 16));
         // Answered, or left to a class without a cursor: none is shown over the window.
         bool hide = handled != 0 || !hasCursor;
-        if (hide != gCursorHidden && !isHeadless()) sdl::setCursorShown(!hide);
+        if (hide != gCursorHidden) backendOps().setCursorShown(!hide);
         gCursorHidden = hide;
         // As on the system, motion not yet taken is one message at the latest point.
         {
           std::lock_guard<std::mutex> lock(gQueueMutex);
-          if (!gQueue.empty() && gQueue.back().window == gMain && gQueue.back().message == WM_MOUSEMOVE)
+          if (!gQueue.empty() && gQueue.back().window == w && gQueue.back().message == WM_MOUSEMOVE)
             gQueue.pop_back();
         }
-        postMessage(gMain, WM_MOUSEMOVE, mouseKeys(), point(p.x, p.y));
+        postMessage(w, WM_MOUSEMOVE, mouseKeys(), point(p.x, p.y));
         break;
       }
       case live::EventKind::Focus: sendActivation(p.down, gMinimisedState && !p.down); break;
@@ -367,20 +387,17 @@ void waitStep(bool timed, uint32_t until) {
   bool haveTimer = timers::nextDue(next);
   if (haveTimer && (!timed || int32_t(next - until) < 0)) at = next;
   if (!timed && !haveTimer) {
-    if (isHeadless()) {
+    // On the virtual clock nothing else can come.
+    if (backendOps().virtualClock) {
       stuck();
       return;
     }
-    sdl::waitEvent(100);
+    backendOps().wait(100);
     return;
   }
   int32_t d = int32_t(at - now);
   if (d <= 0) return;
-  if (isHeadless()) {
-    headless::advanceClock(uint32_t(d));
-  } else {
-    sdl::waitEvent(d > 100 ? 100 : d);
-  }
+  backendOps().wait(uint32_t(d));
 }
 
 }  // namespace
@@ -437,9 +454,12 @@ Hwnd createWindow(uint32_t exStyle, const std::string& className, const std::str
     gMinimisedState = false;
     // The fatal exits close the program's main window before they end it.
     setMainWindowCloser([](int code) { sendMessage(gMain, WM_CLOSE, WParam(code), 0); });
-    if (!isHeadless() && !sdl::openWindow(cp932ToUtf8(title)))
+  }
+  if (topLevel) {
+    if (!backendOps().openWindow(r.id, cp932ToUtf8(title), r.clientW, r.clientH, w == gMain))
       debugOut("createWindow : no window system; the window stays invisible");
-    if (!isHeadless() && width > 0 && height > 0) sdl::placeWindow(x, y);
+    else if (width > 0 && height > 0)
+      placeClient(w);
   }
   if (sendMessage(w, WM_CREATE, 0, 0) == -1) {
     destroyWindow(w);
@@ -478,8 +498,8 @@ bool destroyWindow(Hwnd w) {
   if (gMain == w) {
     gMain = Hwnd::None;
     setMainWindowCloser(nullptr);
-    if (!isHeadless()) sdl::closeWindow();
   }
+  if (topLevel) backendOps().closeWindow(uint32_t(w));
   return true;
 }
 
@@ -495,7 +515,7 @@ bool isWindow(Hwnd w) {
 bool setWindowFullScreen(Hwnd w, bool on) {
   if (!find(w)) return false;
   recordCall("fullscreen", w, on ? "1" : "0");
-  if (w == gMain && !isHeadless()) sdl::setFullScreen(on);
+  if (w == gMain) backendOps().setFullScreen(on);
   return true;
 }
 
@@ -503,24 +523,24 @@ bool showWindow(Hwnd w, int command) {
   WindowRec* r = find(w);
   if (!r) return false;
   bool was = r->visible;
-  bool main = w == gMain && !isHeadless();
+  bool top = r->parent == Hwnd::None;
   recordCall(command == SW_HIDE ? "hide" : "show", w);
   switch (command) {
     case SW_HIDE:
       r->visible = false;
-      if (main) sdl::showWindow(false);
+      if (top) backendOps().showWindow(uint32_t(w), WindowShow::Hide);
       break;
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE:
       r->visible = true;
       r->minimised = true;
-      if (main) sdl::minimiseWindow();
+      if (top) backendOps().showWindow(uint32_t(w), WindowShow::Minimise);
       break;
     default:
       r->visible = true;
       r->minimised = false;
       if (gFocus == Hwnd::None) gFocus = w;
-      if (main) sdl::showWindow(true);
+      if (top) backendOps().showWindow(uint32_t(w), WindowShow::Show);
       break;
   }
   // The main window shown in the foreground is activated, minimised it is not.
@@ -603,12 +623,12 @@ bool setWindowPlacement(Hwnd w, const WindowPlacement& p) {
   WindowRec* r = find(w);
   if (!r) return false;
   r->outer = p.normalPosition;
-  if (w == gMain && !isHeadless()) sdl::placeWindow(p.normalPosition.left, p.normalPosition.top);
+  placeClient(w);
   // SW_SHOWNA shows without activating: the window's activation stays as it is.
   if (p.showCmd == SW_SHOWNA) {
     r->visible = true;
     r->minimised = false;
-    if (w == gMain && !isHeadless()) sdl::showWindow(true);
+    if (r->parent == Hwnd::None) backendOps().showWindow(uint32_t(w), WindowShow::Show);
   } else {
     showWindow(w, p.showCmd);
   }
@@ -672,7 +692,7 @@ bool moveWindow(Hwnd w, int x, int y, int width, int height, bool repaint) {
   recordCall("move", w,
              std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(x + width) + "," +
                  std::to_string(y + height));
-  if (w == gMain && !isHeadless()) sdl::placeWindow(x, y);
+  placeClient(w);
   if (repaint) invalidateRect(w, nullptr);
   return true;
 }
@@ -708,7 +728,7 @@ bool setWindowText(Hwnd w, const std::string& title) {
   WindowRec* r = find(w);
   if (!r) return false;
   r->title = title;
-  if (!isHeadless() && w == gMain) sdl::openWindow(cp932ToUtf8(title));
+  if (r->parent == Hwnd::None) backendOps().setTitle(uint32_t(w), cp932ToUtf8(title));
   return true;
 }
 
@@ -773,16 +793,16 @@ bool getMessage(Msg& out, Hwnd window, uint32_t min, uint32_t max) {
     // Waits for this filter's messages only; others stay queued.
     Msg any;
     if (lookUp(any, Hwnd::None, 0, 0, false)) {
-      if (isHeadless()) {
+      if (backendOps().virtualClock) {
         uint32_t next;
         if (timers::nextDue(next)) {
           int32_t d = int32_t(next - clockMs());
-          if (d > 0) headless::advanceClock(uint32_t(d));
+          if (d > 0) backendOps().wait(uint32_t(d));
         } else {
           stuck();
         }
       } else {
-        sdl::waitEvent(10);
+        backendOps().wait(10);
       }
       continue;
     }
@@ -811,7 +831,7 @@ bool postMessage(Hwnd w, uint32_t message, WParam wParam, LParam lParam) {
     std::lock_guard<std::mutex> lock(gQueueMutex);
     gQueue.push_back(Msg{w, message, wParam, lParam, clockMs()});
   }
-  if (!mainThread && !isHeadless()) sdl::wake();
+  if (!mainThread) backendOps().wake();
   return true;
 }
 
@@ -905,13 +925,13 @@ bool cursorHidden() { return gCursorHidden; }
 
 int screenWidth() {
   int w = gScreenW, h = gScreenH;
-  if (!isHeadless()) sdl::desktopSize(w, h);
+  backendOps().desktopSize(w, h);
   return w;
 }
 
 int screenHeight() {
   int w = gScreenW, h = gScreenH;
-  if (!isHeadless()) sdl::desktopSize(w, h);
+  backendOps().desktopSize(w, h);
   return h;
 }
 

@@ -6,6 +6,8 @@ pkgs=(cmake ninja-build g++ libtsan2 pkg-config libgtest-dev libgmock-dev libben
       libsdl2-dev libpng-dev libfreetype-dev libfluidsynth-dev timgm6mb-soundfont
       xvfb xauth x11-utils fonts-ipafont-gothic clang libclang-rt-dev python3 zlib1g-dev
       libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev)
+# The real-window tests: X input and window queries, screenshots, a light window manager.
+pkgs+=(xdotool imagemagick openbox)
 # Mesa's software rasterizer (OSMesa): the 3D benchmarks' anchor.
 pkgs+=(libosmesa6-dev)
 missing=()

@@ -1,5 +1,6 @@
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/backend/sdl/sdl_display.h"
+#include "platform/backendops.h"
 
 #include <time.h>
 #include <unistd.h>
@@ -77,7 +78,7 @@ void handle(const SDL_Event& e) {
     // A quit request from the system (a signal, the session ending) closes the window.
     live::notify(live::Event{live::EventKind::Close});
   }
-  if (e.type == SDL_WINDOWEVENT) redrawWindow();
+  if (e.type == SDL_WINDOWEVENT) redrawWindow(e.window.windowID);
   inputEvent(e);
 }
 }  // namespace
@@ -142,6 +143,27 @@ int messageBox(const std::string& caption, const std::string& text, uint32_t sty
   return pressed;
 }
 
+namespace {
+uint32_t pointerWindow() {
+  SDL_Window* w = SDL_GetMouseFocus();
+  return w ? programWindow(SDL_GetWindowID(w)) : 0;
+}
+// At most 100 ms at a time, so a long wait keeps looking at the queue.
+void waitMs(uint32_t ms) { waitEvent(ms > 100 ? 100 : int(ms)); }
+const BackendOps kOps = {
+    "sdl", false, start, stop, pumpEvents, waitMs, wake, videoOpen, videoClose, desktopSize, setFullScreen,
+    openWindow, closeWindow, showWindow, placeWindow, setTitle, setCursorShown, pointerWindow, beginFrame, endFrame,
+};
+}  // namespace
+
+}  // namespace plat::sdl
+
+namespace plat {
+const BackendOps* sdlOps() { return &sdl::kOps; }
+}  // namespace plat
+
+namespace plat::sdl {
+
 #else
 
 bool available() { return false; }
@@ -161,3 +183,9 @@ int messageBox(const std::string& caption, const std::string& text, uint32_t sty
 #endif
 
 }  // namespace plat::sdl
+
+#ifndef GP25_HAVE_SDL
+namespace plat {
+const BackendOps* sdlOps() { return nullptr; }
+}  // namespace plat
+#endif

@@ -280,6 +280,13 @@ void runReal(Dialog& x) {
     }
   }
   SDL_StopTextInput();
+  // The click that ended the dialog is let go over its window: a release that
+  // finds the window gone is lost, and the system would take the next press for
+  // the same button still held.
+  for (int i = 0; i < 100 && (SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK); i++) {
+    SDL_Event e;
+    SDL_WaitEventTimeout(&e, 20);
+  }
   x.window = nullptr;
   SDL_DestroyWindow(win);
 }

@@ -16,61 +16,151 @@ namespace plat::sdl {
 #ifdef GP25_HAVE_SDL
 
 namespace {
+struct Win {
+  uint32_t id = 0;
+  bool main = false;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int texW = 0, texH = 0;
+  int width = 0, height = 0;  // the client size asked for, out of full screen
+  bool placed = false;        // the program asked for a place
+  int x = 0, y = 0;           // that place
+  bool full = false;
+};
+
 bool gVideo = false;
 bool gFull = false;
-SDL_Window* gWindow = nullptr;
-SDL_Renderer* gRenderer = nullptr;
-SDL_Texture* gTexture = nullptr;
-int gTexW = 0, gTexH = 0;
+std::vector<Win*> gWins;
 bool gLocked = false;
 
-void destroyWindow() {
-  if (gTexture) SDL_DestroyTexture(gTexture);
-  if (gRenderer) SDL_DestroyRenderer(gRenderer);
-  if (gWindow) SDL_DestroyWindow(gWindow);
-  gTexture = nullptr;
-  gRenderer = nullptr;
-  gWindow = nullptr;
-  gTexW = gTexH = 0;
+Win* findWin(uint32_t id) {
+  for (Win* w : gWins)
+    if (w->id == id) return w;
+  return nullptr;
 }
 
-// The window opens with the program's window (hidden until shown), or else with
-// the first frame under the executable's name.
-bool ensureWindow(int width, int height, const char* title = nullptr, uint32_t flags = 0) {
-  if (!gWindow) {
-    std::string self = selfExecutable();
-    std::string name = title ? std::string(title) : self.substr(self.rfind('/') + 1);
-    gWindow = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               SDL_WINDOW_RESIZABLE | flags | (gFull ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
-    if (!gWindow) {
-      std::fprintf(stderr, "SDL window: %s\n", SDL_GetError());
-      return false;
-    }
-    gRenderer = SDL_CreateRenderer(gWindow, -1, 0);
-    if (!gRenderer) gRenderer = SDL_CreateRenderer(gWindow, -1, SDL_RENDERER_SOFTWARE);
-    if (!gRenderer) {
-      std::fprintf(stderr, "SDL renderer: %s\n", SDL_GetError());
-      destroyWindow();
-      return false;
-    }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+Win* mainWin() {
+  for (Win* w : gWins)
+    if (w->main) return w;
+  return nullptr;
+}
+
+void destroyWin(Win* w) {
+  if (w->texture) SDL_DestroyTexture(w->texture);
+  if (w->renderer) SDL_DestroyRenderer(w->renderer);
+  if (w->window) SDL_DestroyWindow(w->window);
+  for (size_t i = 0; i < gWins.size(); i++)
+    if (gWins[i] == w) gWins.erase(gWins.begin() + long(i));
+  delete w;
+}
+
+Win* createWin(uint32_t id, const std::string& title, int width, int height, bool main, uint32_t flags) {
+  auto* w = new Win;
+  w->id = id;
+  w->main = main;
+  w->width = width;
+  w->height = height;
+  w->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               flags | (main ? SDL_WINDOW_RESIZABLE : 0));
+  if (!w->window) {
+    std::fprintf(stderr, "SDL window: %s\n", SDL_GetError());
+    delete w;
+    return nullptr;
   }
-  if (!gTexture || gTexW != width || gTexH != height) {
-    if (gTexture) SDL_DestroyTexture(gTexture);
-    gTexture = SDL_CreateTexture(gRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!gTexture) return false;
-    gTexW = width;
-    gTexH = height;
-    // Scaled to the window with the aspect kept; the rest stays black.
-    SDL_RenderSetLogicalSize(gRenderer, width, height);
+  w->renderer = SDL_CreateRenderer(w->window, -1, 0);
+  if (!w->renderer) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
+  gWins.push_back(w);
+  if (!w->renderer) {
+    std::fprintf(stderr, "SDL renderer: %s\n", SDL_GetError());
+    destroyWin(w);
+    return nullptr;
   }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  return w;
+}
+
+bool ensureTexture(Win* w, int width, int height) {
+  if (w->texture && w->texW == width && w->texH == height) return true;
+  if (w->texture) SDL_DestroyTexture(w->texture);
+  w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  w->texW = w->texH = 0;
+  if (!w->texture) return false;
+  w->texW = width;
+  w->texH = height;
+  // Scaled to the window with the aspect kept; the rest stays black.
+  SDL_RenderSetLogicalSize(w->renderer, width, height);
   return true;
 }
 
-void render() {
-  SDL_SetRenderDrawColor(gRenderer, 0, 0, 0, 255);
-  SDL_RenderClear(gRenderer);
-  SDL_RenderCopy(gRenderer, gTexture, nullptr, nullptr);
+void render(Win* w) {
+  SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
+  SDL_RenderClear(w->renderer);
+  if (w->texture) SDL_RenderCopy(w->renderer, w->texture, nullptr, nullptr);
+}
+
+// Keeps the client area and the window manager's frame around it on the screen:
+// centred unless the program placed it, and moved in from any edge it crosses.
+void fitOnScreen(Win* w) {
+  if (w->full || !w->window) return;
+  SDL_Rect screen;
+  int display = SDL_GetWindowDisplayIndex(w->window);
+  if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &screen) != 0) return;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(w->window, &width, &height);
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(w->window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+  int outerW = width + left + right, outerH = height + top + bottom;
+  int x = screen.x + (screen.w - outerW) / 2 + left;
+  int y = screen.y + (screen.h - outerH) / 2 + top;
+  if (w->placed) {
+    x = w->x;
+    y = w->y;
+    if (x + width + right > screen.x + screen.w) x = screen.x + screen.w - width - right;
+    if (y + height + bottom > screen.y + screen.h) y = screen.y + screen.h - height - bottom;
+    if (x - left < screen.x) x = screen.x + left;
+    if (y - top < screen.y) y = screen.y + top;
+  } else {
+    if (x - left < screen.x) x = screen.x + left;
+    if (y - top < screen.y) y = screen.y + top;
+  }
+  SDL_SetWindowPosition(w->window, x, y);
+}
+
+// Full screen is a borderless window over the whole desktop, which holds with or
+// without a window manager (without one nobody answers the system's full-screen
+// request, and the window would stay at its own size); with one the request is made
+// as well.
+void applyFull(Win* w, bool on) {
+  if (!w->window || w->full == on) return;
+  w->full = on;
+  if (on) {
+    SDL_Rect screen;
+    int display = SDL_GetWindowDisplayIndex(w->window);
+    if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &screen) != 0) return;
+    SDL_SetWindowResizable(w->window, SDL_FALSE);
+    SDL_SetWindowBordered(w->window, SDL_FALSE);
+    SDL_SetWindowPosition(w->window, screen.x, screen.y);
+    SDL_SetWindowSize(w->window, screen.w, screen.h);
+    SDL_SetWindowFullscreen(w->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    SDL_SetWindowFullscreen(w->window, 0);
+    SDL_SetWindowBordered(w->window, SDL_TRUE);
+    SDL_SetWindowResizable(w->window, w->main ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowSize(w->window, w->width, w->height);
+    fitOnScreen(w);
+  }
+}
+
+// The window that takes a picture: its own, else the main window, opened shown
+// under the executable's name when there is none yet.
+Win* frameWin(uint32_t id) {
+  if (Win* w = findWin(id)) return w;
+  if (Win* w = mainWin()) return w;
+  std::string self = selfExecutable();
+  Win* w = createWin(0, self.substr(self.rfind('/') + 1), 640, 480, true, 0);
+  if (w && gFull) applyFull(w, true);
+  return w;
 }
 }  // namespace
 
@@ -88,7 +178,7 @@ bool videoOpen() {
 
 void videoClose() {
   if (!gVideo) return;
-  destroyWindow();
+  while (!gWins.empty()) destroyWin(gWins.back());
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   gVideo = false;
 }
@@ -96,82 +186,122 @@ void videoClose() {
 void setFullScreen(bool on) {
   // --windowed keeps the window on the desktop whatever mode the program sets.
   gFull = on && !options().windowed;
-  if (gWindow) SDL_SetWindowFullscreen(gWindow, gFull ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (Win* w = mainWin()) applyFull(w, gFull);
 }
 
-uint32_t* beginFrame(int width, int height, int* pitch) {
-  if (!gVideo || gLocked || !ensureWindow(width, height)) return nullptr;
+uint32_t* beginFrame(uint32_t id, int width, int height, int* pitch) {
+  if (!gVideo || gLocked) return nullptr;
+  Win* w = frameWin(id);
+  if (!w || !ensureTexture(w, width, height)) return nullptr;
   void* pixels = nullptr;
-  if (SDL_LockTexture(gTexture, nullptr, &pixels, pitch) != 0) return nullptr;
+  if (SDL_LockTexture(w->texture, nullptr, &pixels, pitch) != 0) return nullptr;
   gLocked = true;
   return static_cast<uint32_t*>(pixels);
 }
 
-void endFrame() {
+void endFrame(uint32_t id) {
   if (!gLocked) return;
   gLocked = false;
-  SDL_UnlockTexture(gTexture);
-  render();
-  SDL_RenderPresent(gRenderer);
+  Win* w = frameWin(id);
+  if (!w) return;
+  SDL_UnlockTexture(w->texture);
+  render(w);
+  SDL_RenderPresent(w->renderer);
 }
 
 bool showFrame(const uint8_t* rgb, int width, int height) {
   int pitch = 0;
-  uint32_t* out = beginFrame(width, height, &pitch);
+  uint32_t* out = beginFrame(0, width, height, &pitch);
   if (!out) return false;
   for (int y = 0; y < height; y++) {
     uint32_t* o = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(y) * size_t(pitch));
     const uint8_t* in = rgb + size_t(y) * size_t(width) * 3;
     for (int x = 0; x < width; x++, in += 3) o[x] = 0xFF000000u | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
   }
-  endFrame();
+  endFrame(0);
   return true;
 }
 
-void redrawWindow() {
-  if (!gRenderer || !gTexture || gLocked) return;
-  render();
-  SDL_RenderPresent(gRenderer);
+void redrawWindow(uint32_t sdlWindowId) {
+  if (gLocked) return;
+  for (Win* w : gWins)
+    if (w->texture && SDL_GetWindowID(w->window) == sdlWindowId) {
+      render(w);
+      SDL_RenderPresent(w->renderer);
+    }
 }
 
-bool openWindow(const std::string& title) {
+bool openWindow(uint32_t id, const std::string& title, int width, int height, bool main) {
   if (!videoOpen()) return false;
-  if (gWindow) {
-    SDL_SetWindowTitle(gWindow, title.c_str());
+  if (Win* w = findWin(id)) {
+    SDL_SetWindowTitle(w->window, title.c_str());
     return true;
   }
   // No input method composes text over the game.
   SDL_StopTextInput();
-  // GP25_SCALE=N opens the window N times the 640x480 image (the picture stays
-  // scaled to the window, so positions stay in image pixels).
-  int scale = 1;
-  if (const char* env = std::getenv("GP25_SCALE")) scale = std::atoi(env);
-  if (scale < 1 || scale > 8) scale = 1;
-  return ensureWindow(640 * scale, 480 * scale, title.c_str(), SDL_WINDOW_HIDDEN);
+  if (main) {
+    // GP25_SCALE=N opens the window N times the 640x480 image (the picture stays
+    // scaled to the window, so positions stay in image pixels).
+    int scale = 1;
+    if (const char* env = std::getenv("GP25_SCALE")) scale = std::atoi(env);
+    if (scale < 1 || scale > 8) scale = 1;
+    width = 640 * scale;
+    height = 480 * scale;
+    // A picture shown before the program's window opened was in a window of its own.
+    if (Win* old = mainWin(); old && old->id == 0) destroyWin(old);
+  }
+  if (width <= 0 || height <= 0) width = 640, height = 480;
+  Win* w = createWin(id, title, width, height, main, SDL_WINDOW_HIDDEN);
+  if (w && main && gFull) applyFull(w, true);
+  return w != nullptr;
 }
 
-void placeWindow(int x, int y) {
-  if (gWindow) SDL_SetWindowPosition(gWindow, x, y);
+void closeWindow(uint32_t id) {
+  if (Win* w = findWin(id)) destroyWin(w);
 }
 
-void closeWindow() { destroyWindow(); }
-
-void showWindow(bool shown) {
-  if (!gWindow) return;
-  if (shown) {
-    SDL_ShowWindow(gWindow);
-    SDL_RaiseWindow(gWindow);
-    redrawWindow();
-  } else {
-    SDL_HideWindow(gWindow);
+void showWindow(uint32_t id, WindowShow how) {
+  Win* w = findWin(id);
+  if (!w) return;
+  switch (how) {
+    case WindowShow::Hide: SDL_HideWindow(w->window); break;
+    case WindowShow::Minimise: SDL_MinimizeWindow(w->window); break;
+    case WindowShow::Show:
+      SDL_ShowWindow(w->window);
+      // The frame the window manager puts around it is known once it shows.
+      fitOnScreen(w);
+      SDL_RaiseWindow(w->window);
+      // Without a window manager nobody hands the shown window the focus (and the
+      // program's input its foreground).
+      SDL_SetWindowInputFocus(w->window);
+      if (w->texture) {
+        render(w);
+        SDL_RenderPresent(w->renderer);
+      }
+      break;
   }
 }
 
-void minimiseWindow() {
-  if (gWindow) SDL_MinimizeWindow(gWindow);
+void placeWindow(uint32_t id, int x, int y) {
+  Win* w = findWin(id);
+  if (!w) return;
+  w->placed = true;
+  w->x = x;
+  w->y = y;
+  fitOnScreen(w);
+}
+
+void setTitle(uint32_t id, const std::string& title) {
+  if (Win* w = findWin(id)) SDL_SetWindowTitle(w->window, title.c_str());
 }
 
 void setCursorShown(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
+
+uint32_t programWindow(uint32_t sdlWindowId) {
+  for (Win* w : gWins)
+    if (SDL_GetWindowID(w->window) == sdlWindowId) return w->id;
+  return 0;
+}
 
 void desktopSize(int& width, int& height) {
   SDL_DisplayMode mode;
@@ -181,14 +311,15 @@ void desktopSize(int& width, int& height) {
 }
 
 bool readWindow(std::vector<uint8_t>& rgb, int& width, int& height) {
-  if (!gRenderer || !gTexture) return false;
-  render();
-  width = gTexW;
-  height = gTexH;
+  Win* w = mainWin();
+  if (!w || !w->texture) return false;
+  render(w);
+  width = w->texW;
+  height = w->texH;
   rgb.assign(size_t(width) * height * 3, 0);
   SDL_Rect r{0, 0, width, height};
-  int rc = SDL_RenderReadPixels(gRenderer, &r, SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3);
-  SDL_RenderPresent(gRenderer);
+  int rc = SDL_RenderReadPixels(w->renderer, &r, SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3);
+  SDL_RenderPresent(w->renderer);
   return rc == 0;
 }
 
@@ -197,16 +328,17 @@ bool readWindow(std::vector<uint8_t>& rgb, int& width, int& height) {
 bool videoOpen() { return false; }
 void videoClose() {}
 void setFullScreen(bool) {}
-uint32_t* beginFrame(int, int, int*) { return nullptr; }
-void endFrame() {}
+uint32_t* beginFrame(uint32_t, int, int, int*) { return nullptr; }
+void endFrame(uint32_t) {}
 bool showFrame(const uint8_t*, int, int) { return false; }
-void redrawWindow() {}
-bool openWindow(const std::string&) { return false; }
-void closeWindow() {}
-void showWindow(bool) {}
-void minimiseWindow() {}
-void placeWindow(int, int) {}
+void redrawWindow(uint32_t) {}
+bool openWindow(uint32_t, const std::string&, int, int, bool) { return false; }
+void closeWindow(uint32_t) {}
+void showWindow(uint32_t, WindowShow) {}
+void placeWindow(uint32_t, int, int) {}
+void setTitle(uint32_t, const std::string&) {}
 void setCursorShown(bool) {}
+uint32_t programWindow(uint32_t) { return 0; }
 void desktopSize(int&, int&) {}
 bool readWindow(std::vector<uint8_t>&, int&, int&) { return false; }
 

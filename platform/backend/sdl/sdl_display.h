@@ -1,9 +1,13 @@
 #pragma once
-// The SDL2 window that shows the display: 640x480 frames scaled to the window (or
-// the screen in full screen) with the aspect kept.
+// The SDL2 windows: one for each top-level window of the program, opened hidden,
+// shown, hidden, moved and closed as the program asks. Each shows its pictures
+// scaled to the window with the aspect kept; the main window (the program's first)
+// takes the display's frames and goes full screen.
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/backendops.h"
 
 namespace plat::sdl {
 
@@ -11,28 +15,32 @@ namespace plat::sdl {
 bool videoOpen();
 void videoClose();
 void setFullScreen(bool on);
-// The streaming frame to write the next picture into: 32-bit pixels (0xAARRGGBB) at
-// *pitch bytes a row, opening the window on first use; null when there is none.
-// endFrame shows it.
-uint32_t* beginFrame(int width, int height, int* pitch);
-void endFrame();
-// Shows one frame of RGB pixels (3 bytes each) the same way.
+// The streaming frame to write window id's next picture into (id 0, or a window
+// without one of its own: the main window, opened shown on first use): 32-bit
+// pixels (0xAARRGGBB) at *pitch bytes a row; null when there is none. endFrame
+// shows it.
+uint32_t* beginFrame(uint32_t id, int width, int height, int* pitch);
+void endFrame(uint32_t id);
+// Shows one frame of RGB pixels (3 bytes each) in the main window the same way.
 bool showFrame(const uint8_t* rgb, int width, int height);
-// Shows the last frame again (the window was uncovered or resized).
-void redrawWindow();
-// The program's main window (platform/window.h): opened hidden at 640x480 before
-// the first frame, shown or hidden, minimised, closed. The cursor is shown over it
-// or hidden. Titles in UTF-8.
-bool openWindow(const std::string& title);
-void closeWindow();
-void showWindow(bool shown);
-void minimiseWindow();
+// Shows the last picture of the window with that SDL id again (uncovered, resized).
+void redrawWindow(uint32_t sdlWindowId);
+// A top-level window of the program: opened hidden with its client size (the main
+// window at 640x480, or GP25_SCALE times that), closed, shown, hidden, minimised.
+// A window is centred on the desktop until the program places it; either way its
+// client area and the window manager's frame around it are kept on the screen.
+// Titles in UTF-8.
+bool openWindow(uint32_t id, const std::string& title, int width, int height, bool main);
+void closeWindow(uint32_t id);
+void showWindow(uint32_t id, WindowShow how);
+void placeWindow(uint32_t id, int x, int y);
+void setTitle(uint32_t id, const std::string& title);
 void setCursorShown(bool shown);
-// Moves the window's outer top-left corner to (x, y) on the desktop.
-void placeWindow(int x, int y);
+// The program's window of an SDL window id; 0 for none.
+uint32_t programWindow(uint32_t sdlWindowId);
 // The desktop's size; leaves the values alone when there is no window system.
 void desktopSize(int& width, int& height);
-// Reads back what the window shows now, at the frame's size (for tests).
+// Reads back what the main window shows now, at the frame's size (for tests).
 bool readWindow(std::vector<uint8_t>& rgb, int& width, int& height);
 
 }  // namespace plat::sdl

@@ -1,0 +1,63 @@
+#pragma once
+// What the shared platform code needs of a backend, as one table of functions: the
+// headless backend (backend/headless) and the SDL2 backend (backend/sdl) each fill
+// one, and init() chooses one for the whole run. The shared code calls through the
+// table and names neither. A headless-only build has no SDL table.
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+// How a top-level window is shown.
+enum class WindowShow { Hide, Show, Minimise };
+
+struct BackendOps {
+  const char* name;
+  // The clock is virtual: it moves only when the program waits (headless).
+  bool virtualClock;
+  // The backend's own start-up and end (the window system's library).
+  bool (*start)();
+  void (*stop)();
+  // The event pump: false once the user asked to quit.
+  bool (*pump)();
+  // Waits for up to ms: the virtual clock moves by ms, the real backend sleeps on
+  // its event pump (handling what comes).
+  void (*wait)(uint32_t ms);
+  // Wakes a wait from another thread.
+  void (*wake)();
+
+  // The display: the window system's video side, the desktop's size (left alone
+  // when there is no window system), full screen of the main window.
+  bool (*videoOpen)();
+  void (*videoClose)();
+  void (*desktopSize)(int& width, int& height);
+  void (*setFullScreen)(bool on);
+
+  // Top-level windows, by the program's window number. A window opens hidden with
+  // its client size; main is the program's first one, where the display's frames go
+  // and which full screen fills. Titles in UTF-8.
+  bool (*openWindow)(uint32_t id, const std::string& title, int width, int height, bool main);
+  void (*closeWindow)(uint32_t id);
+  void (*showWindow)(uint32_t id, WindowShow how);
+  // The program asks for the client area's top-left corner at (x, y) on the desktop.
+  void (*placeWindow)(uint32_t id, int x, int y);
+  void (*setTitle)(uint32_t id, const std::string& title);
+  void (*setCursorShown)(bool shown);
+  // The window under the pointer now (0: none, or none of the program's).
+  uint32_t (*pointerWindow)();
+  // The frame to write a window's next picture into: 32-bit pixels (0xAARRGGBB) at
+  // *pitch bytes a row, null when it has no window (id 0: the main window).
+  // endFrame shows it.
+  uint32_t* (*beginFrame)(uint32_t id, int width, int height, int* pitch);
+  void (*endFrame)(uint32_t id);
+};
+
+// The backend chosen at start (the headless one until then).
+const BackendOps& backendOps();
+void setBackendOps(const BackendOps& ops);
+
+// The two tables; sdlOps() is null in a build without SDL2.
+const BackendOps& headlessOps();
+const BackendOps* sdlOps();
+
+}  // namespace plat

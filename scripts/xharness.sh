@@ -1,0 +1,222 @@
+# Helpers for tests that drive the real (SDL) backend in an X server of their own.
+# Source it from a bash test script; every function is prefixed xh_.
+#
+#   . "$root/scripts/xharness.sh"
+#   xh_start [--wm] [--screen 1024x768]  Xvfb on a free display (exported as DISPLAY), and
+#                                        openbox when --wm; exit 77 (skipped) when either is
+#                                        missing. Everything started is ended on exit.
+#   xh_run LOG PROGRAM ARGS...           starts a program in the background (stdout and stderr
+#                                        to LOG, audio to SDL's dummy driver); sets XH_PID
+#   xh_alive PID                         true while it runs
+#   xh_wait_end PID [SECONDS]            waits for it to end (killed after SECONDS, default 30);
+#                                        prints its exit code
+#   xh_window PID [TITLE_REGEX] [SECS]   waits for a viewable top-level window of that process
+#                                        (its title matching, when given); prints its X id,
+#                                        nothing after SECS (default 20)
+#   xh_windows PID                       the X ids of its viewable top-level windows, one a line
+#   xh_gone ID [SECONDS]                 waits until the window is no longer viewable
+#   xh_geom ID                           "X Y W H" of its client area on the screen
+#   xh_frame ID                          "LEFT RIGHT TOP BOTTOM": the window manager's frame
+#                                        around it (0 0 0 0 without one)
+#   xh_title ID                          its title (UTF-8)
+#   xh_click ID X Y [BUTTON] [HOLD_MS]   moves the pointer to (X, Y) of its client area and
+#                                        clicks (button 1, held 50 ms unless told)
+#   xh_key ID KEY...                     focuses it and taps the keys (xdotool's names:
+#                                        Return, Escape, Down, a, ...)
+#   xh_type ID TEXT                      focuses it and types TEXT
+#   xh_shot FILE [ID]                    a PNG of the screen, or of the window's client area
+#   xh_pixel ID X Y                      "R G B" of a pixel of its client area as shown now
+#   xh_screen                            "W H" of the screen
+#   xh_wait_for SECS CMD...              runs CMD every 0.1 s until it succeeds; false after SECS
+#
+# Pictures and pixels come from what the X server shows, so they need the window on top;
+# with --wm openbox gives focus, frames and stacking as a desktop would.
+
+XH_DIR=""
+XH_XVFB=""
+XH_WM=""
+XH_PIDS=()
+
+xh__cleanup() {
+  local p
+  {
+    for p in "${XH_PIDS[@]}"; do kill -9 "$p"; done
+    for p in "${XH_PIDS[@]}"; do wait "$p"; done
+    [ -n "$XH_WM" ] && kill "$XH_WM" && wait "$XH_WM"
+    [ -n "$XH_XVFB" ] && kill "$XH_XVFB" && wait "$XH_XVFB"
+  } 2>/dev/null
+  [ -n "$XH_DIR" ] && rm -rf "$XH_DIR"
+  return 0
+}
+
+xh_start() {
+  local wm=0 screen=1024x768
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --wm) wm=1 ;;
+      --screen) screen=$2; shift ;;
+    esac
+    shift
+  done
+  local tool
+  for tool in Xvfb xdotool xwininfo xprop import; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"; exit 77; }
+  done
+  [ $wm -eq 1 ] && ! command -v openbox >/dev/null && { echo "SKIP: openbox is not installed"; exit 77; }
+  XH_DIR=$(mktemp -d "${TMPDIR:-/tmp}/gp25-xh-XXXXXX")
+  trap xh__cleanup EXIT
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$XH_DIR/display" 2>"$XH_DIR/xvfb.log" &
+  XH_XVFB=$!
+  local i
+  for i in $(seq 100); do
+    [ -s "$XH_DIR/display" ] && break
+    sleep 0.05
+  done
+  [ -s "$XH_DIR/display" ] || { echo "FAIL: Xvfb did not start"; cat "$XH_DIR/xvfb.log"; exit 1; }
+  export DISPLAY=":$(head -1 "$XH_DIR/display")"
+  unset WAYLAND_DISPLAY GP25_BACKEND
+  if [ $wm -eq 1 ]; then
+    openbox --sm-disable >"$XH_DIR/openbox.log" 2>&1 &
+    XH_WM=$!
+    # The manager is up once it has named itself on the root window.
+    xh_wait_for 10 xh__wm_ready || { echo "FAIL: openbox did not start"; exit 1; }
+  fi
+}
+
+xh__wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+xh_run() {
+  local log=$1
+  shift
+  SDL_AUDIODRIVER=dummy ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "$@" >"$log" 2>&1 &
+  XH_PID=$!
+  XH_PIDS+=("$XH_PID")
+}
+
+xh_alive() { kill -0 "$1" 2>/dev/null; }
+
+xh_wait_end() {
+  local pid=$1 secs=${2:-30} i
+  for i in $(seq $((secs * 10))); do
+    xh_alive "$pid" || break
+    sleep 0.1
+  done
+  if xh_alive "$pid"; then
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    echo killed
+    return 0
+  fi
+  wait "$pid"
+  echo $?
+}
+
+xh_wait_for() {
+  local secs=$1 i
+  shift
+  for i in $(seq $((secs * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+xh_windows() {
+  local id
+  for id in $(xdotool search --all --pid "$1" --onlyvisible '.*' 2>/dev/null); do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id"
+  done
+}
+
+xh_title() { xdotool getwindowname "$1" 2>/dev/null; }
+
+xh__find() {
+  local id
+  for id in $(xh_windows "$1"); do
+    if [ -z "$2" ] || xh_title "$id" | grep -Eq "$2"; then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
+
+xh_window() {
+  local pid=$1 re=${2:-} secs=${3:-20} i
+  for i in $(seq $((secs * 10))); do
+    xh__find "$pid" "$re" && return 0
+    xh_alive "$pid" || return 0
+    sleep 0.1
+  done
+  return 0
+}
+
+xh_gone() {
+  xh_wait_for "${2:-10}" xh__not_viewable "$1"
+}
+
+xh__not_viewable() { ! xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+
+xh_geom() {
+  xwininfo -id "$1" 2>/dev/null | awk '
+    /Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+    /^ *Width:/ {w=$2} /^ *Height:/ {h=$2}
+    END {print x, y, w, h}'
+}
+
+xh_frame() {
+  local v
+  v=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ',')
+  echo "${v:-0 0 0 0}"
+}
+
+xh_screen() { xwininfo -root | awk '/^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print w, h}'; }
+
+xh_click() {
+  local id=$1 x=$2 y=$3 button=${4:-1} hold=${5:-50}
+  [ -n "$id" ] || { echo "xh_click: no window" >&2; return 1; }
+  read -r gx gy _ _ <<<"$(xh_geom "$id")"
+  # (Not --sync: that waits for a motion, and there is none when the pointer is there already.)
+  xdotool mousemove $((gx + x)) $((gy + y))
+  sleep 0.05
+  xdotool mousedown "$button"
+  sleep "$(awk -v ms="$hold" 'BEGIN {printf "%.3f", ms / 1000}')"
+  xdotool mouseup "$button"
+}
+
+xh__focus() {
+  xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1" 2>/dev/null
+}
+
+xh_key() {
+  local id=$1
+  [ -n "$id" ] || { echo "xh_key: no window" >&2; return 1; }
+  shift
+  xh__focus "$id"
+  local k
+  for k in "$@"; do
+    xdotool key --delay 60 "$k"
+  done
+}
+
+xh_type() {
+  xh__focus "$1"
+  xdotool type --delay 60 "$2"
+}
+
+xh_shot() {
+  if [ -n "${2:-}" ]; then
+    local gx gy gw gh
+    read -r gx gy gw gh <<<"$(xh_geom "$2")"
+    import -window root -crop "${gw}x${gh}+${gx}+${gy}" +repage "$1"
+  else
+    import -window root "$1"
+  fi
+}
+
+xh_pixel() {
+  local gx gy
+  read -r gx gy _ _ <<<"$(xh_geom "$1")"
+  import -window root -crop "1x1+$((gx + $2))+$((gy + $3))" +repage -depth 8 txt:- 2>/dev/null |
+    sed -n 's/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
+}

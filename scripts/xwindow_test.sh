@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# The programs in a real window (the SDL backend under an Xvfb of the test's own,
+# input as X events), as a person meets them on the sample disc:
+#   xwindow_test.sh BUILD HEADLESS_ONLY CASE [wm]
+#   install     the menu installs the 2D game: title screen, the game's title button, its
+#               install button, the dialog's start button; the progress window shows while
+#               the menu's is hidden, a click ends it and the menu comes back
+#   windowed    Fernel2 --windowed: the client area and its title bar wholly on the screen
+#   fullscreen  Fernel2 full screen: a borderless window over the whole screen, the
+#               picture scaled to it (not a crop)
+# With wm, openbox manages the windows. Exit 77 (skipped) in a headless-only build.
+set -uo pipefail
+build=$(cd "$1" && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
+[ "$2" = 1 ] || [ "$2" = ON ] && { echo "SKIP: a headless-only build has no window to open"; exit 77; }
+case=$3
+wm=""
+[ "${4:-}" = wm ] && wm=--wm
+. "$root/scripts/xharness.sh"
+fail() {
+  echo "FAIL: $*"
+  [ -n "${shots:-}" ] && xh_shot "$shots/fail.png" 2>/dev/null && echo "the screen is in $shots/fail.png"
+  for f in "$scratch"/*.log; do [ -f "$f" ] && { echo "--- $f"; tail -20 "$f"; }; done
+  exit 1
+}
+xh_start $wm
+scratch=$XH_DIR
+shots=$build/xwindow-$case${4:+-$4}
+rm -rf "$shots"
+mkdir -p "$shots"
+"$build/bin/disctool" disc "$scratch/disc" >/dev/null || fail "disctool disc"
+bin=$build/bin
+common=(--prefix "$scratch/prefix" --disc "$scratch/disc")
+
+# The client area, with the window manager's frame around it, inside the screen.
+on_screen() {
+  local x y w h l r t b sw sh
+  read -r x y w h <<<"$(xh_geom "$1")"
+  read -r l r t b <<<"$(xh_frame "$1")"
+  read -r sw sh <<<"$(xh_screen)"
+  echo "window at $x,$y ${w}x$h, frame $l $r $t $b, screen ${sw}x$sh"
+  [ $((x - l)) -ge 0 ] && [ $((y - t)) -ge 0 ] && [ $((x + w + r)) -le "$sw" ] && [ $((y + h + b)) -le "$sh" ]
+}
+
+pixel_is() { [ "$(xh_pixel "$1" "$2" "$3")" = "$4" ]; }
+pixel_not() { [ "$(xh_pixel "$1" "$2" "$3")" != "$(xh_pixel "$1" 10 10)" ]; }
+# Clicks until the condition holds (the program may not take the first click yet).
+click_until() {
+  local id=$1 x=$2 y=$3 secs=$4 i
+  shift 4
+  for i in $(seq $((secs * 2))); do
+    xh_click "$id" "$x" "$y" 1 120
+    xh_wait_for 1 "$@" && return 0
+  done
+  return 1
+}
+others() {
+  local w
+  for w in $(xh_windows "$1"); do [ "$w" != "$2" ] && echo "$w"; done
+}
+one_other() { [ -n "$(others "$1" "$2")" ]; }
+viewable() { ! xh__not_viewable "$1"; }
+
+t0=$(date +%s)
+step() { echo "$(( $(date +%s) - t0 ))s: $*"; }
+case $case in
+install)
+  xh_run "$scratch/menu.log" "$bin/GPmenu" "${common[@]}"
+  menu=$(xh_window "$XH_PID" "" 30)
+  [ -n "$menu" ] || fail "the menu showed no window"
+  on_screen "$menu" || fail "the menu's window is not wholly on the screen"
+  # The title screen passes on a click; the top page shows the 2D game's button.
+  click_until "$menu" 5 5 30 pixel_is "$menu" 140 368 "16 88 144" || fail "the top page did not come"
+  xh_shot "$shots/1-top.png"
+  step "1-top.png"
+  click_until "$menu" 140 368 20 pixel_not "$menu" 577 136 || fail "the title's page did not come"
+  xh_shot "$shots/2-title.png"
+  step "2-title.png"
+  xh_click "$menu" 577 136 1 120
+  dialog=$(xh_window "$XH_PID" Installer 20)
+  [ -n "$dialog" ] || fail "the install dialog did not show"
+  on_screen "$dialog" || fail "the install dialog is not wholly on the screen"
+  xh_shot "$shots/3-dialog.png"
+  step "3-dialog.png"
+  read -r _ _ dw dh <<<"$(xh_geom "$dialog")"
+  # Its start button, bottom right beside the cancel button.
+  xh_click "$dialog" $((dw - 160)) $((dh - 25)) 1 120
+  xh_wait_for 20 one_other "$XH_PID" "$menu" || fail "no progress window showed"
+  progress=$(others "$XH_PID" "$menu" | head -1)
+  echo "progress window: $(xh_title "$progress") $(xh_geom "$progress")"
+  viewable "$menu" && fail "the menu's window stayed shown under the progress window"
+  on_screen "$progress" || fail "the progress window is not wholly on the screen"
+  xh_shot "$shots/4-progress.png"
+  step "4-progress.png"
+  # Its finish waits for a click in it; then the menu's window comes back.
+  for i in $(seq 40); do
+    viewable "$progress" || break
+    xh_click "$progress" 160 120 1 120
+    sleep 0.5
+  done
+  viewable "$progress" && fail "the progress window did not end on a click"
+  xh_wait_for 20 viewable "$menu" || fail "the menu's window did not come back"
+  xh_wait_for 20 pixel_not "$menu" 577 136 || fail "the menu did not come back to the title's page"
+  xh_shot "$shots/5-back.png"
+  step "5-back.png"
+  installed="$scratch/prefix/drive_c/Talvero/Gramport Vol.25/Fernel2"
+  [ -n "$(ls -A "$installed" 2>/dev/null)" ] || fail "nothing was installed in $installed"
+  # Back to the top page, and out.
+  click_until "$menu" 577 424 20 pixel_is "$menu" 140 368 "16 88 144" || fail "the top page did not come back"
+  xh_click "$menu" 577 424 1 120
+  rc=$(xh_wait_end "$XH_PID" 20)
+  [ "$rc" != killed ] || fail "the menu did not end on its end button"
+  ;;
+windowed)
+  xh_run "$scratch/fernel2.log" "$bin/Fernel2" "${common[@]}" --windowed
+  id=$(xh_window "$XH_PID" "" 30)
+  [ -n "$id" ] || fail "Fernel2 showed no window"
+  sleep 0.5
+  on_screen "$id" || fail "the window is not wholly on the screen"
+  xh_shot "$shots/windowed.png"
+  ;;
+fullscreen)
+  xh_run "$scratch/fernel2.log" "$bin/Fernel2" "${common[@]}"
+  id=$(xh_window "$XH_PID" "" 30)
+  [ -n "$id" ] || fail "Fernel2 showed no window"
+  read -r sw sh <<<"$(xh_screen)"
+  covers() { [ "$(xh_geom "$id")" = "0 0 $sw $sh" ]; }
+  xh_wait_for 10 covers || fail "the window does not cover the screen: $(xh_geom "$id")"
+  # The maker's logo, drawn centred in the 640x480 picture, is centred on the screen.
+  centred() {
+    xh_shot "$shots/fullscreen.png"
+    local box
+    box=$(convert "$shots/fullscreen.png" -fuzz 10% -trim -format '%w %h %X %Y' info: 2>/dev/null | tr -d '+')
+    read -r bw bh bx by <<<"$box"
+    [ -n "$bw" ] && [ "$bw" -gt 8 ] && [ "$bw" -lt "$sw" ] || return 1
+    local mid=$((bx + bw / 2))
+    echo "picture's content ${bw}x$bh at $bx,$by"
+    [ $((mid - sw / 2)) -le 8 ] && [ $((sw / 2 - mid)) -le 8 ]
+  }
+  xh_wait_for 20 centred || fail "the picture is not centred on the screen (a crop of a larger picture?)"
+  ;;
+*)
+  fail "usage: xwindow_test.sh BUILD HEADLESS_ONLY install|windowed|fullscreen [wm]"
+  ;;
+esac
+echo ok
