@@ -8,6 +8,8 @@
 
 namespace plat {
 
+struct Options;
+
 // How a top-level window is shown.
 enum class WindowShow { Hide, Show, Minimise };
 
@@ -15,9 +17,16 @@ struct BackendOps {
   const char* name;
   // The clock is virtual: it moves only when the program waits (headless).
   bool virtualClock;
+  // The run is scripted: what would reach outside it (the browser's pages, DirectX
+  // set-up) is recorded instead of done, movies are a stand-in unless asked for,
+  // and the device contexts report the depth a test set.
+  bool scripted;
   // The backend's own start-up and end (the window system's library).
   bool (*start)();
   void (*stop)();
+  // A program's own options taken once its command line is read (the scripted
+  // backend's answers, clock start and disk space).
+  void (*programRun)(const Options& opts);
   // The event pump: false once the user asked to quit.
   bool (*pump)();
   // Waits for up to ms: the virtual clock moves by ms, the real backend sleeps on
@@ -43,8 +52,13 @@ struct BackendOps {
   void (*placeWindow)(uint32_t id, int x, int y);
   void (*setTitle)(uint32_t id, const std::string& title);
   void (*setCursorShown)(bool shown);
-  // The window under the pointer now (0: none, or none of the program's).
+  // The window under the pointer now (0: none, or none of the program's); whether
+  // the pointer is over the main window, and that window's place on the desktop.
   uint32_t (*pointerWindow)();
+  bool (*pointerOverMain)();
+  void (*mainOrigin)(int32_t& x, int32_t& y);
+  // Keeps the desktop's screen saver off while a movie runs.
+  void (*holdScreenSaver)(bool hold);
   // The frame to write a window's next picture into: 32-bit pixels (0xAARRGGBB) at
   // *pitch bytes a row, null when it has no window (id 0: the main window).
   // endFrame shows it.

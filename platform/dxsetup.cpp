@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/backend.h"
+#include "platform/backendops.h"
 #include "platform/debug.h"
 
 namespace plat {
@@ -19,14 +20,14 @@ int result() { return gSet ? gResult : options().dxResult; }
 }  // namespace
 
 int directXVersion(uint32_t* first, uint32_t* second) {
-  bool missing = isHeadless() && needed();
+  bool missing = backendOps().scripted && needed();
   if (first) *first = missing ? 0 : 1;
   if (second) *second = 0;
   return 1;
 }
 
 int directXSetup(Hwnd, const std::string&, uint32_t flags) {
-  if (!isHeadless()) return 0;
+  if (!backendOps().scripted) return 0;
   gCalls.push_back(flags);
   std::fprintf(stderr, "directx setup %X\n", unsigned(flags));
   return result();
@@ -34,7 +35,7 @@ int directXSetup(Hwnd, const std::string&, uint32_t flags) {
 
 void requestRestart() {
   gRestarts++;
-  if (isHeadless()) std::fprintf(stderr, "restart requested\n");
+  if (backendOps().scripted) std::fprintf(stderr, "restart requested\n");
   else debugOut("restart requested");
 }
 

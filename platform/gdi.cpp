@@ -203,7 +203,7 @@ void deleteDc(GdiDc* dc) {
 
 int dcBitsPerPixel(const GdiDc* dc) {
   if (!dc) return 0;
-  return isHeadless() ? gHeadlessDepth : 32;
+  return backendOps().scripted ? gHeadlessDepth : 32;
 }
 
 GdiBitmap* createDibSection(const BitmapInfoHeader& h, int stride, const RgbQuad* colors, uint8_t** bits) {

@@ -1,7 +1,7 @@
 #include "platform/mouse.h"
 
 #include "platform/backend.h"
-#include "platform/backend/sdl/sdl_input.h"
+#include "platform/backendops.h"
 #include "platform/display.h"
 #include "platform/input.h"
 
@@ -14,7 +14,7 @@ uintptr_t gNextHandle = 1;
 
 Point origin() {
   Point o{0, 0};
-  if (!isHeadless()) sdl::windowOrigin(o.x, o.y);
+  backendOps().mainOrigin(o.x, o.y);
   return o;
 }
 }  // namespace
@@ -29,7 +29,7 @@ void getCursorPos(Point& out) {
 Hwnd windowFromPoint(Point screen) {
   Hwnd w = mainWindow();
   if (w == Hwnd::None || !isWindowVisible(w) || isIconic(w)) return Hwnd::None;
-  if (!isHeadless() && !sdl::cursorInWindow()) return Hwnd::None;
+  if (!backendOps().pointerOverMain()) return Hwnd::None;
   Point o = origin();
   int32_t x = screen.x - o.x, y = screen.y - o.y;
   if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return Hwnd::None;

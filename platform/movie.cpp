@@ -8,15 +8,12 @@
 
 #include "platform/audio.h"
 #include "platform/backend.h"
+#include "platform/backendops.h"
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/moviedecode.h"
-
-#ifdef GP25_HAVE_SDL
-#include <SDL.h>
-#endif
 
 namespace plat {
 
@@ -50,7 +47,7 @@ bool gNoMovies = false;
 // The real backend decodes; headless only when asked to, for tests of decoded pixels.
 bool decoding() {
   const char* e = std::getenv("GP25_MOVIE");
-  return !isHeadless() || (e && std::string(e) == "decode");
+  return !backendOps().scripted || (e && std::string(e) == "decode");
 }
 
 void log(const Movie* m, const std::string& what, const std::string& rest = "") {
@@ -64,13 +61,9 @@ uint32_t le32(const std::string& b, size_t at) {
 
 // Keeps the desktop's saver off while any movie runs.
 void holdSaver() {
-#ifdef GP25_HAVE_SDL
-  if (isHeadless()) return;
   bool running = false;
   for (const auto& m : gMovies) running = running || m->state == MovieState::Running;
-  if (running) SDL_DisableScreenSaver();
-  else SDL_EnableScreenSaver();
-#endif
+  backendOps().holdScreenSaver(running);
 }
 
 // The frame due now and its pixels at the window's size; false when there is none.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/backendops.h"
 #include "platform/debug.h"
 #include "platform/drives.h"
 #include "platform/text.h"
@@ -108,7 +109,7 @@ std::string programExecutable(const std::string& winPath) {
 int startProgram(const std::string& winPath, const std::string& argText, const std::string& winWorkDir) {
   if (options().launchesRecord) return recordStart(winPath, argText, winWorkDir);
   if (equalNoCase(fullWindowsPath(winPath), kStandInBrowser))
-    return isHeadless() ? recordStart(winPath, argText, winWorkDir) : openInHostBrowser(argText);
+    return backendOps().scripted ? recordStart(winPath, argText, winWorkDir) : openInHostBrowser(argText);
   // A batch file runs in our batch runner, detached, as the command interpreter would
   // run it; it takes no arguments of its own.
   std::string full = fullWindowsPath(winPath);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/backend.h"
+#include "platform/backendops.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
 #include "platform/drives.h"
@@ -205,19 +206,7 @@ int beginProgram(int argc, char** argv, const ProgramName& name, ProgramStart& o
   // A person's terminal speaks UTF-8; a program of ours passes its own text as it is.
   out.cmdLine = byPerson ? utf8ToCp932(text) : text;
   if (opts.frames >= 0) setFrameLimit(uint32_t(opts.frames));
-  if (isHeadless()) {
-    headless::setProgramRun(true);
-    for (int id : opts.answers) headless::queueAnswer(id);
-    headless::setDialogLog(true);
-    for (const std::string& d : opts.dialogs) headless::queueDialogAnswer(d);
-    if (opts.hasClockStart) headless::setClockMs(opts.clockStart);
-    for (const auto& [letter, kb] : opts.diskFree) {
-      // The drive's size stays what the host gives, at least the free space.
-      uint64_t freeBytes = 0, totalBytes = 0;
-      diskSpace(letter, freeBytes, totalBytes);
-      headless::setDiskSpace(letter, kb << 10, std::max(totalBytes, kb << 10));
-    }
-  }
+  backendOps().programRun(opts);
   return -1;
 }
 

@@ -1,14 +1,33 @@
 // The headless backend's table: no window system, a virtual clock that moves only
 // when the program waits, and the MIDI device's work handed back at each pump.
+#include <algorithm>
+
+#include "platform/backend.h"
 #include "platform/backendops.h"
 #include "platform/clock.h"
+#include "platform/dialog.h"
+#include "platform/drives.h"
 #include "platform/midi.h"
+#include "platform/msgbox.h"
 
 namespace plat {
 
 namespace {
 bool start() { return true; }
 void stop() {}
+void programRun(const Options& opts) {
+  headless::setProgramRun(true);
+  for (int id : opts.answers) headless::queueAnswer(id);
+  headless::setDialogLog(true);
+  for (const std::string& d : opts.dialogs) headless::queueDialogAnswer(d);
+  if (opts.hasClockStart) headless::setClockMs(opts.clockStart);
+  for (const auto& [letter, kb] : opts.diskFree) {
+    // The drive's size stays what the host gives, at least the free space.
+    uint64_t freeBytes = 0, totalBytes = 0;
+    diskSpace(letter, freeBytes, totalBytes);
+    headless::setDiskSpace(letter, kb << 10, std::max(totalBytes, kb << 10));
+  }
+}
 bool pump() {
   headless::midiSync();
   return true;
@@ -26,12 +45,16 @@ void placeWindow(uint32_t, int, int) {}
 void setTitle(uint32_t, const std::string&) {}
 void setCursorShown(bool) {}
 uint32_t pointerWindow() { return 0; }
+bool pointerOverMain() { return true; }
+void mainOrigin(int32_t& x, int32_t& y) { x = y = 0; }
+void holdScreenSaver(bool) {}
 uint32_t* beginFrame(uint32_t, int, int, int*) { return nullptr; }
 void endFrame(uint32_t) {}
 
 const BackendOps kOps = {
-    "headless", true, start, stop, pump, wait, wake, videoOpen, videoClose, desktopSize, setFullScreen,
-    openWindow, closeWindow, showWindow, placeWindow, setTitle, setCursorShown, pointerWindow, beginFrame, endFrame,
+    "headless", true, true, start, stop, programRun, pump, wait, wake, videoOpen, videoClose, desktopSize,
+    setFullScreen, openWindow, closeWindow, showWindow, placeWindow, setTitle, setCursorShown, pointerWindow,
+    pointerOverMain, mainOrigin, holdScreenSaver, beginFrame, endFrame,
 };
 }  // namespace
 

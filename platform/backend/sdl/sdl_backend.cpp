@@ -144,6 +144,11 @@ int messageBox(const std::string& caption, const std::string& text, uint32_t sty
 }
 
 namespace {
+void programRun(const Options&) {}
+void holdScreenSaver(bool hold) {
+  if (hold) SDL_DisableScreenSaver();
+  else SDL_EnableScreenSaver();
+}
 uint32_t pointerWindow() {
   SDL_Window* w = SDL_GetMouseFocus();
   return w ? programWindow(SDL_GetWindowID(w)) : 0;
@@ -151,8 +156,9 @@ uint32_t pointerWindow() {
 // At most 100 ms at a time, so a long wait keeps looking at the queue.
 void waitMs(uint32_t ms) { waitEvent(ms > 100 ? 100 : int(ms)); }
 const BackendOps kOps = {
-    "sdl", false, start, stop, pumpEvents, waitMs, wake, videoOpen, videoClose, desktopSize, setFullScreen,
-    openWindow, closeWindow, showWindow, placeWindow, setTitle, setCursorShown, pointerWindow, beginFrame, endFrame,
+    "sdl", false, false, start, stop, programRun, pumpEvents, waitMs, wake, videoOpen, videoClose, desktopSize,
+    setFullScreen, openWindow, closeWindow, showWindow, placeWindow, setTitle, setCursorShown, pointerWindow,
+    cursorInWindow, windowOrigin, holdScreenSaver, beginFrame, endFrame,
 };
 }  // namespace
 
