@@ -9,6 +9,9 @@
 namespace plat {
 
 struct Options;
+namespace dialogrun {
+struct Dialog;
+}
 
 // How a top-level window is shown.
 enum class WindowShow { Hide, Show, Minimise };
@@ -64,6 +67,11 @@ struct BackendOps {
   // endFrame shows it.
   uint32_t* (*beginFrame)(uint32_t id, int width, int height, int* pitch);
   void (*endFrame)(uint32_t id);
+
+  // Boxes and dialogs: a message box shown to the user (caption and text in UTF-8),
+  // the id of the button pressed; a modal dialog's loop until it ends.
+  int (*messageBox)(const std::string& caption, const std::string& text, uint32_t style);
+  void (*runDialog)(dialogrun::Dialog& x);
 };
 
 // The backend chosen at start (the headless one until then).

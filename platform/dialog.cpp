@@ -1,4 +1,5 @@
 #include "platform/dialog.h"
+#include "platform/backendops.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -217,6 +218,8 @@ void runHeadless(dialogrun::Dialog& x) {
 
 }  // namespace
 
+void dialogrun::runScripted(Dialog& x) { runHeadless(x); }
+
 intptr_t dialogBox(const DlgTemplate& t, Hwnd owner, DlgProc proc) {
   if (!proc) return -1;
   auto x = std::make_unique<dialogrun::Dialog>();
@@ -239,12 +242,7 @@ intptr_t dialogBox(const DlgTemplate& t, Hwnd owner, DlgProc proc) {
   proc(x->handle, WM_INITDIALOG, 0, 0);
   record(*x, "init");
   x->dirty = true;
-  if (!x->ended) {
-    if (isHeadless())
-      runHeadless(*x);
-    else
-      dialogrun::runReal(*x);
-  }
+  if (!x->ended) backendOps().runDialog(*x);
   gShown[x->record].result = x->result;
   if (gLog) std::fprintf(stderr, "dialog %d ended with %ld\n", t.id, long(x->result));
   gOpen.pop_back();

@@ -54,5 +54,7 @@ void showReal(Dialog& x);
 void raiseReal(Dialog& x);
 // The real backend's loop: a window of its own until the dialog ends.
 void runReal(Dialog& x);
+// The headless backend's loop: the queued answers, then Enter and Esc.
+void runScripted(Dialog& x);
 
 }  // namespace plat::dialogrun

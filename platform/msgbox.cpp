@@ -4,7 +4,7 @@
 #include <deque>
 
 #include "platform/backend.h"
-#include "platform/backend/sdl/sdl_backend.h"
+#include "platform/backendops.h"
 #include "platform/debug.h"
 #include "platform/display.h"
 #include "platform/text.h"
@@ -42,7 +42,7 @@ int messageBox(const std::string& caption, const std::string& text, uint32_t sty
   // The box waits for the user: the frame drawn before it shows first.
   presentIfChanged();
   int answer;
-  if (isHeadless()) {
+  if (backendOps().scripted) {
     answer = firstButton(style);
     if (!gAnswers.empty()) {
       answer = gAnswers.front();
@@ -62,10 +62,10 @@ int messageBox(const std::string& caption, const std::string& text, uint32_t sty
     }
     if (gShown.size() >= kShownLimit) gShown.erase(gShown.begin(), gShown.begin() + kShownLimit / 2);
   } else {
-    answer = sdl::messageBox(cp932ToUtf8(caption), cp932ToUtf8(text), style);
+    answer = backendOps().messageBox(cp932ToUtf8(caption), cp932ToUtf8(text), style);
   }
   gShown.push_back({caption, text, style, answer});
-  if (isHeadless() && gProgramRun) {
+  if (backendOps().scripted && gProgramRun) {
     static const char* const kNames[] = {"", "ok", "cancel", "", "retry", "", "yes", "no"};
     std::fprintf(stderr, "box [%s] %s -> %s\n", cp932ToUtf8(caption).c_str(), cp932ToUtf8(text).c_str(),
                  answer >= 0 && answer < 8 ? kNames[answer] : "?");

@@ -6,6 +6,7 @@
 #include "platform/backendops.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
+#include "platform/dialogrun.h"
 #include "platform/drives.h"
 #include "platform/midi.h"
 #include "platform/msgbox.h"
@@ -50,11 +51,13 @@ void mainOrigin(int32_t& x, int32_t& y) { x = y = 0; }
 void holdScreenSaver(bool) {}
 uint32_t* beginFrame(uint32_t, int, int, int*) { return nullptr; }
 void endFrame(uint32_t) {}
+// The scripted run answers boxes from its queue before they would reach here.
+int messageBox(const std::string&, const std::string&, uint32_t style) { return cancelButton(style); }
 
 const BackendOps kOps = {
     "headless", true, true, start, stop, programRun, pump, wait, wake, videoOpen, videoClose, desktopSize,
     setFullScreen, openWindow, closeWindow, showWindow, placeWindow, setTitle, setCursorShown, pointerWindow,
-    pointerOverMain, mainOrigin, holdScreenSaver, beginFrame, endFrame,
+    pointerOverMain, mainOrigin, holdScreenSaver, beginFrame, endFrame, messageBox, dialogrun::runScripted,
 };
 }  // namespace
 

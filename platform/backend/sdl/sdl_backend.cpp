@@ -1,6 +1,7 @@
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/backendops.h"
+#include "platform/dialogrun.h"
 
 #include <time.h>
 #include <unistd.h>
@@ -158,7 +159,7 @@ void waitMs(uint32_t ms) { waitEvent(ms > 100 ? 100 : int(ms)); }
 const BackendOps kOps = {
     "sdl", false, false, start, stop, programRun, pumpEvents, waitMs, wake, videoOpen, videoClose, desktopSize,
     setFullScreen, openWindow, closeWindow, showWindow, placeWindow, setTitle, setCursorShown, pointerWindow,
-    cursorInWindow, windowOrigin, holdScreenSaver, beginFrame, endFrame,
+    cursorInWindow, windowOrigin, holdScreenSaver, beginFrame, endFrame, messageBox, dialogrun::runReal,
 };
 }  // namespace
 
