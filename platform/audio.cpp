@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "platform/backend.h"
-#include "platform/backend/sdl/sdl_audio.h"
+#include "platform/backendops.h"
 #include "platform/midi.h"
 
 namespace plat {
@@ -108,7 +108,7 @@ Voice* find(VoiceId id) {
 
 // Headless voices move only by the virtual clock: catch up before looking at them.
 void sync() {
-  if (isHeadless()) headless::audioSync();
+  backendOps().audioSync();
 }
 
 // Runs f on the voice under the mixer's lock; false for a voice that does not exist.
@@ -147,18 +147,15 @@ void dropVoice(WaveOut* w) {
 bool audioStart() {
   if (gStarted) return gAvailable;
   gStarted = true;
-  if (isHeadless())
-    gAvailable = headless::hasWaveDevice();
-  else
-    gAvailable = sdl::audioOpen();
+  gAvailable = backendOps().audioOpen();
   return gAvailable;
 }
 
 void audioStop() {
-  if (gStarted && !isHeadless()) sdl::audioClose();
+  if (gStarted) backendOps().audioClose();
   for (auto* w : gWaveOuts) delete w;
   gWaveOuts.clear();
-  if (isHeadless()) gWaveVolume = 0xFFFFFFFF;
+  if (backendOps().scripted) gWaveVolume = 0xFFFFFFFF;
   std::lock_guard<std::mutex> lk(gMix);
   gVoices.clear();
   gStarted = false;

@@ -68,6 +68,29 @@ struct BackendOps {
   uint32_t* (*beginFrame)(uint32_t id, int width, int height, int* pitch);
   void (*endFrame)(uint32_t id);
 
+  // Input: the devices' start and end; one step of the input (the headless input
+  // track moves a frame) and the steps taken; the mouse held to the window with
+  // relative motion (false when refused); a joystick's fresh state into the live
+  // state; the pointer moved to a point of the main window's 640x480 client area.
+  bool (*inputStart)();
+  void (*inputStop)();
+  void (*inputStep)();
+  uint32_t (*inputSteps)();
+  bool (*setRelativeMouse)(bool on);
+  void (*refreshJoystick)(int index);
+  void (*warpCursor)(int32_t x, int32_t y);
+
+  // Sound: the wave output (false without a device); headless voices catch up with
+  // the virtual clock before they are looked at. MIDI: the device opens (false
+  // without one), takes an event due at timeMs of its clock and the volume (two
+  // 16-bit halves).
+  bool (*audioOpen)();
+  void (*audioClose)();
+  void (*audioSync)();
+  bool (*midiOpen)();
+  void (*midiEvent)(uint32_t timeMs, uint32_t event);
+  void (*midiVolume)(uint32_t volume);
+
   // Boxes and dialogs: a message box shown to the user (caption and text in UTF-8),
   // the id of the button pressed; a modal dialog's loop until it ends.
   int (*messageBox)(const std::string& caption, const std::string& text, uint32_t style);

@@ -6,7 +6,7 @@
 #include "platform/backend.h"
 #include "platform/backend/headless/headless_input.h"
 #include "platform/backend/input_live.h"
-#include "platform/backend/sdl/sdl_input.h"
+#include "platform/backendops.h"
 #include "platform/text.h"
 
 namespace plat {
@@ -181,22 +181,22 @@ void setInputFails(bool fails) { gInputFails = fails; }
 }  // namespace headless
 
 bool inputStart() {
-  if (isHeadless()) return !gInputFails;
-  return sdl::inputStart();
+  // A test may make the devices fail.
+  return !gInputFails && backendOps().inputStart();
 }
 
 void inputStop() {
   unacquire(InputDevice::Keyboard);
   unacquire(InputDevice::Mouse);
   for (int i = 0; i < kMaxJoysticks; i++) unacquire(InputDevice::Joystick, i);
-  if (!isHeadless()) sdl::inputStop();
+  backendOps().inputStop();
 }
 
 void inputFrame() {
-  if (isHeadless()) headless::inputStep();
+  backendOps().inputStep();
 }
 
-uint32_t inputFrameCount() { return isHeadless() ? headless::inputSteps() : 0; }
+uint32_t inputFrameCount() { return backendOps().inputSteps(); }
 
 bool keyboardPresent() { return gLive.keyboard; }
 bool mousePresent() { return gLive.mouse; }
@@ -214,7 +214,7 @@ bool joystickInfo(int index, JoystickInfo& out) {
 }
 
 bool setMouseExclusive(bool on) {
-  if (!isHeadless() && gMouse.acquired && !sdl::setRelativeMouse(on)) return false;
+  if (gMouse.acquired && !backendOps().setRelativeMouse(on)) return false;
   gMouseExclusive = on;
   return true;
 }
@@ -222,7 +222,7 @@ bool setMouseExclusive(bool on) {
 bool acquire(InputDevice d, int index) {
   Acquisition* a = acquisitionOf(d, index);
   if (!a || !attached(d, index) || !gLive.foreground) return false;
-  if (d == InputDevice::Mouse && gMouseExclusive && !isHeadless() && !sdl::setRelativeMouse(true)) return false;
+  if (d == InputDevice::Mouse && gMouseExclusive && !backendOps().setRelativeMouse(true)) return false;
   a->acquired = true;
   a->lost = false;
   return true;
@@ -231,7 +231,7 @@ bool acquire(InputDevice d, int index) {
 void unacquire(InputDevice d, int index) {
   Acquisition* a = acquisitionOf(d, index);
   if (!a) return;
-  if (d == InputDevice::Mouse && a->acquired && gMouseExclusive && !isHeadless()) sdl::setRelativeMouse(false);
+  if (d == InputDevice::Mouse && a->acquired && gMouseExclusive) backendOps().setRelativeMouse(false);
   a->acquired = false;
   a->lost = false;
 }
@@ -257,7 +257,7 @@ InputStatus readMouse(MouseReading& out) {
 InputStatus readJoystick(int index, JoystickState& out) {
   InputStatus s = readable(InputDevice::Joystick, index);
   if (s != INPUT_OK) return s;
-  if (!isHeadless()) sdl::refreshJoystick(index);
+  backendOps().refreshJoystick(index);
   out = gLive.joys[index].state;
   return INPUT_OK;
 }
@@ -295,12 +295,12 @@ void cursorPos(int32_t& x, int32_t& y) {
 void setCursorPos(int32_t x, int32_t y) {
   gLive.cursorX = x;
   gLive.cursorY = y;
-  if (!isHeadless()) sdl::warpCursor(x, y);
+  backendOps().warpCursor(x, y);
 }
 
 bool joyGetPosEx(int id, JoyInfoEx& out) {
   if (!attached(InputDevice::Joystick, id)) return false;
-  if (!isHeadless()) sdl::refreshJoystick(id);
+  backendOps().refreshJoystick(id);
   const JoystickState& s = gLive.joys[id].state;
   out.x = uint32_t(s.x);
   out.y = uint32_t(s.y);

@@ -10,7 +10,7 @@
 #include "platform/audio.h"
 #include "platform/backend.h"
 #include "platform/backend/headless/headless_sound.h"
-#include "platform/backend/sdl/sdl_audio.h"
+#include "platform/backendops.h"
 #include "platform/clock.h"
 #include "platform/lebytes.h"
 
@@ -64,10 +64,7 @@ int64_t nowUs(MidiStream* s) {
 }
 
 void sinkPlay(MidiStream* s, int64_t atUs, uint32_t ev) {
-  if (s->headless)
-    headless::midiRecord(uint32_t(atUs / 1000), ev);
-  else if ((ev >> 24) == 0)
-    sdl::synthShortMsg(ev);
+  backendOps().midiEvent(uint32_t(atUs / 1000), ev);
 }
 
 void sinkSilence(MidiStream* s) {
@@ -78,10 +75,7 @@ void sinkSilence(MidiStream* s) {
 }
 
 void applyVolume(MidiStream* s) {
-  if (s->headless)
-    headless::midiRecordVolume(gVolume);
-  else
-    sdl::synthSetVolume(gVolume);
+  backendOps().midiVolume(gVolume);
 }
 
 // Frames per second of an SMPTE time division (high byte minus the rate), 0 for none.
@@ -180,8 +174,8 @@ uint32_t midiStreamOpen(MidiStream** out, int deviceId, MidiCallback cb, uintptr
   *out = nullptr;
   if (deviceId != MIDI_MAPPER && deviceId != 0) return MMSYSERR_BADDEVICEID;
   if (gOpen) return MMSYSERR_ALLOCATED;
-  bool hl = isHeadless();
-  if (hl ? !headless::hasMidiDevice() : !sdl::synthOpen()) return MMSYSERR_NODRIVER;
+  bool hl = backendOps().virtualClock;
+  if (!backendOps().midiOpen()) return MMSYSERR_NODRIVER;
   auto* s = new MidiStream;
   s->cb = cb;
   s->instance = instance;

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "platform/backend.h"
+#include "platform/audio.h"
+#include "platform/backend/headless/headless_input.h"
+#include "platform/backend/headless/headless_sound.h"
 #include "platform/backendops.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
@@ -51,13 +54,23 @@ void mainOrigin(int32_t& x, int32_t& y) { x = y = 0; }
 void holdScreenSaver(bool) {}
 uint32_t* beginFrame(uint32_t, int, int, int*) { return nullptr; }
 void endFrame(uint32_t) {}
+bool inputStart() { return true; }
+void inputStop() {}
+bool setRelativeMouse(bool) { return true; }
+void refreshJoystick(int) {}
+void warpCursor(int32_t, int32_t) {}
+void audioClose() {}
+
 // The scripted run answers boxes from its queue before they would reach here.
 int messageBox(const std::string&, const std::string&, uint32_t style) { return cancelButton(style); }
 
 const BackendOps kOps = {
     "headless", true, true, start, stop, programRun, pump, wait, wake, videoOpen, videoClose, desktopSize,
     setFullScreen, openWindow, closeWindow, showWindow, placeWindow, setTitle, setCursorShown, pointerWindow,
-    pointerOverMain, mainOrigin, holdScreenSaver, beginFrame, endFrame, messageBox, dialogrun::runScripted,
+    pointerOverMain, mainOrigin, holdScreenSaver, beginFrame, endFrame,
+    inputStart, inputStop, headless::inputStep, headless::inputSteps, setRelativeMouse, refreshJoystick, warpCursor,
+    headless::hasWaveDevice, audioClose, headless::audioSync, headless::hasMidiDevice, headless::midiRecord,
+    headless::midiRecordVolume, messageBox, dialogrun::runScripted,
 };
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/backend/input_live.h"
+#include "platform/backend/sdl/sdl_audio.h"
 #include "platform/backend/sdl/sdl_input.h"
 #include "platform/msgbox.h"
 
@@ -146,6 +147,13 @@ int messageBox(const std::string& caption, const std::string& text, uint32_t sty
 
 namespace {
 void programRun(const Options&) {}
+void inputStep() {}
+uint32_t inputSteps() { return 0; }
+void audioSync() {}
+// The synthesizer takes the short messages.
+void midiEvent(uint32_t, uint32_t event) {
+  if ((event >> 24) == 0) synthShortMsg(event);
+}
 void holdScreenSaver(bool hold) {
   if (hold) SDL_DisableScreenSaver();
   else SDL_EnableScreenSaver();
@@ -159,7 +167,9 @@ void waitMs(uint32_t ms) { waitEvent(ms > 100 ? 100 : int(ms)); }
 const BackendOps kOps = {
     "sdl", false, false, start, stop, programRun, pumpEvents, waitMs, wake, videoOpen, videoClose, desktopSize,
     setFullScreen, openWindow, closeWindow, showWindow, placeWindow, setTitle, setCursorShown, pointerWindow,
-    cursorInWindow, windowOrigin, holdScreenSaver, beginFrame, endFrame, messageBox, dialogrun::runReal,
+    cursorInWindow, windowOrigin, holdScreenSaver, beginFrame, endFrame,
+    inputStart, inputStop, inputStep, inputSteps, setRelativeMouse, refreshJoystick, warpCursor,
+    audioOpen, audioClose, audioSync, synthOpen, midiEvent, synthSetVolume, messageBox, dialogrun::runReal,
 };
 }  // namespace
 
