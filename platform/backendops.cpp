@@ -7,6 +7,9 @@ const BackendOps* gOps = nullptr;
 }
 
 const BackendOps& backendOps() { return gOps ? *gOps : headlessOps(); }
-void setBackendOps(const BackendOps& ops) { gOps = &ops; }
+// Written only when it changes: the sound and MIDI threads of a run read it.
+void setBackendOps(const BackendOps& ops) {
+  if (gOps != &ops) gOps = &ops;
+}
 
 }  // namespace plat
