@@ -13,7 +13,7 @@
 #include "fernel2/gfx/gm.h"
 #include "platform/debug.h"
 #include "platform/testing.h"
-#include "tools/imgwriter.h"
+#include "tools/writers/imgwriter.h"
 
 namespace {
 
