@@ -224,6 +224,42 @@ TEST_F(Sample, TheChestOpensOnce) {
   EXPECT_NE(s.find("actFreezeMask = 0\n"), std::string::npos);
 }
 
+// The record stone west of the start saves: Z facing it, its window, "Save", slot 0 and
+// "はい" write the slot with the stone's place name. A new game then loads it at the
+// same stone ("Load", slot 0, "はい") and goes on with the saved game.
+TEST_F(Sample, TheRecordStoneSavesAndANewGameContinuesFromItsSlot) {
+  ASSERT_EQ(REGsetSavePath("FernelQuorra2nd", "C:\\SAVE"), 1);
+  std::filesystem::create_directories(sb.driveC() + "/SAVE");
+  // Turn to the stone, Z; Z through its window; the choice (down once: "Save", twice:
+  // "Load") with Z; slot 0 with Z; down to "はい" and Z.
+  auto track = [](int downs) {
+    std::string t = "5 +LEFT\n12 -LEFT\n20 +Z\n23 -Z\n40 +Z\n100 -Z\n110 +Z\n113 -Z\n";
+    for (int i = 0; i < downs; i++) t += std::to_string(130 + 10 * i) + " +DOWN\n" + std::to_string(133 + 10 * i) + " -DOWN\n";
+    return t + "150 +Z\n153 -Z\n180 +Z\n183 -Z\n190 +DOWN\n193 -DOWN\n200 +Z\n203 -Z\n";
+  };
+  std::string s, t;
+  play("--start-mode 11 --frames 240", track(1), &s, &t);
+  std::string slot;
+  ASSERT_TRUE(plat::readHostFile(sb.driveC() + "/SAVE/save0.sav", slot)) << s;
+  EXPECT_NE(s.find("actFreezeMask = 0\n"), std::string::npos);
+  // The place name in the game's variables from 257 on, as the slot keeps it.
+  const char name[12] = {'F', 'e', 'r', 'n', 'e', 'l', ' ', 'g', 'r', 'e', 'e', 'n'};
+  std::string place;
+  for (int k = 0; k < 3; k++) {
+    int32_t v = int32_t(uint32_t(uint8_t(name[4 * k])) | uint32_t(uint8_t(name[4 * k + 1])) << 8 |
+                        uint32_t(uint8_t(name[4 * k + 2])) << 16 | uint32_t(uint8_t(name[4 * k + 3])) << 24);
+    place += "var[" + std::to_string(257 + k) + "] = " + std::to_string(v) + "\n";
+  }
+  EXPECT_NE(s.find(place), std::string::npos) << s;
+  // A new game has no place name until it loads the slot at the stone.
+  play("--start-mode 11 --frames 20", "", &s, &t);
+  EXPECT_EQ(s.find("var[257]"), std::string::npos);
+  play("--start-mode 11 --frames 260", track(2), &s, &t);
+  EXPECT_NE(s.find(place), std::string::npos) << s;
+  EXPECT_NE(s.find("gmMode = 0\n"), std::string::npos);
+  EXPECT_NE(s.find("actor 2 0 kind=0x00010100"), std::string::npos);
+}
+
 TEST_F(Program, FramesEndARunInAModeThatDrawsNothing) {
   // A script may set a mode number the game has no frame for; the run still ends.
   std::string state = sb.scratch() + "/state.txt";
