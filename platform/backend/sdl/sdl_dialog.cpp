@@ -203,6 +203,9 @@ SDL_Window* openBoxWindow(const std::string& captionCp932, int w, int h, bool on
   sdl::desktopSize(sw, sh);
   if (sw <= 0 || sh <= 0) sw = 640, sh = 480;
   int x = std::max(0, (sw - w) / 2), y = std::max(0, (sh - h) / 2);
+  // A click that gives the window the focus is a click on what it lands on, as on the
+  // system (SDL would drop a press that comes just after the focus).
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_Window* win = SDL_CreateWindow(cp932ToUtf8(captionCp932).c_str(), x, y, w, h,
                                      SDL_WINDOW_HIDDEN | (onTop ? SDL_WINDOW_ALWAYS_ON_TOP : 0));
   if (!win) return nullptr;
