@@ -198,36 +198,72 @@ int lineWidth(const FontRef& f, const std::string& s, const Line& l) {
 
 // A window of the box's or dialog's own, centred on the screen and wholly on it,
 // shown with the keyboard's focus (there may be no window manager to give it).
-SDL_Window* openBoxWindow(const std::string& captionCp932, int w, int h, bool onTop) {
+// Where no window manager frames it, it draws its caption bar itself (top pixels
+// above the client area), since a box's caption may be half its message.
+struct BoxWindow {
+  SDL_Window* win = nullptr;
+  uint32_t id = 0;
+  int top = 0;
+  std::string caption;  // code page 932
+};
+constexpr int kCaptionH = 18;
+
+bool openBoxWindow(BoxWindow& b, const std::string& captionCp932, int w, int h, bool onTop) {
   int sw = 0, sh = 0;
   sdl::desktopSize(sw, sh);
   if (sw <= 0 || sh <= 0) sw = 640, sh = 480;
-  int x = std::max(0, (sw - w) / 2), y = std::max(0, (sh - h) / 2);
   // A click that gives the window the focus is a click on what it lands on, as on the
   // system (SDL would drop a press that comes just after the focus).
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  SDL_Window* win = SDL_CreateWindow(cp932ToUtf8(captionCp932).c_str(), x, y, w, h,
-                                     SDL_WINDOW_HIDDEN | (onTop ? SDL_WINDOW_ALWAYS_ON_TOP : 0));
-  if (!win) return nullptr;
-  SDL_ShowWindow(win);
-  SDL_RaiseWindow(win);
-  SDL_SetWindowInputFocus(win);
-  return win;
+  b.win = SDL_CreateWindow(cp932ToUtf8(captionCp932).c_str(), std::max(0, (sw - w) / 2), std::max(0, (sh - h) / 2), w,
+                           h, SDL_WINDOW_HIDDEN | (onTop ? SDL_WINDOW_ALWAYS_ON_TOP : 0));
+  if (!b.win) return false;
+  b.id = SDL_GetWindowID(b.win);
+  b.caption = captionCp932;
+  SDL_ShowWindow(b.win);
+  // The manager's frame is known once the events of the showing are in.
+  SDL_PumpEvents();
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(b.win, &top, &left, &bottom, &right) != 0 || top + left + bottom + right == 0) {
+    b.top = kCaptionH;
+    SDL_SetWindowSize(b.win, w, h + b.top);
+    SDL_SetWindowPosition(b.win, std::max(0, (sw - w) / 2), std::max(0, (sh - h - b.top) / 2));
+  }
+  SDL_RaiseWindow(b.win);
+  SDL_SetWindowInputFocus(b.win);
+  return true;
 }
 
-void presentCanvas(SDL_Window* win, const std::vector<uint8_t>& rgb, int width, int height) {
-  SDL_Surface* s = SDL_GetWindowSurface(win);
+void presentCanvas(const BoxWindow& b, const std::vector<uint8_t>& rgb, int width, int height) {
+  SDL_Surface* s = SDL_GetWindowSurface(b.win);
   if (!s || SDL_LockSurface(s) != 0) return;
   SDL_PixelFormat* f = s->format;
-  for (int j = 0; j < std::min(s->h, height); j++) {
+  std::vector<uint8_t> bar;
+  if (b.top > 0) {
+    bar.assign(size_t(width) * size_t(b.top) * 3, 0);
+    Canvas c{bar, width, b.top};
+    c.fill(0, 0, width, b.top, kHigh);
+    static FontRef bold = createFont(FontDesc{12, 0, 700, false, 0x80, 0, "ＭＳ Ｐゴシック"});
+    label(c, bold ? bold : createFont(FontDesc{12, 0, 700, false, 0x80, 0, ""}), 4, 0, width - 8, b.top, b.caption, false,
+          kWhite);
+  }
+  for (int j = 0; j < std::min(s->h, height + b.top); j++) {
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + j * s->pitch);
+    const std::vector<uint8_t>& src = j < b.top ? bar : rgb;
+    int sj = j < b.top ? j : j - b.top;
     for (int i = 0; i < std::min(s->w, width); i++) {
-      const uint8_t* p = &rgb[(size_t(j) * size_t(width) + size_t(i)) * 3];
+      const uint8_t* p = &src[(size_t(sj) * size_t(width) + size_t(i)) * 3];
       row[i] = SDL_MapRGB(f, p[0], p[1], p[2]);
     }
   }
   SDL_UnlockSurface(s);
-  SDL_UpdateWindowSurface(win);
+  SDL_UpdateWindowSurface(b.win);
+}
+
+// Mouse positions in the client area, below a caption bar of the window's own.
+void toClient(SDL_Event& e, const BoxWindow& b) {
+  if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) e.button.y -= b.top;
+  if (e.type == SDL_MOUSEMOTION) e.motion.y -= b.top;
 }
 
 // Whether an event is for the window: its own id, or (keys and typed text) no window
@@ -327,9 +363,8 @@ int drawnBox(const std::string& caption, const std::string& text, uint32_t style
   int buttonY = kBoxMargin + bodyH + 16;
   int h = buttonY + kButtonH + kBoxMargin;
   w = std::min(w, sw), h = std::min(h, sh);
-  SDL_Window* win = openBoxWindow(caption, w, h, (style & MB_SYSTEMMODAL) != 0);
-  if (!win) return -1;
-  uint32_t winId = SDL_GetWindowID(win);
+  BoxWindow bw;
+  if (!openBoxWindow(bw, caption, w, h, (style & MB_SYSTEMMODAL) != 0)) return -1;
   int buttonX0 = (w - buttonsW) / 2;
   auto buttonAt = [&](int px, int py) {
     for (int i = 0; i < n; i++) {
@@ -361,16 +396,17 @@ int drawnBox(const std::string& caption, const std::string& text, uint32_t style
         if (i == focus) c.frame(bx, buttonY, buttonW, kButtonH, kInk, kInk), c.dotted(bx + 4, buttonY + 4, buttonW - 8, kButtonH - 8);
         label(c, font, bx + (down ? 1 : 0), buttonY + (down ? 1 : 0), buttonW, kButtonH, words[i], true, kInk, true);
       }
-      presentCanvas(win, rgb, w, h);
+      presentCanvas(bw, rgb, w, h);
       dirty = false;
     }
     SDL_Event e;
     if (!SDL_WaitEventTimeout(&e, 100)) continue;
-    if (!forWindow(e, winId)) {
+    if (!forWindow(e, bw.id)) {
       otherEvent(e, &quit);
       if (quit) answer = cancelButton(style);
       continue;
     }
+    toClient(e, bw);
     switch (e.type) {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) answer = cancelButton(style);
@@ -384,7 +420,7 @@ int drawnBox(const std::string& caption, const std::string& text, uint32_t style
         if (k == SDLK_RIGHT || k == SDLK_DOWN || (k == SDLK_TAB && !shift)) focus = (focus + 1) % n;
         if (k == SDLK_LEFT || k == SDLK_UP || (k == SDLK_TAB && shift)) focus = (focus + n - 1) % n;
         for (int i = 0; i < n; i++)
-          if (k < 128 && boxKey(words[i]) == char(std::tolower(int(k)))) answer = ids[i];
+          if (k > 0 && k < 128 && boxKey(words[i]) && boxKey(words[i]) == char(std::tolower(int(k)))) answer = ids[i];
         dirty = true;
         break;
       }
@@ -404,7 +440,7 @@ int drawnBox(const std::string& caption, const std::string& text, uint32_t style
         break;
     }
   }
-  SDL_DestroyWindow(win);
+  SDL_DestroyWindow(bw.win);
   passQuit(quit);
   return answer;
 }
@@ -905,13 +941,13 @@ void runReal(Dialog& x) {
     return;
   }
   FontRef font = uiFont(x.t.font);
-  SDL_Window* win = openBoxWindow(x.t.caption, x.clientWidth, x.clientHeight, false);
-  if (!win) {
+  BoxWindow bw;
+  if (!openBoxWindow(bw, x.t.caption, x.clientWidth, x.clientHeight, false)) {
     command(x, defaultButton(x), BN_CLICKED);
     x.ended = true;
     return;
   }
-  uint32_t winId = SDL_GetWindowID(win);
+  SDL_Window* win = bw.win;
   x.window = win;
   if (!x.visible) showReal(x);
   // The focus begins on the first edit, list or combo box that takes it.
@@ -928,12 +964,12 @@ void runReal(Dialog& x) {
   while (!x.ended) {
     int w = 0, h = 0;
     SDL_GetWindowSize(win, &w, &h);
-    if (w != x.clientWidth || h != x.clientHeight) SDL_SetWindowSize(win, x.clientWidth, x.clientHeight);
+    if (w != x.clientWidth || h != x.clientHeight + bw.top) SDL_SetWindowSize(win, x.clientWidth, x.clientHeight + bw.top);
     if (focus && !focus->enabled) focus = nullptr;
     if (x.dirty && x.visible) {
       paint(x);
       drawControls(x, font, focus, held);
-      presentCanvas(win, x.canvas, x.clientWidth, x.clientHeight);
+      presentCanvas(bw, x.canvas, x.clientWidth, x.clientHeight);
       dialogrun::shown(x, true);
       // A scripted run's answer, once the dialog is on the screen.
       if (answerFromQueue(x)) {
@@ -943,11 +979,12 @@ void runReal(Dialog& x) {
     }
     SDL_Event e;
     if (!SDL_WaitEventTimeout(&e, 50)) continue;
-    if (!forWindow(e, winId)) {
+    if (!forWindow(e, bw.id)) {
       otherEvent(e, &quit);
       if (quit) command(x, IDCANCEL_COMMAND, BN_CLICKED);
       continue;
     }
+    toClient(e, bw);
     switch (e.type) {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) command(x, IDCANCEL_COMMAND, BN_CLICKED);
