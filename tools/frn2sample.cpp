@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "tools/enmfield.h"
 #include "tools/fielddisc.h"
 #include "tools/mlkwriter.h"
 #include "tools/wlkwriter.h"
@@ -42,6 +43,8 @@ spawnChest 6 9 0 chest 0x901
 flagItem 1 0 15 20 0
 flagItem 1 1 36 6 0
 flagItem 1 2 9 28 0
+flagItem 1 3 11 17 0
+flagItem 1 4 3 7 0
 spawnSlot 0 0 0x0000 hopper
 spawnSlot 0 1 0x0200 thumper
 spawnSlot 0 2 0x0400 wisp
@@ -69,7 +72,7 @@ if thanks
 messageWindow 0 talkWin
 yield
 goto npc
-; all three pumpkins back: a reward of gold, once (flag 101)
+; three of the five pumpkins back: a reward of gold, once (flag 101)
 label thanks
 ifflag 101 thanked
 setflag 101
@@ -217,9 +220,9 @@ static const struct {
   std::vector<const char*> lines;
 } kTexts[] = {
     {"talkText",
-     {"Welcome to Fernel, traveller!", "Our pumpkins rolled all over the green.", "Bring them back, and mind the beasts.",
-      "Our old chest stands just north of you."}},
-    {"thanksText", {"All three pumpkins! Thank you, traveller.", "Take these 100 gold for your trouble."}},
+     {"Welcome to Fernel, traveller!", "Our pumpkins rolled all over the green.",
+      "Bring three back, and mind the beasts.", "Our old chest stands just north of you."}},
+    {"thanksText", {"Three pumpkins! Thank you, traveller.", "Take these 100 gold for your trouble."}},
     {"againText", {"Thanks again! The beasts still roam", "the east meadow. Take care out there."}},
     {"chestText", {"The chest creaks open...", "You found a Potion!"}},
     {"stoneText", {"A record stone hums under your hand.", "Here your journey can be kept."}},
@@ -249,6 +252,24 @@ std::string FRN2sampleItems() {
   return std::string(FIELD_DEFAULT_ITEMS) +
          "fixed 0x102 icon=1 attack=30 maxdur=100 dur=100 wait=20 value=60 name=Blade\n"
          "fixed 0x903 icon=12 name=Pumpkin\n";
+}
+
+std::vector<uint8_t> FRN2sampleEnemies() {
+  // Family, HP, attack, defence, gold, EXP; the others keep the field disc's figures.
+  static const struct {
+    int family;
+    uint16_t hp;
+    uint8_t attack, defence;
+    uint16_t gold, exp;
+  } kBeasts[] = {{0x00, 10, 2, 2, 5, 3}, {0x02, 5, 4, 4, 12, 8}, {0x04, 8, 2, 2, 8, 5}};
+  return enmfield::enemySq([](int family, int) {
+    enmfield::Stats s;
+    s.hp = FIELD_ENEMY_HP, s.attack = FIELD_ENEMY_ATTACK, s.defence = FIELD_ENEMY_DEFENCE;
+    s.gold = FIELD_ENEMY_GOLD, s.exp = FIELD_ENEMY_EXP;
+    for (const auto& b : kBeasts)
+      if (b.family == family) s.hp = b.hp, s.attack = b.attack, s.defence = b.defence, s.gold = b.gold, s.exp = b.exp;
+    return s;
+  });
 }
 
 namespace {
