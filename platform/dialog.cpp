@@ -1,6 +1,7 @@
 #include "platform/dialog.h"
 #include "platform/backendops.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -140,6 +141,8 @@ void setText(Dialog& x, Ctl& c, const std::string& text) {
     }
     c.text.resize(keep);
   }
+  c.caret = std::min(c.caret, c.text.size());
+  c.anchor = std::min(c.anchor, c.text.size());
   x.dirty = true;
   if (c.t.kind == DlgKind::Edit) command(x, c.t.id, EN_CHANGE);
 }
