@@ -286,7 +286,7 @@ bool forWindow(const SDL_Event& e, uint32_t id) {
 // kept for the program's own loop once the modal window is gone.
 void otherEvent(const SDL_Event& e, bool* quit) {
   if (e.type == SDL_QUIT) *quit = true;
-  if (e.type == SDL_WINDOWEVENT) sdl::redrawWindow();
+  if (e.type == SDL_WINDOWEVENT) sdl::redrawWindow(e.window.windowID);
 }
 void passQuit(bool quit) {
   if (!quit) return;
