@@ -4,6 +4,7 @@
 #include <string>
 
 #include "menu/mnu.h"
+#include "menu/mnulaunch.h"
 #include "platform/debug.h"
 #include "platform/movie.h"
 #include "platform/msgbox.h"
@@ -50,7 +51,7 @@ int AMVofferInstall(plat::Hwnd) {
   if (installer) {
     char path[260];
     std::snprintf(path, sizeof path, "%s\\amovie\\%s", MNUstate().menuFolder, installer);
-    SYSexecWait(path, sizeof path, "");
+    if (!SYSexecWait(path, sizeof path, "")) MNUtellStartFailure();
   }
   return 1;
 }
