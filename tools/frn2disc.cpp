@@ -65,8 +65,8 @@ bool FRN2writeDisc(const std::string& dir, const Frn2DiscOptions& options, std::
 }
 
 int FRN2writeSampleGame(const std::string& root, std::string* err) {
-  // The field disc's sheets, enemies' statistics and set-up, with the sample's script
-  // and items; then its own map, pictures and sounds over them.
+  // The field disc's sheets and set-up, with the sample's script and items; then its
+  // own map, pictures, sounds and enemies' statistics over them.
   FieldDiscOptions o;
   o.script = FRN2sampleScript(), o.items = FRN2sampleItems();
   std::string why;
@@ -81,6 +81,7 @@ int FRN2writeSampleGame(const std::string& root, std::string* err) {
   FRN2writeSampleArt(w);
   w.put("dat/frn2nd.wlk", FRN2sampleWaves());
   w.put("dat/frn2nd.mlk", FRN2sampleMusic());
+  w.put("seq/enemy.sq", FRN2sampleEnemies());
   if (!w.ok && err) *err = why;
   return w.ok ? 1 : 0;
 }

@@ -1,10 +1,13 @@
 #include "tools/frn2sample.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <cstdint>
 #include <string>
 
+#include "tools/enmfield.h"
 #include "tools/fielddisc.h"
 #include "tools/mlkwriter.h"
 #include "tools/wlkwriter.h"
@@ -20,20 +23,28 @@ placePlayer 6 12 0 1
 camera 0 0 0 0
 setPalette 0
 music 2 1
-; the hero's blade in hand 0, once a game (flag 102): a continue keeps the saved bag
+; the hero's blade in hand 0, once a game (flag 102): a continue keeps the saved bag;
+; the other slots, which a new game leaves at bag record 0, empty
 ifflag 102 armed
 setflag 102
 itemQuery 5 0x102
 setvar 16 0
+setvar 17 -1
+setvar 18 -1
+setvar 19 -1
 label armed
 spriteSet 0 0 1 villager villager
 spriteSet 0 1 2 merchant merchant
+spriteSet 0 2 3 stone stone
 spawnNpc 7 12 0 0 0 npc
 spawnNpc 6 15 0 1 0 shop
+spawnNpc 4 12 0 2 0 record
 spawnChest 6 9 0 chest 0x901
 flagItem 1 0 15 20 0
 flagItem 1 1 36 6 0
 flagItem 1 2 9 28 0
+flagItem 1 3 11 17 0
+flagItem 1 4 3 7 0
 spawnSlot 0 0 0x0000 hopper
 spawnSlot 0 1 0x0200 thumper
 spawnSlot 0 2 0x0400 wisp
@@ -61,7 +72,7 @@ if thanks
 messageWindow 0 talkWin
 yield
 goto npc
-; all three pumpkins back: a reward of gold, once (flag 101)
+; three of the five pumpkins back: a reward of gold, once (flag 101)
 label thanks
 ifflag 101 thanked
 setflag 101
@@ -146,6 +157,42 @@ messageWindow 0 chestWin
 yield
 goto chestShut
 
+; the record stone west of the start: its window, then a choice whose first answer
+; (also X's) leaves; saving names the place in the slot, loading continues from one
+label record
+testContact 0 0x0F000000
+if stoneTouch
+yield
+goto record
+label stoneTouch
+freezeGroups 1
+messageWindow 0 stoneWin
+yield
+choice stoneChoices 3
+saveLoadMenu 2 0
+get r1 own 37
+calc r1 r1 eq 1
+put r1 own 36
+if stoneSave
+get r1 own 37
+calc r1 r1 eq 2
+put r1 own 36
+if stoneLoad
+goto record
+label stoneSave
+saveLoadMenu 1 placeName
+saveLoadMenu 2 0
+goto record
+label stoneLoad
+saveLoadMenu 0 0
+saveLoadMenu 2 0
+goto record
+label stoneWin
+runner 0 2 stoneText
+goto winEnd
+label placeName
+.text "Fernel green"
+
 ; the key prompt, called from the texts
 label arrow
 keyArrow
@@ -161,6 +208,8 @@ label thumper
 .text "thumper"
 label wisp
 .text "wisp"
+label stone
+.text "stone"
 )";
 
 // The texts of the windows, one line of text each: the window's cell 0 opened and
@@ -171,11 +220,12 @@ static const struct {
   std::vector<const char*> lines;
 } kTexts[] = {
     {"talkText",
-     {"Welcome to Fernel, traveller!", "Our pumpkins rolled all over the green.", "Bring them back, and mind the beasts.",
-      "Our old chest stands just north of you."}},
-    {"thanksText", {"All three pumpkins! Thank you, traveller.", "Take these 100 gold for your trouble."}},
+     {"Welcome to Fernel, traveller!", "Our pumpkins rolled all over the green.",
+      "Bring three back, and mind the beasts.", "Our old chest stands just north of you."}},
+    {"thanksText", {"Three pumpkins! Thank you, traveller.", "Take these 100 gold for your trouble."}},
     {"againText", {"Thanks again! The beasts still roam", "the east meadow. Take care out there."}},
     {"chestText", {"The chest creaks open...", "You found a Potion!"}},
+    {"stoneText", {"A record stone hums under your hand.", "Here your journey can be kept."}},
     {"shopText", {"Fresh from the city! Have a look.", "Z picks a thing up and puts it down,", "X is done."}},
 };
 
@@ -187,6 +237,14 @@ std::string FRN2sampleScript() {
       s += std::string(i ? ".b8 0x40 5 0 0\n" : "") + ".text \"" + t.lines[i] + "\"\n";
     s += ".b8 0x40 16\n.w16 arrow\n.b8 0x40 4 0 0 0x40 0 0 0\n.align\n";
   }
+  // The stone's choices: their count, then each text with its zero, packed.
+  s += "label stoneChoices\n.b8 3";
+  for (const char* c : {"Leave", "Save", "Load"})
+    for (const char* b = c;; b++) {
+      s += " " + std::to_string(uint8_t(*b));
+      if (!*b) break;
+    }
+  s += "\n.align\n";
   return s + FIELD_MAP_LABELS;
 }
 
@@ -194,6 +252,24 @@ std::string FRN2sampleItems() {
   return std::string(FIELD_DEFAULT_ITEMS) +
          "fixed 0x102 icon=1 attack=30 maxdur=100 dur=100 wait=20 value=60 name=Blade\n"
          "fixed 0x903 icon=12 name=Pumpkin\n";
+}
+
+std::vector<uint8_t> FRN2sampleEnemies() {
+  // Family, HP, attack, defence, gold, EXP; the others keep the field disc's figures.
+  static const struct {
+    int family;
+    uint16_t hp;
+    uint8_t attack, defence;
+    uint16_t gold, exp;
+  } kBeasts[] = {{0x00, 10, 2, 2, 5, 3}, {0x02, 5, 4, 4, 12, 8}, {0x04, 8, 2, 2, 8, 5}};
+  return enmfield::enemySq([](int family, int) {
+    enmfield::Stats s;
+    s.hp = FIELD_ENEMY_HP, s.attack = FIELD_ENEMY_ATTACK, s.defence = FIELD_ENEMY_DEFENCE;
+    s.gold = FIELD_ENEMY_GOLD, s.exp = FIELD_ENEMY_EXP;
+    for (const auto& b : kBeasts)
+      if (b.family == family) s.hp = b.hp, s.attack = b.attack, s.defence = b.defence, s.gold = b.gold, s.exp = b.exp;
+    return s;
+  });
 }
 
 namespace {
@@ -277,14 +353,29 @@ void heroSheet(Frn2Files& w) {
   w.sheet("p_zabu.cnx", "p_zabu.cel", p, cels);
 }
 
-// A villager's sprite set NAME: two cels of a robed figure (the second with its arm
-// up) in the robe's colours, and the animation that waves now and then.
-void villagerSheet(Frn2Files& w, const std::string& name, uint8_t robe, uint8_t robeDark, uint8_t hair) {
+// A sprite set NAME of two cels of 32 x 48 (feet at the hotspot), each drawn by
+// draw(picture, x, cel), and its one animation "dat\\NAME.anm": cels 0, 1, 0, 1 for the
+// given frame counts, then round again (entry 0's table right after the one-entry
+// offset table).
+void twoCelSet(Frn2Files& w, const std::string& name, const std::array<uint32_t, 4>& frames,
+               const std::function<void(Frn2Picture&, int, int)>& draw) {
   std::vector<CelRecord> cels;
   Frn2Picture p(64, 48);
   for (int i = 0; i < 2; i++) {
-    int x = 32 * i;
-    cels.push_back({x, 0, 32, 48, 16, 44});
+    cels.push_back({32 * i, 0, 32, 48, 16, 44});
+    draw(p, 32 * i, i);
+  }
+  w.sheet(name + ".cnx", name + ".cel", p, cels);
+  Bytes anm;
+  for (uint32_t v : {4u, 0u, frames[0], 1u, frames[1], 0u, frames[2], 1u, frames[3], 0xFFFFu, 0u})
+    for (int k = 0; k < 4; k++) anm.push_back(uint8_t(v >> (8 * k)));
+  w.put("dat/" + name + ".anm", anm);
+}
+
+// A villager's sprite set NAME: a robed figure (the second cel with its arm up) in the
+// robe's colours that waves now and then.
+void villagerSheet(Frn2Files& w, const std::string& name, uint8_t robe, uint8_t robeDark, uint8_t hair) {
+  twoCelSet(w, name, {90u, 20u, 20u, 20u}, [&](Frn2Picture& p, int x, int i) {
     p.fill(x + 8, 18, 16, 26, robe);
     p.fill(x + 8, 40, 16, 4, robeDark);
     p.oval(x + 9, 4, 14, 15, FRN2_SKIN);
@@ -292,13 +383,20 @@ void villagerSheet(Frn2Files& w, const std::string& name, uint8_t robe, uint8_t 
     p.fill(x + 12, 11, 2, 2, FRN2_DARK), p.fill(x + 18, 11, 2, 2, FRN2_DARK);
     p.fill(x + 5, i ? 10 : 20, 3, 10, FRN2_SKIN);
     p.fill(x + 24, 20, 3, 10, FRN2_SKIN);
-  }
-  w.sheet(name + ".cnx", name + ".cel", p, cels);
-  // One animation: entry 0's table right after the one-entry offset table.
-  Bytes anm;
-  for (uint32_t v : {4u, 0u, 90u, 1u, 20u, 0u, 20u, 1u, 20u, 0xFFFFu, 0u})
-    for (int k = 0; k < 4; k++) anm.push_back(uint8_t(v >> (8 * k)));
-  w.put("dat/" + name + ".anm", anm);
+  });
+}
+
+// The record stone's sprite set: a standing stone whose rune glows and fades.
+void stoneSheet(Frn2Files& w) {
+  twoCelSet(w, "stone", {40u, 40u, 40u, 40u}, [](Frn2Picture& p, int x, int i) {
+    p.oval(x + 4, 38, 24, 8, FRN2_GRASS_DARK);
+    p.fill(x + 8, 8, 16, 34, FRN2_STONE_DARK);
+    p.oval(x + 8, 2, 16, 14, FRN2_STONE_DARK);
+    p.fill(x + 10, 9, 12, 31, FRN2_STONE);
+    p.oval(x + 10, 4, 12, 11, FRN2_STONE);
+    uint8_t rune = i ? FRN2_WISP_CORE : FRN2_WISP;
+    p.fill(x + 15, 14, 2, 16, rune), p.fill(x + 12, 18, 8, 2, rune), p.fill(x + 13, 25, 6, 2, rune);
+  });
 }
 
 // An enemy sheet: 64 cels of 32 x 32 (within a spawn slot's 65), hotspot at the
@@ -695,6 +793,7 @@ void FRN2writeSampleArt(Frn2Files& w) {
   heroSheet(w);
   villagerSheet(w, "villager", FRN2_ROBE, FRN2_ROBE_DARK, FRN2_HAIR);
   villagerSheet(w, "merchant", FRN2_POTION_RED, FRN2_WOOD_DARK, FRN2_GREY);
+  stoneSheet(w);
   beastSheet(w, "hopper", Beast::Hopper);
   beastSheet(w, "thumper", Beast::Thumper);
   beastSheet(w, "wisp", Beast::Wisp);

@@ -225,6 +225,116 @@ TEST_F(Sample, TheChestOpensOnce) {
   EXPECT_NE(s.find("actFreezeMask = 0\n"), std::string::npos);
 }
 
+// The record stone west of the start saves: Z facing it, its window, "Save", slot 0 and
+// "はい" write the slot with the stone's place name. A new game then loads it at the
+// same stone ("Load", slot 0, "はい") and goes on with the saved game.
+TEST_F(Sample, TheRecordStoneSavesAndANewGameContinuesFromItsSlot) {
+  ASSERT_EQ(REGsetSavePath("FernelQuorra2nd", "C:\\SAVE"), 1);
+  std::filesystem::create_directories(sb.driveC() + "/SAVE");
+  // Turn to the stone, Z; Z through its window; the choice (down once: "Save", twice:
+  // "Load") with Z; slot 0 with Z; down to "はい" and Z.
+  auto track = [](int downs) {
+    std::string t = "5 +LEFT\n12 -LEFT\n20 +Z\n23 -Z\n40 +Z\n100 -Z\n110 +Z\n113 -Z\n";
+    for (int i = 0; i < downs; i++) t += std::to_string(130 + 10 * i) + " +DOWN\n" + std::to_string(133 + 10 * i) + " -DOWN\n";
+    return t + "150 +Z\n153 -Z\n180 +Z\n183 -Z\n190 +DOWN\n193 -DOWN\n200 +Z\n203 -Z\n";
+  };
+  std::string s, t;
+  play("--start-mode 11 --frames 240", track(1), &s, &t);
+  std::string slot;
+  ASSERT_TRUE(plat::readHostFile(sb.driveC() + "/SAVE/save0.sav", slot)) << s;
+  EXPECT_NE(s.find("actFreezeMask = 0\n"), std::string::npos);
+  // The place name in the game's variables from 257 on, as the slot keeps it.
+  const char name[12] = {'F', 'e', 'r', 'n', 'e', 'l', ' ', 'g', 'r', 'e', 'e', 'n'};
+  std::string place;
+  for (int k = 0; k < 3; k++) {
+    int32_t v = int32_t(uint32_t(uint8_t(name[4 * k])) | uint32_t(uint8_t(name[4 * k + 1])) << 8 |
+                        uint32_t(uint8_t(name[4 * k + 2])) << 16 | uint32_t(uint8_t(name[4 * k + 3])) << 24);
+    place += "var[" + std::to_string(257 + k) + "] = " + std::to_string(v) + "\n";
+  }
+  EXPECT_NE(s.find(place), std::string::npos) << s;
+  // A new game has no place name until it loads the slot at the stone.
+  play("--start-mode 11 --frames 20", "", &s, &t);
+  EXPECT_EQ(s.find("var[257]"), std::string::npos);
+  play("--start-mode 11 --frames 260", track(2), &s, &t);
+  EXPECT_NE(s.find(place), std::string::npos) << s;
+  EXPECT_NE(s.find("gmMode = 0\n"), std::string::npos);
+  EXPECT_NE(s.find("actor 2 0 kind=0x00010100"), std::string::npos);
+}
+
+// A walk as a person keys it: each step holds its keys ("UP", "DOWN+LEFT", ...) for its
+// frames, or with taps > 0 holds them (none: "") while Z is tapped that often, 15 frames
+// apart; a frame of nothing between steps. The track and the frame it ends on.
+struct Step {
+  const char* keys;
+  int frames, taps;
+};
+std::pair<std::string, int> walkTrack(const std::vector<Step>& steps) {
+  std::string t;
+  int f = 5;
+  auto line = [&](int at, char sign, const std::string& keys) {
+    if (keys.empty()) return;
+    t += std::to_string(at);
+    for (size_t a = 0, b; a < keys.size(); a = b + 1) {
+      b = std::min(keys.find('+', a), keys.size());
+      t += std::string(" ") + sign + keys.substr(a, b - a);
+    }
+    t += "\n";
+  };
+  for (const Step& s : steps) {
+    line(f, '+', s.keys);
+    for (int i = 0; i < s.taps; i++, f += 15) line(f, '+', "Z"), line(f + 3, '-', "Z");
+    f += s.taps ? 0 : s.frames;
+    line(f, '-', s.keys);
+    f++;
+  }
+  return {t, f};
+}
+
+// A new hero as a player walks it: up to the path and east to the first Hopper, three
+// blows facing it as it comes, then the pumpkins south of it, south-west and by the
+// west ledge, and back to the villager: Z talks, Z shows the text, Z closes. The
+// Hopper falls, the hero keeps nearly all its HP, and the villager pays the reward.
+TEST_F(Sample, ANewHeroFightsTheFirstHopperAndEarnsTheVillagersReward) {
+  auto [keys, end] = walkTrack({{"UP", 16, 0},     {"RIGHT", 158, 0}, {"DOWN", 0, 6},    {"DOWN", 95, 0},
+                                {"LEFT", 37, 0},   {"UP", 38, 0},     {"LEFT", 51, 0},   {"UP", 127, 0},
+                                {"LEFT", 102, 0},  {"RIGHT", 51, 0},  {"DOWN", 60, 0},   {"", 0, 1},
+                                {"Z", 60, 0},      {"", 0, 1},        {"Z", 60, 0},      {"", 0, 1}});
+  std::string s, t;
+  play("--start-mode 11 --frames " + std::to_string(end + 30), keys, &s, &t);
+  EXPECT_NE(s.find("var[54] = 1\n"), std::string::npos) << s;  // one kill
+  size_t hp = s.find("var[22] = ");
+  ASSERT_NE(hp, std::string::npos) << s;
+  EXPECT_GE(std::stoi(s.substr(hp + 10)), 45);
+  int pumpkins = 0;
+  for (int f = 256; f < 261; f++) pumpkins += s.find("flag[" + std::to_string(f) + "]\n") != std::string::npos;
+  EXPECT_EQ(pumpkins, 3);
+  EXPECT_NE(s.find("flag[101]\n"), std::string::npos) << s;  // the reward paid
+  EXPECT_NE(s.find("var[1032] = 2304\n"), std::string::npos);  // a gold record after the blade
+  EXPECT_NE(s.find("var[1039] = 105\n"), std::string::npos);  // the Hopper's 5 and the reward's 100
+}
+
+// Walking the east meadow for over three minutes, turning every few steps and swinging at
+// what comes, the hero is still on its feet.
+TEST_F(Sample, AHeroWanderingAndFightingLivesThroughTheVillageForMinutes) {
+  std::vector<Step> steps = {{"UP", 16, 0}, {"RIGHT", 158, 0}, {"DOWN", 0, 6}};
+  static const Step kRound[] = {{"RIGHT", 80, 0}, {"DOWN", 80, 0}, {"RIGHT", 80, 0}, {"UP", 80, 0},
+                                 {"LEFT", 80, 0},  {"DOWN", 120, 0}, {"LEFT", 80, 0}, {"UP", 120, 0}};
+  for (int round = 0; round < 12; round++)
+    for (const Step& walk : kRound) {
+      steps.push_back(walk);
+      steps.push_back({walk.keys, 0, 3});
+    }
+  auto [keys, end] = walkTrack(steps);
+  ASSERT_GT(end, 3 * 60 * 60);
+  std::string s, t;
+  play("--start-mode 11 --frames " + std::to_string(end), keys, &s, &t);
+  EXPECT_NE(s.find("gmMode = 0\n"), std::string::npos) << s;
+  size_t hp = s.find("var[22] = ");
+  ASSERT_NE(hp, std::string::npos) << s;
+  EXPECT_GT(std::stoi(s.substr(hp + 10)), 20);
+  EXPECT_NE(s.find("actor 2 0 kind=0x00010100"), std::string::npos);
+}
+
 TEST_F(Program, FramesEndARunInAModeThatDrawsNothing) {
   // A script may set a mode number the game has no frame for; the run still ends.
   std::string state = sb.scratch() + "/state.txt";
