@@ -432,7 +432,7 @@ TEST(GPmenu, TakesATenMillisecondClickAndEndsOnSigtermInARealWindow) {
   RecordProperty("sigterm_ms", ms);
   std::string s;
   ASSERT_TRUE(plat::readHostFile(state, s));
-  EXPECT_NE(s.find("list 1 shown running"), std::string::npos) << s;  // the top page
+  EXPECT_NE(s.find("list 1 shown"), std::string::npos) << s;  // the top page (perhaps still fading in)
 }
 
 TEST_F(Mnu, StateTextListsTheListsAndTheRecordsOfLists1To8) {

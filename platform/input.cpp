@@ -399,6 +399,9 @@ int virtualKeyOf(int keyCode) {
 void cursorPos(int32_t& x, int32_t& y) {
   x = gLive.cursorX;
   y = gLive.cursorY;
+  // A program that takes its buttons from the window messages (the games without the
+  // DirectInput mouse) looks at the mouse through the cursor once a scan.
+  live::buttonsRead();
 }
 
 void setCursorPos(int32_t x, int32_t y) {

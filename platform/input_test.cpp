@@ -451,3 +451,16 @@ TEST_F(Taps, APadButtonTappedBetweenReadsReadsPressedOnce) {
   ASSERT_EQ(readJoystick(0, s), INPUT_OK);
   EXPECT_EQ(s.buttons[3], 0);
 }
+
+// A program whose buttons come from the window messages looks at the cursor once a
+// scan: that look lets a held release go, so the button message's press lasts one scan.
+TEST_F(Taps, ALookAtTheCursorLetsAHeldButtonGo) {
+  live::buttonEvent(0, true);
+  live::buttonEvent(0, false);
+  live::releaseTaps();
+  EXPECT_EQ(gTold, (std::vector<std::pair<int, bool>>{{0, true}}));
+  int32_t x, y;
+  cursorPos(x, y);
+  live::releaseTaps();
+  EXPECT_EQ(gTold, (std::vector<std::pair<int, bool>>{{0, true}, {0, false}}));
+}

@@ -68,7 +68,8 @@ void buttonEvent(int button, bool down);
 constexpr uint32_t kTapHoldMs = 100;
 void setHoldTaps(bool on);
 // The reads of the programs: the keys (the DirectInput keyboard, the window
-// system's key state), the mouse buttons (the DirectInput mouse, the key state).
+// system's key state), the mouse buttons (the DirectInput mouse, the key state,
+// the cursor).
 void keysRead();
 void buttonsRead();
 // At each look at the events: the releases let go since, and those held too long.
