@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "menu/mnu.h"
 #include "menu/mnulaunch.h"
+#include "menu/mnustate.h"
 #include "platform/debug.h"
 #include "platform/movie.h"
 #include "platform/msgbox.h"
