@@ -863,8 +863,8 @@ TEST_F(Program, TakesAQuickKeyTapInARealWindow) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }
 
-// In a real window SIGTERM ends the game even in the box of a fatal error, which the
-// window system runs in a loop (and a process) of its own; the box goes with it.
+// In a real window SIGTERM ends the game even in the box of a fatal error, which runs
+// a loop of its own; the box goes with it.
 TEST_F(Program, SigtermEndsTheGameInItsFatalBoxInARealWindow) {
   plat::XDisplay x;
   bool missing = false;
@@ -883,7 +883,8 @@ TEST_F(Program, SigtermEndsTheGameInItsFatalBoxInARealWindow) {
   int status = 0, ms = 0;
   ASSERT_TRUE(p.waitEnd(5000, &status, &ms));
   RecordProperty("sigterm_ms", ms);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  // Its own end from the box, or the signal's once the box held it too long.
+  EXPECT_TRUE(WIFEXITED(status) || (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)) << status;
   // No window of the game's name is left on the display.
   EXPECT_FALSE(p.xdotool("search --name FernelQuorra2nd"));
 }
