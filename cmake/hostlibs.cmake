@@ -16,6 +16,9 @@ endif()
 pkg_check_modules(SDL2 IMPORTED_TARGET sdl2)
 pkg_check_modules(FLUIDSYNTH IMPORTED_TARGET fluidsynth)
 pkg_check_modules(FFMPEG IMPORTED_TARGET libavformat libavcodec libavutil libswscale libswresample)
+# SDL's sound output opens ALSA; its library's own error lines are silenced when it is
+# there to be told (without it a missing sound device may print them).
+pkg_check_modules(ALSA IMPORTED_TARGET alsa)
 set(gp25_missing "")
 if(NOT SDL2_FOUND)
   list(APPEND gp25_missing "SDL2 (window, keys, mouse, pads, sound): libsdl2-dev")

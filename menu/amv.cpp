@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "menu/mnulaunch.h"
 #include "menu/mnustate.h"
 #include "platform/debug.h"
 #include "platform/movie.h"
@@ -50,7 +51,7 @@ int AMVofferInstall(plat::Hwnd) {
   if (installer) {
     char path[260];
     std::snprintf(path, sizeof path, "%s\\amovie\\%s", MNUstate().menuFolder, installer);
-    SYSexecWait(path, sizeof path, "");
+    if (!SYSexecWait(path, sizeof path, "")) MNUtellStartFailure();
   }
   return 1;
 }

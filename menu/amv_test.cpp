@@ -307,7 +307,15 @@ TEST_F(Player, TheInstallOfferInTheUsersLanguage) {
       plat::clearDebugLog();
       plat::headless::queueAnswer(answer);
       EXPECT_EQ(AMVofferInstall(plat::Hwnd::None), answer == plat::IDOK ? 1 : 0);
-      ASSERT_EQ(plat::headless::shownBoxes().size(), 1u);
+      // The installer is not on this test's disc: its start fails, and the menu's box
+      // says so after the offer.
+      bool runs = answer == plat::IDOK && *c.installer;
+      ASSERT_EQ(plat::headless::shownBoxes().size(), runs ? 2u : 1u);
+      if (runs) {
+        EXPECT_EQ(plat::headless::shownBoxes()[1].caption, "Gramport menu version 2.00");
+        EXPECT_NE(plat::headless::shownBoxes()[1].text.find(std::string("amovie\\") + c.installer),
+                  std::string::npos);
+      }
       EXPECT_EQ(plat::headless::shownBoxes()[0].caption, "Active Movie Initialize error");
       EXPECT_EQ(plat::headless::shownBoxes()[0].text, c.text);
       EXPECT_EQ(plat::headless::shownBoxes()[0].style, plat::MB_OKCANCEL | plat::MB_SYSTEMMODAL);

@@ -2,10 +2,12 @@
 #include "menu/mnu_fixture.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -366,6 +368,20 @@ TEST(GPmenu, HeadlessRunsOfTheProgram) {
   EXPECT_NE(r.err.find("Gramport menu version 2.00"), std::string::npos) << r.err;
 }
 
+// The song plays when a page's picture cannot be opened and the box's Cancel ends
+// the menu: the music's thread is stopped before the exit handlers run (under the
+// sanitizers a write into freed memory would end the run otherwise).
+TEST(GPmenu, AFatalBoxWhileTheSongPlaysEndsTheProgramCleanly) {
+  DiscDir disc;
+  plat::Sandbox sb;
+  ASSERT_TRUE(std::filesystem::remove(disc.path + "/gpmenu/wall.gcs"));
+  ASSERT_TRUE(plat::writeHostFile(sb.scratch() + "/click.txt", "2 at=5,5 +LMB\n4 -LMB\n"));
+  ProgramRun r = gpmenu(sb, "--disc '" + disc.path + "' --input '" + sb.scratch() + "/click.txt' --frames 400");
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("wall.gcs"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+}
+
 TEST(GPmenu, OpensTheRealWindowUnderX) {
   plat::XDisplay x;
   bool missing = false;
@@ -387,6 +403,36 @@ TEST(GPmenu, OpensTheRealWindowUnderX) {
   ASSERT_TRUE(WIFEXITED(st)) << err;
   EXPECT_EQ(WEXITSTATUS(st), 1) << err;
   EXPECT_EQ(err.find("no window system"), std::string::npos) << err;
+}
+
+// In a real window: a 10 ms click passes the title screen (the menu reads its button
+// once a tick, and the press and the release come between two reads), and SIGTERM
+// ends the menu as closing its window does.
+TEST(GPmenu, TakesATenMillisecondClickAndEndsOnSigtermInARealWindow) {
+  plat::XDisplay x;
+  bool missing = false;
+  if (!x.start(&missing)) {
+    if (missing) GTEST_SKIP() << "no DISPLAY and no Xvfb";
+    FAIL() << "Xvfb did not start";
+  }
+  DiscDir disc;
+  plat::Sandbox sb;
+  std::string state = sb.scratch() + "/state.txt";
+  plat::DisplayProgram p(x.name(), "env SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" + plat::programsDir() +
+                                       "/GPmenu' --windowed --prefix '" + sb.prefix() + "' --disc '" + disc.path +
+                                       "' --state-out '" + state + "' 2>/dev/null");
+  // The title screen would pass by itself after 4 s: the click comes well before.
+  ASSERT_TRUE(p.xdotool("search --sync --onlyvisible --pid %PID . mousemove --window %1 5 5 sleep 0.3 "
+                        "mousedown 1 sleep 0.01 mouseup 1 sleep 0.4"))
+      << "xdotool is missing (./scripts/deps.sh) or the window did not show";
+  kill(p.pid(), SIGTERM);
+  int status = 0, ms = 0;
+  ASSERT_TRUE(p.waitEnd(5000, &status, &ms));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;  // the menu's own end
+  RecordProperty("sigterm_ms", ms);
+  std::string s;
+  ASSERT_TRUE(plat::readHostFile(state, s));
+  EXPECT_NE(s.find("list 1 shown"), std::string::npos) << s;  // the top page (perhaps still fading in)
 }
 
 TEST_F(Mnu, StateTextListsTheListsAndTheRecordsOfLists1To8) {

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/msgbox.h"
+#include "platform/process.h"
 #include "platform/window.h"
 #include "services/drive.h"
 #include "services/exec.h"
@@ -52,7 +53,7 @@ bool sameLetter(char a, char b) {
 void run(const std::string& path, const char* args) {
   char buffer[260];
   std::snprintf(buffer, sizeof buffer, "%s", path.c_str());
-  SYSexecWait(buffer, sizeof buffer, args);
+  if (!SYSexecWait(buffer, sizeof buffer, args)) MNUtellStartFailure();
 }
 
 void stopSound() {
@@ -139,6 +140,10 @@ std::string chooseProgram(const TitleRecord& t) {
 }
 
 }  // namespace
+
+void MNUtellStartFailure() {
+  box(("プログラムを起動できませんでした。\n" + plat::lastStartError()).c_str(), kWarn);
+}
 
 void MNUlaunchTitle(int row) {
   const TitleRecord& t = TTLtitles()[row];

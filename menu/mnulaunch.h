@@ -10,3 +10,6 @@ void MNUlaunchTitle(int row);
 void MNUopenHtmlTop();
 void MNUopenIntroHtml();
 void MNUrunChecker();
+// Tells the player, in the menu's box, which program the last start could not start
+// and why; the menu then goes on as after the program.
+void MNUtellStartFailure();

@@ -17,6 +17,7 @@
 #include "platform/msgbox.h"
 #include "platform/program.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "services/reg.h"
 
 namespace {
@@ -275,4 +276,23 @@ TEST(GPmenuLaunch, APlayClickStartsTheTitleWithItsQuestionAnswered) {
   EXPECT_NE(r.err.find("start\tD:\\Fernel2\\Fernel2.exe\t\tD:\\Fernel2\n"), std::string::npos) << r.err;
   for (const char* line : {"list 3 shown running\n", "list 1 hidden paused\n", "player 16\n"})
     EXPECT_NE(r.state.find(line), std::string::npos) << line << r.state;
+}
+
+// A title whose program cannot be started (the disc's file is no program of ours nor
+// of the host): the menu's box names it and says why, standard error too, and the
+// menu goes on with its page.
+TEST(GPmenuLaunch, APlayOfATitleThatCannotStartTellsThePlayer) {
+  MenuDisc disc;
+  plat::Sandbox sb;
+  ASSERT_TRUE(plat::writeHostFile(disc.path + "/Title3/Title3.exe", "MZ"));
+  std::string track = "2 " + clientAt(5, 5) + " +LMB\n4 -LMB\n40 " + clientAt(310, 330) + " +LMB\n42 -LMB\n60 " +
+                      clientAt(570, 70) + " +LMB\n62 -LMB\n";
+  MenuRun r = runGpmenu(sb, disc.path, track, "--frames 120 --answer ok");
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("cannot start D:\\Title3\\Title3.exe: it is not one of the disc's programs"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("box [Gramport menu version 2.00] " + plat::cp932ToUtf8("プログラムを起動できませんでした。")),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.state.find("list 3 shown running\n"), std::string::npos) << r.state;  // back on the title's page
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/backend.h"
 #include "platform/text.h"
 
 namespace plat {
@@ -100,6 +101,9 @@ void setExitHook(ExitHook hook) { gExitHook = std::move(hook); }
 
 void exitProcess(int code) {
   if (gExitHook) gExitHook(code);
+  // The sound, music and movie threads stop before the exit handlers destroy what
+  // they use (the synthesizer, the recorder of a headless run).
+  shutdown();
   std::fflush(nullptr);
   std::exit(code);
 }

@@ -7,6 +7,7 @@
 #include "platform/backend/headless/headless_input.h"
 #include "platform/backend/input_live.h"
 #include "platform/backendops.h"
+#include "platform/clock.h"
 #include "platform/text.h"
 
 namespace plat {
@@ -120,31 +121,130 @@ void notify(const Event& e) {
   if (gListener) gListener(e);
 }
 
-void keyEvent(int code, bool down, bool repeat) {
-  if (code <= 0 || code > 255) return;
-  bool was = (gLive.keys[code] & 0x80) != 0;
-  gLive.keys[code] = down ? 0x80 : 0;
-  if (was == down && !repeat) return;
+namespace {
+struct Tap {
+  bool unseen = false;   // down, and no read has seen it yet
+  bool held = false;     // its release is held back
+  bool let = false;      // released by a read; the release is still to be told
+  uint32_t heldAt = 0;
+};
+bool gHoldTaps = false;
+Tap gKeyTaps[256], gButtonTaps[3];
+bool gPadTapped[kMaxJoysticks][32];
+bool gPadShown[kMaxJoysticks][32];  // what the last read of the pad showed down
+
+void tellKey(int code, bool down, bool repeat) {
   Event e{EventKind::Key};
   e.code = code;
   e.down = down;
-  e.repeat = repeat && was && down;
+  e.repeat = repeat;
   notify(e);
 }
 
-void buttonEvent(int button, bool down) {
-  if (button < 0 || button > 2) return;
-  bool was = (gLive.buttons[button] & 0x80) != 0;
-  gLive.buttons[button] = down ? 0x80 : 0;
-  if (was == down) return;
+void tellButton(int button, bool down) {
   Event e{EventKind::Button};
   e.code = button;
   e.down = down;
   notify(e);
 }
 
+// A press: a release held or let go for the key's or button's last press is told
+// first, so that two taps between reads still make two pairs of messages in order.
+void flush(Tap& t, uint8_t& state, bool isKey, int code) {
+  if (!t.held && !t.let) return;
+  t.held = t.let = false;
+  state = 0;
+  isKey ? tellKey(code, false, false) : tellButton(code, false);
+}
+
+// A release: held while no read has seen the press.
+bool holdsRelease(Tap& t) {
+  if (!gHoldTaps || !t.unseen) return false;
+  t.held = true;
+  t.heldAt = clockMs();
+  return true;
+}
+
+void read(Tap* taps, uint8_t* state, int n) {
+  for (int i = 0; i < n; i++) {
+    taps[i].unseen = false;
+    if (!taps[i].held) continue;
+    taps[i].held = false;
+    taps[i].let = true;
+    state[i] = 0;
+  }
+}
+
+void release(Tap* taps, uint8_t* state, int n, bool isKey) {
+  uint32_t now = clockMs();
+  for (int i = 0; i < n; i++) {
+    Tap& t = taps[i];
+    if (t.held && now - t.heldAt >= kTapHoldMs) {
+      t.held = false;
+      t.let = true;
+      state[i] = 0;
+    }
+    if (!t.let) continue;
+    t.let = false;
+    isKey ? tellKey(i, false, false) : tellButton(i, false);
+  }
+}
+}  // namespace
+
+void keyEvent(int code, bool down, bool repeat) {
+  if (code <= 0 || code > 255) return;
+  Tap& t = gKeyTaps[code];
+  if (down) flush(t, gLive.keys[code], true, code);
+  bool was = (gLive.keys[code] & 0x80) != 0;
+  if (down && !was) t.unseen = true;
+  if (!down && was && holdsRelease(t)) return;
+  gLive.keys[code] = down ? 0x80 : 0;
+  if (was == down && !repeat) return;
+  tellKey(code, down, repeat && was && down);
+}
+
+void buttonEvent(int button, bool down) {
+  if (button < 0 || button > 2) return;
+  Tap& t = gButtonTaps[button];
+  if (down) flush(t, gLive.buttons[button], false, button);
+  bool was = (gLive.buttons[button] & 0x80) != 0;
+  if (down && !was) t.unseen = true;
+  if (!down && was && holdsRelease(t)) return;
+  gLive.buttons[button] = down ? 0x80 : 0;
+  if (was == down) return;
+  tellButton(button, down);
+}
+
+void setHoldTaps(bool on) { gHoldTaps = on; }
+void keysRead() { read(gKeyTaps, gLive.keys, 256); }
+void buttonsRead() { read(gButtonTaps, gLive.buttons, 3); }
+
+void releaseTaps() {
+  release(gKeyTaps, gLive.keys, 256, true);
+  release(gButtonTaps, gLive.buttons, 3, false);
+}
+
+void padPressed(int index, int button) {
+  if (index < 0 || index >= kMaxJoysticks || button < 0 || button >= 32) return;
+  if (!gPadShown[index][button]) gPadTapped[index][button] = true;
+}
+
+void padRead(int index, JoystickState& state) {
+  if (index < 0 || index >= kMaxJoysticks) return;
+  for (int b = 0; b < 32; b++) {
+    if (gPadTapped[index][b]) state.buttons[b] = 0x80;
+    gPadTapped[index][b] = false;
+    gPadShown[index][b] = (state.buttons[b] & 0x80) != 0;
+  }
+}
+
 void reset() {
   gLive = Input{};
+  gHoldTaps = false;
+  for (Tap& t : gKeyTaps) t = Tap{};
+  for (Tap& t : gButtonTaps) t = Tap{};
+  for (int i = 0; i < kMaxJoysticks; i++)
+    for (int b = 0; b < 32; b++) gPadTapped[i][b] = gPadShown[i][b] = false;
   gKeyboard = gMouse = Acquisition{};
   for (Acquisition& a : gJoys) a = Acquisition{};
   gMouseExclusive = false;
@@ -241,6 +341,7 @@ InputStatus readKeyboard(uint8_t keys[256]) {
   if (s != INPUT_OK) return s;
   std::memcpy(keys, gLive.keys, 256);
   keys[0] = 0;
+  live::keysRead();
   return INPUT_OK;
 }
 
@@ -251,6 +352,7 @@ InputStatus readMouse(MouseReading& out) {
   out.dy = gLive.dy;
   gLive.dx = gLive.dy = 0;
   std::memcpy(out.buttons, gLive.buttons, 3);
+  live::buttonsRead();
   return INPUT_OK;
 }
 
@@ -259,6 +361,7 @@ InputStatus readJoystick(int index, JoystickState& out) {
   if (s != INPUT_OK) return s;
   backendOps().refreshJoystick(index);
   out = gLive.joys[index].state;
+  live::padRead(index, out);
   return INPUT_OK;
 }
 
@@ -270,6 +373,12 @@ JoystickState centredJoystick() {
 }
 
 void virtualKeyState(uint8_t vk[256]) {
+  live::virtualKeys(vk);
+  live::keysRead();
+  live::buttonsRead();
+}
+
+void live::virtualKeys(uint8_t vk[256]) {
   std::memset(vk, 0, 256);
   for (const KeyPair& p : kLayout106) vk[p.vk] |= gLive.keys[p.code] & 0x80;
   // The side-less modifiers follow either side.
@@ -290,6 +399,9 @@ int virtualKeyOf(int keyCode) {
 void cursorPos(int32_t& x, int32_t& y) {
   x = gLive.cursorX;
   y = gLive.cursorY;
+  // A program that takes its buttons from the window messages (the games without the
+  // DirectInput mouse) looks at the mouse through the cursor once a scan.
+  live::buttonsRead();
 }
 
 void setCursorPos(int32_t x, int32_t y) {
@@ -301,7 +413,8 @@ void setCursorPos(int32_t x, int32_t y) {
 bool joyGetPosEx(int id, JoyInfoEx& out) {
   if (!attached(InputDevice::Joystick, id)) return false;
   backendOps().refreshJoystick(id);
-  const JoystickState& s = gLive.joys[id].state;
+  JoystickState s = gLive.joys[id].state;
+  live::padRead(id, s);
   out.x = uint32_t(s.x);
   out.y = uint32_t(s.y);
   out.z = uint32_t(s.z);

@@ -313,3 +313,154 @@ TEST(Input, JoystickCapsFromTheTrack) {
   std::string err;
   EXPECT_FALSE(plat::headless::loadInputTrack("0 joy0.axes=9\n", &err));
 }
+
+// Taps shorter than a scan, as the real backend's events hold them.
+namespace {
+struct TapRead {
+  const char* what;
+  bool button;                  // a mouse button, else the Z key
+  uint8_t (*read)();            // the state one read shows (0x80 down)
+};
+uint8_t byKeyboard() { return keyNow(0x2C); }
+uint8_t byKeyState() {
+  uint8_t vk[256];
+  virtualKeyState(vk);
+  return vk[0x5A];
+}
+uint8_t byMouse() {
+  MouseReading m;
+  EXPECT_EQ(readMouse(m), INPUT_OK);
+  return m.buttons[0];
+}
+uint8_t byButtonState() {
+  uint8_t vk[256];
+  virtualKeyState(vk);
+  return vk[0x01];
+}
+const TapRead kTapReads[] = {
+    {"DirectInput keyboard", false, byKeyboard},
+    {"key state", false, byKeyState},
+    {"DirectInput mouse", true, byMouse},
+    {"key state's mouse button", true, byButtonState},
+};
+
+std::vector<std::pair<int, bool>> gTold;
+void record(const live::Event& e) {
+  if (e.kind == live::EventKind::Key || e.kind == live::EventKind::Button) gTold.push_back({e.code, e.down});
+}
+
+void press(const TapRead& r, bool down) {
+  if (r.button)
+    live::buttonEvent(0, down);
+  else
+    live::keyEvent(0x2C, down, false);
+}
+
+struct Taps : ::testing::Test {
+  Sandbox sb;
+  Taps() {
+    live::setHoldTaps(true);
+    live::setEventListener(record);
+    gTold.clear();
+    EXPECT_TRUE(acquire(InputDevice::Keyboard));
+    EXPECT_TRUE(acquire(InputDevice::Mouse));
+  }
+  ~Taps() override { live::setEventListener(nullptr); }
+};
+}  // namespace
+
+TEST_F(Taps, ATapBetweenTwoReadsReadsPressedOnceAndIsToldInOrder) {
+  for (const TapRead& r : kTapReads) {
+    SCOPED_TRACE(r.what);
+    int code = r.button ? 0 : 0x2C;
+    gTold.clear();
+    press(r, true);
+    press(r, false);
+    live::releaseTaps();  // a look at the events before the read: the release waits
+    EXPECT_EQ(r.read(), 0x80);
+    EXPECT_EQ(gTold, (std::vector<std::pair<int, bool>>{{code, true}}));
+    EXPECT_EQ(r.read(), 0);
+    live::releaseTaps();
+    EXPECT_EQ(gTold, (std::vector<std::pair<int, bool>>{{code, true}, {code, false}}));
+    // Two taps before a read: two pairs of messages, in order.
+    gTold.clear();
+    press(r, true);
+    press(r, false);
+    press(r, true);
+    press(r, false);
+    EXPECT_EQ(r.read(), 0x80);
+    live::releaseTaps();
+    EXPECT_EQ(gTold, (std::vector<std::pair<int, bool>>{{code, true}, {code, false}, {code, true}, {code, false}}));
+    EXPECT_EQ(r.read(), 0);
+  }
+}
+
+TEST_F(Taps, APressThatLastsAReadIsAsBefore) {
+  for (const TapRead& r : kTapReads) {
+    SCOPED_TRACE(r.what);
+    int code = r.button ? 0 : 0x2C;
+    gTold.clear();
+    press(r, true);
+    EXPECT_EQ(r.read(), 0x80);
+    press(r, false);
+    EXPECT_EQ(gTold, (std::vector<std::pair<int, bool>>{{code, true}, {code, false}}));
+    EXPECT_EQ(r.read(), 0);
+  }
+}
+
+TEST_F(Taps, WithoutAReadTheReleaseIsToldOnceTheHoldIsOver) {
+  live::keyEvent(0x2C, true, false);
+  live::keyEvent(0x2C, false, false);
+  headless::advanceClock(live::kTapHoldMs - 1);
+  live::releaseTaps();
+  EXPECT_EQ(gTold.size(), 1u);
+  headless::advanceClock(1);
+  live::releaseTaps();
+  EXPECT_EQ(gTold, (std::vector<std::pair<int, bool>>{{0x2C, true}, {0x2C, false}}));
+  EXPECT_EQ(keyNow(0x2C), 0);
+}
+
+TEST_F(Taps, TheHeadlessTrackIsNotHeld) {
+  live::setHoldTaps(false);
+  live::keyEvent(0x2C, true, false);
+  live::keyEvent(0x2C, false, false);
+  EXPECT_EQ(keyNow(0x2C), 0);
+}
+
+TEST_F(Taps, APadButtonTappedBetweenReadsReadsPressedOnce) {
+  load("0 joy0.name=Pad\n");
+  inputFrame();
+  ASSERT_TRUE(acquire(InputDevice::Joystick, 0));
+  JoystickState s;
+  JoyInfoEx info;
+  live::padPressed(0, 3);
+  ASSERT_EQ(readJoystick(0, s), INPUT_OK);
+  EXPECT_EQ(s.buttons[3], 0x80);
+  ASSERT_EQ(readJoystick(0, s), INPUT_OK);
+  EXPECT_EQ(s.buttons[3], 0);
+  live::padPressed(0, 3);
+  ASSERT_TRUE(joyGetPosEx(0, info));
+  EXPECT_EQ(info.buttons, 1u << 3);
+  ASSERT_TRUE(joyGetPosEx(0, info));
+  EXPECT_EQ(info.buttons, 0u);
+  // A press a read has shown down already is no tap when its event comes late.
+  live::input().joys[0].state.buttons[3] = 0x80;
+  ASSERT_EQ(readJoystick(0, s), INPUT_OK);
+  live::padPressed(0, 3);
+  live::input().joys[0].state.buttons[3] = 0;
+  ASSERT_EQ(readJoystick(0, s), INPUT_OK);
+  EXPECT_EQ(s.buttons[3], 0);
+}
+
+// A program whose buttons come from the window messages looks at the cursor once a
+// scan: that look lets a held release go, so the button message's press lasts one scan.
+TEST_F(Taps, ALookAtTheCursorLetsAHeldButtonGo) {
+  live::buttonEvent(0, true);
+  live::buttonEvent(0, false);
+  live::releaseTaps();
+  EXPECT_EQ(gTold, (std::vector<std::pair<int, bool>>{{0, true}}));
+  int32_t x, y;
+  cursorPos(x, y);
+  live::releaseTaps();
+  EXPECT_EQ(gTold, (std::vector<std::pair<int, bool>>{{0, true}, {0, false}}));
+}

@@ -1,6 +1,7 @@
 #include "platform/mouse.h"
 
 #include "platform/backend.h"
+#include "platform/backend/input_live.h"
 #include "platform/backendops.h"
 #include "platform/display.h"
 #include "platform/input.h"
@@ -16,6 +17,12 @@ Point origin() {
   Point o{0, 0};
   backendOps().mainOrigin(o.x, o.y);
   return o;
+}
+
+// The cursor on the screen, without counting as the program's look at the mouse.
+Point screenCursor() {
+  Point o = origin();
+  return {live::input().cursorX + o.x, live::input().cursorY + o.y};
 }
 }  // namespace
 
@@ -71,7 +78,7 @@ namespace mouse {
 bool hookSwallows(const Msg& m) {
   if (!gHook || m.message < WM_MOUSEMOVE || m.message > WM_MBUTTONUP) return false;
   MouseHookStruct info{};
-  getCursorPos(info.pt);
+  info.pt = screenCursor();
   info.window = m.window;
   info.hitTest = HTCLIENT;
   return gHook(0, WParam(m.message), LParam(reinterpret_cast<intptr_t>(&info))) != 0;

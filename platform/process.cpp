@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include "platform/backendops.h"
 #include "platform/debug.h"
 #include "platform/drives.h"
+#include "platform/quitsignal.h"
 #include "platform/text.h"
 
 extern char** environ;
@@ -25,6 +27,16 @@ namespace plat {
 namespace {
 
 MainWindowCloser gCloser;
+std::string gStartError;
+
+// A start that failed: the reason is kept for the caller's box, logged, and told on
+// standard error, where a person who started the program from a terminal looks.
+int startFailed(const std::string& what, const std::string& why) {
+  gStartError = what + ": " + why;
+  debugOut("startProgram : cannot start " + gStartError);
+  std::fprintf(stderr, "cannot start %s\n", gStartError.c_str());
+  return -1;
+}
 
 // A recorded start gets an id above any real process id; waiting on it ends at once
 // with code 0.
@@ -57,18 +69,14 @@ int openInHostBrowser(const std::string& argText) {
   std::string page = argText;
   if (page.size() >= 2 && page.front() == '"' && page.back() == '"') page = page.substr(1, page.size() - 2);
   std::string host = resolvePath(page);
-  if (host.empty()) {
-    debugOut("startProgram : no page " + page);
-    return -1;
-  }
+  if (host.empty()) return startFailed(page, "the page is not there");
   std::string url = fileUrl(host);
   std::string opener = "xdg-open";
   std::vector<char*> argv = {opener.data(), url.data(), nullptr};
   pid_t pid = -1;
-  if (posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-    debugOut("startProgram : cannot start xdg-open");
-    return -1;
-  }
+  if (int rc = posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv.data(), environ))
+    return startFailed("the browser (xdg-open) for " + page,
+                       rc == ENOENT ? std::string("xdg-open is not installed (Debian's xdg-utils)") : std::strerror(rc));
   return int(pid);
 }
 
@@ -107,6 +115,7 @@ std::string programExecutable(const std::string& winPath) {
 }
 
 int startProgram(const std::string& winPath, const std::string& argText, const std::string& winWorkDir) {
+  gStartError.clear();
   if (options().launchesRecord) return recordStart(winPath, argText, winWorkDir);
   if (equalNoCase(fullWindowsPath(winPath), kStandInBrowser))
     return backendOps().scripted ? recordStart(winPath, argText, winWorkDir) : openInHostBrowser(argText);
@@ -116,14 +125,14 @@ int startProgram(const std::string& winPath, const std::string& argText, const s
   bool batch = full.size() > 4 && equalNoCase(full.substr(full.size() - 4), ".bat");
   std::string exe = batch ? programsDir() + "/gpbat" : programExecutable(winPath);
   if (exe.empty()) {
-    debugOut("startProgram : " + winPath + " is not a program");
-    return -1;
+    std::string host = resolvePath(winPath);
+    struct stat st;
+    return startFailed(winPath, host.empty() || stat(host.c_str(), &st) != 0
+                                    ? "the file is not there"
+                                    : "it is not one of the disc's programs nor a program of this system");
   }
   std::string work = resolvePath(winWorkDir.empty() ? currentDir() : winWorkDir);
-  if (work.empty()) {
-    debugOut("startProgram : no folder " + winWorkDir);
-    return -1;
-  }
+  if (work.empty()) return startFailed(winPath, "its folder " + winWorkDir + " is not there");
   std::vector<std::string> args = {exe};
   if (batch) args.push_back(full);
   else if (!argText.empty()) args.push_back(argText);
@@ -151,19 +160,25 @@ int startProgram(const std::string& winPath, const std::string& argText, const s
   int rc = posix_spawn(&pid, exe.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    debugOut("startProgram : cannot start " + exe);
-    return -1;
-  }
+  if (rc != 0) return startFailed(winPath, exe + ": " + std::strerror(rc));
   return int(pid);
 }
+
+const std::string& lastStartError() { return gStartError; }
 
 int waitProgram(int pid) {
   if (pid <= 0) return -1;
   if (pid == kRecordedPid) return 0;
   int status = 0;
-  while (waitpid(pid_t(pid), &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+  // Looked at every 20 ms rather than blocked on, so that a signal asking this
+  // program to end is not held up by the one it waits for (which goes on).
+  while (true) {
+    pid_t r = waitpid(pid_t(pid), &status, WNOHANG);
+    if (r == pid_t(pid)) break;
+    if (r < 0 && errno != EINTR) return -1;
+    if (quitSignal()) return -1;
+    timespec ts{0, 20 * 1000000L};
+    nanosleep(&ts, nullptr);
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -22,7 +22,11 @@ namespace plat {
 // the path, the argument text, the working folder, tab-separated) and nothing runs;
 // waiting on such a start gives 0 at once.
 constexpr const char* kStandInBrowser = "C:\\WINDOWS\\BROWSER.EXE";
+// A start that fails is told on standard error and kept for lastStartError().
 int startProgram(const std::string& winPath, const std::string& argText, const std::string& winWorkDir);
+// What the last failed start could not start and why ("C:\\X.exe: the file is not
+// there"); empty after a start that worked.
+const std::string& lastStartError();
 // The host executable a Windows program path runs ("" when none).
 std::string programExecutable(const std::string& winPath);
 // Waits without a time limit for a started program; its exit code, -1 when it did

@@ -1,18 +1,23 @@
 // The software mixer and the MIDI stream device on the headless backend.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "platform/audio.h"
 #include "platform/backend.h"
 #include "platform/backend/sdl/sdl_audio.h"
+#include "platform/backend/sdl/sdl_backend.h"
 #include "platform/clock.h"
+#include "platform/debug.h"
 #include "platform/midi.h"
 #include "platform/testing.h"
 
@@ -279,6 +284,23 @@ void requeue(MidiStream* s, uint32_t msg, uintptr_t, MidiHdr* h) {
   if (msg == MOM_DONE) midiStreamOut(s, h);
 }
 
+// In a child: the dense song on the MIDI device, playing (exit code 3 without a
+// device, 4 when the song cannot be queued).
+MidiStream* playDenseSong() {
+  MidiStream* s = nullptr;
+  if (midiStreamOpen(&s, MIDI_MAPPER, requeue, 0) != MMSYSERR_NOERROR) _exit(3);
+  midiStreamTimeDiv(s, 960);
+  for (uint32_t i = 0; i < 2000; i++) {
+    uint32_t ev[3] = {1, 0, i % 2 ? 0x003C80u : 0x7F3C90u};
+    gDense.insert(gDense.end(), reinterpret_cast<uint8_t*>(ev), reinterpret_cast<uint8_t*>(ev) + 12);
+  }
+  gDenseHdr = MidiHdr{gDense.data(), uint32_t(gDense.size()), uint32_t(gDense.size())};
+  midiOutPrepareHeader(s, &gDenseHdr);
+  if (midiStreamOut(s, &gDenseHdr) != MMSYSERR_NOERROR) _exit(4);
+  midiStreamRestart(s);
+  return s;
+}
+
 // Plays the dense song on the real backend with SDL's dummy sound output, in a child
 // (the sound libraries keep memory to the end), and shuts the platform down while it
 // plays. The child's exit code: 0 when all went well, 3 no MIDI device, 4 not queued.
@@ -295,17 +317,7 @@ int playUntilShutdown(const std::string& prefix, const char* soundFont) {
     Options o;
     o.prefix = prefix;
     if (!init(o, nullptr)) _exit(2);
-    MidiStream* s = nullptr;
-    if (midiStreamOpen(&s, MIDI_MAPPER, requeue, 0) != MMSYSERR_NOERROR) _exit(3);
-    midiStreamTimeDiv(s, 960);
-    for (uint32_t i = 0; i < 2000; i++) {
-      uint32_t ev[3] = {1, 0, i % 2 ? 0x003C80u : 0x7F3C90u};
-      gDense.insert(gDense.end(), reinterpret_cast<uint8_t*>(ev), reinterpret_cast<uint8_t*>(ev) + 12);
-    }
-    gDenseHdr = MidiHdr{gDense.data(), uint32_t(gDense.size()), uint32_t(gDense.size())};
-    midiOutPrepareHeader(s, &gDenseHdr);
-    if (midiStreamOut(s, &gDenseHdr) != MMSYSERR_NOERROR) _exit(4);
-    midiStreamRestart(s);
+    playDenseSong();
     // Let the device's thread and the sound thread run before the shutdown.
     timespec pause{0, 300 * 1000 * 1000};
     nanosleep(&pause, nullptr);
@@ -330,4 +342,91 @@ TEST(RealSound, ShuttingDownWithMusicPlaying) {
 TEST(RealSound, AMissingSoundFontFallsBackToTheSystemsFonts) {
   Sandbox sb;
   EXPECT_EQ(playUntilShutdown(sb.prefix(), "/nonexistent/Chosen.sf2"), 0) << "3: no MIDI device";
+}
+
+namespace {
+
+// An exit handler that finds the stream still open, or the synthesizer still the
+// sound output's source: the device's thread or the sound thread would be running
+// while the exit handlers destroy what they play into.
+MidiStream* gFatalStream = nullptr;
+void checkDeviceClosed() {
+  if (midiStreamClose(gFatalStream) != MMSYSERR_INVALHANDLE || audioBusy()) _exit(5);
+}
+
+// Music plays, then the program ends as a fatal box ends it; in a child, since the
+// exit is the process's. The child's code: 1 (the program's) when the device had
+// stopped before the exit handlers ran, 5 when it had not, 2-4 set-up failures.
+int fatalExitWithMusicPlaying(const std::string& prefix, bool headless) {
+  pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("GP25_BACKEND");
+    Options o;
+    o.prefix = prefix;
+    o.headless = headless;
+    if (!init(o, nullptr)) _exit(2);
+    setExitHook(nullptr);
+    gFatalStream = playDenseSong();
+    if (headless) {
+      headless::advanceClock(50);
+      headless::midiSync();
+    } else {
+      timespec pause{0, 100 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
+    std::atexit(checkDeviceClosed);
+    exitProcess(1);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+TEST(MidiDevice, AFatalExitEndsTheMusicBeforeTheExitHandlersRun) {
+  Sandbox sb;
+  EXPECT_EQ(fatalExitWithMusicPlaying(sb.prefix(), true), 1) << "5: still playing, 2-4: no start";
+}
+
+TEST(RealSound, AFatalExitEndsTheMusicBeforeTheExitHandlersRun) {
+  if (!sdl::available()) GTEST_SKIP() << "a headless-only build has no sound device";
+  Sandbox sb;
+  EXPECT_EQ(fatalExitWithMusicPlaying(sb.prefix(), false), 1) << "5: still playing, 2-4: no start";
+}
+
+// Without a sound device a program says so in one line of its own, not the sound
+// library's (ALSA's library writes every step of a failed open otherwise).
+TEST(RealSound, NoSoundDeviceIsOneLineOnStandardError) {
+  if (!sdl::available()) GTEST_SKIP() << "a headless-only build has no sound device";
+  Sandbox sb;
+  std::string errFile = sb.scratch() + "/err.txt";
+  ASSERT_TRUE(writeHostFile(errFile, ""));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int fd = open(errFile.c_str(), O_WRONLY | O_TRUNC);
+    if (fd < 0 || dup2(fd, 2) < 0) _exit(2);
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("AUDIODEV", "hw:99,0", 1);  // no machine has a hundredth card
+    unsetenv("GP25_BACKEND");
+    Options o;
+    o.prefix = sb.prefix();
+    if (!init(o, nullptr)) _exit(3);
+    if (audioStart()) _exit(4);
+    audioStop();
+    if (audioStart()) _exit(4);  // a second try is not told again
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "2 no stderr file, 3 no start, 4 a sound device";
+  std::string err;
+  ASSERT_TRUE(readHostFile(errFile, err));
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(err.rfind("no sound device", 0), 0u) << err;
+  EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
 }

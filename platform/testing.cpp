@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -133,6 +134,53 @@ int runWithDisplay(const std::string& display, int (*body)()) {
   int status = 0;
   waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+DisplayProgram::DisplayProgram(const std::string& display, const std::string& command) : display_(display) {
+  pid_ = fork();
+  if (pid_ == 0) {
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("GP25_BACKEND");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    std::string line = "exec " + command;
+    execl("/bin/sh", "sh", "-c", line.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+}
+
+DisplayProgram::~DisplayProgram() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+}
+
+bool DisplayProgram::xdotool(const std::string& args) const {
+  std::string a = args;
+  for (size_t at = a.find("%PID"); at != std::string::npos; at = a.find("%PID"))
+    a.replace(at, 4, std::to_string(pid_));
+  std::string cmd = "DISPLAY='" + display_ + "' timeout 20 xdotool " + a + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+bool DisplayProgram::waitEnd(int boundMs, int* status, int* elapsedMs) {
+  timespec start, now;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  int ms = 0;
+  while (true) {
+    pid_t r = waitpid(pid_, status, WNOHANG);
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    ms = int((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000);
+    if (r == pid_) {
+      pid_ = -1;
+      break;
+    }
+    if (ms >= boundMs) return false;
+    timespec step{0, 5 * 1000 * 1000};
+    nanosleep(&step, nullptr);
+  }
+  if (elapsedMs) *elapsedMs = ms;
+  return true;
 }
 
 bool writeHostFile(const std::string& path, const std::string& bytes) {

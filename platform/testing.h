@@ -45,6 +45,28 @@ class XDisplay {
   std::string display_;
 };
 
+// A program started in the background on a display, for a test that sends it X
+// input or a signal. The command is a shell command line whose last program is
+// exec'd, so that the process is the program's.
+class DisplayProgram {
+ public:
+  DisplayProgram(const std::string& display, const std::string& command);
+  ~DisplayProgram();  // a program still running is killed
+  DisplayProgram(const DisplayProgram&) = delete;
+  DisplayProgram& operator=(const DisplayProgram&) = delete;
+  int pid() const { return pid_; }
+  // xdotool on the display with the arguments ("%PID" stands for the process id),
+  // ended after 20 s; false when it failed (or is not installed: scripts/deps.sh).
+  bool xdotool(const std::string& args) const;
+  // Waits for the end up to boundMs (a bound on a hang, not a measure): false when
+  // the program still runs then (it is killed). The wait status and the time taken.
+  bool waitEnd(int boundMs, int* status, int* elapsedMs = nullptr);
+
+ private:
+  std::string display_;
+  int pid_ = -1;
+};
+
 // Runs body in a child process pointed at the display (SDL on X11), since the window
 // system's libraries keep memory to the end and the child leaves without the
 // exit-time checks; returns the child's exit code (-1 when it did not end normally).

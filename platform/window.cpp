@@ -205,7 +205,8 @@ void listen(const live::Event& e) {
   // Keys reach the program only while its window is in the foreground.
   if (e.kind == live::EventKind::Key && !live::input().foreground) return;
   if (gPending.size() >= kPendingLimit) gPending.erase(gPending.begin(), gPending.begin() + kPendingLimit / 2);
-  cursorPos(p.x, p.y);
+  p.x = live::input().cursorX;
+  p.y = live::input().cursorY;
   if (e.kind == live::EventKind::Button || e.kind == live::EventKind::Motion)
     p.window = Hwnd(backendOps().pointerWindow());
   gPending.push_back(p);

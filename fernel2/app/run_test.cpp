@@ -1,6 +1,7 @@
 // Fernel2 as a person runs it: the built program, a separate process on a fixture
 // disc, headless and on the real backend.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -815,6 +816,22 @@ TEST_F(Program, WithoutTheVersionFileTheBoxEndsTheProgram) {
   EXPECT_NE(r.err.find("Cannot open file 'dat\\version.dat'"), std::string::npos) << r.err;
 }
 
+// The music plays when a script's division by 0 ends the game through its box: the
+// music's thread is stopped before the exit handlers destroy what it plays into
+// (under the sanitizers a write into freed memory would end the run otherwise).
+TEST_F(Program, AFatalBoxWhileTheMusicPlaysEndsTheProgramCleanly) {
+  FieldDiscOptions o;
+  o.script = FIELD_DEFAULT_SCRIPT;
+  size_t idle = o.script.find("label idle");
+  ASSERT_NE(idle, std::string::npos);
+  o.script.insert(idle, "music 2 1\nwait 20\ncalc r0 1 div 0\n");
+  ASSERT_TRUE(FIELDwriteDisc(disc, o));
+  Outcome r = fernel2("--headless --start-mode 11 --frames 200");
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("Division by 0"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+}
+
 TEST_F(Program, TheRealBackendRunsUnderAVirtualDisplay) {
   plat::XDisplay x;
   bool missing = false;
@@ -825,6 +842,51 @@ TEST_F(Program, TheRealBackendRunsUnderAVirtualDisplay) {
   Outcome r = fernel2("--windowed --frames 10",
                   "env -u GP25_BACKEND DISPLAY='" + x.name() + "' SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0");
   EXPECT_EQ(r.code, 1) << r.err;
+}
+
+// In a real window: a quick tap of F9 (down and up at once, between two of the game's input
+// scans) starts the quit fade and the game ends by itself.
+TEST_F(Program, TakesAQuickKeyTapInARealWindow) {
+  plat::XDisplay x;
+  bool missing = false;
+  if (!x.start(&missing)) {
+    if (missing) GTEST_SKIP() << "no DISPLAY and no Xvfb";
+    FAIL() << "Xvfb did not start";
+  }
+  plat::DisplayProgram p(x.name(), "env SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" + plat::programsDir() +
+                                       "/Fernel2' --windowed --prefix '" + sb.prefix() + "' --disc '" + disc +
+                                       "' 2>/dev/null");
+  ASSERT_TRUE(p.xdotool("search --sync --onlyvisible --pid %PID . windowfocus --sync %1 sleep 0.5 key --delay 0 F9"))
+      << "xdotool is missing (./scripts/deps.sh) or the window did not show";
+  int status = 0;
+  ASSERT_TRUE(p.waitEnd(20000, &status)) << "the tap was not taken";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+}
+
+// In a real window SIGTERM ends the game even in the box of a fatal error, which runs
+// a loop of its own; the box goes with it.
+TEST_F(Program, SigtermEndsTheGameInItsFatalBoxInARealWindow) {
+  plat::XDisplay x;
+  bool missing = false;
+  if (!x.start(&missing)) {
+    if (missing) GTEST_SKIP() << "no DISPLAY and no Xvfb";
+    FAIL() << "Xvfb did not start";
+  }
+  std::filesystem::remove(disc + "/Fernel2/dat/version.dat");
+  plat::DisplayProgram p(x.name(), "env SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" + plat::programsDir() +
+                                       "/Fernel2' --windowed --prefix '" + sb.prefix() + "' --disc '" + disc +
+                                       "' 2>/dev/null");
+  // The game's window, then the box.
+  ASSERT_TRUE(p.xdotool("search --sync --onlyvisible --pid %PID . sleep 1"))
+      << "xdotool is missing (./scripts/deps.sh) or the window did not show";
+  kill(p.pid(), SIGTERM);
+  int status = 0, ms = 0;
+  ASSERT_TRUE(p.waitEnd(5000, &status, &ms));
+  RecordProperty("sigterm_ms", ms);
+  // Its own end from the box, or the signal's once the box held it too long.
+  EXPECT_TRUE(WIFEXITED(status) || (WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)) << status;
+  // No window of the game's name is left on the display.
+  EXPECT_FALSE(p.xdotool("search --name FernelQuorra2nd"));
 }
 
 }  // namespace

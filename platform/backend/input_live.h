@@ -56,4 +56,33 @@ void notify(const Event& e);
 void keyEvent(int code, bool down, bool repeat);
 void buttonEvent(int button, bool down);
 
+// Taps shorter than a scan. The programs read the input once a frame, so a key or
+// mouse button that went down and up between two reads would never be seen. While
+// taps are held (the real backend's events; a headless track steps frame by frame),
+// a release that comes before any read of its device has seen the press is held
+// back, the key still down in the state and its release message not yet made. The
+// next read sees the press and lets the release go: the state is up for the read
+// after, and the release is told at the next look at the events (releaseTaps). A
+// program that reads nothing (a box, a dialog) gets its release at the first look
+// at the events once kTapHoldMs have passed.
+constexpr uint32_t kTapHoldMs = 100;
+void setHoldTaps(bool on);
+// The reads of the programs: the keys (the DirectInput keyboard, the window
+// system's key state), the mouse buttons (the DirectInput mouse, the key state,
+// the cursor).
+void keysRead();
+void buttonsRead();
+// At each look at the events: the releases let go since, and those held too long.
+void releaseTaps();
+// A pad button went down (the real backend's pad events): a read of the pad that
+// comes after shows it pressed even when it is up again by then (tapped), unless
+// a read has already shown it down.
+void padPressed(int index, int button);
+// For a read of pad index: the buttons tapped since the last read are set in the
+// state read, and the read is remembered.
+void padRead(int index, JoystickState& state);
+// The window system's key state without counting as a read (the asynchronous key
+// state has its own "pressed since" bit).
+void virtualKeys(uint8_t vk[256]);
+
 }  // namespace plat::live

@@ -14,6 +14,9 @@
 #ifdef GP25_HAVE_FLUIDSYNTH
 #include <fluidsynth.h>
 #endif
+#ifdef GP25_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
 
 namespace plat::sdl {
 
@@ -60,9 +63,20 @@ void closeSynth() {
 #endif
 }  // namespace
 
+#ifdef GP25_HAVE_ALSA
+namespace {
+// ALSA's library writes each step of a failed open on standard error (eight lines
+// for a machine without a sound card); the program's one line below says it.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+}  // namespace
+#endif
+
 #ifdef GP25_HAVE_SDL
 bool audioOpen() {
   if (gDev) return true;
+#ifdef GP25_HAVE_ALSA
+  snd_lib_error_set_handler(quietAlsa);
+#endif
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "no sound: %s\n", SDL_GetError());
     return false;
@@ -75,7 +89,10 @@ bool audioOpen() {
   want.callback = fill;
   gDev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (!gDev) {
-    std::fprintf(stderr, "no sound device: %s\n", SDL_GetError());
+    // Once a program: the menu opens its sound again after every title it starts.
+    static bool told = false;
+    if (!told) std::fprintf(stderr, "no sound device (%s): the program runs silent\n", SDL_GetError());
+    told = true;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }

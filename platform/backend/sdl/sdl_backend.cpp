@@ -14,6 +14,7 @@
 #include "platform/backend/sdl/sdl_audio.h"
 #include "platform/backend/sdl/sdl_input.h"
 #include "platform/msgbox.h"
+#include "platform/quitsignal.h"
 
 #ifdef GP25_HAVE_SDL
 #include <SDL.h>
@@ -31,13 +32,26 @@ bool gQuit = false;
 
 bool available() { return true; }
 
+namespace {
+// From the signals' thread: SDL's event queue takes pushes from any thread.
+void pushQuit() {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+}
+}  // namespace
+
 bool start() {
   if (gStarted) return true;
+  // Our own handlers also end the waits SDL's quit event never reaches.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  catchQuitSignals(pushQuit);
   if (SDL_Init(SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "SDL start-up failed: %s\n", SDL_GetError());
     return false;
   }
   gStarted = true;
+  live::setHoldTaps(true);
   return true;
 }
 
@@ -47,6 +61,14 @@ void stop() {
 }
 
 namespace {
+// A signal's quit event may have been taken by a box or dialog of its own loop: the
+// program's next look at its events still closes its window.
+void noteQuitSignal() {
+  if (gQuit || !quitSignal()) return;
+  gQuit = true;
+  live::notify(live::Event{live::EventKind::Close});
+}
+
 void handle(const SDL_Event& e) {
   if (e.type == SDL_QUIT) {
     gQuit = true;
@@ -59,6 +81,8 @@ void handle(const SDL_Event& e) {
 }  // namespace
 
 bool pumpEvents() {
+  noteQuitSignal();
+  live::releaseTaps();
   if (!gStarted) return !gQuit;
   SDL_Event e;
   while (SDL_PollEvent(&e)) handle(e);
@@ -71,8 +95,12 @@ bool waitEvent(int timeoutMs) {
     nanosleep(&ts, nullptr);
     return false;
   }
+  live::releaseTaps();
   SDL_Event e;
-  if (!SDL_WaitEventTimeout(&e, timeoutMs)) return false;
+  if (!SDL_WaitEventTimeout(&e, timeoutMs)) {
+    noteQuitSignal();
+    return false;
+  }
   handle(e);
   return true;
 }

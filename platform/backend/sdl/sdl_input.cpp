@@ -69,6 +69,21 @@ constexpr ScanPair kScanMap[] = {
 
 int32_t axis(int16_t v) { return int32_t(v) + 32768; }
 
+// A game controller's buttons in the order of the DirectInput buttons they stand for.
+const SDL_GameControllerButton kButtons[] = {
+    SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_X,
+    SDL_CONTROLLER_BUTTON_Y, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+    SDL_CONTROLLER_BUTTON_BACK, SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_LEFTSTICK,
+    SDL_CONTROLLER_BUTTON_RIGHTSTICK, SDL_CONTROLLER_BUTTON_GUIDE};
+constexpr int kButtonCount = int(sizeof kButtons / sizeof kButtons[0]);
+
+// The slot of an opened device by its instance id, -1 for none.
+int slotOf(SDL_JoystickID id) {
+  for (int i = 0; i < kMaxJoysticks; i++)
+    if (gDevices[i].joy && gDevices[i].id == id) return i;
+  return -1;
+}
+
 uint32_t hatToPov(Uint8 hat) {
   switch (hat) {
     case SDL_HAT_UP: return 0;
@@ -188,6 +203,19 @@ void inputEvent(const SDL_Event& e) {
         live::notify(d);
       }
       break;
+    case SDL_CONTROLLERBUTTONDOWN: {
+      // A press the next read must show, however short (the reads take the pad's
+      // state at that moment).
+      int slot = slotOf(e.cbutton.which);
+      for (int b = 0; slot >= 0 && b < kButtonCount; b++)
+        if (kButtons[b] == e.cbutton.button) live::padPressed(slot, b);
+      break;
+    }
+    case SDL_JOYBUTTONDOWN: {
+      int slot = slotOf(e.jbutton.which);
+      if (slot >= 0 && !gDevices[slot].pad) live::padPressed(slot, e.jbutton.button);
+      break;
+    }
     case SDL_JOYDEVICEADDED:
       if (gStarted) open(e.jdevice.which);
       break;
@@ -219,12 +247,7 @@ void refreshJoystick(int index) {
                    SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)) / 2;
     s.rx = axis(SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_RIGHTX));
     s.ry = axis(SDL_GameControllerGetAxis(p, SDL_CONTROLLER_AXIS_RIGHTY));
-    static const SDL_GameControllerButton kButtons[] = {
-        SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_X,
-        SDL_CONTROLLER_BUTTON_Y, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
-        SDL_CONTROLLER_BUTTON_BACK, SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_LEFTSTICK,
-        SDL_CONTROLLER_BUTTON_RIGHTSTICK, SDL_CONTROLLER_BUTTON_GUIDE};
-    for (int b = 0; b < int(sizeof kButtons / sizeof kButtons[0]); b++)
+    for (int b = 0; b < kButtonCount; b++)
       s.buttons[b] = SDL_GameControllerGetButton(p, kButtons[b]) ? 0x80 : 0;
     Uint8 hat = (SDL_GameControllerGetButton(p, SDL_CONTROLLER_BUTTON_DPAD_UP) ? SDL_HAT_UP : 0) |
                 (SDL_GameControllerGetButton(p, SDL_CONTROLLER_BUTTON_DPAD_RIGHT) ? SDL_HAT_RIGHT : 0) |
