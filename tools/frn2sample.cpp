@@ -39,7 +39,7 @@ spriteSet 0 2 3 stone stone
 spawnNpc 7 12 0 0 0 npc
 spawnNpc 6 15 0 1 0 shop
 spawnNpc 4 12 0 2 0 record
-spawnChest 6 9 0 chest 0x901
+spawnChest 6 9 0 chest 0x900
 flagItem 1 0 15 20 0
 flagItem 1 1 36 6 0
 flagItem 1 2 9 28 0
@@ -135,7 +135,8 @@ label shopWin
 runner 0 2 shopText
 goto winEnd
 
-; the chest opens once: its flag (word 100) set, the potion into the bag
+; the chest opens once: its flag (word 100) set, 30 gold into the bag (a potion there
+; would have no use: potions heal when picked up off the ground)
 label chest
 setword 100 4 100
 label chestShut
@@ -150,7 +151,7 @@ yield
 goto chestShut
 label chestOpen
 flagOps 2 0
-itemQuery 4 157
+addGold 0 30
 music 8 42
 freezeGroups 1
 messageWindow 0 chestWin
@@ -224,7 +225,7 @@ static const struct {
       "Bring three back, and mind the beasts.", "Our old chest stands just north of you."}},
     {"thanksText", {"Three pumpkins! Thank you, traveller.", "Take these 100 gold for your trouble."}},
     {"againText", {"Thanks again! The beasts still roam", "the east meadow. Take care out there."}},
-    {"chestText", {"The chest creaks open...", "You found a Potion!"}},
+    {"chestText", {"The chest creaks open...", "You found 30 gold!"}},
     {"stoneText", {"A record stone hums under your hand.", "Here your journey can be kept."}},
     {"shopText", {"Fresh from the city! Have a look.", "Z picks a thing up and puts it down,", "X is done."}},
 };
