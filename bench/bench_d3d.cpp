@@ -1,13 +1,17 @@
 // The software 3D device on a 640x480 5-6-5 back buffer: a scene of a few thousand
 // lit, textured, z-tested triangles, a quarter of them blended, in pixels per second;
-// on one thread against Mesa's software rasterizer drawing the same triangles on one
-// thread (llvmpipe; softpipe besides, for information), and as the program draws it
-// (its worker threads) against a memcpy of the frame; the 3D ones in wall-clock time.
+// also cut finer (each quad into 2x2, 4x4, 8x8: the same pixels in 4 to 64 times the
+// triangles) and on 1, 2, 4 and 8 threads and as the program draws it (as many as it
+// takes); against Mesa's software rasterizer drawing the same triangles on one thread
+// and on every processor (llvmpipe; softpipe besides, for information), and against a
+// memcpy of the frame. The 3D ones in wall-clock time, with the whole process's
+// processor time beside it.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/benchkit.h"
@@ -25,7 +29,7 @@ struct Scene {
   plat::DDSurfaceRef target, z, texSurface;
   plat::D3DDeviceRef dev;
   std::vector<plat::D3DLVertex> opaque, blended;
-  Scene() {
+  explicit Scene(int cut = 1) {
     plat::ddOpen();
     target = plat::ddCreateSurface(640, 480, 0, &plat::kRgb565);
     z = plat::ddCreateZBuffer(640, 480, 16, 0);
@@ -45,15 +49,22 @@ struct Scene {
     plat::d3dSetState(*dev, plat::D3DState::TextureMag, plat::D3DFILTER_LINEAR);
     plat::d3dSetState(*dev, plat::D3DState::SrcBlend, plat::D3DBLEND_SRCALPHA);
     plat::d3dSetState(*dev, plat::D3DState::DestBlend, plat::D3DBLEND_INVSRCALPHA);
-    // A grid of 40 x 30 quads (2400 triangles) on a slanted floor, and 600 more blended.
+    // A grid of 40 x 30 quads (2400 triangles) on a slanted floor, and 600 more blended,
+    // each quad cut into cut x cut smaller ones across the same square.
+    const float f = 1.0f / float(cut);
     for (int gy = 0; gy < 30; gy++)
       for (int gx = 0; gx < 40; gx++) {
-        float x0 = float(gx) - 20, y0 = float(gy) - 15, zz = 30 + float(gy) * 0.5f;
         auto& out = (gx % 4 == 0) ? blended : opaque;
         uint32_t col = (gx % 4 == 0) ? 0x80FFFFFFu : 0xFFFFFFFFu;
-        plat::D3DLVertex q[4] = {{x0, y0 + 1, zz, 0, col, 0, 0, 0}, {x0 + 1, y0 + 1, zz, 0, col, 0, 1, 0},
-                                 {x0, y0, zz, 0, col, 0, 0, 1}, {x0 + 1, y0, zz, 0, col, 0, 1, 1}};
-        for (int k : {0, 1, 2, 3, 2, 1}) out.push_back(q[k]);
+        for (int sy = 0; sy < cut; sy++)
+          for (int sx = 0; sx < cut; sx++) {
+            float x0 = float(gx) - 20 + float(sx) * f, y0 = float(gy) - 15 + float(sy) * f;
+            float zz = 30 + float(gy) * 0.5f;
+            float u0 = float(sx) * f, u1 = u0 + f, v1 = 1 - float(sy) * f, v0 = v1 - f;
+            plat::D3DLVertex q[4] = {{x0, y0 + f, zz, 0, col, 0, u0, v0}, {x0 + f, y0 + f, zz, 0, col, 0, u1, v0},
+                                     {x0, y0, zz, 0, col, 0, u0, v1}, {x0 + f, y0, zz, 0, col, 0, u1, v1}};
+            for (int k : {0, 1, 2, 3, 2, 1}) out.push_back(q[k]);
+          }
       }
   }
   ~Scene() {
@@ -71,10 +82,10 @@ struct Scene {
   }
 };
 
-// Argument: the threads a draw may use (0: as many as the program takes).
+// Arguments: the cut, and the threads a draw may use (0: as many as the program takes).
 void BM_D3DTexturedScene(benchmark::State& state) {
-  Scene scene;
-  plat::d3dSetRasterThreads(int(state.range(0)));
+  Scene scene(int(state.range(0)));
+  plat::d3dSetRasterThreads(int(state.range(1)));
   uint64_t before = plat::d3dPixelsDrawn(*scene.dev);
   for (auto _ : state) scene.frame();
   state.counters["pixels/s"] =
@@ -92,8 +103,12 @@ void BM_MemcpyFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_D3DTexturedScene)->ArgName("threads")->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_D3DTexturedScene)->ArgName("threads")->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_D3DTexturedScene)
+    ->ArgNames({"cut", "threads"})
+    ->ArgsProduct({{1, 2, 4, 8}, {1, 2, 4, 8, 0}})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyFrame);
 
 int main(int argc, char** argv) {
@@ -103,12 +118,30 @@ int main(int argc, char** argv) {
     Scene scene;
     mesa = benchkit::registerMesaBenchmark("BM_MesaScene", benchkit::recordFrame([&] { scene.frame(); }));
   }
-  static const benchkit::Ratio ratios[] = {
-      {"BM_D3DTexturedScene/threads:1/real_time", "BM_MesaScene/real_time", Want::AtMostTimes, 1},
-      {"BM_D3DTexturedScene/threads:1/real_time", "BM_MesaScene/softpipe", Want::AtMostTimes, 0},
-      {"BM_D3DTexturedScene/threads:0/real_time", "BM_MemcpyFrame", Want::AtMostTimes, 130},
+  // Names outlive the ratios that point at them.
+  static std::vector<std::string> names;
+  auto name = [](int cut, int threads, bool cpu = false) {
+    names.push_back("BM_D3DTexturedScene/cut:" + std::to_string(cut) + "/threads:" + std::to_string(threads) +
+                    "/process_time/real_time" + (cpu ? "#cpu" : ""));
+    return names.back().c_str();
   };
-  static const benchkit::ChildRun softpipe[] = {
-      {"BM_MesaScene/real_time", "GALLIUM_DRIVER=softpipe", "BM_MesaScene/softpipe"}};
-  return benchkit::runWithRatios(argc, argv, ratios, std::size(ratios), softpipe, mesa ? std::size(softpipe) : 0);
+  names.reserve(64);
+  std::vector<benchkit::Ratio> ratios = {
+      {name(1, 1), "BM_MesaScene/real_time", Want::AtMostTimes, 1},
+      {name(1, 1), "BM_MesaScene/softpipe", Want::AtMostTimes, 0},
+      {name(1, 0), "BM_MesaScene/all_threads", Want::AtMostTimes, 1},
+      {name(1, 0), "BM_MemcpyFrame", Want::AtMostTimes, 130},
+  };
+  // Each count of threads against one thread, in the same cut: as drawn never slower,
+  // nor more than 1.3 times its processor time; eight threads three times as fast.
+  for (int cut : {1, 2, 4, 8}) {
+    for (int threads : {2, 4, 8})
+      ratios.push_back({name(cut, threads), name(cut, 1), Want::AtLeastSpeed, cut == 1 && threads == 8 ? 3.0 : 0});
+    ratios.push_back({name(cut, 0), name(cut, 1), Want::AtMostTimes, 1});
+    ratios.push_back({name(cut, 0, true), name(cut, 1, true), Want::AtMostTimes, 1.3});
+  }
+  static const benchkit::ChildRun children[] = {
+      {"BM_MesaScene/real_time", "GALLIUM_DRIVER=softpipe", "BM_MesaScene/softpipe"},
+      {"BM_MesaScene/real_time", benchkit::mesaAllThreads(), "BM_MesaScene/all_threads"}};
+  return benchkit::runWithRatios(argc, argv, ratios.data(), ratios.size(), children, mesa ? std::size(children) : 0);
 }

@@ -2,7 +2,9 @@
 // view: a room model of about 4000 textured triangles (a tenth translucent) lit with
 // distance fade, 64 billboard quads and 32 screen sprites, in frames and triangles
 // per second; on one thread against Mesa's software rasterizer drawing the frame's
-// triangles on one thread (llvmpipe; softpipe besides, for information).
+// triangles on one thread (llvmpipe; softpipe besides, for information), and as the
+// program draws it (its worker threads) against one thread and against llvmpipe on
+// every processor, in wall-clock time with the whole process's processor time beside it.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -147,8 +149,13 @@ void BM_ModelScene(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ModelScene)->ArgName("threads")->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ModelScene)->ArgName("threads")->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelScene)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   using benchkit::Want;
@@ -158,10 +165,16 @@ int main(int argc, char** argv) {
     if (scene.ok) mesa = benchkit::registerMesaBenchmark("BM_MesaScene", benchkit::recordFrame([&] { scene.frame(); }));
   }
   static const benchkit::Ratio ratios[] = {
-      {"BM_ModelScene/threads:1/real_time", "BM_MesaScene/real_time", Want::AtMostTimes, 1},
-      {"BM_ModelScene/threads:1/real_time", "BM_MesaScene/softpipe", Want::AtMostTimes, 0},
+      {"BM_ModelScene/threads:1/process_time/real_time", "BM_MesaScene/real_time", Want::AtMostTimes, 1},
+      {"BM_ModelScene/threads:1/process_time/real_time", "BM_MesaScene/softpipe", Want::AtMostTimes, 0},
+      {"BM_ModelScene/threads:0/process_time/real_time", "BM_ModelScene/threads:1/process_time/real_time",
+       Want::AtMostTimes, 1},
+      {"BM_ModelScene/threads:0/process_time/real_time#cpu", "BM_ModelScene/threads:1/process_time/real_time#cpu",
+       Want::AtMostTimes, 1.3},
+      {"BM_ModelScene/threads:0/process_time/real_time", "BM_MesaScene/all_threads", Want::AtMostTimes, 0},
   };
-  static const benchkit::ChildRun softpipe[] = {
-      {"BM_MesaScene/real_time", "GALLIUM_DRIVER=softpipe", "BM_MesaScene/softpipe"}};
-  return benchkit::runWithRatios(argc, argv, ratios, std::size(ratios), softpipe, mesa ? std::size(softpipe) : 0);
+  static const benchkit::ChildRun children[] = {
+      {"BM_MesaScene/real_time", "GALLIUM_DRIVER=softpipe", "BM_MesaScene/softpipe"},
+      {"BM_MesaScene/real_time", benchkit::mesaAllThreads(), "BM_MesaScene/all_threads"}};
+  return benchkit::runWithRatios(argc, argv, ratios, std::size(ratios), children, mesa ? std::size(children) : 0);
 }

@@ -29,7 +29,12 @@ class Recorder : public benchmark::ConsoleReporter {
                   r.benchmark_name().compare(r.benchmark_name().size() - 10, 10, "/real_time") == 0;
       double t = (wall ? r.real_accumulated_time : r.cpu_accumulated_time) / double(r.iterations);
       auto it = seconds.find(r.benchmark_name());
-      if (it == seconds.end() || t < it->second) seconds[r.benchmark_name()] = t;
+      if (it == seconds.end() || t < it->second) {
+        seconds[r.benchmark_name()] = t;
+        // Beside it the processor time of that repetition (of the whole process for
+        // those that measure it), for ratios of the work the threads did.
+        seconds[r.benchmark_name() + "#cpu"] = r.cpu_accumulated_time / double(r.iterations);
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -77,7 +82,8 @@ int runWithRatios(int argc, char** argv, const Ratio* ratios, size_t count, cons
   benchmark::RunSpecifiedBenchmarks(&rec);
   benchmark::Shutdown();
   if (std::getenv(kChildEnv)) {
-    for (const auto& [name, t] : rec.seconds) std::printf("seconds %s %.9g\n", name.c_str(), t);
+    for (const auto& [name, t] : rec.seconds)
+      if (name.find('#') == std::string::npos) std::printf("seconds %s %.9g\n", name.c_str(), t);
     return 0;
   }
   for (size_t i = 0; i < childCount; i++) {

@@ -33,7 +33,9 @@ struct ChildRun {
 // per ratio:
 //   ratio <measured> <anchor> <value> <want> <limit> ok|MISSED
 // Each time is processor time, or wall-clock time for benchmarks measured in real
-// time (their names end in /real_time: they use more than one thread).
+// time (their names end in /real_time: they use more than one thread); a name with
+// "#cpu" after it stands for the processor time of the same repetition (of the whole
+// process where the benchmark measures that).
 int runWithRatios(int argc, char** argv, const Ratio* ratios, size_t count, const ChildRun* children = nullptr,
                   size_t childCount = 0);
 

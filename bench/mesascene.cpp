@@ -2,9 +2,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/d3d.h"
@@ -160,7 +163,7 @@ void drawFrame(const RecordedFrame& f, const std::vector<GLuint>& names) {
 }
 
 void BM_Mesa(benchmark::State& state, std::shared_ptr<RecordedFrame> f) {
-  setenv("LP_NUM_THREADS", "1", 1);
+  setenv("LP_NUM_THREADS", "1", 0);  // unless a child run was given another count
   std::vector<uint16_t> buffer(640 * 480);
   OSMesaContext ctx = OSMesaCreateContextExt(OSMESA_RGB_565, 16, 0, 0, nullptr);
   if (!ctx || !OSMesaMakeCurrent(ctx, buffer.data(), GL_UNSIGNED_SHORT_5_6_5, 640, 480)) {
@@ -210,5 +213,10 @@ bool registerMesaBenchmark(const char* name, const std::shared_ptr<RecordedFrame
 }
 
 #endif
+
+const char* mesaAllThreads() {
+  static const std::string env = "LP_NUM_THREADS=" + std::to_string(std::max(1u, std::thread::hardware_concurrency()));
+  return env.c_str();
+}
 
 }  // namespace benchkit

@@ -718,4 +718,23 @@ TEST_F(D3D, ThreadedDrawsMatchOneThread) {
     EXPECT_EQ(d3dRasterTriangles(b.st, b.v.data() + first, count / 3), one) << "draw " << draw;
   }
   EXPECT_EQ(a.target->pixels, b.target->pixels);
+  // A draw of thousands of small triangles, binned to rows by several threads at once.
+  for (uint32_t seed : {8u, 9u}) {
+    RandomScene c(seed, 3000, 320, 240), d(seed, 3000, 320, 240);
+    for (RandomScene* s : {&c, &d})
+      for (size_t i = 0; i < s->v.size(); i += 3)
+        for (size_t k = 1; k < 3; k++) {
+          s->v[i + k].x = s->v[i].x + (s->v[i + k].x - s->v[i].x) * 0.05f;
+          s->v[i + k].y = s->v[i].y + (s->v[i + k].y - s->v[i].y) * 0.05f;
+        }
+    d3dSetRasterThreads(1);
+    uint64_t one = d3dRasterTriangles(c.st, c.v.data(), c.v.size() / 3);
+    d3dSetRasterThreads(6);
+    EXPECT_EQ(d3dRasterTriangles(d.st, d.v.data(), d.v.size() / 3), one) << "seed " << seed;
+    d3dSetRasterThreads(0);
+    EXPECT_EQ(c.target->pixels, d.target->pixels) << "seed " << seed;
+    if (c.z) {
+      EXPECT_EQ(c.z->pixels, d.z->pixels) << "seed " << seed;
+    }
+  }
 }

@@ -56,8 +56,9 @@ uint64_t d3dRasterLine(const D3DRasterState& st, const D3DScreenVertex& a, const
 using D3DRasterObserver = void (*)(const D3DRasterState& st, const D3DScreenVertex* v, size_t triangles);
 void d3dSetRasterObserver(D3DRasterObserver f);
 
-// Threads a draw may use, up to 16: 0 (the default) as many as the processor has; 1
-// draws on the caller's thread alone.
+// Threads a draw may use, up to 16: 0 (the default) as many as GP25_RASTER_THREADS
+// says (0 or 1: one), else as many as the processor has; 1 draws on the caller's
+// thread alone.
 void d3dSetRasterThreads(int n);
 
 // Pixels the inner loop works out side by side: 0 (the default) as many as the

@@ -17,13 +17,15 @@ ratios=$(for src in bench/bench_*.cpp; do
   echo "== $prog" >> "$log"
   "$prog" --benchmark_repetitions=12 --benchmark_min_time=0.05 --benchmark_enable_random_interleaving=true "$@" 2>&1 | tee -a "$log" | grep '^ratio ' || true
 done)
-printf '%-26s %-18s %12s  %-16s %s\n' benchmark anchor ratio target result
+printf '%-44s %-44s %12s  %-16s %s\n' benchmark anchor ratio target result
 echo "$ratios" | while read -r _ measured anchor value want limit result; do
   [ -n "$measured" ] || continue
+  # Shorter names: how the time was taken is in the benchmark's own output.
+  measured=${measured//\/process_time\/real_time/} anchor=${anchor//\/process_time\/real_time/}
   case "$want" in
     speed*) shown="${value}x speed" target="speed >= $limit" ;;
     *) shown="${value}x time" target="time <= $limit" ;;
   esac
   [ "$result" = "-" ] && target="(none)" result=""
-  printf '%-26s %-18s %12s  %-16s %s\n' "$measured" "$anchor" "$shown" "$target" "$result"
+  printf '%-44s %-44s %12s  %-16s %s\n' "$measured" "$anchor" "$shown" "$target" "$result"
 done
