@@ -518,16 +518,23 @@ void iconSheet(Frn2Files& w) {
 }
 
 // The window frames (surface 49, hotspots at the top left): the lower window's (cel 0,
-// 512 x 148: the field view ends below it), the second window's (cel 2), the placed
-// window's (cel 4), the item grids' pieces (5-7 of the trade grid; 48-56 the rows of
-// the storage and arrange grids) with their labels (44-47, 57, 58), the key-prompt
-// arrow (40-43) and small plain cels for the rest. The title loads the same picture
-// as "messwin2".
+// 512 x 148: the field view ends below it), the item information's (cel 1, around its
+// 144 x 96 text cell), the second window's and the choice list's (cel 2), the short
+// choice list's (cel 3), the placed window's (cel 4), the price window's (cel 8, around
+// its 144 x 64 cell), the item grids' pieces (5-7 of the trade grid; 48-56 the rows of
+// the storage and arrange grids) with their labels (44-47, 57, 58), the menu cursor's
+// 14 steps (22-35, a pointer that nods), the key-prompt arrow (40-43) and small plain
+// cels for the rest. The title loads the same picture as "messwin2".
 void windowSheet(Frn2Files& w) {
   std::vector<std::pair<int, int>> sizes(64, {16, 16});
-  sizes[0] = {512, 148}, sizes[2] = {176, 168}, sizes[4] = {336, 176};
+  sizes[0] = {512, 148}, sizes[1] = {176, 128}, sizes[2] = {176, 168}, sizes[3] = {176, 88}, sizes[4] = {336, 176};
+  sizes[8] = {176, 96};
   sizes[5] = sizes[6] = {128, 224}, sizes[7] = {160, 224};
-  for (int i : {48, 49, 51, 52, 54, 55}) sizes[size_t(i)] = {128, 64};
+  // The right pieces as wide as the grids allow (at 448 of a grid at 16: to the
+  // screen's edge), so that the options' help window (its right pieces at 192) holds
+  // most of its lines.
+  for (int i : {48, 51, 54}) sizes[size_t(i)] = {128, 64};
+  for (int i : {49, 52, 55}) sizes[size_t(i)] = {176, 64};
   for (int i : {50, 53, 56}) sizes[size_t(i)] = {160, 64};
   for (int i : {44, 45, 46, 47, 57, 58}) sizes[size_t(i)] = {112, 20};
   std::vector<CelRecord> cels;
@@ -552,7 +559,9 @@ void windowSheet(Frn2Files& w) {
     // Which sides a piece has: the rows of three pieces are top (48-50), middle
     // (51-53) and bottom (54-56), each left, right and middle.
     int r = (i - 48) / 3, k = (i - 48) % 3;
-    if (i == 0 || i == 2 || i == 4) piece(c, true, true, true, true);
+    if (i <= 4 || i == 8) piece(c, true, true, true, true);
+    else if (i >= 22 && i <= 35)
+      for (int t = 0; t < 5; t++) p.fill(c.x + 3 + (i - 22) % 7 / 3 + t, c.y + 3 + t, 1, 10 - 2 * t, FRN2_GOLD);
     else if (i >= 5 && i <= 7) piece(c, i == 5, i == 6, true, true);
     else if (i >= 48 && i <= 56) piece(c, k == 0, k == 1, r == 0, r == 2);
     else if (i >= 40 && i <= 43)

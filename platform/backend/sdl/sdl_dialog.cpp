@@ -103,14 +103,14 @@ void drawControls(Dialog& x, const FontRef& font, const Ctl* focus) {
         break;
       }
       case DlgKind::Static:
-        // Long texts wrap: a line of the width's worth of characters at a time.
-        for (size_t at = 0, row = 0, per = size_t(std::max(1, bw / 6)); at < k.text.size(); row++) {
-          size_t n = 0;
-          while (at + n < k.text.size() && n < per) n += isLeadByte(uint8_t(k.text[at + n])) ? 2 : 1;
-          text(c, font, bx, by + int(row) * 14, bw, 14, k.text.substr(at, n), false, ink);
-          at += n;
-        }
+      {
+        // Long texts wrap: a line of the width's worth of characters at a time, words of
+        // one-byte letters kept whole.
+        int row = 0;
+        for (const std::string& line : wrapCp932(k.text, size_t(std::max(1, bw / 6))))
+          text(c, font, bx, by + 14 * row++, bw, 14, line, false, ink);
         break;
+      }
       case DlgKind::Edit:
         c.fill(bx, by, bw, bh, k.enabled ? kLight : kFace);
         c.frame(bx, by, bw, bh, kShadow, kLight);
