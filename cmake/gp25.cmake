@@ -1,7 +1,9 @@
 # One library and one test binary per folder: every NAME.cpp is part of the
-# library, every NAME_test.cpp part of the folder's test binary.
+# library, every NAME_test.cpp part of the folder's test binary (built only with
+# BUILD_TESTING). THREADED is a GoogleTest filter of the folder's tests that start
+# threads: they carry the label "threads", which scripts/tsan.sh runs.
 function(gp25_folder_library target)
-  cmake_parse_arguments(ARG "" "" "LINKS;TEST_LINKS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "THREADED" "LINKS;TEST_LINKS;EXCLUDE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(tests)
@@ -13,13 +15,28 @@ function(gp25_folder_library target)
   add_library(${target} STATIC ${srcs})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LINKS})
-  if(tests)
+  if(tests AND BUILD_TESTING)
     add_executable(${target}_tests ${tests})
     target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_LINKS} GTest::gtest GTest::gtest_main GTest::gmock)
     # Tests find their checked-in files (golden images) from the source tree, whatever
     # path the compiler was given for them.
     target_compile_definitions(${target}_tests PRIVATE GP25_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "GP25_BACKEND=headless")
+    if(ARG_THREADED)
+      gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST TEST_FILTER "-${ARG_THREADED}"
+        PROPERTIES ENVIRONMENT "GP25_BACKEND=headless")
+      gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST TEST_FILTER "${ARG_THREADED}"
+        PROPERTIES ENVIRONMENT "GP25_BACKEND=headless" LABELS threads)
+    else()
+      gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "GP25_BACKEND=headless")
+    endif()
+  endif()
+endfunction()
+
+# Programs and helpers a folder's tests run, built before its test binary (nothing
+# without BUILD_TESTING).
+function(gp25_test_needs target)
+  if(TARGET ${target}_tests)
+    add_dependencies(${target}_tests ${ARGN})
   endif()
 endfunction()

@@ -4,7 +4,8 @@
 # A plain configure stops and names the Debian packages and scripts/deps.sh; with
 # GP25_HEADLESS_ONLY=ON it configures, and a program built so refuses a window at
 # start with one line while it runs headless as ever. pkg-config is pointed at an
-# empty folder, so that it finds none of the libraries.
+# empty folder, so that it finds none of the libraries. A build without the tests
+# configures without GoogleTest.
 set -uo pipefail
 src=$1 scratch=$2 cxx=$3 launcher=${4:-}
 rm -rf "$scratch"
@@ -38,5 +39,16 @@ grep -q "gpbat: this build runs only headless (GP25_HEADLESS_ONLY=ON): add --hea
 "$scratch/ho/bin/gpbat" --headless --prefix "$scratch/prefix" 'C:\none.bat' >"$scratch/out.txt" 2>&1
 grep -q "only headless" "$scratch/out.txt" && fail "the headless run was refused"
 [ -d "$scratch/prefix/drive_c" ] || fail "the headless run made no prefix"
+
+# Without the tests (BUILD_TESTING=OFF) GoogleTest is not looked for, and the programs
+# are still there to build.
+cmake -S "$src" -B "$scratch/nt" "${common[@]}" -DGP25_HEADLESS_ONLY=ON -DBUILD_TESTING=OFF \
+  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >"$scratch/nt.txt" 2>&1 ||
+  { cat "$scratch/nt.txt"; fail "the configure without tests failed"; }
+ninja -C "$scratch/nt" -t targets all >"$scratch/targets.txt" 2>&1 || fail "no target list"
+grep -q "_tests:" "$scratch/targets.txt" && fail "test programs without BUILD_TESTING"
+for prog in GPmenu Fernel2 Kyr4_1 gpuninst Frnquo disctool gpbat; do
+  grep -q "^$prog: " "$scratch/targets.txt" || fail "no $prog without BUILD_TESTING"
+done
 rm -rf "$scratch"
 echo ok

@@ -11,6 +11,7 @@
 #include "engine/cnx.h"
 #include "platform/debug.h"
 #include "platform/drives.h"
+#include "platform/lebytes.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -37,7 +38,6 @@ void failFatalIn2D() {
   if (is2D()) FLDfatalExit(1);
 }
 
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 // The name of an entry as a string (at most 12 characters).
 std::string entryName(const FldEntry& e) { return std::string(e.name, strnlen(e.name, sizeof e.name)); }
@@ -139,12 +139,12 @@ int readHeader(plat::File* file, int slot, const char* archivePath, const char* 
   if (size < 12 || !readExact(file, head, 12)) return refuse("cannot read the header");
   if (std::memcmp(head, "FLDF", 4) != 0 && std::memcmp(head + 4, "0200", 4) != 0)
     return refuse("not an FLD archive");
-  uint32_t h = le32(head + 8);
+  uint32_t h = LEget32(head + 8);
   // The count, the kept value and a terminated folder name must lie in the header.
   if (h < 21 || h > FLD_MAX_HEADER || h > size) return refuse("bad header size");
   if (!readExact(file, head + 12, h - 12)) return refuse("cannot read the header");
-  int32_t count = int32_t(le32(head + 12));
-  uint32_t value = le32(head + 16);
+  int32_t count = int32_t(LEget32(head + 12));
+  uint32_t value = LEget32(head + 16);
   const char* name = reinterpret_cast<const char*>(head + 20);
   size_t nameLen = strnlen(name, h - 20);
   if (nameLen == h - 20) return refuse("folder name not terminated");
@@ -161,8 +161,8 @@ int readHeader(plat::File* file, int slot, const char* archivePath, const char* 
   for (int32_t i = 0; i < count; i++) {
     const uint8_t* r = raw.data() + size_t(i) * sizeof(FldEntry);
     std::memcpy(dir[i].name, r, 12);
-    dir[i].offset = le32(r + 12);
-    dir[i].size = le32(r + 16);
+    dir[i].offset = LEget32(r + 12);
+    dir[i].size = LEget32(r + 16);
     if (uint64_t(dir[i].offset) + dir[i].size > size || base + dir[i].offset > 0xFFFFFFFFu) {
       std::free(dir);
       return refuse("member outside the archive");

@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "engine/act.h"
+#include "platform/lebytes.h"
 
 using GsqHandler = void (*)(ActTask* task);
 
@@ -102,6 +103,6 @@ const uint8_t* GSQinstr(ActTask* task, uint32_t size);
 // One diagnostic line, ip past the word, end of the turn.
 void GSQfault(ActTask* task, const char* what);
 inline uint32_t GSQu32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  return LEget32(p);
 }
-inline uint16_t GSQu16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint16_t GSQu16(const uint8_t* p) { return LEget16(p); }

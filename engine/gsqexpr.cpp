@@ -6,6 +6,7 @@
 #include "engine/gsq.h"
 #include "engine/mth.h"
 #include "platform/debug.h"
+#include "platform/lebytes.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ uint32_t readSpace(ActTask* t, int space, uint32_t index, int width) {
   }
   switch (width) {
     case W8: return uint32_t(int32_t(int8_t(p[0])));
-    case W16: return uint32_t(int32_t(int16_t(uint16_t(p[0] | p[1] << 8))));
+    case W16: return uint32_t(int32_t(LEgetI16(p)));
     default: return GSQu32(p);
   }
 }

@@ -7,6 +7,7 @@
 #include "engine/fld.h"
 #include "engine/spc.h"
 #include "platform/debug.h"
+#include "platform/lebytes.h"
 #include "platform/msgbox.h"
 
 namespace {
@@ -31,7 +32,6 @@ int box(const char* text) {
   return 0;
 }
 
-uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t rd32(const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
@@ -87,7 +87,7 @@ int OVLprepare(uint8_t* image, uint32_t size, const OvlBank& bank, bool staged, 
                const char** error) {
   *error = kIncompatible;
   if (size < 16) return 0;
-  if (rd16(image + 12) != bank.id) {
+  if (LEget16(image + 12) != bank.id) {
     *error = kMismatch;
     return 0;
   }
@@ -102,7 +102,7 @@ int OVLprepare(uint8_t* image, uint32_t size, const OvlBank& bank, bool staged, 
         uint32_t page = rd32(image + at), bsize = rd32(image + at + 4);
         if (bsize < 8 || bsize > end - at || (bsize & 1)) return 0;
         for (uint32_t e = at + 8; e + 2 <= at + bsize; e += 2) {
-          uint16_t entry = rd16(image + e);
+          uint16_t entry = LEget16(image + e);
           if (entry >> 12 != 3) continue;
           uint64_t word = uint64_t(page) + (entry & 0xFFF);
           if (word + 4 > relOff) return 0;

@@ -4,6 +4,7 @@
 #include "fernel2/field/itm.h"
 #include "fernel2/gfx/gsqslot.h"
 #include "fuzz/fuzzenv.h"
+#include "platform/lebytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::prefix();
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ITMgeneratedName(code, name, sizeof name);
     ITMgeneratedName(code & 0xFFF, name, sizeof name);
   }
-  gsqGame.vars[GV_KILLS] = int32_t(data[0] | data[1] << 8);
+  gsqGame.vars[GV_KILLS] = int32_t(LEget16(data));
   gsqGame.vars[GV_LEVEL] = data[2];
   for (int i = 0; i < 4; i++) ITMrollStock(), ITMrollDrop(int8_t(data[3]));
   GSQfreeSlots();

@@ -5,7 +5,9 @@
 
 #include "menu/grpblt.h"
 #include "platform/debug.h"
+#include "platform/dib.h"
 #include "platform/files.h"
+#include "platform/lebytes.h"
 #include "platform/msgbox.h"
 #include "services/sysfile.h"
 
@@ -29,8 +31,6 @@ int fail(int code) {
   return 0;
 }
 
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24; }
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 void put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
   for (int i = 0; i < 4; i++) v[at + size_t(i)] = uint8_t(x >> (8 * i));
 }
@@ -305,24 +305,20 @@ int GRPsaveBmp(const char* file, int slot) {
   return 1;
 }
 
+// The depths a surface takes (GRProwBytes), either row order, uncompressed.
+const plat::DibRules kBmpRules = {plat::dibDepth(4) | plat::dibDepth(8) | plat::dibDepth(16) | plat::dibDepth(24) |
+                                      plat::dibDepth(32),
+                                  40, kMaxSide, true, false, plat::DibTable::Clamped, plat::DibRows::AtOffset};
+
 uint8_t* GRPparseBmp(const uint8_t* data, size_t size, uint8_t** bits, uint32_t* blockSize) {
-  if (size < 14 + 40 || data[0] != 'B' || data[1] != 'M') return nullptr;
-  const uint8_t* rest = data + 14;
-  uint64_t n = size - 14;
-  uint64_t pixOff = le32(data + 10);
-  plat::BitmapInfoHeader h;
-  std::memcpy(&h, rest, 40);
-  int bpp = h.biBitCount;
-  if (h.biSize < 40 || h.biSize > n || h.biCompression != plat::BI_RGB) return nullptr;
-  if (GRProwBytes(1, bpp) == 0 || !sideOk(h.biWidth) || !sideOk(absHeight(h.biHeight))) return nullptr;
-  if (uint64_t(h.biSize) + uint64_t(tableEntries(h)) * 4 > n) return nullptr;
-  if (pixOff < 14 || pixOff - 14 > n) return nullptr;
-  uint64_t pixels = uint64_t(GRPbmpRowBytes(h.biWidth, bpp)) * uint64_t(absHeight(h.biHeight));
-  if (pixels > n - (pixOff - 14)) return nullptr;
-  auto* block = static_cast<uint8_t*>(std::malloc(size_t(n)));
+  plat::DibFile d;
+  // The block is the file after its file header, so the pixels cannot start inside it.
+  if (!plat::dibRead(data, size, kBmpRules, &d) || d.pixelOffset < 14) return nullptr;
+  size_t n = size - 14;
+  auto* block = static_cast<uint8_t*>(std::malloc(n));
   if (!block) return nullptr;
-  std::memcpy(block, rest, size_t(n));
-  *bits = block + (pixOff - 14);
+  std::memcpy(block, data + 14, n);
+  *bits = block + (d.pixelOffset - 14);
   if (blockSize) *blockSize = uint32_t(n);
   return block;
 }
@@ -345,9 +341,9 @@ uint8_t* GRPreadBmp(const char* file, uint8_t** bits, uint32_t* size) {
 
 uint8_t* GRPparseGmp(const uint8_t* data, size_t size, uint8_t** bits, uint32_t* blockSize) {
   if (size < 32 || std::memcmp(data, "GMP-200", 8) != 0) return nullptr;
-  int32_t height = int32_t(le32(data + 8)), width = int32_t(le32(data + 12));
-  uint64_t palOff = le32(data + 20), pixOff = le32(data + 24);
-  uint16_t important = le16(data + 28), bpp = le16(data + 30);
+  int32_t height = int32_t(LEget32(data + 8)), width = int32_t(LEget32(data + 12));
+  uint64_t palOff = LEget32(data + 20), pixOff = LEget32(data + 24);
+  uint16_t important = LEget16(data + 28), bpp = LEget16(data + 30);
   int64_t row = GRProwBytes(width, bpp);
   if (row == 0 || !sideOk(width) || !sideOk(absHeight(height))) return nullptr;
   size_t table = bpp < 16 ? 1024 : 0;

@@ -152,6 +152,12 @@ bool folderWritable(const std::string& hostFile) {
 bool readHostFile(const std::string& host, std::vector<uint8_t>& out) { return readWhole(host, out); }
 bool readHostFile(const std::string& host, std::string& out) { return readWhole(host, out); }
 
+std::string makeHostTempFolder(const std::string& stem) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + "-XXXXXX";
+  return mkdtemp(path.data()) ? path : std::string();
+}
+
 bool replaceHostFile(const std::string& host, const void* data, size_t n) {
   if (host.empty()) return false;
   // A file the user made read-only stays as it is, as a plain create would leave it.

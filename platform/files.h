@@ -49,6 +49,10 @@ bool replaceHostFile(const std::string& host, const void* data, size_t n);
 bool readHostFile(const std::string& host, std::vector<uint8_t>& out);
 bool readHostFile(const std::string& host, std::string& out);
 
+// Makes a new host folder of its own in the temporary folder the environment names
+// (TMPDIR, else /tmp): STEM-XXXXXX. Its path, or "" when it cannot be made.
+std::string makeHostTempFolder(const std::string& stem);
+
 // Listings do not follow links: a link is an entry of its own (FILE_ATTRIBUTE_REPARSE_POINT,
 // never a folder; the size of the file it names, else 0), so no tree walk leaves the
 // tree through one.

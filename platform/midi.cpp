@@ -12,6 +12,7 @@
 #include "platform/backend/headless/headless_sound.h"
 #include "platform/backend/sdl/sdl_audio.h"
 #include "platform/clock.h"
+#include "platform/lebytes.h"
 
 namespace plat {
 
@@ -134,8 +135,8 @@ void deviceLoop(MidiStream* s) {
         }
       } else {
         const uint8_t* p = h->data + s->offset;
-        uint32_t delta = uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24);
-        uint32_t ev = uint32_t(p[8] | p[9] << 8 | p[10] << 16 | uint32_t(p[11]) << 24);
+        uint32_t delta = LEget32(p);
+        uint32_t ev = LEget32(p + 8);
         due = s->lastUs + tickUs(s, delta);
         if (due <= now) {
           s->offset += 12;

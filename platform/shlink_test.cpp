@@ -43,12 +43,12 @@ TEST(ShellLink, ADesktopEntryThatStartsOurProgram) {
 
 TEST(ShellLink, NothingOutsideThePrefix) {
   Sandbox sb;
-  char tmpl[] = "/tmp/gp25-outside-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  setDrive(Drive{'E', DriveType::Fixed, tmpl}, false);
+  std::string outside = makeHostTempFolder("gp25-outside");
+  ASSERT_FALSE(outside.empty());
+  setDrive(Drive{'E', DriveType::Fixed, outside}, false);
   EXPECT_FALSE(saveShellLink("E:\\x.lnk", ShellLink{"C:\\a.exe", "a", "C:\\"}));
   EXPECT_EQ(fileAttributes("E:\\x.lnk"), INVALID_FILE_ATTRIBUTES);
-  rmdir(tmpl);
+  rmdir(outside.c_str());
   ShellLink back;
   EXPECT_FALSE(loadShellLink("C:\\none.lnk", back));
 }

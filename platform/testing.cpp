@@ -31,12 +31,8 @@
 namespace plat {
 
 Sandbox::Sandbox(const std::vector<std::string>& discs) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/gp25-test-XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back(0);
-  if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-  prefix_ = buf.data();
+  prefix_ = makeHostTempFolder("gp25-test");
+  if (prefix_.empty()) throw std::runtime_error("mkdtemp failed");
   mkdir(scratch().c_str(), 0755);
   unsetenv("GP25_DISCS");
   Options o;

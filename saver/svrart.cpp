@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "platform/testing.h"
+#include "platform/dib.h"
+#include "platform/files.h"
 
 const char* const kSvrArtNames[SVR_ART_COUNT] = {"BEESAV", "BEEMSK", "MESSAGEDIB"};
 
@@ -75,28 +76,21 @@ SvrDib SVRplaceholder(SvrArt which) {
   return d;
 }
 
+// An 8-bit bottom-up picture, uncompressed, of no more colours than 8 bits index.
+const plat::DibRules kBmpRules = {plat::dibDepth(8), 40, 0, false, false, plat::DibTable::Strict,
+                                  plat::DibRows::AtOffset};
+
 bool SVRparseBmp(const std::string& b, int width, int height, SvrDib* out) {
-  if (b.size() < 54 + 1024 || b[0] != 'B' || b[1] != 'M') return false;
-  auto u32 = [&](size_t at) {
-    uint32_t v;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-  };
-  uint32_t offset = u32(10), headerSize = u32(14);
-  plat::BitmapInfoHeader h;
-  std::memcpy(&h, b.data() + 14, sizeof h);
-  if (headerSize < 40 || h.biBitCount != 8 || h.biCompression != plat::BI_RGB || h.biWidth != width ||
-      h.biHeight != height)
+  plat::DibFile dib;
+  if (b.size() < 54 + 1024 ||
+      !plat::dibRead(reinterpret_cast<const uint8_t*>(b.data()), b.size(), kBmpRules, &dib) ||
+      dib.header.biWidth != width || dib.header.biHeight != height)
     return false;
-  uint32_t used = h.biClrUsed ? h.biClrUsed : 256;
-  size_t table = 14 + size_t(headerSize);
-  size_t bytes = size_t((width + 3) & ~3) * size_t(height);
-  if (used > 256 || table + used * 4 > b.size() || offset > b.size() || b.size() - offset < bytes) return false;
   SvrDib d;
-  d.header = h;
+  d.header = dib.header;
   d.header.biSize = 40;
-  std::memcpy(d.colors, b.data() + table, used * 4);
-  d.bits.assign(b.begin() + offset, b.begin() + offset + bytes);
+  std::memcpy(d.colors, dib.table, size_t(dib.colors) * 4);
+  d.bits.assign(dib.rows, dib.rows + dib.stride * size_t(dib.height));
   *out = d;
   return true;
 }

@@ -10,5 +10,5 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGP25_TSAN=ON -DGP25
 cmake --build build-tsan -j "$jobs" --target gp_platform_tests gp_services_tests gp_fernel2_gfx_tests
 export GP25_BACKEND=headless
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp"
-ctest --test-dir build-tsan -j "$jobs" --output-on-failure --timeout 300 \
-  -R '^(Mixer|MidiDevice|RealSound|Midi|MenuWave|BltCube)\.|^D3D\.ThreadedDrawsMatchOneThread$'
+# The threaded tests carry the label "threads" (THREADED in their folders' CMakeLists.txt).
+ctest --test-dir build-tsan -j "$jobs" --output-on-failure --timeout 300 -L '^threads$'

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/backend.h"
+#include "platform/lebytes.h"
 #include "platform/midi.h"
 #include "services/sysfile.h"
 
@@ -227,7 +228,6 @@ bool MIDreadEvent(SongReader& r, TrackState& t) {
 }
 
 uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 // The song's SMF bytes into the stream record's buffers.
 bool MIDparseSong(const std::vector<uint8_t>& img, MidiStream& st) {
@@ -328,7 +328,7 @@ bool MIDreadSong(const char* path, MidiStream& st, uint32_t songNo, uint8_t& fla
   uint64_t fileSize = plat::fileSize(f);
   if (readAt(f, 0, &count, 1) && count >= 1 && songNo < count && readAt(f, 1 + 9 * uint64_t(songNo), entry, 9)) {
     flags = entry[0];
-    uint32_t off = le32(entry + 1), size = le32(entry + 5);
+    uint32_t off = LEget32(entry + 1), size = LEget32(entry + 5);
     // The entry must lie inside the library.
     if (size != 0xFFFFFFFF && uint64_t(off) + size <= fileSize && MIDreadFile(f, off, size, song))
       ok = MIDparseSong(song, st);

@@ -3,10 +3,9 @@
 #include <cstring>
 #include <new>
 
-namespace {
+#include "platform/lebytes.h"
 
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
+namespace {
 
 bool readAt(plat::File* f, uint64_t at, void* out, size_t n) {
   size_t got = 0;
@@ -31,12 +30,12 @@ WlkResult readHeader(plat::File* f, Layout& l) {
     if (!zero || zero + 4 > head + 8 || std::memcmp(zero, "0200", 4) != 0) return WLK_VERSION;
     if (!readAt(f, 8, cnt, 4)) return WLK_HEADER;
     l.version = 0x200;
-    l.count = le16(cnt);
-    l.flags = le16(cnt + 2);
+    l.count = LEget16(cnt);
+    l.flags = LEget16(cnt + 2);
   } else {
     if (!readAt(f, 0, cnt, 2)) return WLK_HEADER;
     l.version = 0x110;
-    l.count = uint32_t(le16(cnt)) + 1;
+    l.count = uint32_t(LEget16(cnt)) + 1;
   }
   return l.count > WLK_ENTRIES ? WLK_TOO_MANY : WLK_OK;
 }
@@ -44,16 +43,16 @@ WlkResult readHeader(plat::File* f, Layout& l) {
 WlkResult readEntry(plat::File* f, uint64_t fileSize, const Layout& l, uint32_t i, WlkSample& w, bool volumePan) {
   uint8_t e[22];
   if (!readAt(f, l.headerSize() + uint64_t(i) * l.entrySize(), e, l.version == 0x200 ? 22 : 14)) return WLK_READ;
-  uint32_t offset = le32(e + 2), size = le32(e + 6);
+  uint32_t offset = LEget32(e + 2), size = LEget32(e + 6);
   if (uint64_t(offset) + size > fileSize) return WLK_OUTSIDE;
   w = WlkSample{};
   w.priority = e[0];
   w.flags = e[1];
   w.size = size;
-  w.rate = le32(e + 10);
+  w.rate = LEget32(e + 10);
   if (l.version == 0x200 && volumePan) {
-    w.volume = int32_t(le32(e + 14));
-    w.pan = int32_t(le32(e + 18));
+    w.volume = int32_t(LEget32(e + 14));
+    w.pan = int32_t(LEget32(e + 18));
   }
   try {
     w.data.assign(size, 0);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/lebytes.h"
+
 namespace {
 
 void put16(std::vector<uint8_t>& b, uint32_t v) {
@@ -16,8 +18,6 @@ void tag(std::vector<uint8_t>& b, const char* t) { b.insert(b.end(), t, t + 4); 
 void patch32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; i++) b[at + i] = uint8_t(v >> (8 * i));
 }
-uint32_t get16(const std::vector<uint8_t>& b, size_t at) { return uint32_t(b[at] | b[at + 1] << 8); }
-uint32_t get32(const std::vector<uint8_t>& b, size_t at) { return get16(b, at) | get16(b, at + 2) << 16; }
 
 // Opens a chunk (or a list with its type); returns where its size goes.
 size_t open(std::vector<uint8_t>& b, const char* id, const char* listType = nullptr) {
@@ -151,16 +151,16 @@ bool AVIreadWav(const std::vector<uint8_t>& f, AviSound& out, std::string* why) 
   }
   bool fmt = false;
   for (size_t at = 12; at + 8 <= f.size();) {
-    uint32_t size = get32(f, at + 4);
+    uint32_t size = LEget32(f, at + 4);
     if (size > f.size() - at - 8) break;
     if (std::memcmp(f.data() + at, "fmt ", 4) == 0 && size >= 16) {
-      if (get16(f, at + 8) != 1) {
+      if (LEget16(f.data() + at + 8) != 1) {
         *why = "is not PCM";
         return false;
       }
-      out.channels = uint16_t(get16(f, at + 10));
-      out.rate = get32(f, at + 12);
-      out.bits = uint16_t(get16(f, at + 22));
+      out.channels = uint16_t(LEget16(f.data() + at + 10));
+      out.rate = LEget32(f, at + 12);
+      out.bits = uint16_t(LEget16(f.data() + at + 22));
       fmt = out.channels && out.rate && (out.bits == 8 || out.bits == 16);
     } else if (std::memcmp(f.data() + at, "data", 4) == 0 && fmt) {
       out.pcm.assign(f.begin() + long(at + 8), f.begin() + long(at + 8 + size));

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "tools/lebytes.h"
+#include "platform/lebytes.h"
 #include "tools/textlines.h"
 
 namespace {

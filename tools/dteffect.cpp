@@ -22,6 +22,7 @@
 #include "fernel2/gfx/sfx.h"
 #include "fernel2/gfx/utl.h"
 #include "platform/drives.h"
+#include "platform/files.h"
 #include "tools/disctool.h"
 #include "tools/fielddisc.h"
 #include "tools/mapwriter.h"
@@ -147,9 +148,8 @@ void printFrame(long f) {
 
 // The fixture disc with a flat 40 x 30 map, its map loaded from a spare drive.
 bool flatField(std::string* dir, std::string* err) {
-  char tmpl[] = "/tmp/disctool-effect-XXXXXX";
-  if (!mkdtemp(tmpl)) return (*err = "no scratch folder"), false;
-  *dir = tmpl;
+  *dir = plat::makeHostTempFolder("disctool-effect");
+  if (dir->empty()) return (*err = "no scratch folder"), false;
   FieldDiscOptions o;
   o.map = "40 30\n";
   char cell[8];

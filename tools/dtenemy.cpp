@@ -26,6 +26,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/drives.h"
+#include "platform/files.h"
 #include "tools/disctool.h"
 #include "tools/enmfield.h"
 
@@ -369,9 +370,8 @@ bool startField(const Options& o, const std::string& dir) {
 }
 
 int run(const Options& o) {
-  char tmpl[] = "/tmp/disctool-enemy-XXXXXX";
-  if (!mkdtemp(tmpl)) return dtFail("no scratch folder");
-  std::string dir = tmpl;
+  std::string dir = plat::makeHostTempFolder("disctool-enemy");
+  if (dir.empty()) return dtFail("no scratch folder");
   int rc = 0;
   if (startField(o, dir)) {
     Run r{o, {}, nullptr, {}};

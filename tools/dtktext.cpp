@@ -241,20 +241,20 @@ void printEvent(const msq::MsqEvent& e) {
 
 // Both fonts from the font writer in their built-in orders, through a scratch folder.
 bool loadFonts(std::string* why) {
-  char dir[] = "/tmp/ktextXXXXXX";
-  if (!mkdtemp(dir)) return *why = "no scratch folder", false;
+  std::string dir = plat::makeHostTempFolder("disctool-ktext");
+  if (dir.empty()) return *why = "no scratch folder", false;
   bool ok = true;
   for (int f = 0; f < 2 && ok; f++) {
     size_t n;
     const char* order = MSQbuiltinOrder(f, &n);
     std::vector<uint8_t> img = FNTwrite(order, n, kFontCelWidth[f], kFontCelHeight[f], false);
-    std::string host = std::string(dir) + "/font0" + std::to_string(f) + ".bmp";
+    std::string host = dir + "/font0" + std::to_string(f) + ".bmp";
     ok = !img.empty() && dtWriteFile(host, img);
     std::string path = ok ? dtMountHostFile(host) : "";
     ok = ok && MSQloadFont(f, kFontSurface[f], path.c_str(), kFontCelWidth[f], kFontCelHeight[f], order, n);
     std::remove(host.c_str());
   }
-  rmdir(dir);
+  rmdir(dir.c_str());
   if (!ok) *why = "the fonts cannot be made";
   return ok;
 }

@@ -7,6 +7,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "platform/lebytes.h"
 #include "platform/text.h"
 
 namespace {
@@ -57,7 +58,7 @@ GsqAsm& GsqAsm::text(const std::string& s) {
   b.push_back(0);
   while (b.size() % 4) b.push_back(0);
   for (size_t i = 0; i < b.size(); i += 4)
-    body_.push_back(uint32_t(b[i]) | uint32_t(b[i + 1]) << 8 | uint32_t(b[i + 2]) << 16 | uint32_t(b[i + 3]) << 24);
+    body_.push_back(LEget32(b.data() + i));
   return *this;
 }
 

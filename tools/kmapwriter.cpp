@@ -5,6 +5,7 @@
 
 #include "engine/kyrdisplay.h"
 #include "engine/spc.h"
+#include "platform/lebytes.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ uint32_t KMAPWplace(const std::vector<uint8_t>& image) {
   uint8_t* mem = addr ? SPCptr(addr, uint32_t(image.size())) : nullptr;
   if (!mem) return 0;
   std::memcpy(mem, image.data(), image.size());
-  uint32_t count = uint32_t(mem[6] | mem[7] << 8) + 1;
+  uint32_t count = uint32_t(LEget16(mem + 6)) + 1;
   for (uint32_t i = 0; i < count && (i + 1) * kRecord <= image.size(); i++)
     for (int k = 20; k <= 24; k += 4) {
       uint32_t v;

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "tools/lebytes.h"
+#include "platform/lebytes.h"
 
 std::vector<uint8_t> MAPWbuild(const MapLayer& layer) {
   std::vector<uint8_t> b(20 + 2 * layer.cells.size());

@@ -1,5 +1,7 @@
 #include "tools/mlkwriter.h"
 
+#include "platform/lebytes.h"
+
 namespace {
 
 void le32(std::vector<uint8_t>& o, uint32_t v) {
@@ -12,7 +14,6 @@ void be16(std::vector<uint8_t>& o, uint16_t v) {
   o.push_back(uint8_t(v >> 8));
   o.push_back(uint8_t(v));
 }
-uint32_t getLe32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 
 }  // namespace
 
@@ -67,8 +68,8 @@ bool MLKread(const std::vector<uint8_t>& file, std::vector<MlkEntryInfo>& out, s
     const uint8_t* e = &file[1 + 9 * i];
     MlkEntryInfo info;
     info.flags = e[0];
-    info.offset = getLe32(e + 1);
-    info.size = getLe32(e + 5);
+    info.offset = LEget32(e + 1);
+    info.size = LEget32(e + 5);
     uint64_t end = uint64_t(info.offset) + info.size;
     if (info.size != 0xFFFFFFFF && end <= file.size() && info.size >= 14) {
       const uint8_t* d = &file[info.offset];

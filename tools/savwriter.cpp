@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "fernel2/field/sav.h"
-#include "tools/lebytes.h"
+#include "platform/lebytes.h"
 
 
 SavFile SAVWnew(SavKind kind) {

@@ -15,6 +15,7 @@
 #include "engine/svd.h"
 #include "kyr4_1/tactics/appframe.h"
 #include "kyr4_1/tactics/crp.h"
+#include "platform/lebytes.h"
 #include "platform/text.h"
 #include "tools/cnxwriter.h"
 #include "tools/gsqasm.h"
@@ -326,7 +327,7 @@ class ImageBuilder {
       } else if (l != labels.end()) {
         a.addr(l->second);
       } else {
-        a.word(uint32_t(b[i] | b[i + 1] << 8 | b[i + 2] << 16 | uint32_t(b[i + 3]) << 24));
+        a.word(LEget32(b.data() + i));
       }
     }
   }

@@ -1,4 +1,5 @@
 #include "tools/wlkwriter.h"
+#include "platform/lebytes.h"
 
 #include <cstring>
 
@@ -11,8 +12,6 @@ void put16(std::vector<uint8_t>& o, uint16_t v) {
 void put32(std::vector<uint8_t>& o, uint32_t v) {
   for (int i = 0; i < 4; i++) o.push_back(uint8_t(v >> (8 * i)));
 }
-uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t get32(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
 
 bool failWith(std::string* error, const std::string& m) {
   if (error) *error = m;
@@ -66,13 +65,13 @@ bool WLKread(const std::vector<uint8_t>& file, WlkLayout& layout, uint16_t& arch
   if (file.size() >= 12 && std::memcmp(file.data(), "WLKF", 4) == 0) {
     if (std::memcmp(&file[4], "0200", 4) != 0) return failWith(error, "version is not 0200");
     layout = WlkLayout::V0200;
-    count = get16(&file[8]);
-    archiveFlags = get16(&file[10]);
+    count = LEget16(&file[8]);
+    archiveFlags = LEget16(&file[10]);
     header = 12;
   } else {
     if (file.size() < 2) return failWith(error, "too short for a wave archive");
     layout = WlkLayout::Old;
-    count = uint32_t(get16(file.data())) + 1;
+    count = uint32_t(LEget16(file.data())) + 1;
     header = 2;
   }
   uint32_t esize = entrySize(layout, archiveFlags);
@@ -82,12 +81,12 @@ bool WLKread(const std::vector<uint8_t>& file, WlkLayout& layout, uint16_t& arch
     WlkEntry e;
     e.priority = p[0];
     e.flags = p[1];
-    e.offset = get32(p + 2);
-    e.size = get32(p + 6);
-    e.rate = get32(p + 10);
+    e.offset = LEget32(p + 2);
+    e.size = LEget32(p + 6);
+    e.rate = LEget32(p + 10);
     if (layout == WlkLayout::V0200) {
-      e.volume = int32_t(get32(p + 14));
-      e.pan = int32_t(get32(p + 18));
+      e.volume = int32_t(LEget32(p + 14));
+      e.pan = int32_t(LEget32(p + 18));
     }
     entries.push_back(e);
   }
@@ -102,14 +101,14 @@ bool WAVparse(const std::vector<uint8_t>& file, uint16_t& channels, uint16_t& bi
   size_t pos = 12;
   // The pad byte of an odd chunk may be missing at the end of the file.
   while (pos + 8 <= file.size()) {
-    uint32_t len = get32(&file[pos + 4]);
+    uint32_t len = LEget32(&file[pos + 4]);
     const uint8_t* body = &file[pos + 8];
     if (len > file.size() - pos - 8) return failWith(error, "a chunk runs past the end");
     if (std::memcmp(&file[pos], "fmt ", 4) == 0) {
-      if (len < 16 || get16(body) != 1) return failWith(error, "not PCM");
-      channels = get16(body + 2);
-      rate = get32(body + 4);
-      bits = get16(body + 14);
+      if (len < 16 || LEget16(body) != 1) return failWith(error, "not PCM");
+      channels = LEget16(body + 2);
+      rate = LEget32(body + 4);
+      bits = LEget16(body + 14);
       if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16))
         return failWith(error, "only 8 or 16 bits, mono or stereo");
       haveFmt = true;

@@ -38,8 +38,8 @@
 namespace {
 
 std::string makeDisc(bool version = true) {
-  char tmpl[] = "/tmp/gp25-frn2disc-XXXXXX";
-  std::string dir = mkdtemp(tmpl);
+  std::string dir = plat::makeHostTempFolder("gp25-frn2disc");
+  EXPECT_FALSE(dir.empty());
   Frn2DiscOptions o;
   o.version = version;
   // Without the version file the start-up fails before any scene is set up.

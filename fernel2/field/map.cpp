@@ -12,6 +12,7 @@
 #include "fernel2/gfx/scr.h"
 #include "fernel2/gfx/utl.h"
 #include "platform/debug.h"
+#include "platform/lebytes.h"
 
 char mapTileset[MAP_NAME];
 SpawnSlotTable mapSpawnSlots = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
@@ -31,7 +32,6 @@ constexpr int64_t PX = 0x10000;
 size_t layerBytes[4];
 size_t shadowBytes;
 
-uint32_t rd32(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
 void wr32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
 }
@@ -41,7 +41,7 @@ bool heightCell(int64_t x, int64_t y, uint16_t* cell) {
   int64_t cx = x >> 21, cy = y >> 21;
   if (!mapLayers[1] || cx < 0 || cy < 0 || cx >= mapWidth || cy >= mapHeight) return false;
   const uint8_t* p = mapLayers[1] + MAP_HEADER + 2 * (cy * mapWidth + cx);
-  *cell = uint16_t(p[0] | p[1] << 8);
+  *cell = LEget16(p);
   return true;
 }
 
@@ -141,7 +141,7 @@ uint8_t* loadLayer(const char* name, size_t* bytes, bool first) {
       std::free(block);
       refuseLayer(name, "has no layer header");
     }
-    int32_t w = int32_t(rd32(block + 12)), h = int32_t(rd32(block + 16));
+    int32_t w = int32_t(LEget32(block + 12)), h = int32_t(LEget32(block + 16));
     if (w < 1 || h < 1 || w > MAP_MAX_CELLS || h > MAP_MAX_CELLS) {
       std::free(block);
       refuseLayer(name, "has a size outside 1-4096 cells");
@@ -168,12 +168,12 @@ void freeLayers() {
 
 void debugListing(int layer) {
   const uint8_t* b = mapLayers[layer];
-  size_t from = size_t(rd32(b + 8) / 4) * 2;
+  size_t from = size_t(LEget32(b + 8) / 4) * 2;
   for (int32_t r = 0; r < mapHeight; r++) {
     for (int32_t c = 0; c < mapWidth; c++) {
       size_t at = from + 2 * (size_t(r) * mapWidth + c);
       if (at + 2 > layerBytes[layer] || at < from) return plat::debugOut("\n");
-      uint16_t cell = uint16_t(b[at] | b[at + 1] << 8);
+      uint16_t cell = LEget16(b + at);
       if (cell & 0x7E00) plat::debugPrintf("x:%3d,y:%3d,%04x  :: ", c, r, cell & 0x7FFF);
     }
   }

@@ -13,6 +13,7 @@
 #include "fernel2/gfx/utl.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/lebytes.h"
 #include "platform/timer.h"
 
 namespace {
@@ -20,7 +21,6 @@ namespace {
 constexpr size_t MAX_PATH_CHARS = 259;
 constexpr uint32_t CLEARED_AT = 12;  // game variable 88 of a cleared game
 
-uint32_t rd32(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
 void wr32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
 }
@@ -52,11 +52,11 @@ bool unscramble(std::vector<uint8_t>& file, uint32_t k, int words) {
   uint32_t r = k, sum = 0;
   for (int i = 0; i < words; i++, r += k) {
     uint8_t* p = file.data() + 40 + 4 * i;
-    uint32_t w = rd32(p) ^ r;
+    uint32_t w = LEget32(p) ^ r;
     wr32(p, w);
     sum += w;
   }
-  return sum == rd32(file.data() + 8);
+  return sum == LEget32(file.data() + 8);
 }
 
 bool readSlot(int n, std::vector<uint8_t>& file) {
@@ -64,7 +64,7 @@ bool readSlot(int n, std::vector<uint8_t>& file) {
   std::snprintf(name, sizeof name, "save%d.sav", n);
   if (!savPath(gmSaveFolder, name, path) || !readExact(path, SAV_SLOT_BYTES, file)) return false;
   if (std::memcmp(file.data(), "ZUVARU2", 8) != 0) return false;
-  return unscramble(file, ~rd32(file.data() + 12), SAV_SLOT_WORDS);
+  return unscramble(file, ~LEget32(file.data() + 12), SAV_SLOT_WORDS);
 }
 
 // The cleared save read and unscrambled: 0 unreadable or a wrong sum, 1 read, 2 importable.
@@ -72,23 +72,23 @@ int readCleared(int n, std::vector<uint8_t>& file) {
   char name[32], path[MAX_PATH_CHARS + 1];
   std::snprintf(name, sizeof name, "save%d.sav", n);
   if (!savPath(gmPrevSaveFolder, name, path) || !readExact(path, SAV_CLEARED_BYTES, file)) return 0;
-  if (!unscramble(file, rd32(file.data() + 12), SAV_CLEARED_WORDS)) return 0;
+  if (!unscramble(file, LEget32(file.data() + 12), SAV_CLEARED_WORDS)) return 0;
   bool tag = std::memcmp(file.data(), "ZUVARU1", 8) == 0;
-  return tag && rd32(file.data() + 40 + 4 * 88) == CLEARED_AT ? 2 : 1;
+  return tag && LEget32(file.data() + 40 + 4 * 88) == CLEARED_AT ? 2 : 1;
 }
 
 void fillHeader(const std::vector<uint8_t>& file, SavHeader* out) {
   const uint8_t* vars = file.data() + 40;
   out->valid = 1;
-  out->year = int32_t(rd32(file.data() + 16));
-  out->month = int32_t(rd32(file.data() + 20));
-  out->day = int32_t(rd32(file.data() + 24));
-  out->hour = int32_t(rd32(file.data() + 28));
-  out->minute = int32_t(rd32(file.data() + 32));
-  out->unused = int32_t(rd32(file.data() + 36));
-  out->level = int32_t(rd32(vars + 4 * 27));
+  out->year = int32_t(LEget32(file.data() + 16));
+  out->month = int32_t(LEget32(file.data() + 20));
+  out->day = int32_t(LEget32(file.data() + 24));
+  out->hour = int32_t(LEget32(file.data() + 28));
+  out->minute = int32_t(LEget32(file.data() + 32));
+  out->unused = int32_t(LEget32(file.data() + 36));
+  out->level = int32_t(LEget32(vars + 4 * 27));
   out->zero = 0;
-  out->playTime = int32_t(rd32(vars + 4 * 56));
+  out->playTime = int32_t(LEget32(vars + 4 * 56));
   // The location name: at most 23 bytes and its zero.
   std::memcpy(out->text, vars + 4 * 257, 23);
   out->text[23] = 0;
@@ -104,12 +104,12 @@ void SAVloadSystem() {
   if (UTLfileSize(path) != int32_t(SAV_SYSTEM_BYTES)) SAVwriteSystem();
   std::vector<uint8_t> f;
   if (!readExact(path, SAV_SYSTEM_BYTES, f)) return;
-  gmBgmVolume = clampTo(int32_t(rd32(&f[0])), 0, 127);
-  gmSeVolume = clampTo(int32_t(rd32(&f[4])), 0, 127);
-  gmSkipLimit = uint32_t(clampTo(int32_t(rd32(&f[8])), 1, 5));
-  gmEffectsLevel = uint32_t(clampTo(int32_t(rd32(&f[12])), 0, 2));
-  gmTwoInt = rd32(&f[16]) ? 1 : 0;
-  gmGaugeType = rd32(&f[20]) ? 1 : 0;
+  gmBgmVolume = clampTo(int32_t(LEget32(&f[0])), 0, 127);
+  gmSeVolume = clampTo(int32_t(LEget32(&f[4])), 0, 127);
+  gmSkipLimit = uint32_t(clampTo(int32_t(LEget32(&f[8])), 1, 5));
+  gmEffectsLevel = uint32_t(clampTo(int32_t(LEget32(&f[12])), 0, 2));
+  gmTwoInt = LEget32(&f[16]) ? 1 : 0;
+  gmGaugeType = LEget32(&f[20]) ? 1 : 0;
   bltEnabled = gmEffectsLevel ? 1 : 0;
 }
 

@@ -8,6 +8,7 @@
 #include "fernel2/gfx/actdraw.h"
 #include "fernel2/gfx/scr.h"
 #include "fernel2/gfx/utl.h"
+#include "platform/lebytes.h"
 
 DirtyGrid bgGrid[2];
 uint32_t bgGridPage;
@@ -73,7 +74,7 @@ uint16_t mapCell(int layer, int64_t col, int64_t row) {
   if (!b || col < 0 || row < 0 || col >= bgMapWidth || row >= bgMapHeight) return BG_EMPTY_CELL;
   uint64_t at = BG_BLOCK_HEADER + 2 * (uint64_t(row) * uint64_t(bgMapWidth) + uint64_t(col));
   if (at + 2 > bgLayerBytes[layer]) return BG_EMPTY_CELL;
-  return uint16_t(b[at] | b[at + 1] << 8);
+  return LEget16(b + at);
 }
 
 Fixed16 heightOf(uint16_t c) { return Fixed16(uint32_t(int32_t(c) - 16) << 22); }
@@ -93,7 +94,7 @@ void animate(int rc, int rr) {
     // The list is the script's: an entry whose list is not there is passed over.
     const uint8_t* p = SPCpeek(e.frameList + 2 * step, 2);
     if (!p) continue;
-    uint16_t v = uint16_t(p[0] | p[1] << 8);
+    uint16_t v = LEget16(p);
     if (m0) l0 = v;
     if (m2) l2 = v;
     DglRect r{rc * 32, rr * 32, 1, 1};

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "engine/fld.h"
+#include "platform/dib.h"
 #include "platform/files.h"
 #include "platform/debug.h"
 #include "platform/drives.h"
+#include "platform/lebytes.h"
 #include "platform/text.h"
 #include "services/reg.h"
 
@@ -107,8 +109,6 @@ std::string extensionOf(const char* path) {
   return dot ? plat::asciiLower(dot + 1) : std::string();
 }
 
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 // ---- surfaces -----------------------------------------------------------------------
 // Characters in a table the library built: every entry has a width of at least 1 and
@@ -601,44 +601,37 @@ uint8_t* newDib(const plat::BitmapInfoHeader& h, size_t colorBytes, size_t pixel
 }
 }  // namespace
 
+// Bottom-up images of the depths the loaders draw; sizes a surface can take. The colour
+// table follows the info header's own size (image editors write longer headers), the
+// pixels start at the file header's offset.
+const plat::DibRules kBmpRules = {plat::dibDepth(4) | plat::dibDepth(8) | plat::dibDepth(16) | plat::dibDepth(24) |
+                                      plat::dibDepth(32),
+                                  40, kMaxSide, false, true, plat::DibTable::Clamped, plat::DibRows::AtOffset};
+
 uint8_t* DGLparseBMP(const uint8_t* data, size_t size, uint8_t** bitsOut) {
-  if (size < 14 + 40 || data[0] != 'B' || data[1] != 'M') return nullptr;
-  plat::BitmapInfoHeader h;
-  std::memcpy(&h, data + 14, 40);
-  int bpp = h.biBitCount;
-  // Bottom-up images of the depths the loaders draw; sizes a surface can take.
-  if (h.biWidth < 1 || h.biHeight < 1 || h.biWidth > kMaxSide || h.biHeight > kMaxSide) return nullptr;
-  if (bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return nullptr;
-  if (h.biCompression != plat::BI_RGB && !(h.biCompression == plat::BI_BITFIELDS && (bpp == 16 || bpp == 32)))
-    return nullptr;
-  // The colour table follows the info header's own size (image editors write longer
-  // headers), the pixels start at the file header's offset; the bit-field masks stand
-  // at +40 of the info header either way.
-  if (h.biSize < 40 || h.biSize > size - 14) return nullptr;
-  size_t row = bpp <= 4 ? (size_t(h.biWidth) + 1) / 2 : size_t(h.biWidth) * size_t(bpp) / 8;
-  row = (row + 3) & ~size_t(3);
+  plat::DibFile d;
+  if (!plat::dibRead(data, size, kBmpRules, &d)) return nullptr;
+  plat::BitmapInfoHeader h = d.header;
   size_t colors = DGLdibColorBytes(h);
-  size_t tableAt = h.biCompression == plat::BI_BITFIELDS ? 14 + 40 : 14 + size_t(h.biSize);
-  size_t tableBytes = colors;
-  if (bpp <= 8 && h.biClrUsed && h.biClrUsed < colors / 4) tableBytes = size_t(h.biClrUsed) * 4;
-  if (tableAt + tableBytes > size) return nullptr;
-  size_t pixelsAt = le32(data + 10), pixels = row * size_t(h.biHeight);
-  if (pixelsAt > size || size - pixelsAt < pixels) return nullptr;
+  size_t pixels = d.stride * size_t(d.height);
   auto* block = static_cast<uint8_t*>(std::calloc(1, 40 + colors + pixels));
   if (!block) return nullptr;
   h.biSize = 40;
   std::memcpy(block, &h, 40);
-  std::memcpy(block + 40, data + tableAt, tableBytes);
-  std::memcpy(block + 40 + colors, data + pixelsAt, pixels);
+  if (d.fields)
+    std::memcpy(block + 40, d.fields, 12);
+  else
+    std::memcpy(block + 40, d.table, size_t(d.colors) * 4);
+  std::memcpy(block + 40 + colors, d.rows, pixels);
   if (bitsOut) *bitsOut = block + 40 + colors;
   return block;
 }
 
 uint8_t* DGLparseGMP(const uint8_t* data, size_t size, uint8_t** bitsOut) {
   if (size < 32 || std::memcmp(data, "GMP-200", 8) != 0) return nullptr;
-  uint32_t height = le32(data + 8), width = le32(data + 12);
-  uint32_t palOff = le32(data + 20), pixOff = le32(data + 24);
-  uint16_t used = le16(data + 28), bpp = le16(data + 30);
+  uint32_t height = LEget32(data + 8), width = LEget32(data + 12);
+  uint32_t palOff = LEget32(data + 20), pixOff = LEget32(data + 24);
+  uint16_t used = LEget16(data + 28), bpp = LEget16(data + 30);
   if (bpp != 4 && bpp != 8) return nullptr;
   if (width < 1 || height < 1 || width > uint32_t(kMaxSide) || height > uint32_t(kMaxSide)) return nullptr;
   size_t entries = bpp == 8 ? 256 : 16;

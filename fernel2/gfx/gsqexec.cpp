@@ -9,6 +9,7 @@
 #include "engine/spc.h"
 #include "fernel2/gfx/gsqslot.h"
 #include "platform/debug.h"
+#include "platform/lebytes.h"
 #include "platform/msgbox.h"
 
 int32_t GsqRegs[GSQ_REGS];
@@ -196,7 +197,7 @@ int32_t GSQgetOperand(ActRecord* a, uint32_t kind, int32_t value) {
         plat::debugPrintf("GSQgetOperand : no label number at %08X\n", a->pc + uint32_t(value));
         return 0;
       }
-      label = uint16_t(p[0] | p[1] << 8);
+      label = LEget16(p);
       return int32_t(GSQlabel(a, a->slot, label));
     }
     case 24:

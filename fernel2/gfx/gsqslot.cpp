@@ -8,6 +8,7 @@
 #include "engine/spc.h"
 #include "platform/debug.h"
 #include "platform/files.h"
+#include "platform/lebytes.h"
 #include "platform/msgbox.h"
 #include "platform/text.h"
 
@@ -133,14 +134,14 @@ void GSQinvertSlot(int slot, uint32_t limit) {
 bool GSQslotRead16(int slot, uint32_t addr, uint16_t* out) {
   const uint8_t* p = inSlot(slot, addr, 2);
   if (!p) return false;
-  *out = uint16_t(p[0] | p[1] << 8);
+  *out = LEget16(p);
   return true;
 }
 
 bool GSQslotRead32(int slot, uint32_t addr, uint32_t* out) {
   const uint8_t* p = inSlot(slot, addr, 4);
   if (!p) return false;
-  *out = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  *out = LEget32(p);
   return true;
 }
 

@@ -12,7 +12,7 @@
 #include "platform/testing.h"
 #include "tools/anmwriter.h"
 #include "tools/cxfwriter.h"
-#include "tools/lebytes.h"
+#include "platform/lebytes.h"
 
 using namespace kyr::anm;
 using kyr::mtx::Matrix4;

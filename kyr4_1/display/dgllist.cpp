@@ -7,6 +7,7 @@
 #include "kyr4_1/display/dgl.h"
 #include "kyr4_1/display/dglload.h"
 #include "kyr4_1/display/scn.h"
+#include "platform/lebytes.h"
 
 namespace kyr::dgl {
 
@@ -38,7 +39,6 @@ void gather(uint32_t bit) {
   }
 }
 
-uint16_t u16at(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 int32_t i32at(const uint8_t* p) {
   int32_t v;
   std::memcpy(&v, p, 4);
@@ -99,13 +99,13 @@ void DGLdrawDisplayList() {
     else if (t->flags & DGL_AS_3D)
       scn::SCNdrawTask(t);
     else
-      drawPart(part, u16at(part + 10));
+      drawPart(part, LEget16(part + 10));
   }
 }
 
 void DGLdrawNumber(ActTask* task) {
   const uint8_t* part = DGLdisplayPart(task);
-  uint16_t surface = u16at(part + 4), zeroCel = u16at(part + 6);
+  uint16_t surface = LEget16(part + 4), zeroCel = LEget16(part + 6);
   int32_t x = i32at(part + 16), spacing = i32at(part + 36);
   const uint8_t* value = SPCptr(uint32_t(i32at(part + 40)), 4);
   if (!value || surface >= kSlots) return;

@@ -6,13 +6,12 @@
 #include "kyr4_1/display/dgl.h"
 #include "kyr4_1/display/dglblt.h"
 #include "platform/debug.h"
+#include "platform/dib.h"
+#include "platform/lebytes.h"
 
 namespace kyr::dgl {
 
 namespace {
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24; }
-int16_t i16(const uint8_t* p) { return int16_t(le16(p)); }
 
 // What the loader needs of a BMP, checked against its bytes.
 struct Bmp {
@@ -25,39 +24,31 @@ struct Bmp {
   size_t stride;
 };
 
+// Bottom-up images of every depth (only 8 bits for a palettized surface), a colour
+// count the depth can index, bit fields at 16 and 32 bits.
+const plat::DibRules kBmpRules = {plat::dibDepth(1) | plat::dibDepth(4) | plat::dibDepth(8) | plat::dibDepth(16) |
+                                      plat::dibDepth(24) | plat::dibDepth(32),
+                                  40, 0, false, true, plat::DibTable::Strict, plat::DibRows::AtOffset};
+const plat::DibRules kIndexedRules = {plat::dibDepth(8), 40, 0, false, true, plat::DibTable::Strict,
+                                      plat::DibRows::AtOffset};
+
 bool parseBmp(const uint8_t* img, uint32_t size, bool indexedOnly, Bmp& b) {
-  if (!img || size < 14 + 40 || img[0] != 'B' || img[1] != 'M') return false;
-  uint32_t headerSize = le32(img + 14), offset = le32(img + 10);
-  if (headerSize < 40 || headerSize > size - 14) return false;
-  b.width = int32_t(le32(img + 18));
-  b.height = int32_t(le32(img + 22));
-  b.bits = le16(img + 28);
-  uint32_t compression = le32(img + 30), used = le32(img + 46);
-  if (b.width <= 0 || b.height <= 0) return false;
-  if (b.bits != 1 && b.bits != 4 && b.bits != 8 && b.bits != 16 && b.bits != 24 && b.bits != 32) return false;
-  if (indexedOnly && b.bits != 8) return false;
-  bool fields = compression == 3 && (b.bits == 16 || b.bits == 32);
-  if (compression != 0 && !fields) return false;
-  b.table = img + 14 + headerSize;
-  b.colors = 0;
-  if (b.bits <= 8) {
-    uint32_t most = 1u << b.bits;
-    if (used > most) return false;
-    b.colors = used ? used : most;
-    if (uint64_t(14) + headerSize + uint64_t(b.colors) * 4 > size) return false;
-  }
-  if (fields) {
-    // The masks follow a 40-byte header and are part of a longer one: at +40 either way.
-    if (size < 14 + 40 + 12) return false;
-    for (int i = 0; i < 3; i++) b.masks[i] = le32(img + 54 + 4 * i);
+  plat::DibFile d;
+  if (!plat::dibRead(img, size, indexedOnly ? kIndexedRules : kBmpRules, &d)) return false;
+  b.width = d.header.biWidth;
+  b.height = d.height;
+  b.bits = d.header.biBitCount;
+  b.table = d.table;
+  b.colors = b.bits <= 8 ? d.colors : 0;
+  if (d.fields) {
+    for (int i = 0; i < 3; i++) b.masks[i] = d.masks[i];
   } else if (b.bits == 16) {
     b.masks[0] = 0x7C00, b.masks[1] = 0x03E0, b.masks[2] = 0x001F;
   } else {
     b.masks[0] = 0xFF0000, b.masks[1] = 0xFF00, b.masks[2] = 0xFF;
   }
-  b.stride = ((uint64_t(b.width) * uint64_t(b.bits) + 31) / 32) * 4;
-  if (offset > size || (size - offset) / b.stride < uint64_t(b.height)) return false;
-  b.pixels = img + offset;
+  b.stride = d.stride;
+  b.pixels = d.rows;
   return true;
 }
 
@@ -85,7 +76,7 @@ void convertInto(const Bmp& b, plat::DDLock& lk, int width, int height) {
       } else if (b.bits == 24) {
         bl = row[x * 3], g = row[x * 3 + 1], r = row[x * 3 + 2];
       } else {
-        uint32_t v = b.bits == 16 ? le16(row + x * 2) : le32(row + x * 4);
+        uint32_t v = b.bits == 16 ? LEget16(row + x * 2) : LEget32(row + x * 4);
         r = plat::ddChannel8(v, b.masks[0]), g = plat::ddChannel8(v, b.masks[1]), bl = plat::ddChannel8(v, b.masks[2]);
       }
       uint32_t px = intoMask(r, lk.red) | intoMask(g, lk.green) | intoMask(bl, lk.blue);
@@ -102,9 +93,9 @@ bool walkPath(const uint8_t* blk, uint32_t size, uint32_t off, Start start, Step
   uint32_t p = off;
   for (;;) {
     if (p > size - 2) return false;
-    if (le16(blk + p) == 0x8000) return true;
+    if (LEget16(blk + p) == 0x8000) return true;
     if (p > size - 4) return false;
-    start(i16(blk + p), i16(blk + p + 2));
+    start(LEgetI16(blk + p), LEgetI16(blk + p + 2));
     p += 4;
     for (;;) {
       if (p > size - 2) return false;
@@ -124,11 +115,11 @@ struct Cel {
   uint32_t flags;
 };
 bool celOf(const uint8_t* part, Cel& c) {
-  c.flags = le32(part + 4);
-  c.cel = le16(part + 8);
-  int slot = le16(part + 10);
-  c.x = int32_t(le32(part + 16)) / 65536;
-  c.y = int32_t(le32(part + 20)) / 65536;
+  c.flags = LEget32(part + 4);
+  c.cel = LEget16(part + 8);
+  int slot = LEget16(part + 10);
+  c.x = int32_t(LEget32(part + 16)) / 65536;
+  c.y = int32_t(LEget32(part + 20)) / 65536;
   c.src = slot ? DGLslot(slot, "DGLdrawCell") : nullptr;
   return c.src != nullptr;
 }
@@ -164,7 +155,7 @@ int drawRect(const Cel& c, int dest, int32_t x, int32_t y, int32_t sx, int32_t s
 
 int drawGridAt(const Cel& c, int dest, uint32_t cel, int32_t x, int32_t y) {
   const uint8_t* k = c.src->kindData;
-  int16_t cw = i16(k), ch = i16(k + 2), cols = i16(k + 4);
+  int16_t cw = LEgetI16(k), ch = LEgetI16(k + 2), cols = LEgetI16(k + 4);
   if (cw <= 0 || ch <= 0 || cols <= 0) return 1;
   int32_t col = int32_t(cel % uint32_t(cols)), row = int32_t(cel / uint32_t(cols));
   return drawRect(c, dest, x, y, col * cw, row * ch, cw, ch);
@@ -220,7 +211,7 @@ int DGLloadSurface(int slot, uint32_t block) {
       ok = false;
       break;
     }
-    uint32_t off = le32(blk + p);
+    uint32_t off = LEget32(blk + p);
     if (off == 0) break;
     auto none = [](int, int) {};
     if (off >= size || !walkPath(blk, size, off, none, none)) ok = false;
@@ -237,8 +228,8 @@ int DGLloadSurface(int slot, uint32_t block) {
     return 0;
   }
   SurfaceSlot& s = dglSlots[slot];
-  s.width = int16_t(le16(blk + 4));
-  s.height = int16_t(le16(blk + 6));
+  s.width = int16_t(LEget16(blk + 4));
+  s.height = int16_t(LEget16(blk + 6));
   s.block = block;
   s.blockSize = size;
   s.paths = std::move(paths);
@@ -297,7 +288,7 @@ int DGLfill(int slot, const int32_t* rect, uint32_t value) {
 int DGLdrawGridCell(const uint8_t* part, int dest, int32_t* outRect) {
   Cel c;
   if (!celOf(part, c)) return 1;
-  setOut(outRect, c.x, c.y, i16(c.src->kindData), i16(c.src->kindData + 2));
+  setOut(outRect, c.x, c.y, LEgetI16(c.src->kindData), LEgetI16(c.src->kindData + 2));
   return drawGridAt(c, dest, c.cel, c.x, c.y);
 }
 
@@ -305,19 +296,19 @@ int DGLdrawTiledCell(const uint8_t* part, int dest, int32_t* outRect) {
   Cel c;
   if (!celOf(part, c)) return 1;
   const uint8_t* k = c.src->kindData;
-  int16_t cw = i16(k), ch = i16(k + 2), skip = i16(k + 6);
+  int16_t cw = LEgetI16(k), ch = LEgetI16(k + 2), skip = LEgetI16(k + 6);
   // The picture table is script memory: an entry outside it draws nothing.
-  const uint8_t* pic = SPCptr(le32(k + 8) + uint32_t(c.cel) * 8, 8);
+  const uint8_t* pic = SPCptr(LEget32(k + 8) + uint32_t(c.cel) * 8, 8);
   if (!pic) return 1;
-  int16_t cols = i16(pic), rows = i16(pic + 2);
+  int16_t cols = LEgetI16(pic), rows = LEgetI16(pic + 2);
   if (cols <= 0 || rows <= 0) return 1;
-  const uint8_t* cells = SPCptr(le32(pic + 4), uint32_t(cols) * uint32_t(rows) * 2);
+  const uint8_t* cells = SPCptr(LEget32(pic + 4), uint32_t(cols) * uint32_t(rows) * 2);
   if (!cells) return 1;
   setOut(outRect, c.x, c.y, int32_t(cols) * cw, int32_t(rows) * ch);
   int r = 1;
   for (int j = 0; j < rows; j++)
     for (int i = 0; i < cols; i++) {
-      uint16_t n = le16(cells + (size_t(j) * cols + i) * 2);
+      uint16_t n = LEget16(cells + (size_t(j) * cols + i) * 2);
       if (n == uint16_t(skip)) continue;
       r = drawGridAt(c, dest, n, c.x + i * cw, c.y + j * ch);
       if (!r) return 0;
@@ -328,20 +319,20 @@ int DGLdrawTiledCell(const uint8_t* part, int dest, int32_t* outRect) {
 int DGLdrawRectCell(const uint8_t* part, int dest, int32_t* outRect) {
   Cel c;
   if (!celOf(part, c)) return 1;
-  const uint8_t* e = SPCptr(le32(c.src->kindData) + uint32_t(c.cel) * 8, 8);
+  const uint8_t* e = SPCptr(LEget32(c.src->kindData) + uint32_t(c.cel) * 8, 8);
   if (!e) return 1;
-  setOut(outRect, c.x, c.y, i16(e + 4), i16(e + 6));
-  return drawRect(c, dest, c.x, c.y, i16(e), i16(e + 2), i16(e + 4), i16(e + 6));
+  setOut(outRect, c.x, c.y, LEgetI16(e + 4), LEgetI16(e + 6));
+  return drawRect(c, dest, c.x, c.y, LEgetI16(e), LEgetI16(e + 2), LEgetI16(e + 4), LEgetI16(e + 6));
 }
 
 int DGLdrawHotspotCell(const uint8_t* part, int dest, int32_t* outRect) {
   Cel c;
   if (!celOf(part, c)) return 1;
-  const uint8_t* e = SPCptr(le32(c.src->kindData) + uint32_t(c.cel) * 12, 12);
+  const uint8_t* e = SPCptr(LEget32(c.src->kindData) + uint32_t(c.cel) * 12, 12);
   if (!e) return 1;
-  int32_t x = c.x - i16(e + 8), y = c.y - i16(e + 10);
-  setOut(outRect, x, y, i16(e + 4), i16(e + 6));
-  return drawRect(c, dest, x, y, i16(e), i16(e + 2), i16(e + 4), i16(e + 6));
+  int32_t x = c.x - LEgetI16(e + 8), y = c.y - LEgetI16(e + 10);
+  setOut(outRect, x, y, LEgetI16(e + 4), LEgetI16(e + 6));
+  return drawRect(c, dest, x, y, LEgetI16(e), LEgetI16(e + 2), LEgetI16(e + 4), LEgetI16(e + 6));
 }
 
 int DGLdrawPathCell(const uint8_t* part, int dest, int32_t* outRect) {

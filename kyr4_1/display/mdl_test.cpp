@@ -15,7 +15,7 @@
 #include "platform/testing.h"
 #include "tools/cxfwriter.h"
 #include "tools/imgwriter.h"
-#include "tools/lebytes.h"
+#include "platform/lebytes.h"
 
 using namespace kyr::mdl;
 using kyr::tex::texSlots;

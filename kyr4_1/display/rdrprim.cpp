@@ -8,6 +8,7 @@
 #include "kyr4_1/display/rdr.h"
 #include "kyr4_1/display/rdrqueue.h"
 #include "kyr4_1/display/tex.h"
+#include "platform/lebytes.h"
 
 namespace kyr::rdr {
 
@@ -35,7 +36,6 @@ struct Cel {
   float u0, v0, u1, v1;
   float w, h, hx, hy;  // texels (Rect and Hotspot); du, dv in w, h for Coords
 };
-int16_t i16(const uint8_t* p) { return int16_t(p[0] | p[1] << 8); }
 float f32(const uint8_t* p) {
   float f;
   std::memcpy(&f, p, 4);
@@ -54,8 +54,8 @@ bool readCel(int slot, int cel, CelFormat f, Cel* out) {
     return true;
   }
   float W = float(s.view.width), H = float(s.view.height);
-  float x = i16(p), y = i16(p + 2), w = i16(p + 4), h = i16(p + 6);
-  float hx = f == CelFormat::Hotspot ? i16(p + 8) : 0, hy = f == CelFormat::Hotspot ? i16(p + 10) : 0;
+  float x = LEgetI16(p), y = LEgetI16(p + 2), w = LEgetI16(p + 4), h = LEgetI16(p + 6);
+  float hx = f == CelFormat::Hotspot ? LEgetI16(p + 8) : 0, hy = f == CelFormat::Hotspot ? LEgetI16(p + 10) : 0;
   *out = {x / W, y / H, (x + w) / W, (y + h) / H, w, h, hx, hy};
   return true;
 }

@@ -10,6 +10,7 @@
 #include "kyr4_1/display/dgl.h"
 #include "kyr4_1/display/rdr.h"
 #include "platform/debug.h"
+#include "platform/dib.h"
 #include "platform/display.h"
 
 namespace kyr::tex {
@@ -30,9 +31,6 @@ struct StartFormats {
   StartFormats() { startingFormats(); }
 } gStart;
 
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
 int pow2(int n) {
   int p = 1;
   while (p < n) p <<= 1;
@@ -48,24 +46,15 @@ struct Image {
   size_t stride;
 };
 
-// Refuses what is not an 8- or 24-bit BMP whose header, colour table and rows lie in
-// its bytes.
+// An 8- or 24-bit bottom-up BMP whose header, colour table and rows lie in its bytes;
+// the rows follow the header and its colour entries.
+const plat::DibRules kBmpRules = {plat::dibDepth(8) | plat::dibDepth(24), 16, plat::kDDMaxSide, false, false,
+                                  plat::DibTable::Used, plat::DibRows::AfterTable};
+
 bool parse(const uint8_t* f, uint32_t size, Image& img) {
-  if (size < 14 + 16 || f[0] != 'B' || f[1] != 'M') return false;
-  uint32_t hs = le32(f + 14);
-  if (hs < 16 || hs > size - 14) return false;
-  int32_t w = int32_t(le32(f + 18)), h = int32_t(le32(f + 22));
-  int bits = le16(f + 28);
-  if (bits != 8 && bits != 24) return false;
-  if (hs >= 20 && le32(f + 30) != plat::BI_RGB) return false;
-  if (w <= 0 || h <= 0 || w > plat::kDDMaxSide || h > plat::kDDMaxSide) return false;
-  uint32_t used = hs >= 36 ? le32(f + 46) : 0;
-  uint32_t colors = used ? used : bits <= 8 ? (1u << bits) : 0;
-  if (bits == 8 && colors > 256) return false;
-  uint64_t table = 14ull + hs, rows = table + 4ull * colors;
-  size_t stride = (size_t(w) * size_t(bits / 8) + 3) & ~size_t(3);
-  if (rows + uint64_t(stride) * uint64_t(h) > size) return false;
-  img = Image{w, h, bits, f + table, colors, f + rows, stride};
+  plat::DibFile d;
+  if (!plat::dibRead(f, size, kBmpRules, &d)) return false;
+  img = Image{d.header.biWidth, d.height, d.header.biBitCount, d.table, d.colors, d.rows, d.stride};
   return true;
 }
 

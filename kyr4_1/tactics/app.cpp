@@ -37,6 +37,7 @@
 #include "platform/clock.h"
 #include "platform/ddraw.h"
 #include "platform/debug.h"
+#include "platform/dib.h"
 #include "platform/drives.h"
 #include "platform/keyboard.h"
 #include "platform/msgbox.h"
@@ -122,8 +123,6 @@ void applyBoardChoice(Hdlg d) {
   for (int id = 1002; id <= 1009; id++) enableDlgItem(d, id, appBoard.boardNo == 1);
 }
 
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
 
 void destroyImeWindow() {
   // No input method window is made for the game's window: nothing to destroy.
@@ -447,42 +446,39 @@ intptr_t APPsettingsDlgProc(Hdlg d, uint32_t m, WParam wp, LParam) {
   return 1;
 }
 
+// The launcher's picture: either row order, no compression, a palette of the
+// important colours (else as many as fit before the pixels).
+const plat::DibRules kBitmapRules = {plat::dibDepth(1) | plat::dibDepth(4) | plat::dibDepth(8) | plat::dibDepth(24) |
+                                         plat::dibDepth(32),
+                                     40, 4096, true, false, plat::DibTable::Important, plat::DibRows::AtOffset};
+
 bool APPloadBitmap(const uint8_t* image, uint32_t size, DlgBitmap* out, int* width, int* height) {
   *out = DlgBitmap{};
-  if (!image || size < 54 || image[0] != 'B' || image[1] != 'M') return false;
-  uint32_t dataOffset = le32(image + 10);
-  uint32_t headerSize = le32(image + 14);
-  int32_t w = int32_t(le32(image + 18)), h = int32_t(le32(image + 22));
-  uint16_t bits = le16(image + 28);
-  uint32_t compression = le32(image + 30);
-  uint32_t important = le32(image + 50);
-  if (width) *width = w;
-  if (height) *height = h;
-  bool topDown = h < 0;
-  int64_t rows = topDown ? -int64_t(h) : int64_t(h);
-  if (w <= 0 || w > 4096 || rows <= 0 || rows > 4096 || compression != 0 || headerSize < 40 ||
-      (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
-    return false;
+  plat::DibFile d;
+  bool ok = plat::dibRead(image, size, kBitmapRules, &d);
+  if (d.headerRead) {
+    if (width) *width = d.header.biWidth;
+    if (height) *height = d.header.biHeight;
+  }
+  if (!ok) return false;
+  int32_t w = d.header.biWidth;
+  int bits = d.header.biBitCount;
+  bool topDown = d.topDown;
+  int64_t rows = d.height;
   uint8_t pal[256][3] = {};
   if (bits < 16) {
-    uint32_t count = important ? important : (dataOffset >= 54 ? (dataOffset - 54) / 4 : 0);
-    uint32_t most = 1u << bits;
-    if (count > most) count = most;
-    uint32_t at = 14 + headerSize;
-    if (uint64_t(at) + uint64_t(count) * 4 > size) return false;
-    for (uint32_t i = 0; i < count; i++) {
-      const uint8_t* q = image + at + 4 * i;
+    for (uint32_t i = 0; i < d.colors; i++) {
+      const uint8_t* q = d.table + 4 * i;
       pal[i][0] = q[2], pal[i][1] = q[1], pal[i][2] = q[0];
     }
     app.palette = true;
   }
-  uint64_t stride = (uint64_t(w) * bits + 31) / 32 * 4;
-  if (uint64_t(dataOffset) + stride * uint64_t(rows) > size) return false;
+  size_t stride = d.stride;
   out->width = w;
   out->height = int(rows);
   out->rgb.assign(size_t(w) * size_t(rows) * 3, 0);
   for (int32_t y = 0; y < int32_t(rows); y++) {
-    const uint8_t* src = image + dataOffset + stride * uint64_t(topDown ? y : int32_t(rows) - 1 - y);
+    const uint8_t* src = d.rows + stride * size_t(topDown ? y : int32_t(rows) - 1 - y);
     uint8_t* dst = &out->rgb[size_t(y) * size_t(w) * 3];
     for (int32_t x = 0; x < w; x++, dst += 3) {
       if (bits >= 24) {

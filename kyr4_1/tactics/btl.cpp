@@ -6,6 +6,7 @@
 #include "engine/kyrtactics.h"
 #include "engine/mth.h"
 #include "kyr4_1/tactics/btleffect.h"
+#include "platform/lebytes.h"
 
 namespace kyr::tac {
 
@@ -492,8 +493,8 @@ void BTLdamageCombatant(Combatant* c, uint32_t amount) {
   c->flags = uint8_t((c->flags | 0x40) & 0xC4);
   if (c->kind != 2 || btlSimulating) return;
   const uint8_t* raw = reinterpret_cast<const uint8_t*>(c);
-  btlRewards.exp += uint32_t(raw[84] | raw[85] << 8);
-  btlRewards.gold += uint32_t(raw[86] | raw[87] << 8);
+  btlRewards.exp += LEget16(raw + 84);
+  btlRewards.gold += LEget16(raw + 86);
   btlRewards.levels += c->level;
   if (c->level > btlRewards.highest) btlRewards.highest = c->level;
   btlRewards.count++;

@@ -18,6 +18,7 @@
 #include "kyr4_1/tactics/crpcmd.h"
 #include "kyr4_1/tactics/crpmgmt.h"
 #include "kyr4_1/tactics/wndgauge.h"
+#include "platform/lebytes.h"
 
 namespace kyr::tac {
 
@@ -294,7 +295,7 @@ void CRP_shop(ActTask* t) {
     case 1: item = taskWord(t, in.b(4)); break;
     case 2: item = GSQgetVar(GSQu16(in.p + 4)); break;
     case 3:
-      if (const uint8_t* o = SPCpeek(t->ext + in.b(4), 2)) item = int16_t(o[0] | o[1] << 8);
+      if (const uint8_t* o = SPCpeek(t->ext + in.b(4), 2)) item = LEgetI16(o);
       break;
     default: break;
   }

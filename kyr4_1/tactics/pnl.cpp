@@ -5,6 +5,7 @@
 
 #include "engine/spc.h"
 #include "platform/debug.h"
+#include "platform/lebytes.h"
 #include "kyr4_1/display/msq.h"
 #include "kyr4_1/tactics/appframe.h"
 #include "kyr4_1/tactics/crp.h"
@@ -226,7 +227,7 @@ void PNLrunText(PnlFrame& f, int x, int y, uint32_t text) {
 
 uint32_t PNLword(uint32_t table, uint32_t offset) {
   const uint8_t* p = table ? SPCpeek(table + offset, 4) : nullptr;
-  return p ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24 : 0;
+  return p ? LEget32(p) : 0;
 }
 
 uint32_t PNLtableText(int entry, int n) {
