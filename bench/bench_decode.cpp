@@ -8,8 +8,8 @@
 #include "bench/benchkit.h"
 #include "engine/cnx.h"
 #include "services/gcs.h"
-#include "tools/cnxwriter.h"
-#include "tools/gcswriter.h"
+#include "tools/writers/cnxwriter.h"
+#include "tools/writers/gcswriter.h"
 
 namespace {
 

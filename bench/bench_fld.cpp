@@ -7,7 +7,7 @@
 #include "engine/fld.h"
 #include "platform/drives.h"
 #include "platform/testing.h"
-#include "tools/fldwriter.h"
+#include "tools/writers/fldwriter.h"
 
 static void BM_FldFind(benchmark::State& state) {
   plat::Sandbox sb;

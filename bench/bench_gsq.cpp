@@ -8,7 +8,7 @@
 #include "engine/gsq.h"
 #include "engine/ovl.h"
 #include "platform/testing.h"
-#include "tools/gsqasm.h"
+#include "tools/writers/gsqasm.h"
 
 static void BM_GsqExpressions(benchmark::State& state) {
   plat::Sandbox sb;

@@ -22,8 +22,8 @@
 #include "platform/d3d.h"
 #include "platform/d3draster.h"
 #include "platform/testing.h"
-#include "tools/cxfwriter.h"
-#include "tools/imgwriter.h"
+#include "tools/writers/cxfwriter.h"
+#include "tools/writers/imgwriter.h"
 
 namespace {
 

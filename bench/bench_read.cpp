@@ -11,7 +11,7 @@
 
 #include "bench/benchkit.h"
 #include "platform/testing.h"
-#include "tools/disctool.h"
+#include "tools/disctool/disctool.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "platform/debug.h"
 #include "platform/testing.h"
 #include "services/gcs.h"
-#include "tools/cnxwriter.h"
-#include "tools/gcswriter.h"
+#include "tools/writers/cnxwriter.h"
+#include "tools/writers/gcswriter.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "platform/msgbox.h"
 #include "platform/process.h"
 #include "platform/testing.h"
-#include "tools/cnxwriter.h"
-#include "tools/fldwriter.h"
+#include "tools/writers/cnxwriter.h"
+#include "tools/writers/fldwriter.h"
 
 namespace {
 

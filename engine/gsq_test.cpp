@@ -7,7 +7,7 @@
 #include "engine/ovl.h"
 #include "platform/debug.h"
 #include "platform/testing.h"
-#include "tools/gsqasm.h"
+#include "tools/writers/gsqasm.h"
 
 namespace {
 

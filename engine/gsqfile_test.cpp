@@ -14,9 +14,9 @@
 #include "platform/debug.h"
 #include "platform/msgbox.h"
 #include "platform/testing.h"
-#include "tools/cnxwriter.h"
-#include "tools/gsqasm.h"
-#include "tools/kyrfake.h"
+#include "tools/writers/cnxwriter.h"
+#include "tools/writers/gsqasm.h"
+#include "tools/discs/kyrfake.h"
 
 using namespace kyr;
 

@@ -15,9 +15,9 @@
 #include "platform/midi.h"
 #include "platform/testing.h"
 #include "services/sound.h"
-#include "tools/gsqasm.h"
-#include "tools/mlkwriter.h"
-#include "tools/wlkwriter.h"
+#include "tools/writers/gsqasm.h"
+#include "tools/writers/mlkwriter.h"
+#include "tools/writers/wlkwriter.h"
 
 namespace {
 

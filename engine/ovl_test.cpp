@@ -9,8 +9,8 @@
 #include "platform/debug.h"
 #include "platform/msgbox.h"
 #include "platform/testing.h"
-#include "tools/cnxwriter.h"
-#include "tools/gsqasm.h"
+#include "tools/writers/cnxwriter.h"
+#include "tools/writers/gsqasm.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "platform/testing.h"
 #include "services/reg.h"
 #include "services/sound.h"
-#include "tools/cnxwriter.h"
-#include "tools/mlkwriter.h"
-#include "tools/wlkwriter.h"
+#include "tools/writers/cnxwriter.h"
+#include "tools/writers/mlkwriter.h"
+#include "tools/writers/wlkwriter.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "fuzz/fuzzenv.h"
 #include "kyr4_1/tactics/crp.h"
-#include "tools/tacwriter.h"
+#include "tools/discs/tacwriter.h"
 
 using namespace kyr::tac;
 

@@ -17,9 +17,9 @@
 #include "kyr4_1/tactics/crpcmd.h"
 #include "kyr4_1/tactics/crpdisp.h"
 #include "kyr4_1/tactics/crpmgmt.h"
-#include "tools/cnxwriter.h"
-#include "tools/kyrfake.h"
-#include "tools/tacwriter.h"
+#include "tools/writers/cnxwriter.h"
+#include "tools/discs/kyrfake.h"
+#include "tools/discs/tacwriter.h"
 
 using namespace kyr::tac;
 

@@ -10,8 +10,8 @@
 #include "engine/ovl.h"
 #include "engine/spc.h"
 #include "fuzz/fuzzenv.h"
-#include "tools/cnxwriter.h"
-#include "tools/kyrfake.h"
+#include "tools/writers/cnxwriter.h"
+#include "tools/discs/kyrfake.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::prefix();

@@ -11,7 +11,7 @@
 #include "fuzz/fuzzenv.h"
 #include "kyr4_1/display/msq.h"
 #include "kyr4_1/tactics/crp.h"
-#include "tools/kyrfake.h"
+#include "tools/discs/kyrfake.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::prefix();

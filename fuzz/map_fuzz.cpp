@@ -7,8 +7,8 @@
 #include "fernel2/gfx/dgl.h"
 #include "fuzz/fuzzenv.h"
 #include "platform/testing.h"
-#include "tools/cnxwriter.h"
-#include "tools/imgwriter.h"
+#include "tools/writers/cnxwriter.h"
+#include "tools/writers/imgwriter.h"
 
 namespace {
 void putSheet(const std::string& name) {

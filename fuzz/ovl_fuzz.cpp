@@ -6,7 +6,7 @@
 #include "engine/cnx.h"
 #include "engine/ovl.h"
 #include "fuzz/fuzzenv.h"
-#include "tools/cnxwriter.h"
+#include "tools/writers/cnxwriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::prefix();

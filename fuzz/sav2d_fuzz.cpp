@@ -11,7 +11,7 @@
 #include "fernel2/gfx/gsqslot.h"
 #include "fuzz/fuzzenv.h"
 #include "platform/testing.h"
-#include "tools/itemwriter.h"
+#include "tools/writers/itemwriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

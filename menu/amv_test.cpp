@@ -17,8 +17,8 @@
 #include "platform/moviedecode.h"
 #include "platform/msgbox.h"
 #include "services/reg.h"
-#include "tools/aviwriter.h"
-#include "tools/menudisc.h"
+#include "tools/writers/aviwriter.h"
+#include "tools/discs/menudisc.h"
 
 namespace {
 

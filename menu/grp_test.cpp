@@ -11,8 +11,8 @@
 #include "menu/grpblt.h"
 #include "platform/msgbox.h"
 #include "platform/testing.h"
-#include "tools/gcswriter.h"
-#include "tools/imgwriter.h"
+#include "tools/writers/gcswriter.h"
+#include "tools/writers/imgwriter.h"
 
 namespace {
 

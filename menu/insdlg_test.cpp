@@ -15,7 +15,7 @@
 #include "platform/msgbox.h"
 #include "platform/testing.h"
 #include "services/drive.h"
-#include "tools/insdisc.h"
+#include "tools/discs/insdisc.h"
 
 namespace {
 

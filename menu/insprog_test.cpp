@@ -15,7 +15,7 @@
 #include "platform/gdi.h"
 #include "platform/input.h"
 #include "platform/testing.h"
-#include "tools/insdisc.h"
+#include "tools/discs/insdisc.h"
 
 namespace {
 

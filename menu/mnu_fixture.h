@@ -18,7 +18,7 @@
 #include "platform/testing.h"
 #include "platform/window.h"
 #include "services/drive.h"
-#include "tools/menudisc.h"
+#include "tools/discs/menudisc.h"
 
 struct MenuDisc {
   plat::Sandbox host;

@@ -21,7 +21,7 @@
 #include "platform/registry.h"
 #include "platform/testing.h"
 #include "services/sound.h"
-#include "tools/menudisc.h"
+#include "tools/discs/menudisc.h"
 
 namespace {
 

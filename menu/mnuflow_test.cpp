@@ -25,7 +25,7 @@
 #include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "services/reg.h"
-#include "tools/insdisc.h"
+#include "tools/discs/insdisc.h"
 
 namespace {
 

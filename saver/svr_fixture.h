@@ -15,7 +15,7 @@
 #include "saver/svrart.h"
 #include "saver/svrpanel.h"
 #include "saver/svrwalk.h"
-#include "tools/imgwriter.h"
+#include "tools/writers/imgwriter.h"
 
 // The generator as the saver's build defines it.
 struct RefRand {

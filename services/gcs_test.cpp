@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/gcswriter.h"
+#include "tools/writers/gcswriter.h"
 
 namespace {
 

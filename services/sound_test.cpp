@@ -9,8 +9,8 @@
 #include "platform/clock.h"
 #include "platform/midi.h"
 #include "platform/testing.h"
-#include "tools/cnxwriter.h"
-#include "tools/mlkwriter.h"
+#include "tools/writers/cnxwriter.h"
+#include "tools/writers/mlkwriter.h"
 
 using plat::headless::midiEvents;
 

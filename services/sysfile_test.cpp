@@ -10,7 +10,7 @@
 #include "platform/msgbox.h"
 #include "platform/process.h"
 #include "platform/testing.h"
-#include "tools/gcswriter.h"
+#include "tools/writers/gcswriter.h"
 
 TEST(SysFile, OpenerAsksAgainUntilCancel) {
   plat::Sandbox sb;

@@ -9,7 +9,7 @@
 #include "services/msd.h"
 #include "services/reg.h"
 #include "services/sound.h"
-#include "tools/wlkwriter.h"
+#include "tools/writers/wlkwriter.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/text.h"
 #include "services/drive.h"
 #include "services/reg.h"
-#include "tools/insdisc.h"
+#include "tools/discs/insdisc.h"
 
 namespace {
 

@@ -31,9 +31,9 @@
 #include "platform/testing.h"
 #include "platform/timer.h"
 #include "services/reg.h"
-#include "tools/fielddisc.h"
-#include "tools/frn2disc.h"
-#include "tools/savwriter.h"
+#include "tools/discs/fielddisc.h"
+#include "tools/discs/frn2disc.h"
+#include "tools/writers/savwriter.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/dgl.h"
 #include "fernel2/gfx/sfx.h"
-#include "tools/enmfield.h"
+#include "tools/discs/enmfield.h"
 
 namespace enmtest {
 

@@ -16,7 +16,7 @@
 #include "fernel2/gfx/gsqtesting.h"
 #include "fernel2/gfx/utl.h"
 #include "platform/testing.h"
-#include "tools/wlkwriter.h"
+#include "tools/writers/wlkwriter.h"
 
 namespace enmtest {
 

@@ -15,9 +15,9 @@
 #include "fernel2/gfx/dgl.h"
 #include "fernel2/gfx/gsqtesting.h"
 #include "fernel2/gfx/utl.h"
-#include "tools/cnxwriter.h"
-#include "tools/imgwriter.h"
-#include "tools/mapwriter.h"
+#include "tools/writers/cnxwriter.h"
+#include "tools/writers/imgwriter.h"
+#include "tools/writers/mapwriter.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "fernel2/gfx/gsqtesting.h"
 #include "fernel2/gfx/utl.h"
 #include "platform/drives.h"
-#include "tools/fielddisc.h"
+#include "tools/discs/fielddisc.h"
 
 namespace {
 

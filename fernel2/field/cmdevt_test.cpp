@@ -17,8 +17,8 @@
 #include "fernel2/gfx/msq.h"
 #include "fernel2/gfx/scr.h"
 #include "fernel2/gfx/sfx.h"
-#include "tools/cnxwriter.h"
-#include "tools/imgwriter.h"
+#include "tools/writers/cnxwriter.h"
+#include "tools/writers/imgwriter.h"
 
 namespace {
 

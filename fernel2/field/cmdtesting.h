@@ -13,7 +13,7 @@
 #include "fernel2/gfx/dgl.h"
 #include "fernel2/gfx/gsqtesting.h"
 #include "fernel2/gfx/utl.h"
-#include "tools/itemwriter.h"
+#include "tools/writers/itemwriter.h"
 
 namespace cmdtest {
 

@@ -10,9 +10,9 @@
 #include "fernel2/field/map.h"
 #include "fernel2/gfx/dgl.h"
 #include "platform/testing.h"
-#include "tools/cnxwriter.h"
-#include "tools/imgwriter.h"
-#include "tools/mapwriter.h"
+#include "tools/writers/cnxwriter.h"
+#include "tools/writers/imgwriter.h"
+#include "tools/writers/mapwriter.h"
 
 namespace fieldtest {
 

@@ -20,7 +20,7 @@
 #include "fernel2/gfx/bltcube.h"
 #include "fernel2/gfx/scr.h"
 #include "fernel2/gfx/sfx.h"
-#include "tools/savwriter.h"
+#include "tools/writers/savwriter.h"
 
 namespace {
 

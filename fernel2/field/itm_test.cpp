@@ -12,7 +12,7 @@
 #include "fernel2/gfx/utl.h"
 #include "platform/debug.h"
 #include "platform/testing.h"
-#include "tools/itemwriter.h"
+#include "tools/writers/itemwriter.h"
 
 namespace {
 

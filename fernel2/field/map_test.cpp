@@ -16,7 +16,7 @@
 #include "fernel2/gfx/utl.h"
 #include "platform/debug.h"
 #include "platform/testing.h"
-#include "tools/mapwriter.h"
+#include "tools/writers/mapwriter.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "fernel2/gfx/sfx.h"
 #include "fernel2/gfx/utl.h"
 #include "platform/testing.h"
-#include "tools/itemwriter.h"
+#include "tools/writers/itemwriter.h"
 
 namespace {
 

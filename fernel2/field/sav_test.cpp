@@ -17,8 +17,8 @@
 #include "fernel2/gfx/utl.h"
 #include "platform/clock.h"
 #include "platform/testing.h"
-#include "tools/itemwriter.h"
-#include "tools/savwriter.h"
+#include "tools/writers/itemwriter.h"
+#include "tools/writers/savwriter.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "platform/msgbox.h"
 #include "platform/testing.h"
 #include "services/reg.h"
-#include "tools/cnxwriter.h"
-#include "tools/imgwriter.h"
+#include "tools/writers/cnxwriter.h"
+#include "tools/writers/imgwriter.h"
 
 namespace {
 

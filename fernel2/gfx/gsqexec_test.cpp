@@ -3,7 +3,7 @@
 
 #include "fernel2/gfx/gsqtesting.h"
 #include "platform/msgbox.h"
-#include "tools/cnxwriter.h"
+#include "tools/writers/cnxwriter.h"
 
 using namespace sqtest;
 using Bytes = std::vector<uint8_t>;

@@ -21,9 +21,9 @@
 #include "platform/debug.h"
 #include "platform/testing.h"
 #include "services/lang.h"
-#include "tools/imgwriter.h"
+#include "tools/writers/imgwriter.h"
 #include "fernel2/gfx/gsqtesting.h"
-#include "tools/sqasm.h"
+#include "tools/discs/sqasm.h"
 
 namespace {
 

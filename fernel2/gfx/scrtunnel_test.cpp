@@ -5,8 +5,8 @@
 
 #include "fernel2/gfx/blttesting.h"
 #include "fernel2/gfx/pad.h"
-#include "tools/cnxwriter.h"
-#include "tools/imgwriter.h"
+#include "tools/writers/cnxwriter.h"
+#include "tools/writers/imgwriter.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "platform/midi.h"
 #include "platform/testing.h"
 #include "services/sound.h"
-#include "tools/mlkwriter.h"
-#include "tools/wlkwriter.h"
+#include "tools/writers/mlkwriter.h"
+#include "tools/writers/wlkwriter.h"
 
 namespace {
 

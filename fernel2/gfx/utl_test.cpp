@@ -15,7 +15,7 @@
 #include "fernel2/field/map.h"
 #include "platform/debug.h"
 #include "platform/testing.h"
-#include "tools/imgwriter.h"
+#include "tools/writers/imgwriter.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "kyr4_1/display/lgt.h"
 #include "platform/files.h"
 #include "platform/testing.h"
-#include "tools/anmwriter.h"
-#include "tools/cxfwriter.h"
+#include "tools/writers/anmwriter.h"
+#include "tools/writers/cxfwriter.h"
 #include "platform/lebytes.h"
 
 using namespace kyr::anm;

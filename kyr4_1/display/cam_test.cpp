@@ -14,7 +14,7 @@
 #include "kyr4_1/display/rdr.h"
 #include "kyr4_1/display/rdrpass.h"
 #include "platform/testing.h"
-#include "tools/gsqasm.h"
+#include "tools/writers/gsqasm.h"
 
 namespace kyr::cam {
 

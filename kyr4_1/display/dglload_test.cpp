@@ -10,7 +10,7 @@
 #include "engine/kyrdisplay.h"
 #include "engine/spc.h"
 #include "kyr4_1/display/dgltesting.h"
-#include "tools/imgwriter.h"
+#include "tools/writers/imgwriter.h"
 
 // Inside the namespace, so that its names hide the 2D game's DGL of the same names.
 namespace kyr::dgl {

@@ -14,8 +14,8 @@
 #include "kyr4_1/display/dgltesting.h"
 #include "kyr4_1/display/rdr.h"
 #include "kyr4_1/display/tex.h"
-#include "tools/gsqasm.h"
-#include "tools/imgwriter.h"
+#include "tools/writers/gsqasm.h"
+#include "tools/writers/imgwriter.h"
 
 namespace kyr::dgl {
 

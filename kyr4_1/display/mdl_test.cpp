@@ -13,8 +13,8 @@
 #include "kyr4_1/display/tex.h"
 #include "platform/files.h"
 #include "platform/testing.h"
-#include "tools/cxfwriter.h"
-#include "tools/imgwriter.h"
+#include "tools/writers/cxfwriter.h"
+#include "tools/writers/imgwriter.h"
 #include "platform/lebytes.h"
 
 using namespace kyr::mdl;

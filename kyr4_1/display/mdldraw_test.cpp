@@ -12,8 +12,8 @@
 #include "kyr4_1/display/lgt.h"
 #include "kyr4_1/display/rdrtesting.h"
 #include "platform/goldentest.h"
-#include "tools/anmwriter.h"
-#include "tools/cxfwriter.h"
+#include "tools/writers/anmwriter.h"
+#include "tools/writers/cxfwriter.h"
 
 using namespace kyr::mdl;
 using kyr::mtx::Matrix4;

@@ -22,11 +22,11 @@
 #include "kyr4_1/tactics/wnd.h"
 #include "platform/debug.h"
 #include "platform/files.h"
-#include "tools/cnxwriter.h"
-#include "tools/gsqasm.h"
-#include "tools/imgwriter.h"
-#include "tools/kyrfake.h"
-#include "tools/msqasm.h"
+#include "tools/writers/cnxwriter.h"
+#include "tools/writers/gsqasm.h"
+#include "tools/writers/imgwriter.h"
+#include "tools/discs/kyrfake.h"
+#include "tools/writers/msqasm.h"
 
 namespace kyr::msq {
 namespace {

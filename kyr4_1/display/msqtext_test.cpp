@@ -14,8 +14,8 @@
 #include "kyr4_1/display/dglload.h"
 #include "kyr4_1/display/dgltesting.h"
 #include "platform/files.h"
-#include "tools/cnxwriter.h"
-#include "tools/imgwriter.h"
+#include "tools/writers/cnxwriter.h"
+#include "tools/writers/imgwriter.h"
 
 namespace kyr {
 

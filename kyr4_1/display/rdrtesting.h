@@ -18,7 +18,7 @@
 #include "kyr4_1/display/tex.h"
 #include "platform/files.h"
 #include "platform/testing.h"
-#include "tools/imgwriter.h"
+#include "tools/writers/imgwriter.h"
 
 struct LoggedDraw {
   std::string sweep;

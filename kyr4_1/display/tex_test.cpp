@@ -11,8 +11,8 @@
 #include "kyr4_1/display/rdr.h"
 #include "platform/files.h"
 #include "platform/testing.h"
-#include "tools/cnxwriter.h"
-#include "tools/imgwriter.h"
+#include "tools/writers/cnxwriter.h"
+#include "tools/writers/imgwriter.h"
 
 using namespace kyr::tex;
 using kyr::rdr::rdrSettings;

@@ -18,7 +18,7 @@
 #include "platform/locale.h"
 #include "platform/msgbox.h"
 #include "services/reg.h"
-#include "tools/imgwriter.h"
+#include "tools/writers/imgwriter.h"
 
 using namespace kyr::tac;
 using namespace plat;

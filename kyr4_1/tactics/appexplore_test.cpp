@@ -20,9 +20,9 @@
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/png.h"
-#include "tools/gsqasm.h"
-#include "tools/kmapwriter.h"
-#include "tools/tacwriter.h"
+#include "tools/writers/gsqasm.h"
+#include "tools/discs/kmapwriter.h"
+#include "tools/discs/tacwriter.h"
 
 namespace {
 

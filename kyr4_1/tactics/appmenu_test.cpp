@@ -12,7 +12,7 @@
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/png.h"
-#include "tools/gsqasm.h"
+#include "tools/writers/gsqasm.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/files.h"
 #include "platform/png.h"
 #include "platform/testing.h"
-#include "tools/kyrsample.h"
+#include "tools/discs/kyrsample.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/png.h"
-#include "tools/cxfwriter.h"
-#include "tools/gsqasm.h"
+#include "tools/writers/cxfwriter.h"
+#include "tools/writers/gsqasm.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "kyr4_1/tactics/appframe.h"
 #include "platform/drives.h"
 #include "platform/testing.h"
-#include "tools/kyrdisc.h"
+#include "tools/discs/kyrdisc.h"
 
 inline std::string writeDiscFolder(const KyrDisc& disc) {
   static int n = 0;

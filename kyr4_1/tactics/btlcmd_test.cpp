@@ -11,7 +11,7 @@
 #include "kyr4_1/tactics/crpmgmt.h"
 #include "engine/gsqsys.h"
 #include "platform/drives.h"
-#include "tools/cnxwriter.h"
+#include "tools/writers/cnxwriter.h"
 
 using namespace kyr::tac;
 

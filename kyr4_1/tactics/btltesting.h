@@ -14,8 +14,8 @@
 #include "engine/spc.h"
 #include "kyr4_1/tactics/btl.h"
 #include "platform/testing.h"
-#include "tools/gsqasm.h"
-#include "tools/tacwriter.h"
+#include "tools/writers/gsqasm.h"
+#include "tools/discs/tacwriter.h"
 #include "engine/ovl.h"
 
 namespace kyr::tac {

@@ -16,8 +16,8 @@
 #include "engine/svd.h"
 #include "kyr4_1/tactics/appframe.h"
 #include "platform/testing.h"
-#include "tools/gsqasm.h"
-#include "tools/tacwriter.h"
+#include "tools/writers/gsqasm.h"
+#include "tools/discs/tacwriter.h"
 
 using namespace kyr::tac;
 

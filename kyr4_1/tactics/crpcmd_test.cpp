@@ -10,9 +10,9 @@
 #include "kyr4_1/tactics/crptesting.h"
 #include "kyr4_1/display/anm.h"
 #include "kyr4_1/display/mdl.h"
-#include "tools/anmwriter.h"
-#include "tools/cnxwriter.h"
-#include "tools/cxfwriter.h"
+#include "tools/writers/anmwriter.h"
+#include "tools/writers/cnxwriter.h"
+#include "tools/writers/cxfwriter.h"
 
 using namespace kyr::tac;
 

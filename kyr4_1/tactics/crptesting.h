@@ -19,9 +19,9 @@
 #include "kyr4_1/tactics/crpmgmt.h"
 #include "kyr4_1/tactics/tacstandin.h"
 #include "platform/testing.h"
-#include "tools/gsqasm.h"
-#include "tools/kyrfake.h"
-#include "tools/tacwriter.h"
+#include "tools/writers/gsqasm.h"
+#include "tools/discs/kyrfake.h"
+#include "tools/discs/tacwriter.h"
 
 inline std::vector<int> crpMarks;
 

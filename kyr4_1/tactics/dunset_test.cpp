@@ -18,8 +18,8 @@
 #include "kyr4_1/tactics/dun.h"
 #include "kyr4_1/tactics/duntesting.h"
 #include "platform/files.h"
-#include "tools/cxfwriter.h"
-#include "tools/imgwriter.h"
+#include "tools/writers/cxfwriter.h"
+#include "tools/writers/imgwriter.h"
 
 namespace kyr::dun {
 namespace {

@@ -24,11 +24,11 @@
 #include "kyr4_1/tactics/dunpath.h"
 #include "kyr4_1/tactics/dunwalk.h"
 #include "platform/testing.h"
-#include "tools/cnxwriter.h"
-#include "tools/gsqasm.h"
-#include "tools/kmapwriter.h"
-#include "tools/kyrfake.h"
-#include "tools/tacwriter.h"
+#include "tools/writers/cnxwriter.h"
+#include "tools/writers/gsqasm.h"
+#include "tools/discs/kmapwriter.h"
+#include "tools/discs/kyrfake.h"
+#include "tools/discs/tacwriter.h"
 
 namespace kyr::dun {
 

@@ -8,7 +8,7 @@
 #include "engine/kyrtactics.h"
 #include "engine/svd.h"
 #include "kyr4_1/tactics/pnltesting.h"
-#include "tools/kyrdisc.h"
+#include "tools/discs/kyrdisc.h"
 
 using namespace kyr::tac;
 
