@@ -173,25 +173,3 @@ TEST(Font, LeadBytesConversionAndMixedAdvances) {
     releaseDC(dc);
   }
 }
-
-// A static text's lines: Japanese breaks anywhere between characters, a word of one-byte
-// letters moves whole to the next line, one longer than a line is cut.
-TEST(Text, WrapKeepsOneByteWordsWhole) {
-  struct Case {
-    const char* text;
-    size_t width;
-    std::vector<std::string> lines;
-  } cases[] = {
-      {"あいうえお", 4, {"あい", "うえ", "お"}},
-      {"あいDirectXを", 8, {"あい", "DirectX", "を"}},
-      {"あいうDirectX", 9, {"あいう", "DirectX"}},
-      {"ab cd ef", 4, {"ab ", "cd ", "ef"}},
-      {"DirectXDirectX", 6, {"Direct", "XDirec", "tX"}},
-      {"あDirectX", 3, {"あ", "Dir", "ect", "X"}},
-      {"", 5, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(plat::wrapCp932(c.text, c.width), c.lines);
-  }
-}

@@ -1,7 +1,5 @@
 #include "platform/text.h"
 
-#include <cctype>
-
 #include <iconv.h>
 
 #include <cerrno>
@@ -75,35 +73,6 @@ std::vector<std::string> splitCp932(const std::string& s, const char* separators
   }
   out.push_back(cur);
   return out;
-}
-
-std::vector<std::string> wrapCp932(const std::string& s, size_t width) {
-  std::vector<std::string> lines;
-  if (width == 0) width = 1;
-  size_t at = 0;
-  while (at < s.size()) {
-    // The line's bytes and columns, and where its last run of one-byte letters and
-    // digits began (npos: the line does not end in one).
-    size_t n = 0, cols = 0, word = std::string::npos;
-    bool inWord = false;
-    while (at + n < s.size()) {
-      unsigned char c = uint8_t(s[at + n]);
-      size_t step = isLeadByte(c) && at + n + 1 < s.size() ? 2 : 1;
-      bool letter = step == 1 && std::isalnum(c);
-      if (cols + step > width && n > 0) {
-        // A break inside a one-byte word goes back to the word's start, when that
-        // leaves something on this line.
-        if (letter && inWord && word > 0) n = word;
-        break;
-      }
-      if (letter && !inWord) word = n;
-      inWord = letter;
-      n += step, cols += step;
-    }
-    lines.push_back(s.substr(at, n));
-    at += n;
-  }
-  return lines;
 }
 
 std::string asciiLower(const std::string& s) {

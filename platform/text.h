@@ -17,11 +17,6 @@ bool isLeadByte(unsigned char b);
 // Splits a text at any of the separator characters, never inside a two-byte
 // character (whose second byte may be a backslash). Empty parts are kept.
 std::vector<std::string> splitCp932(const std::string& s, const char* separators);
-// Cuts a text into lines of at most `width` columns (a two-byte character takes two,
-// a one-byte character one), as a static control wraps: a break may fall between any
-// two Japanese characters, but a run of one-byte letters and digits ("DirectX") moves
-// whole to the next line unless it is longer than a line itself.
-std::vector<std::string> wrapCp932(const std::string& s, size_t width);
 // ASCII-only case folding, which is how Windows compares the names the programs use.
 std::string asciiLower(const std::string& s);
 bool equalNoCase(const std::string& a, const std::string& b);
