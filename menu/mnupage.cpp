@@ -67,9 +67,7 @@ const BankFile kMovieBanks[] = {
     {11, "hp_sys3.gcs", kHpSys3, 0, 0, 1},
 };
 
-struct Place {
-  int x, y, hintX, hintY;
-};
+using Place = MnuPlace;
 const Place kSystemPlaces[8] = {{530, 64, 306, 60},   {530, 230, 306, 214}, {530, 16, 306, 8},
                                 {530, 278, 306, 270}, {530, 400, 306, 392}, {530, 326, 306, 318},
                                 {384, 280, 160, 272}, {384, 336, 324, 384}};
@@ -587,6 +585,23 @@ void MNUplayerButton(TaskRecord* b) {
 }
 
 }  // namespace
+
+const MnuPlace* MNUbuttonPlaces(uint32_t list, int* count, int* width, int* height) {
+  static const struct {
+    uint32_t list;
+    const Place* places;
+    int count, width, height;
+  } kLists[] = {{MNU_LIST_SYSTEM, kSystemPlaces, 8, 96, 48},
+                {MNU_LIST_DETAIL, kDetailPlaces, 6, 96, 48},
+                {MNU_LIST_PLAYER, kPlayerPlaces, 6, 64, 64},
+                {MNU_LIST_ZONES, kZonePlaces, 7, 32, 32}};
+  for (const auto& l : kLists)
+    if (l.list == list) {
+      *count = l.count, *width = l.width, *height = l.height;
+      return l.places;
+    }
+  return nullptr;
+}
 
 MnuPages& MNUpages() { return gp; }
 

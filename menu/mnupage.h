@@ -17,6 +17,14 @@ enum : uint32_t {
   MNU_BTN_HINT = 0x80000,
 };
 
+// A button's place on its page and its hint's.
+struct MnuPlace {
+  int x, y, hintX, hintY;
+};
+// The places of the buttons of list 2 (system), 3 (detail), 4 (player) or 5 (zones),
+// with their count and the buttons' size; nullptr for any other list.
+const MnuPlace* MNUbuttonPlaces(uint32_t list, int* count, int* width, int* height);
+
 // The movie player's states.
 enum : int { MNU_PLAYER_PLAYING = 1, MNU_PLAYER_PAUSED = 2, MNU_PLAYER_READY = 4, MNU_PLAYER_NONE = 16 };
 

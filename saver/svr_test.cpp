@@ -414,6 +414,28 @@ TEST_F(SaverTest, CountZeroDrawsOnlyThePanel) {
   plat::destroyWindow(win);
 }
 
+// The default message wraps into lines of up to 368 pixels from x 96; our panel's right
+// border stands clear of them: its column is whole, and the text reaches close to it.
+TEST_F(SaverTest, TheMessageStaysInsideThePanelsBorder) {
+  plat::Hwnd win = openSaver(1000, 600, 0, 1);
+  ASSERT_NE(win, plat::Hwnd::None);
+  TaskRecord* panel = TSKhead(1)->next;
+  ASSERT_NE(panel, TSKtail(1));
+  plat::sendMessage(win, plat::WM_TIMER, 1, 0);
+  const SvrTask& t = SVRtask(panel);
+  SvrDib art = SVRplaceholder(SVR_PANEL);
+  const plat::RgbQuad& q = art.colors[6];
+  uint32_t border = uint32_t(q.red) << 16 | uint32_t(q.green) << 8 | q.blue;
+  int rightmost = 0;
+  for (int y = 8; y < 160; y++) {
+    for (int x = 468; x < 471; x++) EXPECT_EQ(plat::windowPixel(win, t.x + x, t.y + y), border) << x << "," << y;
+    for (int x = 96; x < 468; x++)
+      if (plat::windowPixel(win, t.x + x, t.y + y) == 0xFFFFFFu) rightmost = std::max(rightmost, x);
+  }
+  EXPECT_GT(rightmost, 440);
+  plat::destroyWindow(win);
+}
+
 TEST_F(SaverTest, CreationReadsTheCountAndStartsTheTimer) {
   for (auto [stored, want] : {std::pair{5, 5}, {40, 16}, {-3, 0}}) {
     plat::Hwnd win = openSaver(640, 480, stored, 0);

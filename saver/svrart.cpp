@@ -57,8 +57,10 @@ SvrDib SVRplaceholder(SvrArt which) {
   if (which == SVR_PANEL) {
     for (int y = 0; y < 168; y++)
       for (int x = 0; x < 472; x++) {
-        bool inside = x >= 4 && x < 468 && y >= 4 && y < 164;
-        bool border = inside && (x < 8 || x >= 464 || y < 8 || y >= 160);
+        // The text runs from x 96 up to 368 pixels on (its italic leaning a little
+        // further): the right border stands clear of it.
+        bool inside = x >= 4 && x < 471 && y >= 4 && y < 164;
+        bool border = inside && (x < 8 || x >= 468 || y < 8 || y >= 160);
         at(d, x, y) = inside ? (border ? 6 : 5) : 0;
         at(d, x, y + 168) = inside ? 0 : kWhite;
       }

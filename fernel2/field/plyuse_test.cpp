@@ -208,6 +208,31 @@ TEST_F(Use, HeavyStrikesShieldsAndBreaking) {
   use(0, HAND0, HAND0);
 }
 
+// A potion, gold or a ring in a hand has no use: its button, pressed or held, heals
+// nothing, starts nothing and leaves the record and the slot as they were (potions work
+// when picked up off the ground).
+TEST_F(Use, ItemsWithoutAUseStayInTheHand) {
+  for (uint32_t code : {0x901u, 0x902u, 0x900u, 0x300u, 0x501u, 0x600u}) {
+    SCOPED_TRACE(code);
+    ItemRecord* r = equip(0, code, 20, 0);
+    ItemRecord before = *r;
+    int32_t state = W(p, PLY_STATE);
+    gv(GV_HP) = 10;
+    for (int frame = 0; frame < 3; frame++) use(0, HAND0, frame == 0 ? HAND0 : 0);
+    EXPECT_EQ(gv(GV_EQUIP_SLOTS), 0);
+    EXPECT_EQ(std::memcmp(r, &before, sizeof before), 0);
+    EXPECT_EQ(gv(GV_HP), 10);
+    EXPECT_EQ(W(p, PLY_STATE), state);
+    int made = 0;
+    for (int list : {4, 5}) {
+      int w = ACTwalkBegin(list);
+      while (ACTwalkNext(w)) made++;
+      ACTwalkEnd(w);
+    }
+    EXPECT_EQ(made, 0);
+  }
+}
+
 TEST_F(Use, SpellsCostMpAndStartTheirShots) {
   struct Case {
     const char* name;

@@ -39,7 +39,7 @@ spriteSet 0 2 3 stone stone
 spawnNpc 7 12 0 0 0 npc
 spawnNpc 6 15 0 1 0 shop
 spawnNpc 4 12 0 2 0 record
-spawnChest 6 9 0 chest 0x901
+spawnChest 6 9 0 chest 0x900
 flagItem 1 0 15 20 0
 flagItem 1 1 36 6 0
 flagItem 1 2 9 28 0
@@ -135,7 +135,8 @@ label shopWin
 runner 0 2 shopText
 goto winEnd
 
-; the chest opens once: its flag (word 100) set, the potion into the bag
+; the chest opens once: its flag (word 100) set, 30 gold into the bag (a potion there
+; would have no use: potions heal when picked up off the ground)
 label chest
 setword 100 4 100
 label chestShut
@@ -150,7 +151,7 @@ yield
 goto chestShut
 label chestOpen
 flagOps 2 0
-itemQuery 4 157
+addGold 0 30
 music 8 42
 freezeGroups 1
 messageWindow 0 chestWin
@@ -224,7 +225,7 @@ static const struct {
       "Bring three back, and mind the beasts.", "Our old chest stands just north of you."}},
     {"thanksText", {"Three pumpkins! Thank you, traveller.", "Take these 100 gold for your trouble."}},
     {"againText", {"Thanks again! The beasts still roam", "the east meadow. Take care out there."}},
-    {"chestText", {"The chest creaks open...", "You found a Potion!"}},
+    {"chestText", {"The chest creaks open...", "You found 30 gold!"}},
     {"stoneText", {"A record stone hums under your hand.", "Here your journey can be kept."}},
     {"shopText", {"Fresh from the city! Have a look.", "Z picks a thing up and puts it down,", "X is done."}},
 };
@@ -517,16 +518,23 @@ void iconSheet(Frn2Files& w) {
 }
 
 // The window frames (surface 49, hotspots at the top left): the lower window's (cel 0,
-// 512 x 148: the field view ends below it), the second window's (cel 2), the placed
-// window's (cel 4), the item grids' pieces (5-7 of the trade grid; 48-56 the rows of
-// the storage and arrange grids) with their labels (44-47, 57, 58), the key-prompt
-// arrow (40-43) and small plain cels for the rest. The title loads the same picture
-// as "messwin2".
+// 512 x 148: the field view ends below it), the item information's (cel 1, around its
+// 144 x 96 text cell), the second window's and the choice list's (cel 2), the short
+// choice list's (cel 3), the placed window's (cel 4), the price window's (cel 8, around
+// its 144 x 64 cell), the item grids' pieces (5-7 of the trade grid; 48-56 the rows of
+// the storage and arrange grids) with their labels (44-47, 57, 58), the menu cursor's
+// 14 steps (22-35, a pointer that nods), the key-prompt arrow (40-43) and small plain
+// cels for the rest. The title loads the same picture as "messwin2".
 void windowSheet(Frn2Files& w) {
   std::vector<std::pair<int, int>> sizes(64, {16, 16});
-  sizes[0] = {512, 148}, sizes[2] = {176, 168}, sizes[4] = {336, 176};
+  sizes[0] = {512, 148}, sizes[1] = {176, 128}, sizes[2] = {176, 168}, sizes[3] = {176, 88}, sizes[4] = {336, 176};
+  sizes[8] = {176, 96};
   sizes[5] = sizes[6] = {128, 224}, sizes[7] = {160, 224};
-  for (int i : {48, 49, 51, 52, 54, 55}) sizes[size_t(i)] = {128, 64};
+  // The right pieces as wide as the grids allow (at 448 of a grid at 16: to the
+  // screen's edge), so that the options' help window (its right pieces at 192) holds
+  // most of its lines.
+  for (int i : {48, 51, 54}) sizes[size_t(i)] = {128, 64};
+  for (int i : {49, 52, 55}) sizes[size_t(i)] = {176, 64};
   for (int i : {50, 53, 56}) sizes[size_t(i)] = {160, 64};
   for (int i : {44, 45, 46, 47, 57, 58}) sizes[size_t(i)] = {112, 20};
   std::vector<CelRecord> cels;
@@ -551,7 +559,9 @@ void windowSheet(Frn2Files& w) {
     // Which sides a piece has: the rows of three pieces are top (48-50), middle
     // (51-53) and bottom (54-56), each left, right and middle.
     int r = (i - 48) / 3, k = (i - 48) % 3;
-    if (i == 0 || i == 2 || i == 4) piece(c, true, true, true, true);
+    if (i <= 4 || i == 8) piece(c, true, true, true, true);
+    else if (i >= 22 && i <= 35)
+      for (int t = 0; t < 5; t++) p.fill(c.x + 3 + (i - 22) % 7 / 3 + t, c.y + 3 + t, 1, 10 - 2 * t, FRN2_GOLD);
     else if (i >= 5 && i <= 7) piece(c, i == 5, i == 6, true, true);
     else if (i >= 48 && i <= 56) piece(c, k == 0, k == 1, r == 0, r == 2);
     else if (i >= 40 && i <= 43)

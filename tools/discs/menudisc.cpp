@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "menu/mnupage.h"
 #include "menu/ttl.h"
 #include "platform/font.h"
 #include "platform/testing.h"
@@ -55,6 +56,7 @@ enum class Look {
   Button,    // white text in a black frame
   Pressed,   // the same a pixel down and right, in a frame of two pixels
   Disabled,  // black text in a black frame
+  Hole,      // no text: the rectangle in the colour index `size`, the page's colour key
 };
 struct Label {
   int x, y, w, h;
@@ -144,6 +146,7 @@ void frame(IndexedImage& img, const Label& l, int thickness) {
 // Draws a label: its frame, then its text centred line by line: on one line in a
 // font up to a third smaller, else wrapped, smaller while too tall.
 void drawLabel(IndexedImage& img, Fonts& fonts, const Label& l) {
+  if (l.look == Look::Hole) return fillRect(img, l.x, l.y, l.w, l.h, uint8_t(l.size));
   if (l.look != Look::Plain) frame(img, l, l.look == Look::Pressed ? 2 : 1);
   int size = l.size;
   const plat::Font* font = nullptr;
@@ -219,9 +222,30 @@ void buttonCells(std::vector<Label>& out, int width, int cellW, int cellH, const
     out.push_back({c % perRow * cellW, c / perRow * cellH, cellW, cellH, names[c / 3], size, look});
   }
 }
-void hints(std::vector<Label>& out, int table, const char* const* texts, int count) {
+// The hints of a page's list: a balloon each in its cell, but where the cell lies over
+// its own button (as the hint is placed on the page) the cell is the page's colour key
+// and the balloon ends short of it, so the button stays in sight.
+void hints(std::vector<Label>& out, int table, uint32_t list, uint8_t key, const char* const* texts, int count) {
+  int buttons = 0, bw = 0, bh = 0;
+  const MnuPlace* places = MNUbuttonPlaces(list, &buttons, &bw, &bh);
   for (int i = 0; i < count; i++) {
-    const Rect& r = kHintCells[table][i];
+    Rect r = kHintCells[table][i];
+    if (places && i < buttons) {
+      const MnuPlace& p = places[i];
+      int left = p.x - p.hintX, top = p.y - p.hintY;  // the button in the cell's coordinates
+      bool meets = left < r.w && left + bw > 0 && top < r.h && top + bh > 0;
+      if (meets) {
+        // Cut off the side the button comes in from, keeping the larger balloon.
+        int keepW = left > 0 ? left : 0, keepH = top > 0 ? top : 0;
+        if (keepW * r.h >= keepH * r.w) {
+          out.push_back({r.x + keepW, r.y, r.w - keepW, r.h, "", key, Look::Hole});
+          r.w = keepW;
+        } else {
+          out.push_back({r.x, r.y + keepH, r.w, r.h - keepH, "", key, Look::Hole});
+          r.h = keepH;
+        }
+      }
+    }
     out.push_back({r.x, r.y, r.w, r.h, texts[i], 16, Look::Button});
   }
 }
@@ -251,13 +275,13 @@ std::vector<Label> labelsOf(const MenuDiscImage& image) {
   } else if (n == "icon.gcs") {
     for (int i = 0; i < 7; i++) v.push_back({32 * i, 0, 32, 32, kZoneNames[i], 10, Look::Button});
   } else if (n == "hp_sys1.gcs") {
-    hints(v, 0, kSystemHints, 8);
+    hints(v, 0, MNU_LIST_SYSTEM, 0, kSystemHints, 8);
   } else if (n == "hp_sys2.gcs") {
-    hints(v, 1, kDetailHints, 6);
+    hints(v, 1, MNU_LIST_DETAIL, 0, kDetailHints, 6);
   } else if (n == "hp_icon.gcs") {
-    hints(v, 2, kZoneHints, 7);
+    hints(v, 2, MNU_LIST_ZONES, 0, kZoneHints, 7);
   } else if (n == "hp_sys3.gcs") {
-    hints(v, 3, kPlayerHints, 6);
+    hints(v, 3, MNU_LIST_PLAYER, 1, kPlayerHints, 6);
   } else if (n == "movie.gcs") {
     v.push_back({176, 16, 288, 48, "ムービー", 32, Look::Plain});
     v.push_back({176, 81, 289, 217, "左のボタンでムービーを選んでください", 16, Look::Button});
@@ -304,8 +328,10 @@ bool writeProgressPictures(const std::string& menu, std::string* error) {
   font.push_back({0, 64, 160, 48, "完了しました クリックしてください", 16, Look::Plain});
   std::vector<Label> figure;
   for (int c = 0; c < 20; c++) figure.push_back({c % 4 * 128 + 16, c / 4 * 120 + 12, 96, 96, std::to_string(c), 40, Look::Button});
+  // The background's title stands between the figure (96, 50, 128 x 120) and the bar
+  // (y 188), clear of the finished message (60, 5, 160 x 48).
   return put(menu + "/instbg.gcs",
-             progressPicture(320, 240, 1, {0, 0x203060}, {{0, 8, 320, 32, "Gramport Vol.25 インストーラー", 16, Look::Plain}}),
+             progressPicture(320, 240, 1, {0, 0x203060}, {{0, 171, 320, 17, "Gramport Vol.25 インストーラー", 14, Look::Plain}}),
              error) &&
          put(menu + "/instfont.gcs", progressPicture(160, 128, 0, {0}, font), error) &&
          put(menu + "/mater.gcs", progressPicture(320, 4, 1, {0, 0xF0A020}, {}), error) &&

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "menu/mnu_fixture.h"
+#include "menu/mnupage.h"
 #include "menu/ttl.h"
 #include "platform/backend.h"
 #include "platform/png.h"
@@ -224,4 +225,72 @@ TEST(SampleDisc, TheMenuStartsBothGamesFromTheCdAndInstalledPlaysAMovieAndTheUni
   EXPECT_EQ(run("gpuninst", "--headless --answer ok --launches record"), 0);
   EXPECT_EQ(run("gpbat", "--headless 'C:\\TalveroGramportUninstall.bat'"), 0);
   EXPECT_EQ(disks(), fresh);
+}
+
+// The install progress window's background, as the menu reads it: its title leaves
+// the place of the finished message (160 x 48 at 60, 5) to it, and stands above the bar.
+TEST(SampleDisc, TheProgressBackgroundLeavesTheFinishedMessageItsPlace) {
+  plat::Sandbox sb;
+  std::string disc = sb.scratch() + "/disc", err, png = sb.scratch() + "/instbg.png";
+  MenuDiscOptions sample;
+  sample.sample = true;
+  ASSERT_TRUE(MENUwriteDisc(disc, &err, sample)) << err;
+  std::string cmd = "'" + plat::programsDir() + "/disctool' img topng '" + disc + "/gpmenu/instbg.gcs' '" + png +
+                    "' --menu >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  plat::PngImage img = frame(png);
+  ASSERT_EQ(img.width, 320);
+  uint32_t ground = pixel(img, 0, 0);
+  int message = 0, title = 0;
+  for (int y = 0; y < 188; y++)
+    for (int x = 0; x < 320; x++) {
+      bool ink = pixel(img, x, y) != ground;
+      if (x >= 60 && x < 220 && y >= 5 && y < 53) message += ink;
+      else title += ink;
+    }
+  EXPECT_EQ(message, 0);
+  EXPECT_GT(title, 100);
+}
+
+// On the sample disc's detail page the mouse resting on each right-hand button brings up
+// its hint, which leaves the button itself in sight: the button's inside (its hover
+// outline aside) looks the same before and after the hint comes.
+TEST(SampleDisc, TheDetailPagesHintsLeaveTheirButtonsInSight) {
+  plat::Sandbox host;
+  std::string disc = host.scratch() + "/disc", err;
+  ASSERT_EQ(SDwriteDisc(disc, &err), 1) << err;
+  plat::Sandbox sb;
+  int count = 0, bw = 0, bh = 0;
+  const MnuPlace* places = MNUbuttonPlaces(MNU_LIST_DETAIL, &count, &bw, &bh);
+  ASSERT_NE(places, nullptr);
+  // Past the title, Fernel2's page, then the mouse resting on Play, Install and Save
+  // folder in turn (a hint comes after 700 ms).
+  const int shown[] = {0, 1, 3};
+  std::string track = "2 " + clientAt(5, 5) + " +LMB\n4 -LMB\n40 " + clientAt(144, 368) + " +LMB\n42 -LMB\n";
+  for (int i = 0; i < 3; i++) {
+    const MnuPlace& p = places[shown[i]];
+    track += std::to_string(60 + 60 * i) + " " + clientAt(p.x + bw / 2, p.y + bh / 2) + "\n";
+  }
+  std::string out = sb.scratch() + "/frames";
+  MenuRun r = runGpmenu(sb, disc, track, "--frames 250 --frames-out '" + out + "'");
+  EXPECT_EQ(r.code, 1) << r.err;
+  std::vector<plat::PngImage> png;
+  for (const auto& f : pngs(out, "window")) png.push_back(frame(f));
+  ASSERT_GT(png.size(), 20u);
+  for (int i = 0; i < 3; i++) {
+    SCOPED_TRACE(i);
+    const MnuPlace& p = places[shown[i]];
+    auto inside = [&](const plat::PngImage& img) {
+      std::vector<uint32_t> v;
+      for (int y = p.y + 4; y < p.y + bh - 4; y++)
+        for (int x = p.x + 4; x < p.x + bw - 4; x++) v.push_back(pixel(img, x, y));
+      return v;
+    };
+    // The first picture with the hint's balloon up, and the one before it, with the
+    // mouse already on the button.
+    size_t up = 1;
+    while (up < png.size() && !near(pixel(png[up], p.hintX + 3, p.hintY + 3), "hp_sys2.gcs")) up++;
+    ASSERT_LT(up, png.size());
+    EXPECT_EQ(inside(png[up - 1]), inside(png[up]));
+  }
 }

@@ -157,7 +157,7 @@ struct Line {
 // before the word that does not fit where there are blanks, else before the character.
 std::vector<Line> wrapText(const FontRef& f, const std::string& s, int width) {
   std::vector<Line> out;
-  size_t start = 0, i = 0, lastBlank = std::string::npos;
+  size_t start = 0, i = 0, lastBlank = std::string::npos, wordStart = std::string::npos;
   int w = 0;
   while (i < s.size()) {
     if (s[i] == '\n' || (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) {
@@ -171,8 +171,15 @@ std::vector<Line> wrapText(const FontRef& f, const std::string& s, int width) {
     size_t n = charLen(s, i);
     int adv = textWidth(f, s.data() + i, n);
     bool blank = n == 1 && s[i] == ' ';
+    bool letter = n == 1 && std::isalnum(uint8_t(s[i]));
+    if (!letter) wordStart = std::string::npos;
+    else if (wordStart == std::string::npos) wordStart = i;
     if (w + adv > width && i > start && !blank && !noLineStart(s, i, n)) {
-      size_t cut = lastBlank != std::string::npos && lastBlank > start ? lastBlank + 1 : i;
+      // Without a blank on the line, a word of one-byte letters ("DirectX") still moves
+      // whole to the next line.
+      size_t cut = lastBlank != std::string::npos && lastBlank > start ? lastBlank + 1
+                   : letter && wordStart > start                        ? wordStart
+                                                                        : i;
       out.push_back({start, cut, cut});
       start = cut;
       w = textWidth(f, s.data() + start, i - start);
