@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kyr::tac::CRPmapRecords();
   kyr::msq::MSQresetSlots();
   kyr::msq::MSQregister();
+  kyr::tac::CRPregisterMessageQueries();
   // At a fixed address, so that the seeds' jumps and calls land in the text.
   const uint32_t text = 0x58000000;
   uint8_t* host = SPCmap(text, uint32_t(size) + 1, "text");

@@ -5,9 +5,9 @@
 
 #include "engine/fld.h"
 #include "engine/gsq.h"
-#include "fernel2/field/gm.h"
 #include "fernel2/field/itm.h"
 #include "fernel2/field/sav.h"
+#include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/gsqslot.h"
 #include "fuzz/fuzzenv.h"
 #include "platform/testing.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "menu/mnu.h"
+#include "menu/mnustate.h"
 #include "platform/debug.h"
 #include "platform/movie.h"
 #include "platform/msgbox.h"

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "menu/insbusy.h"
 #include "menu/insprog.h"
-#include "menu/mnu.h"
+#include "menu/mnustate.h"
 #include "platform/debug.h"
 #include "platform/drives.h"
 #include "platform/files.h"
@@ -24,7 +25,6 @@ constexpr uint32_t kQuestion = plat::MB_OKCANCEL | plat::MB_ICONQUESTION | plat:
 constexpr uint32_t kInformation = plat::MB_OK | plat::MB_ICONASTERISK | plat::MB_SYSTEMMODAL;
 constexpr uint32_t kWarning = plat::MB_OK | plat::MB_ICONEXCLAMATION | plat::MB_SYSTEMMODAL;
 constexpr uint32_t kPlain = plat::MB_OK | plat::MB_SYSTEMMODAL;
-constexpr plat::WParam kVK_ESCAPE = 0x1B;
 
 const char kAskCreate[] = "「%s」は存在しません。作成しますか？";
 const char kNotHardDisk[] = "セーブ領域は、ハードディスク以外には作成できません。";
@@ -33,60 +33,6 @@ const char kInUse[] = "指定されたフォルダは、ゲームで使われて
 
 uint64_t gTotal = 0;
 uint64_t gDone = 0;
-
-// While a copy pumps messages the menu cannot be closed under it: its window takes
-// no Esc and no close, and a quit the pump takes is posted again afterwards.
-int gCopyDepth = 0;
-plat::Hwnd gGuarded = plat::Hwnd::None;
-plat::WndProc gMenuProc = nullptr;
-bool gQuitTaken = false;
-int gQuitCode = 0;
-
-plat::LResult guardProc(plat::Hwnd w, uint32_t message, plat::WParam wParam, plat::LParam lParam) {
-  if (message == plat::WM_CLOSE || (message == plat::WM_KEYDOWN && wParam == kVK_ESCAPE) ||
-      (message == plat::WM_SYSCOMMAND && (wParam & 0xFFF0) == plat::SC_CLOSE))
-    return 0;
-  return gMenuProc ? gMenuProc(w, message, wParam, lParam) : plat::defWindowProc(w, message, wParam, lParam);
-}
-
-}  // namespace
-
-void INSbeginBusy() {
-  if (gCopyDepth++ > 0) return;
-  gQuitTaken = false;
-  gGuarded = MNUstate().window;
-  gMenuProc = plat::isWindow(gGuarded) ? plat::setWindowProc(gGuarded, guardProc) : nullptr;
-}
-
-void INSendBusy() {
-  if (gCopyDepth == 0 || --gCopyDepth > 0) return;
-  if (gMenuProc && plat::isWindow(gGuarded)) plat::setWindowProc(gGuarded, gMenuProc);
-  gMenuProc = nullptr;
-  if (gQuitTaken) plat::postQuitMessage(gQuitCode);
-  gQuitTaken = false;
-}
-
-void INSholdQuit(int code) {
-  if (gCopyDepth == 0) {
-    plat::postQuitMessage(code);
-    return;
-  }
-  gQuitTaken = true;
-  gQuitCode = code;
-}
-
-namespace {
-
-void pumpOne() {
-  plat::Msg m;
-  if (!plat::peekMessage(m, plat::Hwnd::None, 0, 0, plat::PM_REMOVE)) return;
-  if (m.message == plat::WM_QUIT) {
-    INSholdQuit(int(m.wParam));
-    return;
-  }
-  plat::translateMessage(m);
-  plat::dispatchMessage(m);
-}
 
 int copyLevel(const std::string& target, const std::string& source, bool progress) {
   if (!plat::createFolder(target) && !SYSisFolder(target.c_str())) {
@@ -120,7 +66,7 @@ int copyLevel(const std::string& target, const std::string& source, bool progres
         ok = 0;
       }
     }
-    if (i > 0) pumpOne();
+    if (i > 0) INSpumpMessages(1);
   }
   return ok;
 }

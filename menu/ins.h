@@ -28,13 +28,6 @@ void INSmoveSave(int row, const char* folder);
 // 1 when every file was copied.
 int INScopyTree(const char* target, const char* source, int progress);
 
-// While an operation copies or its progress window is open, the menu window takes no
-// Esc and no close, and a quit taken from the queue is held (INSholdQuit) and posted
-// again when the last of them ends. Counted: they nest.
-void INSbeginBusy();
-void INSendBusy();
-void INSholdQuit(int code);
-
 // Bytes of the copy's progress: the total set by the caller, done so far.
 void INSsetProgressTotal(uint64_t total);
 uint64_t INSprogressDone();

@@ -8,7 +8,7 @@
 #include "engine/inp.h"
 #include "menu/insprog.h"
 #include "menu/instree.h"
-#include "menu/mnu.h"
+#include "menu/mnustate.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"

@@ -1,6 +1,6 @@
 #include "menu/insdx.h"
 
-#include "menu/mnu.h"
+#include "menu/mnustate.h"
 #include "platform/dxsetup.h"
 #include "platform/msgbox.h"
 

@@ -2,9 +2,10 @@
 
 #include "menu/grpdraw.h"
 #include "menu/grpspr.h"
-#include "menu/ins.h"
 #include "menu/inpmenu.h"
-#include "menu/mnu.h"
+#include "menu/insbusy.h"
+#include "menu/mnulist.h"
+#include "menu/mnustate.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
@@ -80,15 +81,7 @@ void drawAndPump() {
   MNUsortDrawList();
   GRPdrawList(MNUdrawList());
   GRPpresentTiles();
-  plat::Msg m;
-  while (plat::peekMessage(m, plat::Hwnd::None, 0, 0, plat::PM_REMOVE)) {
-    if (m.message == plat::WM_QUIT) {
-      INSholdQuit(int(m.wParam));
-      continue;
-    }
-    plat::translateMessage(m);
-    plat::dispatchMessage(m);
-  }
+  INSpumpMessages(-1);
 }
 
 void repaint(plat::Hwnd w) {

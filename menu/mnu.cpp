@@ -25,13 +25,9 @@
 #include "services/sound.h"
 #include "services/wav.h"
 
-const char* const kMnuClass = "TALVERO_MENU";
-const char* const kMnuTitle = "Gramport menu version 2.00";
-
 namespace {
 
-MnuState g;
-TaskRecord* gDrawList[kTskMaxPool + 1];
+MnuState& g = mnuState;
 
 constexpr uint32_t kTick = 16;
 constexpr uint32_t kMenuStyle = plat::WS_CAPTION | plat::WS_SYSMENU | plat::WS_MINIMIZEBOX;
@@ -103,13 +99,10 @@ void readMouseEdges(uint8_t buttons) {
 
 }  // namespace
 
-MnuState& MNUstate() { return g; }
-TaskRecord* const* MNUdrawList() { return gDrawList; }
-
 void MNUreset() {
   g = MnuState{};
   g.shutdownPending = 1;
-  gDrawList[0] = nullptr;
+  MNUresetDrawList();
   AMVreset();
   MNUresetPages();
 }
@@ -188,32 +181,6 @@ void MNUshutdown() {
   GRPterm();
 }
 
-void MNUbuildDrawList() {
-  GRPnextFrameTiles();
-  int n = 0;
-  for (int l = 0; l < TSKlistCount(); l++) {
-    if (!(TSKlistFlags(l) & TSKL_VISIBLE)) continue;
-    for (TaskRecord* r = TSKhead(l)->next; r && r != TSKtail(l); r = r->next) {
-      if ((r->flags & TSK_VISIBLE) || (r->lastFlags & TSK_VISIBLE)) {
-        gDrawList[n++] = r;
-        GRPtrackTask(r);
-      }
-      r->lastFlags = r->flags;
-    }
-  }
-  gDrawList[n] = nullptr;
-}
-
-void MNUsortDrawList() {
-  for (int j = 0; gDrawList[j]; j++)
-    for (int k = j; gDrawList[k]; k++)
-      if (gDrawList[k]->priority < gDrawList[j]->priority) {
-        TaskRecord* t = gDrawList[j];
-        gDrawList[j] = gDrawList[k];
-        gDrawList[k] = t;
-      }
-}
-
 int MNUframe() {
   // Nothing touches the engine once the shutdown ran.
   if (!g.running) return 0;
@@ -249,7 +216,7 @@ int MNUframe() {
   }
   MNUbuildDrawList();
   MNUsortDrawList();
-  GRPdrawList(gDrawList);
+  GRPdrawList(MNUdrawList());
   if (g.moviePlaying) {
     int below = kMnuMovieY + kMnuMovieH;
     GRPpresentRect(0, below, 640, 480 - below);

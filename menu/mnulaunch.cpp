@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "menu/mnu.h"
-#include "menu/mnupage.h"
+#include "menu/mnulist.h"
+#include "menu/mnustate.h"
 #include "menu/ttl.h"
 #include "platform/clock.h"
 #include "platform/drives.h"

@@ -9,11 +9,11 @@
 #include "menu/grpdraw.h"
 #include "menu/grpspr.h"
 #include "menu/inpmenu.h"
-#include "menu/insprog.h"
-#include "menu/mnu.h"
 #include "menu/insdx.h"
+#include "menu/insprog.h"
 #include "menu/mnuflow.h"
 #include "menu/mnulaunch.h"
+#include "menu/mnustate.h"
 #include "menu/ttl.h"
 #include "platform/drives.h"
 #include "platform/msgbox.h"
@@ -617,16 +617,6 @@ void MNUresetPages() {
   gp.playerState = MNU_PLAYER_NONE;
   std::memset(gGameRects, 0, sizeof gGameRects);
   std::memset(gMovieRects, 0, sizeof gMovieRects);
-}
-
-void MNUshowList(uint32_t list) {
-  TSKcontrol(TSKC_SHOW, list);
-  TSKcontrol(TSKC_RESUME, list);
-}
-
-void MNUhideList(uint32_t list) {
-  TSKcontrol(TSKC_PAUSE, list);
-  TSKcontrol(TSKC_HIDE, list);
 }
 
 void MNUreleaseButtons() {

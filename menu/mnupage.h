@@ -6,19 +6,8 @@
 // hit test, pressed picture, hover outline and hint once a tick.
 #include <cstdint>
 
+#include "menu/mnulist.h"
 #include "menu/tsk.h"
-
-// The lists of the pages.
-enum : uint32_t {
-  MNU_LIST_WALL = 0,  // the wall, the title timer and the palette timer
-  MNU_LIST_GAMES = 1,
-  MNU_LIST_SYSTEM = 2,
-  MNU_LIST_DETAIL = 3,
-  MNU_LIST_PLAYER = 4,  // with the music fade
-  MNU_LIST_ZONES = 5,
-  MNU_LIST_PICTURE = 6,
-  MNU_LIST_MOVIES = 8,
-};
 
 // buttonFlags.
 enum : uint32_t {
@@ -61,9 +50,6 @@ void MNUcancelFade();
 // The synthetic left-up and right-up after a dialog or a launch: only the menu's own
 // button state is cleared (the hook's bits, the mouse keys, the edges).
 void MNUreleaseButtons();
-// Show and resume (op 4, op 2), or pause and hide (op 1, op 3), a list.
-void MNUshowList(uint32_t list);
-void MNUhideList(uint32_t list);
 
 // The pages' state, for the frame's --state-out and for tests.
 struct MnuPages {

@@ -14,6 +14,7 @@ int MSDinit(uintptr_t window, uint32_t flags) {
   b.program = MID_GPMENU;
   b.readVolumes = MSDreadVolumes;
   MIDconfigure(b);
+  WAVsetVolumeReader(MSDreadVolumes);
   if (flags & MSD_MIDI) MIDinit();
   if (flags & MSD_WAVE) WAVinit(window);
   return 1;

@@ -4,7 +4,6 @@
 
 #include "platform/audio.h"
 #include "platform/midi.h"
-#include "services/msd.h"
 #include "services/sound.h"
 #include "services/sysfile.h"
 #include "services/wlk.h"
@@ -27,6 +26,7 @@ std::vector<uint8_t>* wavData = nullptr;
 uint32_t wavSavedVolume = 0x80008000;
 uint8_t wavInited = 0;
 uint8_t wavEnabled = 0;
+void (*wavReadVolumes)() = nullptr;
 
 int WAVcheck(uint32_t req) { return MIDcheckStarted(req, wavInited, wavEnabled); }
 
@@ -61,6 +61,8 @@ uint32_t statusOf(WlkResult r) {
 
 }  // namespace
 
+void WAVsetVolumeReader(void (*reader)()) { wavReadVolumes = reader; }
+
 int WAVinit(uintptr_t window) {
   if (wavInited) {
     midStatus = ST_NOT_INIT;
@@ -77,7 +79,7 @@ int WAVinit(uintptr_t window) {
   } else {
     wavSavedVolume = 0x80008000;
   }
-  MSDreadVolumes();
+  if (wavReadVolumes) wavReadVolumes();
   return 1;
 }
 

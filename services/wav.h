@@ -9,6 +9,9 @@ constexpr uint32_t WAV_BANKS = 17;
 // The wave percentage (0-100, clamped on use), set from the registry by MSDreadVolumes.
 extern uint32_t wavPercent;
 
+// The reader of the volume percentages that WAVinit runs once it has a device: the
+// front end's MSDreadVolumes, which MSDinit hands it (none: the percentage stays).
+void WAVsetVolumeReader(void (*reader)());
 int WAVinit(uintptr_t window);
 int WAVterm();
 // Resets and closes the open device: the sample that plays stops.

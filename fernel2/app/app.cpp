@@ -10,11 +10,12 @@
 #include "engine/gsq.h"
 #include "engine/inp.h"
 #include "fernel2/app/pace.h"
-#include "fernel2/field/gm.h"
+#include "fernel2/enemies/enmspawn.h"
 #include "fernel2/field/gmframe.h"
 #include "fernel2/field/gmstate.h"
 #include "fernel2/gfx/bltcube.h"
 #include "fernel2/gfx/dgl.h"
+#include "fernel2/gfx/gm.h"
 #include "platform/backend.h"
 #include "platform/drives.h"
 #include "platform/keyboard.h"
@@ -315,6 +316,7 @@ int GMwinMain(void* instance, void* prevInstance, const char* cmdLine, int show)
   copyPath(gmPrevSaveFolder, cmdLine ? cmdLine : "");
   GMinitEnvironment();
   if (!GMcreateWindow(instance, show)) return 0;
+  ENMinstall();
   if (!GMinit()) return 0;
   applyRunOptions();
   gmStarted = 1;

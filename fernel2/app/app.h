@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fernel2/field/gm.h"
+#include "fernel2/gfx/gm.h"
 #include "platform/window.h"
 
 // 1 from the end of start-up to shutdown (the palette messages act only then).

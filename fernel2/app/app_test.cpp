@@ -5,19 +5,20 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/act.h"
+#include "engine/gsq.h"
 #include "fernel2/app/pace.h"
-#include "fernel2/field/gm.h"
+#include "fernel2/enemies/enmspawn.h"
+#include "fernel2/field/cmd.h"
 #include "fernel2/field/gmframe.h"
 #include "fernel2/field/itm.h"
 #include "fernel2/field/map.h"
 #include "fernel2/field/ply.h"
 #include "fernel2/field/plycam.h"
-#include "fernel2/field/cmd.h"
-#include "engine/act.h"
-#include "engine/gsq.h"
-#include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/actsys.h"
+#include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/dgl.h"
+#include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/pad.h"
 #include "fernel2/gfx/scr.h"
 #include "platform/debug.h"
@@ -66,6 +67,7 @@ struct Game : ::testing::Test {
   // What GMwinMain does up to the loop, for the frame tests.
   void start() {
     ASSERT_TRUE(GMcreateWindow(nullptr, plat::SW_SHOWNORMAL));
+    ENMinstall();
     ASSERT_TRUE(GMinit());
   }
   void frames(int n, int logicOnly = 0) {

@@ -1,6 +1,6 @@
 #include "fernel2/app/pace.h"
 
-#include "fernel2/field/gm.h"
+#include "fernel2/gfx/gm.h"
 
 uint32_t gmSkipCount = 1;
 uint32_t gmLateness;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fernel2/field/gm.h"
+#include "fernel2/gfx/gm.h"
 #include "platform/clock.h"
 #include "platform/testing.h"
 

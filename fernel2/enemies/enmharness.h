@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "fernel2/enemies/enmtesting.h"
-#include "fernel2/field/gm.h"
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/dgl.h"
+#include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/sfx.h"
 #include "tools/discs/enmfield.h"
 

@@ -8,6 +8,7 @@
 #include "engine/gsq.h"
 #include "engine/mth.h"
 #include "engine/spc.h"
+#include "fernel2/enemies/enmexpl.h"
 #include "fernel2/enemies/enmframe.h"
 #include "fernel2/enemies/enmspawn.h"
 #include "fernel2/field/eff.h"

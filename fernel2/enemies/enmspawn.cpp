@@ -14,6 +14,7 @@
 #include "fernel2/enemies/enmdekuarmed.h"
 #include "fernel2/enemies/enmdekuhover.h"
 #include "fernel2/enemies/enmdropper.h"
+#include "fernel2/enemies/enmexpl.h"
 #include "fernel2/enemies/enmhopper.h"
 #include "fernel2/enemies/enmleaper.h"
 #include "fernel2/enemies/enmserpent.h"
@@ -21,7 +22,9 @@
 #include "fernel2/enemies/enmspawn.h"
 #include "fernel2/enemies/enmspinner.h"
 #include "fernel2/enemies/enmthumper.h"
+#include "fernel2/enemies/enmwheel.h"
 #include "fernel2/enemies/enmwisp.h"
+#include "fernel2/field/enm.h"
 #include "fernel2/field/map.h"
 #include "fernel2/gfx/gsqslot.h"
 #include "fernel2/gfx/utl.h"
@@ -143,6 +146,8 @@ ActRecord* spawn(int slot, const Fixed16* pos, int argument) {
   return a;
 }
 }  // namespace
+
+void ENMinstall() { ENMsetFunctions({ENMspawn, ENMexplosion, ENMblockWheel}); }
 
 ActRecord* ENMspawn(int slot, const Fixed16* pos, int argument) {
   return UTLtrace("ENMspawn", spawn(slot, pos, argument), {slot, argument});

@@ -12,10 +12,10 @@
 #include "fernel2/enemies/enmside.h"
 #include "fernel2/enemies/enmspawn.h"
 #include "fernel2/field/eff.h"
-#include "fernel2/field/gm.h"
 #include "fernel2/field/map.h"
 #include "fernel2/field/ply.h"
 #include "fernel2/gfx/actblend.h"
+#include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/sfx.h"
 #include "fernel2/gfx/utl.h"
 

@@ -9,10 +9,10 @@
 #include "engine/snd.h"
 #include "fernel2/enemies/enmspawn.h"
 #include "fernel2/field/fieldtesting.h"
-#include "fernel2/field/gm.h"
 #include "fernel2/field/map.h"
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/dgl.h"
+#include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/gsqtesting.h"
 #include "fernel2/gfx/utl.h"
 #include "platform/testing.h"
@@ -67,6 +67,7 @@ inline sqtest::Bytes enemyData(const std::function<Stats(int f, int v)>& stats) 
 
 struct Enemies : sqtest::Scripts {
   Enemies() {
+    ENMinstall();
     for (auto& s : mapSpawnSlots) s = 0xFFFFFFFF;
     load([](int, int) { return Stats{}; });
   }

@@ -1,9 +1,9 @@
 #pragma once
 // The block wheel: a map gimmick of one room that a field script creates (field
-// command 71 through ENMblockWheel, fernel2/field/enm.h). A hub, not drawn, holds the
-// turning state that the script steers through its words; 8 solid blocks ride one
-// fixed closed loop in the world, carry the player and now and then release an item
-// or a live bomb with a puff of smoke.
+// command 71, through the field's view of the enemies in fernel2/field/enm.h). A hub,
+// not drawn, holds the turning state that the script steers through its words; 8 solid
+// blocks ride one fixed closed loop in the world, carry the player and now and then
+// release an item or a live bomb with a puff of smoke.
 #include <cstdint>
 
 #include "fernel2/gfx/actsys.h"
@@ -20,7 +20,10 @@ constexpr int WHEEL_CREATOR_PERCENT = 92;  // the creator's word the release cha
 // A block's words.
 constexpr int WHEEL_HUB = 63, WHEEL_RING = 76, WHEEL_DROP = 77, WHEEL_LOOP = 108, WHEEL_MOVED = 111;
 
-// ActRecord* ENMblockWheel() is declared with the field's view of the enemies.
+// A block wheel: its hub in list 3, not drawn, with its 8 blocks; the caller links it
+// and gives it pc and slot. Null when the pool lacks the 9 records (nothing is left
+// made).
+ActRecord* ENMblockWheel();
 void ENMblockWheelExec(ActRecord* hub);
 // One block for the hub (null on a full pool); its ring index is the caller's.
 ActRecord* ENMwheelBlock(ActRecord* hub);

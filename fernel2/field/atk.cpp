@@ -10,10 +10,10 @@
 #include "fernel2/field/eff.h"
 #include "fernel2/field/effspr.h"
 #include "fernel2/field/enm.h"
-#include "fernel2/field/gm.h"
 #include "fernel2/field/map.h"
 #include "fernel2/field/ply.h"
 #include "fernel2/gfx/actblend.h"
+#include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/gsqexec.h"
 #include "fernel2/gfx/scr.h"
 #include "fernel2/gfx/sfx.h"
@@ -501,7 +501,7 @@ namespace {
 
 // The bomb bursts: the explosion shows, the bomb deals its own blast and goes.
 void burst(ActRecord* a) {
-  if (ActRecord* e = ENMexplosion(a->pos)) {
+  if (ActRecord* e = ENMcallExplosion(a->pos)) {
     reinterpret_cast<uint32_t*>(e)[ENM_EXPLOSION_QUIET] = 1;
     e->pos[1] += 16 * PX;
   }

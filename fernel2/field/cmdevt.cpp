@@ -353,7 +353,7 @@ void CMDspawnEnemy(ActRecord* a) {
   // One pixel in front of the tile line, so that it sorts before the row it stands on.
   Fixed16 pos[3] = {Fixed16(uint32_t(GSQu16(w + 4)) << 21), Fixed16((uint32_t(GSQu16(w + 6)) << 21) - 0x10000),
                     Fixed16(uint32_t(GSQu16(w + 8)) << 21)};
-  ActRecord* e = slot < CMD_SPAWN_SLOTS ? ENMspawn(slot, pos, w[10]) : nullptr;
+  ActRecord* e = slot < CMD_SPAWN_SLOTS ? ENMcallSpawn(slot, pos, w[10]) : nullptr;
   if (e) {
     e->scaleX = e->scaleY = 0x10000;
     e->shake[0] = e->shake[1] = e->shake[2] = 0;

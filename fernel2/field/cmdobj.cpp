@@ -490,7 +490,7 @@ void CMDobjectControl(ActRecord* a) {
 
 void CMDspawnBlockWheel(ActRecord* a) {
   if (!GSQexecInstr(a, 4)) return;
-  if (ActRecord* hub = ENMblockWheel()) {
+  if (ActRecord* hub = ENMcallBlockWheel()) {
     hub->linked = ACTaddr(a);
     a->linked = ACTaddr(hub);
   }

@@ -5,10 +5,10 @@
 #include "engine/spc.h"
 #include "fernel2/field/cmdeff.h"
 #include "fernel2/field/enm.h"
-#include "fernel2/field/gm.h"
 #include "fernel2/field/gmkhaz.h"
 #include "fernel2/field/gmkspr.h"
 #include "fernel2/gfx/bg.h"
+#include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/gsqexec.h"
 #include "fernel2/gfx/scr.h"
 #include "platform/debug.h"
@@ -55,7 +55,7 @@ void CMDeffect(ActRecord* a) {
       for (int i = 0; i < count; i++) {
         Fixed16 pos[3] = {Fixed16(uint32_t(h(4)) << 16), Fixed16(uint32_t(h(6)) << 16),
                           Fixed16(uint32_t(h(8)) << 16)};
-        if (ActRecord* e = ENMexplosion(pos)) a->linked = ACTaddr(e);
+        if (ActRecord* e = ENMcallExplosion(pos)) a->linked = ACTaddr(e);
       }
       break;
     case 11:

@@ -6,7 +6,7 @@
 
 #include "fernel2/field/cmdtesting.h"
 #include "fernel2/field/enm.h"
-#include "fernel2/field/gm.h"
+#include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/scr.h"
 
 namespace {

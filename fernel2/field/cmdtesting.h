@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "fernel2/enemies/enmspawn.h"
 #include "fernel2/field/cmd.h"
 #include "fernel2/field/itm.h"
 #include "fernel2/field/map.h"
@@ -24,6 +25,8 @@ inline uint32_t* words(ActRecord* a) { return reinterpret_cast<uint32_t*>(a); }
 struct Field : sqtest::Scripts {
   Field() {
     CMDinstall();
+    // The commands that spawn, explode and make wheels reach the real enemies.
+    ENMinstall();
     DGLsetMainWindow(this);
     EXPECT_EQ(DGLinit(0), 1);
     EXPECT_EQ(DGLsetScreenMode(nullptr, 2), 1);

@@ -7,10 +7,10 @@
 
 #include "engine/gsq.h"
 #include "engine/spc.h"
-#include "fernel2/field/uitesting.h"
-#include "fernel2/field/gm.h"
 #include "fernel2/field/sav.h"
 #include "fernel2/field/uiitem.h"
+#include "fernel2/field/uitesting.h"
+#include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/pad.h"
 #include "platform/debug.h"
 

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "engine/act.h"
+#include "fernel2/enemies/enmspawn.h"
 #include "fernel2/field/eff.h"
 #include "fernel2/field/fieldtesting.h"
-#include "fernel2/field/gm.h"
 #include "fernel2/field/map.h"
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/dgl.h"
+#include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/gsqtesting.h"
 #include "fernel2/gfx/utl.h"
 
@@ -34,6 +35,8 @@ inline std::vector<ActRecord*> list5() {
 
 struct Effects : sqtest::Scripts {
   Effects() {
+    // The bombs' explosions are the real enemies'.
+    ENMinstall();
     DGLsetMainWindow(this);
     EXPECT_EQ(DGLinit(0), 1);
     EXPECT_EQ(DGLsetScreenMode(nullptr, 2), 1);

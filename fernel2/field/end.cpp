@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "engine/act.h"
-#include "fernel2/field/gm.h"
 #include "fernel2/field/gmframe.h"
 #include "fernel2/field/scene.h"
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/blt.h"
 #include "fernel2/gfx/bltcube.h"
 #include "fernel2/gfx/dgl.h"
+#include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/pad.h"
 #include "fernel2/gfx/scr.h"
 #include "fernel2/gfx/sfx.h"

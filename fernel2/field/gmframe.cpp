@@ -3,18 +3,19 @@
 #include <cstring>
 
 #include "engine/act.h"
+#include "engine/bld.h"
 #include "engine/fld.h"
 #include "engine/gsq.h"
 #include "engine/inp.h"
 #include "engine/mth.h"
 #include "engine/snd.h"
 #include "fernel2/field/cmd.h"
-#include "fernel2/field/gm.h"
 #include "fernel2/field/sav.h"
 #include "fernel2/field/scene.h"
 #include "fernel2/gfx/actdraw.h"
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/bltcube.h"
+#include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/gsqgroups.h"
 #include "fernel2/gfx/gsqslot.h"
 #include "fernel2/gfx/msq.h"
@@ -43,8 +44,6 @@ constexpr Fixed16 kOne = 0x10000;
 constexpr int kDirectorCount = 292;  // the director's frame counter (the kind word)
 
 bool gShutDown;  // GMshutdown already ran for this start
-
-void fatalExit() { FLDfatalExit(1); }
 
 void failBox(const char* text) { plat::messageBox(kCaption, text, plat::MB_ICONHAND); }
 
@@ -88,14 +87,7 @@ int32_t countPass(ActRecord* a) { return ++SCRword(a, kDirectorCount); }
 }  // namespace
 
 void GMselectBuilds() {
-  FLDsetBuild(FLD_BUILD_2D);
-  MTHsetBuild(MTH_BUILD_FERNEL);
-  ACTsetBuild(ACT_BUILD_FERNEL);
-  INPsetBuild(INP_FERNEL2);
-  SndBuild snd;
-  snd.program = SND_FERNEL2;
-  snd.onOpenRefused = fatalExit;
-  SNDconfigure(snd);
+  BLDselect(BLD_FERNEL2);
   GSQinstallFernelGroups();
   CMDinstall();
 }

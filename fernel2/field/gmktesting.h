@@ -14,10 +14,10 @@
 #include "fernel2/field/cmdtesting.h"
 #include "fernel2/field/eff.h"
 #include "fernel2/field/fieldtesting.h"
-#include "fernel2/field/gm.h"
 #include "fernel2/field/gmkset.h"
 #include "fernel2/field/itm.h"
 #include "fernel2/field/ply.h"
+#include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/sfx.h"
 
 namespace gmktest {

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "fernel2/field/fieldtesting.h"
-#include "fernel2/field/gm.h"
 #include "fernel2/field/gmframe.h"
 #include "fernel2/field/scene.h"
 #include "fernel2/field/scenetesting.h"
+#include "fernel2/gfx/gm.h"
 
 namespace {
 

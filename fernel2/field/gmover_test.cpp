@@ -1,11 +1,11 @@
 #include "fernel2/field/gmover.h"
 
 #include "fernel2/field/fieldtesting.h"
-#include "fernel2/field/gm.h"
 #include "fernel2/field/gmframe.h"
 #include "fernel2/field/uitesting.h"
 #include "fernel2/gfx/actblend.h"
 #include "fernel2/gfx/bltcube.h"
+#include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/scr.h"
 #include "fernel2/gfx/scrtunnel.h"
 

@@ -6,10 +6,10 @@
 #include "engine/act.h"
 #include "engine/gsq.h"
 #include "fernel2/field/cmditm.h"
-#include "fernel2/field/gm.h"
 #include "fernel2/gfx/actsys.h"
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/bltcube.h"
+#include "fernel2/gfx/gm.h"
 #include "platform/text.h"
 
 namespace {

@@ -9,7 +9,6 @@
 
 #include "fernel2/field/eff.h"
 #include "fernel2/field/fieldtesting.h"
-#include "fernel2/field/gm.h"
 #include "fernel2/field/gmframe.h"
 #include "fernel2/field/sav.h"
 #include "fernel2/field/scene.h"
@@ -18,6 +17,7 @@
 #include "fernel2/field/uisys.h"
 #include "fernel2/gfx/actblend.h"
 #include "fernel2/gfx/bltcube.h"
+#include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/scr.h"
 #include "fernel2/gfx/sfx.h"
 #include "tools/writers/savwriter.h"

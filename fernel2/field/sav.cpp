@@ -7,9 +7,9 @@
 
 #include "engine/fld.h"
 #include "engine/gsq.h"
-#include "fernel2/field/gm.h"
 #include "fernel2/field/itm.h"
 #include "fernel2/gfx/bltcube.h"
+#include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/utl.h"
 #include "platform/clock.h"
 #include "platform/files.h"

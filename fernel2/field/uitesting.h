@@ -5,7 +5,7 @@
 
 #include "engine/spc.h"
 #include "fernel2/field/cmdtesting.h"
-#include "fernel2/field/gm.h"
+#include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/pad.h"
 
 namespace uitest {

@@ -8,7 +8,7 @@
 #include "engine/gsqsys.h"
 #include "engine/inp.h"
 #include "engine/spc.h"
-#include "fernel2/field/gm.h"
+#include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/gsqexec.h"
 #include "fernel2/gfx/gsqslot.h"
 #include "fernel2/gfx/msq.h"

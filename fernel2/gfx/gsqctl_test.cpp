@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/inp.h"
-#include "fernel2/field/gm.h"
+#include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/gsqtesting.h"
 #include "fernel2/gfx/msq.h"
 #include "fernel2/gfx/pad.h"

@@ -4,8 +4,8 @@
 
 #include "engine/act.h"
 #include "engine/spc.h"
-#include "fernel2/field/gm.h"
 #include "fernel2/gfx/bg.h"
+#include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/utl.h"
 #include "fernel2/gfx/utltrace.h"
 

@@ -9,11 +9,11 @@
 
 #include "engine/act.h"
 #include "engine/spc.h"
-#include "fernel2/field/gm.h"
 #include "fernel2/gfx/bg.h"
+#include "fernel2/gfx/gfxtesting.h"
+#include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/utl.h"
 #include "platform/display.h"
-#include "fernel2/gfx/gfxtesting.h"
 #include "platform/testing.h"
 
 namespace {

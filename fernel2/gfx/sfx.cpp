@@ -2,7 +2,7 @@
 
 #include "engine/act.h"
 #include "engine/snd.h"
-#include "fernel2/field/gm.h"
+#include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/scr.h"
 #include "fernel2/gfx/utl.h"
 #include "fernel2/gfx/utltrace.h"

@@ -10,8 +10,8 @@
 
 #include "engine/act.h"
 #include "engine/snd.h"
-#include "fernel2/field/gm.h"
 #include "fernel2/gfx/gfxtesting.h"
+#include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/scr.h"
 #include "platform/backend.h"
 #include "platform/clock.h"

@@ -8,10 +8,8 @@
 
 #include "engine/fld.h"
 #include "engine/mth.h"
-#include "fernel2/field/cmd.h"
-#include "fernel2/field/gm.h"
-#include "fernel2/field/map.h"
 #include "fernel2/gfx/actblend.h"
+#include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/msq.h"
 #include "fernel2/gfx/utltrace.h"
 #include "platform/debug.h"
@@ -345,13 +343,6 @@ void UTLanglesToVector(uint32_t a, uint32_t b, uint32_t c, Fixed16* out) {
   out[0] = int32_t(cb * cc / 256 + sb * sa / 256);
   out[1] = int32_t(ca * 256);
   out[2] = int32_t(cb * sa / 256 - sb * cc / 256);
-}
-
-int32_t UTLresetMapSlots() {
-  for (auto& s : mapSpawnSlots) s = 0xFFFFFFFF;
-  for (auto& s : mapSpriteSets) s.code = 0xFFFFFFFF;
-  mapTileset[0] = 0;
-  return -1;
 }
 
 void UTLprintHex8(int32_t x, int32_t y, uint32_t v) { printHex(x, y, v, 8); }

@@ -61,9 +61,6 @@ bool UTLpointInActor(const ActRecord* a, int32_t x, int32_t y);
 bool UTLactorsOverlap(const ActRecord* a, const ActRecord* b);
 void UTLanglesToVector(uint32_t a, uint32_t b, uint32_t c, Fixed16* out);
 
-// The spawn slots and sprite-set codes to -1, the loaded tileset forgotten; -1.
-int32_t UTLresetMapSlots();
-
 void UTLprintHex8(int32_t x, int32_t y, uint32_t value);
 void UTLprintHex4(int32_t x, int32_t y, uint32_t value);
 void UTLprintHex2(int32_t x, int32_t y, uint32_t value);

@@ -10,9 +10,7 @@
 #include "engine/fld.h"
 #include "engine/mth.h"
 #include "engine/spc.h"
-#include "fernel2/field/cmd.h"
-#include "fernel2/field/gm.h"
-#include "fernel2/field/map.h"
+#include "fernel2/gfx/gm.h"
 #include "platform/debug.h"
 #include "platform/testing.h"
 #include "tools/writers/imgwriter.h"
@@ -96,16 +94,6 @@ TEST(UtlPlain, ClipRect) {
   EXPECT_FALSE(UTLclipRect(&s2, &d2, &clip));
   EXPECT_EQ(d2.width, -20);
   EXPECT_EQ(s2.width, -20);
-}
-
-TEST(UtlPlain, ResetMapSlots) {
-  mapSpawnSlots[3] = 0x1230;
-  mapSpriteSets[5].code = 7;
-  std::snprintf(mapTileset, sizeof mapTileset, "town");
-  EXPECT_EQ(UTLresetMapSlots(), -1);
-  for (uint32_t s : mapSpawnSlots) EXPECT_EQ(s, 0xFFFFFFFFu);
-  for (const auto& s : mapSpriteSets) EXPECT_EQ(s.code, 0xFFFFFFFFu);
-  EXPECT_STREQ(mapTileset, "");
 }
 
 TEST_F(Utl, GridLookupsAndBadCharacters) {

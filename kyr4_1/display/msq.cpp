@@ -8,9 +8,6 @@
 #include "engine/mth.h"
 #include "engine/spc.h"
 #include "kyr4_1/display/dgllist.h"
-#include "kyr4_1/tactics/appframe.h"
-#include "kyr4_1/tactics/crp.h"
-#include "kyr4_1/tactics/wnd.h"
 #include "platform/debug.h"
 
 namespace kyr::msq {
@@ -20,10 +17,18 @@ MsqState msqState;
 
 namespace {
 
-using namespace kyr::tac;
-
 uint32_t gBoxSerial[kMessageSlots];  // the life of each slot's box task
 MsqEventLog gLog;
+MsqTactics tactics;
+
+// The tactical game's queries, each "none" while unregistered.
+int squadNo() { return tactics.squadNo ? tactics.squadNo() : -1; }
+bool hasSquad() { return tactics.squadMember && tactics.squadMember(0) >= 0; }
+uint32_t squadAddr(int n) { return tactics.squadAddr ? tactics.squadAddr(n) : 0; }
+uint32_t memberAddr(int id) { return tactics.memberAddr ? tactics.memberAddr(id) : 0; }
+uint8_t memberStatus(int id) { return tactics.memberStatus ? tactics.memberStatus(id) : 0; }
+int squadGrade() { return tactics.squadGrade ? tactics.squadGrade() : 0; }
+uint32_t table(int k) { return tactics.table ? tactics.table(k) : 0; }
 
 constexpr int kPortraitSurface = 41, kIconSurface = 44;
 constexpr uint32_t kMessageCodes = 80;
@@ -498,10 +503,8 @@ void codeSwitch(Run& r, const uint8_t* p) {
 // The member id at position pos (0-3, 4 the leader position) of the current squad; 0
 // for none.
 int memberAt(int pos) {
-  Squad* q = CRPcurrentSquad();
-  if (!q || pos < 0 || pos > 4) return 0;
-  if (pos == 4) pos = q->leader;
-  return pos <= 3 ? q->members[pos] : 0;
+  int id = pos >= 0 && pos <= 4 && tactics.squadMember ? tactics.squadMember(pos) : 0;
+  return id < 0 ? 0 : id;
 }
 
 void codeSelectRecord(Run& r, const uint8_t* p) {
@@ -517,17 +520,17 @@ void codeSelectRecord(Run& r, const uint8_t* p) {
       rec = tacSaveBlocks.corps;
       break;
     case 2:
-      if (n == 4) n = CRPcurrentSquadNo();
-      if (n >= 0 && n <= 3) rec = CRPsquadAddr(n);
+      if (n == 4) n = squadNo();
+      if (n >= 0 && n <= 3) rec = squadAddr(n);
       break;
     case 3:
-      if (n < CRP_MEMBER_RECORDS) rec = CRPmemberAddr(n);
+      if (n < kMemberRecords) rec = memberAddr(n);
       break;
     case 4:
-      if (n <= 4 && CRPcurrentSquad()) rec = CRPmemberAddr(memberAt(n));
+      if (n <= 4 && hasSquad()) rec = memberAddr(memberAt(n));
       break;
     case 16:
-      t->result = CRPcurrentSquadNo();
+      t->result = squadNo();
       return;
     case 17:
       if (n <= 4) t->result = memberAt(n);
@@ -590,7 +593,7 @@ void codePicture(Run& r, const uint8_t*) {
   if (cls == 0) {
     surface = kPortraitSurface;
   } else if (cls == 8) {
-    if (v > 3 || !CRPcurrentSquad()) return;
+    if (v > 3 || !hasSquad()) return;
     surface = kPortraitSurface, cel = memberAt(int(v));
   } else if (cls == 16 || cls == 24 || cls == 64) {
     surface = kIconSurface;
@@ -608,26 +611,25 @@ uint32_t nameOf(int cls, uint32_t index) {
   };
   switch (cls) {
     case 0:
-      return index < 256 ? entry(appTables[4], 4 * index) : 0;
+      return index < 256 ? entry(table(4), 4 * index) : 0;
     case 8:
-      return index <= 3 && CRPcurrentSquad() ? entry(appTables[4], 4 * uint32_t(memberAt(int(index)))) : 0;
+      return index <= 3 && hasSquad() ? entry(table(4), 4 * uint32_t(memberAt(int(index)))) : 0;
     case 16:
     case 24: {
-      const uint8_t* block = appTables[2] ? SPCpeek(appTables[2], 8) : nullptr;
+      const uint8_t* block = table(2) ? SPCpeek(table(2), 8) : nullptr;
       return block && index < 256 ? entry(u32(block + (cls == 24 ? 4 : 0)), 16 * index) : 0;
     }
     case 32:
     case 40:
     case 48:
     case 56:
-      return index < uint32_t(CRP_ITEMS) ? entry(appTables[0], 24 * index + (cls == 40 ? 16 : 0)) : 0;
+      return index < uint32_t(kItemRows) ? entry(table(0), 24 * index + (cls == 40 ? 16 : 0)) : 0;
     case 72:
-      return index < 256 ? entry(appTables[6], 12 * index) : 0;
+      return index < 256 ? entry(table(6), 12 * index) : 0;
     case 80:
     case 88:
     case 96:
-      return index < uint32_t(CRP_MISSIONS) ? entry(appTables[7], 20 * index + (cls == 80 ? 0 : cls == 88 ? 8 : 12))
-                                            : 0;
+      return index < uint32_t(kMissionRows) ? entry(table(7), 20 * index + (cls == 80 ? 0 : cls == 88 ? 8 : 12)) : 0;
   }
   return 0;
 }
@@ -705,16 +707,15 @@ void codePickList(Run& r, const uint8_t* p) {
   uint32_t len = exhaustJump ? 8 : 4;
   if (!(p = need(r, len))) return;
   uint32_t target = exhaustJump ? u32(p + 4) : 0;
-  Squad* q = CRPcurrentSquad();
+  bool squad = hasSquad();
   bool taken = true;
   switch (op) {
     case 0:
     case 1: {
-      CorpsBlock* c = op == 1 ? CRPcorps() : nullptr;
       m.speakerCount = m.speakerCursor = 0;
-      for (int pos = 0; q && pos < 4; pos++) {
-        int id = q->members[pos];
-        if (!id || (c && id <= 16 && (c->status[id - 1] & 0x02))) continue;
+      for (int pos = 0; squad && pos < 4; pos++) {
+        int id = memberAt(pos);
+        if (!id || (op == 1 && id <= 16 && (memberStatus(id) & 0x02))) continue;
         m.speakers[m.speakerCount++] = uint8_t(id);
       }
       GSQsetVar(9, m.speakerCount);
@@ -828,7 +829,7 @@ void codeGrade(Run& r, const uint8_t* p) {
     r.s->text += 4;
     return;
   }
-  int g = p[2] == 0 ? CRPgetSquadGrade() : count - 1;
+  int g = p[2] == 0 ? squadGrade() : count - 1;
   if (g < 0) g = 0;
   if (g > count - 1) g = count - 1;
   jump(r, u32(p + 4 + 4 * g));
@@ -836,12 +837,10 @@ void codeGrade(Run& r, const uint8_t* p) {
 
 void codeItemHelp(Run& r, const uint8_t* p) {
   MessageSlot& s = *r.s;
-  WndState* st = WNDgetState(p[2]);
   uint32_t help = 0;
-  if (st) {
-    int cls = st->v[0] & 0xF8, item = st->v[10];
-    const uint8_t* row = item >= 0 && item < CRP_ITEMS && appTables[0] ? SPCpeek(appTables[0] + 24 * uint32_t(item), 24)
-                                                                       : nullptr;
+  if (tactics.windowValue) {
+    int cls = tactics.windowValue(p[2], 0) & 0xF8, item = tactics.windowValue(p[2], 10);
+    const uint8_t* row = item >= 0 && item < kItemRows && table(0) ? SPCpeek(table(0) + 24 * uint32_t(item), 24) : nullptr;
     if (row && (cls == 32 || cls == 48 || cls == 56)) help = u32(row + 4);
     if (row && cls == 40) help = u32(row + 20);
   }
@@ -1009,6 +1008,8 @@ void MSQresetSlots() {
 }
 
 void MSQsetEventLog(MsqEventLog log) { gLog = log; }
+
+void MSQsetTactics(const MsqTactics& queries) { tactics = queries; }
 
 void MSQregister() {
   KyrDisplay d = KYRgetDisplay();

@@ -60,6 +60,28 @@ void MSQresetSlots();
 // Hands the runner to the engine's message operation.
 void MSQregister();
 
+// What the codes read of the tactical game (select record, names, portraits, the
+// speaker list, the grade jump and the item help): its current squad, the records and
+// status of its corps, the squad's grade, a window's state values and the script data
+// tables. The tactical code stands above the display and registers these at start-up
+// (CRPregisterMessageQueries, kyr4_1/tactics/crp.h); until it does, there is no squad,
+// no record, no window and no table.
+struct MsqTactics {
+  int (*squadNo)();                 // the current squad 0-3, -1 for none
+  // The member id at position 0-3 of the current squad, 4 its leader's position; 0
+  // for an empty position, -1 when there is no current squad.
+  int (*squadMember)(int pos);
+  uint32_t (*squadAddr)(int n);     // script address of squad record 0-3, else 0
+  uint32_t (*memberAddr)(int id);   // of member record 0-33, else 0
+  uint8_t (*memberStatus)(int id);  // the corps' status byte of member 1-16, 0 without a corps
+  int (*squadGrade)();
+  int (*windowValue)(int window, int n);  // value n of the window's state record
+  uint32_t (*table)(int k);         // data table 0-8 of the script data (0 for none)
+};
+// The number of member records, of item rows and of mission rows in those tables.
+constexpr int kMemberRecords = 34, kItemRows = 544, kMissionRows = 256;
+void MSQsetTactics(const MsqTactics& queries);
+
 // What the runner shows, for tools and tests (null: nothing is told).
 enum MsqEventKind { MSQ_EVENT_TEXT, MSQ_EVENT_OPEN, MSQ_EVENT_CLEAR, MSQ_EVENT_END };
 struct MsqEvent {

@@ -74,6 +74,7 @@ class Msg : public testing::Test {
     ASSERT_EQ(kyrFakeStartRun(), 1);
     MSQresetSlots();
     MSQregister();
+    CRPregisterMessageQueries();
     ASSERT_EQ(MSQinit(kTextLayer, kTextLayerWidth, kTextLayerHeight, MSQtextCellTable(), textCellBackground), 1);
     for (int f = 0; f < 2; f++) {
       std::vector<uint8_t> bmp = BMPwrite(fontImage(kFontCelWidth[f], kFontCelHeight[f]), 8);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/act.h"
+#include "engine/bld.h"
 #include "engine/cfg.h"
 #include "engine/fld.h"
 #include "engine/gsq.h"
@@ -27,6 +28,7 @@
 #include "kyr4_1/display/rdr.h"
 #include "kyr4_1/display/tex.h"
 #include "kyr4_1/tactics/appframe.h"
+#include "kyr4_1/tactics/crp.h"
 #include "kyr4_1/tactics/crpcmd.h"
 #include "kyr4_1/tactics/crpmgmt.h"
 #include "kyr4_1/tactics/dunauto.h"
@@ -611,12 +613,7 @@ LResult APPkeyboardHook(int code, WParam vk, LParam flags) {
 }
 
 int APPsetUp() {
-  ACTsetBuild(ACT_BUILD_KYR);
-  MTHsetBuild(MTH_BUILD_KYR);
-  GSQsetBuild(GSQ_BUILD_KYR);
-  FLDsetBuild(FLD_BUILD_3D);
-  INPsetBuild(INP_KYR4_1);
-  SNDconfigure(SndBuild{});
+  BLDselect(BLD_KYR4_1);
   if (!OVLinit(ovlBankTable)) return 0;
   ACTinit();
   GSQinstallEngineGroups();
@@ -629,6 +626,7 @@ int APPsetUp() {
   cam::CAMregister();
   msq::MSQresetSlots();
   msq::MSQregister();
+  CRPregisterMessageQueries();
   KYRsetTactics(KyrTactics{tac::APPresetClock});
   CRPinstallGroup();
   BTLinstallControl();

@@ -4,7 +4,9 @@
 
 #include "engine/kyrtactics.h"
 #include "engine/spc.h"
+#include "kyr4_1/display/msq.h"
 #include "kyr4_1/tactics/appframe.h"
+#include "kyr4_1/tactics/wnd.h"
 #include "platform/debug.h"
 
 namespace kyr::tac {
@@ -77,6 +79,30 @@ void CRPforgetTables() {
   gMemberTable = 0;
   gDataEnd = 0;
   tacSaveBlocks.members = 0;
+}
+
+static_assert(msq::kMemberRecords == CRP_MEMBER_RECORDS && msq::kItemRows == CRP_ITEMS &&
+              msq::kMissionRows == CRP_MISSIONS);
+
+void CRPregisterMessageQueries() {
+  msq::MsqTactics q;
+  q.squadNo = CRPcurrentSquadNo;
+  q.squadMember = [](int pos) -> int {
+    Squad* s = CRPcurrentSquad();
+    if (!s) return -1;
+    if (pos == 4) pos = s->leader;
+    return pos >= 0 && pos <= 3 ? s->members[pos] : 0;
+  };
+  q.squadAddr = CRPsquadAddr;
+  q.memberAddr = CRPmemberAddr;
+  q.memberStatus = [](int id) -> uint8_t {
+    CorpsBlock* c = CRPcorps();
+    return c && id >= 1 && id <= 16 ? c->status[id - 1] : 0;
+  };
+  q.squadGrade = CRPgetSquadGrade;
+  q.windowValue = WNDgetStateValue;
+  q.table = [](int k) -> uint32_t { return k >= 0 && k < 9 ? appTables[k] : 0; };
+  msq::MSQsetTactics(q);
 }
 
 Member* CRPmember(int id) { return record<Member>(CRPmemberAddr(id)); }

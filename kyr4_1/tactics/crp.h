@@ -386,6 +386,10 @@ int CRPmapRecords();
 int CRPsetMemberTable(uint32_t table, uint32_t dataEnd);
 // Forgets the member table (a test's fresh start).
 void CRPforgetTables();
+// Hands the message codes of the display (MSQsetTactics, kyr4_1/display/msq.h) the
+// current squad and its members, the squad and member records, the members' status,
+// the squad's grade, the windows' state values and the script data tables.
+void CRPregisterMessageQueries();
 
 // ---- records (null, with a diagnostic, for a number out of range or a pointer that
 // does not resolve) ------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/act.h"
+#include "engine/bld.h"
 #include "engine/gsq.h"
 #include "engine/mth.h"
 #include "engine/ovl.h"
@@ -157,9 +158,7 @@ void kyrFakeSetSurfaceWidth(int slot, int width) {
 }
 
 int kyrFakeStartRun() {
-  ACTsetBuild(ACT_BUILD_KYR);
-  MTHsetBuild(MTH_BUILD_KYR);
-  GSQsetBuild(GSQ_BUILD_KYR);
+  BLDselect(BLD_KYR4_1);
   if (!OVLinit(ovlBankTable)) return 0;
   ACTinit();
   GSQinstallEngineGroups();

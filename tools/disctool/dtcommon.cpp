@@ -2,9 +2,11 @@
 #include <cstdlib>
 
 #include "engine/act.h"
+#include "engine/bld.h"
 #include "engine/fld.h"
 #include "engine/gsq.h"
 #include "engine/mth.h"
+#include "fernel2/enemies/enmspawn.h"
 #include "fernel2/field/cmd.h"
 #include "fernel2/field/gmstate.h"
 #include "fernel2/gfx/bg.h"
@@ -70,13 +72,11 @@ void dtPrintScriptState(const int32_t* vars, int varCount, int flagCount) {
 }
 
 bool dtStartFieldScreen() {
-  ACTsetBuild(ACT_BUILD_FERNEL);
-  MTHsetBuild(MTH_BUILD_FERNEL);
-  FLDsetBuild(FLD_BUILD_2D);
-  GSQsetBuild(GSQ_BUILD_FERNEL);
+  BLDselect(BLD_FERNEL2);
   ACTinit();
   GSQinstallFernelGroups();
   CMDinstall();
+  ENMinstall();
   GSQclearVars();
   static const char kWindow = 0;
   DGLsetMainWindow(&kWindow);

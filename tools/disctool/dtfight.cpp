@@ -5,13 +5,15 @@
 #include <vector>
 
 #include "engine/act.h"
+#include "engine/bld.h"
 #include "engine/fld.h"
 #include "engine/gsq.h"
 #include "engine/mth.h"
 #include "engine/spc.h"
-#include "fernel2/field/gm.h"
+#include "fernel2/enemies/enmspawn.h"
 #include "fernel2/field/itm.h"
 #include "fernel2/field/ply.h"
+#include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/gsqslot.h"
 #include "fernel2/gfx/sfx.h"
 #include "fernel2/gfx/utl.h"
@@ -84,11 +86,9 @@ int parse(const DtArgs& args, Options& o, bool hit, const char* usage) {
 
 // The 2D runtime with the item data and a player; false with a message.
 bool start(const Options& o, ActRecord** player) {
-  ACTsetBuild(ACT_BUILD_FERNEL);
-  MTHsetBuild(MTH_BUILD_FERNEL);
-  FLDsetBuild(FLD_BUILD_2D);
-  GSQsetBuild(GSQ_BUILD_FERNEL);
+  BLDselect(BLD_FERNEL2);
   ACTinit();
+  ENMinstall();
   GSQclearVars();
   ItemSqSpec spec;
   std::string err;

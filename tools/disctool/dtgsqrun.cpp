@@ -181,6 +181,7 @@ bool dtGsqStartDisplay() {
   anm::ANMregister();
   msq::MSQresetSlots();
   msq::MSQregister();
+  tac::CRPregisterMessageQueries();
   KYRsetTactics(KyrTactics{tac::APPresetClock});
   parts.msqInit(33, 640, 960);
   // The fonts come from the game's folder; a run outside one has none.

@@ -16,6 +16,7 @@
 #include "engine/spc.h"
 #include "kyr4_1/display/msq.h"
 #include "kyr4_1/tactics/appframe.h"
+#include "kyr4_1/tactics/crp.h"
 #include "platform/files.h"
 #include "tools/writers/cnxwriter.h"
 #include "tools/discs/kyrfake.h"
@@ -313,6 +314,7 @@ int runText(const DtArgs& args) {
   dtGsqStartInput();
   msq::MSQresetSlots();
   msq::MSQregister();
+  tac::CRPregisterMessageQueries();
   msq::MSQsetEventLog(printEvent);
   msq::MSQstart(SPCread32(GSQbankEntries(1)), 0);
   uint32_t previous = 0;

@@ -3,9 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "fernel2/enemies/enmspawn.h"
 #include "fernel2/field/cmd.h"
 #include "fernel2/field/gmframe.h"
 #include "engine/act.h"
+#include "engine/bld.h"
 #include "engine/cnx.h"
 #include "engine/fld.h"
 #include "engine/gsq.h"
@@ -96,13 +98,11 @@ int runCommand(const DtArgs& args) {
   long frames = 100;
   std::string err;
   if (!dtFramesOption(args, 2, &frames, &err)) return dtFail(err);
-  ACTsetBuild(ACT_BUILD_FERNEL);
-  MTHsetBuild(MTH_BUILD_FERNEL);
-  FLDsetBuild(FLD_BUILD_2D);
-  INPsetBuild(INP_FERNEL2);
+  BLDselect(BLD_FERNEL2);
   ACTinit();
   GSQinstallFernelGroups();
   CMDinstall();
+  ENMinstall();
   GSQexecReset();
   GSQclearVars();
   SVDinit(SVD_BUILD_2D, SvdStores{gsqGame.flags, 2048, gsqGame.vars, 4096, ""});

@@ -1,4 +1,4 @@
-#include "fernel2/field/gm.h"
+#include "fernel2/gfx/gm.h"
 
 uint32_t gmGaugeType;
 uint32_t gmDebugDisplay;

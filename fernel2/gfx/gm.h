@@ -1,5 +1,6 @@
 #pragma once
-// Globals of the field game's frame and settings that the 2D runtime reads.
+// Globals of the 2D game's frame and settings: the field game's frame and options set
+// them, and the runtime below it (sound, screen, script control, utilities) reads them.
 #include <cstddef>
 #include <cstdint>
 

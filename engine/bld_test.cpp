@@ -1,0 +1,48 @@
+#include "engine/bld.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/act.h"
+#include "engine/fld.h"
+#include "engine/gsq.h"
+#include "engine/mth.h"
+#include "engine/snd.h"
+
+namespace {
+
+struct Bld : ::testing::Test {
+  ~Bld() override { BLDselect(BLD_KYR4_1); }
+};
+
+TEST_F(Bld, OneCallChoosesEveryModulesBuild) {
+  struct Case {
+    BldProgram program, other;
+    FldBuild fld;
+    MthBuild mth;
+    const char* act;
+    SndProgram snd;
+    bool gameStores;  // the script variables are the 2D game's, in the saved game block
+  } const cases[] = {
+      {BLD_FERNEL2, BLD_KYR4_1, FLD_BUILD_2D, MTH_BUILD_FERNEL, ACT_BUILD_FERNEL.name, SND_FERNEL2, true},
+      {BLD_KYR4_1, BLD_FERNEL2, FLD_BUILD_3D, MTH_BUILD_KYR, ACT_BUILD_KYR.name, SND_KYR4_1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.act);
+    // From the other game's build, so that every module has to change.
+    BLDselect(c.other);
+    BLDselect(c.program);
+    ACTinit();  // the task pool takes its build when it is made
+    EXPECT_EQ(FLDgetBuild(), c.fld);
+    EXPECT_EQ(MTHbuild(), c.mth);
+    EXPECT_EQ(std::string(ACTbuild().name), c.act);
+    EXPECT_EQ(SNDgetProgram(), c.snd);
+    gsqGame.vars[5] = gsqVars[5] = 0;
+    GSQsetVar(5, 9);
+    EXPECT_EQ(gsqGame.vars[5], c.gameStores ? 9 : 0);
+    EXPECT_EQ(gsqVars[5], c.gameStores ? 0 : 9);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+#include "fernel2/field/utlmap.h"
+
+#include "fernel2/field/cmd.h"
+#include "fernel2/field/map.h"
+
+int32_t UTLresetMapSlots() {
+  for (auto& s : mapSpawnSlots) s = 0xFFFFFFFF;
+  for (auto& s : mapSpriteSets) s.code = 0xFFFFFFFF;
+  mapTileset[0] = 0;
+  return -1;
+}
