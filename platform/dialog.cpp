@@ -1,5 +1,6 @@
 #include "platform/dialog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -139,6 +140,8 @@ void setText(Dialog& x, Ctl& c, const std::string& text) {
     }
     c.text.resize(keep);
   }
+  c.caret = std::min(c.caret, c.text.size());
+  c.anchor = std::min(c.anchor, c.text.size());
   x.dirty = true;
   if (c.t.kind == DlgKind::Edit) command(x, c.t.id, EN_CHANGE);
 }

@@ -19,6 +19,12 @@ struct Ctl {
   int low = 0, high = 100;  // an up-down's range
   std::vector<std::string> entries;
   int x = 0, y = 0, width = 0, height = 0;  // pixels
+  // The real backend's editing and list state: an edit's caret and the other end of
+  // its selection (byte offsets), its first line or pixel shown; a combo box's list.
+  size_t caret = 0, anchor = 0;
+  int scroll = 0;
+  bool dropped = false;
+  int hot = -1, listTop = 0;
 };
 
 struct Dialog {

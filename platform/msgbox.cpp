@@ -7,6 +7,7 @@
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/debug.h"
 #include "platform/display.h"
+#include "platform/locale.h"
 #include "platform/text.h"
 
 namespace plat {
@@ -23,6 +24,8 @@ const size_t kShownLimit = 10000;
 int firstButton(uint32_t style) {
   switch (style & MB_BUTTONMASK) {
     case MB_OKCANCEL: return IDOK;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    case MB_YESNOCANCEL: return IDYES;
     case MB_YESNO: return IDYES;
     case MB_RETRYCANCEL: return IDRETRY;
     default: return IDOK;
@@ -32,11 +35,41 @@ int firstButton(uint32_t style) {
 int cancelButton(uint32_t style) {
   switch (style & MB_BUTTONMASK) {
     case MB_OKCANCEL: return IDCANCEL;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    case MB_YESNOCANCEL: return IDCANCEL;
     case MB_YESNO: return IDNO;
     case MB_RETRYCANCEL: return IDCANCEL;
     default: return IDOK;
   }
 }
+
+int boxButtons(uint32_t style, int ids[3]) {
+  static const int kSets[6][3] = {{IDOK},         {IDOK, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE},
+                                  {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO},   {IDRETRY, IDCANCEL}};
+  uint32_t set = style & MB_BUTTONMASK;
+  if (set > 5) set = 0;
+  int n = 0;
+  for (int id : kSets[set])
+    if (id) ids[n++] = id;
+  return n;
+}
+
+std::string boxButtonText(int id, bool japanese) {
+  static const struct {
+    int id;
+    const char* japanese;
+    const char* english;
+  } kWords[] = {
+      {IDOK, "OK", "OK"},           {IDCANCEL, "ｷｬﾝｾﾙ", "Cancel"},   {IDABORT, "中止(&A)", "&Abort"},
+      {IDRETRY, "再試行(&R)", "&Retry"}, {IDIGNORE, "無視(&I)", "&Ignore"}, {IDYES, "はい(&Y)", "&Yes"},
+      {IDNO, "いいえ(&N)", "&No"},
+  };
+  for (const auto& w : kWords)
+    if (w.id == id) return japanese ? w.japanese : w.english;
+  return "?";
+}
+
+std::string boxButtonText(int id) { return boxButtonText(id, (userDefaultLangId() & 0x3FF) == 0x11); }
 
 int messageBox(const std::string& caption, const std::string& text, uint32_t style) {
   // The box waits for the user: the frame drawn before it shows first.
@@ -66,7 +99,7 @@ int messageBox(const std::string& caption, const std::string& text, uint32_t sty
   }
   gShown.push_back({caption, text, style, answer});
   if (isHeadless() && gProgramRun) {
-    static const char* const kNames[] = {"", "ok", "cancel", "", "retry", "", "yes", "no"};
+    static const char* const kNames[] = {"", "ok", "cancel", "abort", "retry", "ignore", "yes", "no"};
     std::fprintf(stderr, "box [%s] %s -> %s\n", cp932ToUtf8(caption).c_str(), cp932ToUtf8(text).c_str(),
                  answer >= 0 && answer < 8 ? kNames[answer] : "?");
   }

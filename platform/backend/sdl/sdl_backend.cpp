@@ -22,33 +22,6 @@ namespace {
 bool gStarted = false;
 bool gQuit = false;
 
-// A box the window system could not show is asked on the terminal, or answered
-// with its cancelling button when nobody is there to answer.
-int terminalBox(const std::string& caption, const std::string& text, uint32_t style) {
-  std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
-  if (!isatty(0)) return cancelButton(style);
-  struct Choice {
-    char key;
-    int id;
-    const char* label;
-  };
-  Choice choices[2];
-  int n = 0;
-  switch (style & MB_BUTTONMASK) {
-    case MB_OKCANCEL: choices[n++] = {'o', IDOK, "(o)k"}; choices[n++] = {'c', IDCANCEL, "(c)ancel"}; break;
-    case MB_YESNO: choices[n++] = {'y', IDYES, "(y)es"}; choices[n++] = {'n', IDNO, "(n)o"}; break;
-    case MB_RETRYCANCEL: choices[n++] = {'r', IDRETRY, "(r)etry"}; choices[n++] = {'c', IDCANCEL, "(c)ancel"}; break;
-    default: return IDOK;
-  }
-  while (true) {
-    std::fprintf(stderr, "%s / %s? ", choices[0].label, choices[1].label);
-    char line[64];
-    if (!std::fgets(line, sizeof line, stdin)) return cancelButton(style);
-    char c = char(std::tolower((unsigned char)line[0]));
-    for (int i = 0; i < n; i++)
-      if (c == choices[i].key) return choices[i].id;
-  }
-}
 }  // namespace
 
 #ifdef GP25_HAVE_SDL
@@ -108,40 +81,6 @@ void wake() {
   SDL_PushEvent(&e);
 }
 
-int messageBox(const std::string& caption, const std::string& text, uint32_t style) {
-  SDL_MessageBoxButtonData buttons[2];
-  int n = 0;
-  auto add = [&](int id, const char* label, bool isDefault, bool isCancel) {
-    buttons[n].flags = (isDefault ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0) |
-                       (isCancel ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0);
-    buttons[n].buttonid = id;
-    buttons[n].text = label;
-    n++;
-  };
-  switch (style & MB_BUTTONMASK) {
-    case MB_OKCANCEL: add(IDOK, "OK", true, false); add(IDCANCEL, "Cancel", false, true); break;
-    case MB_YESNO: add(IDYES, "Yes", true, false); add(IDNO, "No", false, true); break;
-    case MB_RETRYCANCEL: add(IDRETRY, "Retry", true, false); add(IDCANCEL, "Cancel", false, true); break;
-    default: add(IDOK, "OK", true, true); break;
-  }
-  Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
-  uint32_t icon = style & MB_ICONMASK;
-  if (icon == MB_ICONHAND) flags = SDL_MESSAGEBOX_ERROR;
-  if (icon == MB_ICONEXCLAMATION) flags = SDL_MESSAGEBOX_WARNING;
-  SDL_MessageBoxData data{};
-  data.flags = flags;
-  data.window = nullptr;
-  data.title = caption.c_str();
-  data.message = text.c_str();
-  data.numbuttons = n;
-  data.buttons = buttons;
-  int pressed = -1;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0) return terminalBox(caption, text, style);
-  // Closing the box without a button is its cancelling answer.
-  if (pressed < 0) return buttons[n - 1].buttonid;
-  return pressed;
-}
-
 #else
 
 bool available() { return false; }
@@ -154,9 +93,6 @@ bool waitEvent(int timeoutMs) {
   return false;
 }
 void wake() {}
-int messageBox(const std::string& caption, const std::string& text, uint32_t style) {
-  return terminalBox(caption, text, style);
-}
 
 #endif
 

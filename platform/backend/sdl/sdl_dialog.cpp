@@ -1,132 +1,823 @@
-// Dialogs on the real backend: a window of the dialog's own, its controls drawn in
-// the template's face over what the procedure painted, mouse and keyboard.
+// Dialogs and message boxes on the real backend: windows of their own, centred on the
+// screen and drawn in the system's grey with the template's face, taking the mouse and
+// the keyboard as the system's own do (Return the default button, Esc the cancelling
+// one, Tab from control to control, edits with a caret and a selection, drop-down lists).
 #include "platform/dialogrun.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/backend/sdl/sdl_backend.h"
+#include "platform/msgbox.h"
+#include "platform/text.h"
 
 #if GP25_HAVE_SDL
 #include <SDL.h>
 
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/font.h"
-#include "platform/text.h"
 #endif
 
-namespace plat::dialogrun {
+namespace plat {
+
+namespace {
+
+// The key that answers a button: the letter after its '&' (0: none).
+char boxKey(const std::string& word) {
+  size_t at = word.find('&');
+  return at != std::string::npos && at + 1 < word.size() ? char(std::tolower((unsigned char)word[at + 1])) : 0;
+}
+
+// A box the window system could not show is asked on the terminal, or answered
+// with its cancelling button when nobody is there to answer.
+int terminalBox(const std::string& caption, const std::string& text, uint32_t style) {
+  std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+  int ids[3];
+  int n = boxButtons(style, ids);
+  if (n == 1) return ids[0];
+  if (!isatty(0)) return cancelButton(style);
+  // The English words, each asked by its first letter.
+  std::string ask, keys;
+  for (int i = 0; i < n; i++) {
+    std::string w = boxButtonText(ids[i], false);
+    w.erase(std::remove(w.begin(), w.end(), '&'), w.end());
+    keys += char(std::tolower((unsigned char)w[0]));
+    ask += std::string(i ? " / " : "") + "(" + keys.back() + ")" + w.substr(1);
+  }
+  while (true) {
+    std::fprintf(stderr, "%s? ", ask.c_str());
+    char line[64];
+    if (!std::fgets(line, sizeof line, stdin)) return cancelButton(style);
+    size_t at = keys.find(char(std::tolower((unsigned char)line[0])));
+    if (line[0] && at != std::string::npos) return ids[at];
+  }
+}
+
+}  // namespace
 
 #if GP25_HAVE_SDL
 namespace {
 
-constexpr uint8_t kFace = 0xC0, kLight = 0xFF, kShadow = 0x80, kInk = 0x00, kGrey = 0x80;
+struct Rgb {
+  uint8_t r, g, b;
+};
+constexpr Rgb kFace{0xC0, 0xC0, 0xC0}, kLight{0xFF, 0xFF, 0xFF}, kShadow{0x80, 0x80, 0x80}, kInk{0, 0, 0},
+    kGrey{0x80, 0x80, 0x80}, kHigh{0, 0, 0x80}, kHighInk{0xFF, 0xFF, 0xFF}, kWhite{0xFF, 0xFF, 0xFF};
 constexpr int kLineHeight = 16;  // a list box's line
+constexpr int kComboHeight = 20;
 
 struct Canvas {
   std::vector<uint8_t>& rgb;
   int width, height;
-  void dot(int x, int y, uint8_t v) {
+  void dot(int x, int y, Rgb v) {
     if (x < 0 || y < 0 || x >= width || y >= height) return;
     uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
-    p[0] = p[1] = p[2] = v;
+    p[0] = v.r, p[1] = v.g, p[2] = v.b;
   }
-  void fill(int x, int y, int w, int h, uint8_t v) {
+  void fill(int x, int y, int w, int h, Rgb v) {
     for (int j = y; j < y + h; j++)
       for (int i = x; i < x + w; i++) dot(i, j, v);
   }
-  void frame(int x, int y, int w, int h, uint8_t topLeft, uint8_t bottomRight) {
+  void frame(int x, int y, int w, int h, Rgb topLeft, Rgb bottomRight) {
     for (int i = x; i < x + w; i++) dot(i, y, topLeft), dot(i, y + h - 1, bottomRight);
     for (int j = y; j < y + h; j++) dot(x, j, topLeft), dot(x + w - 1, j, bottomRight);
   }
+  void dotted(int x, int y, int w, int h) {
+    for (int i = x; i < x + w; i += 2) dot(i, y, kInk), dot(i, y + h - 1, kInk);
+    for (int j = y; j < y + h; j += 2) dot(x, j, kInk), dot(x + w - 1, j, kInk);
+  }
 };
 
-// Text through an 8-bit surface whose palette has the ink at index 1.
-void text(Canvas& c, const FontRef& font, int x, int y, int w, int h, const std::string& s, bool centred,
-          uint8_t ink) {
-  if (!font || s.empty() || w <= 0 || h <= 0) return;
-  // A scratch surface of the dialog's own: the display need not be open yet.
-  auto surf = std::make_shared<Surface>();
-  surf->width = w, surf->height = h, surf->bitsPerPixel = 8, surf->pitch = w;
-  surf->pixels = std::make_shared<PixelBuffer>();
-  surf->pixels->bytes.assign(size_t(w) * size_t(h), 0);
-  PaletteEntry pal[256]{};
-  pal[1] = PaletteEntry{255, 255, 255, 0};
-  surf->palette = createPalette(pal);
-  DeviceContext* dc = getDC(surf);
-  dcSelectFont(*dc, font);
-  dcSetTextColor(*dc, 0x00FFFFFF);
-  int tw = 0, th = 0;
-  textExtent(*dc, s.data(), s.size(), &tw, &th);
-  int tx = centred ? (w - tw) / 2 : 0, ty = (h - th) / 2;
-  textOut(*dc, tx, ty, s.data(), s.size());
-  releaseDC(dc);
-  for (int j = 0; j < h; j++)
-    for (int i = 0; i < w; i++)
-      if (surf->row(j)[i] == 1) c.dot(x + i, y + j, ink);
+struct Ink {
+  Canvas* c;
+  Rgb colour;
+  int x0, y0, x1, y1;  // the clip
+};
+void putInk(void* target, int x, int y) {
+  auto* k = static_cast<Ink*>(target);
+  if (x >= k->x0 && y >= k->y0 && x < k->x1 && y < k->y1) k->c->dot(x, y, k->colour);
 }
 
-void drawControls(Dialog& x, const FontRef& font, const Ctl* focus) {
+size_t charLen(const std::string& s, size_t i) { return isLeadByte(uint8_t(s[i])) && i + 1 < s.size() ? 2 : 1; }
+
+int textWidth(const FontRef& f, const char* s, size_t n) {
+  if (!f || n == 0) return 0;
+  DeviceContext dc;
+  dc.font = f;
+  int w = 0;
+  textExtent(dc, s, n, &w, nullptr);
+  return w;
+}
+int textWidth(const FontRef& f, const std::string& s) { return textWidth(f, s.data(), s.size()); }
+int fontHeight(const FontRef& f) { return f ? fontMetrics(*f).height : 12; }
+
+// Text with its cell's top-left at (x, y), clipped to the rectangle.
+void drawText(Canvas& c, const FontRef& f, int x, int y, const char* s, size_t n, Rgb colour, int cx, int cy, int cw,
+              int ch) {
+  if (!f || n == 0) return;
+  Ink ink{&c, colour, cx, cy, cx + cw, cy + ch};
+  textPixels(*f, x, y, s, n, putInk, &ink);
+}
+
+// A one-line label in a rectangle, centred down and optionally across; a '&' (when
+// asked) underlines the character after it.
+void label(Canvas& c, const FontRef& f, int x, int y, int w, int h, std::string s, bool centred, Rgb colour,
+           bool mnemonic = false) {
+  if (!f || s.empty() || w <= 0 || h <= 0) return;
+  size_t mark = mnemonic ? s.find('&') : std::string::npos;
+  if (mark != std::string::npos) s.erase(mark, 1);
+  int tw = textWidth(f, s), th = fontHeight(f);
+  int tx = x + (centred ? (w - tw) / 2 : 0), ty = y + (h - th) / 2;
+  drawText(c, f, tx, ty, s.data(), s.size(), colour, x, y, w, h);
+  if (mark != std::string::npos && mark < s.size()) {
+    int ux = tx + textWidth(f, s.data(), mark), uw = textWidth(f, s.data() + mark, charLen(s, mark));
+    c.fill(ux, ty + fontMetrics(*f).ascent + 1, uw, 1, colour);
+  }
+}
+
+// Characters a line may not begin with: they hang at the end of the line before.
+bool noLineStart(const std::string& s, size_t i, size_t n) {
+  static const std::string kClosing = "、。，．・：；？！ー）」』】〕］｝〉》ぁぃぅぇぉっゃゅょァィゥェォッャュョ｡｣､･ﾞﾟｧｨｩｪｫｯｬｭｮｰ";
+  if (n == 1) return std::string(").,!?:;]}").find(s[i]) != std::string::npos || kClosing.find(s[i]) != std::string::npos;
+  for (size_t k = 0; k + 1 < kClosing.size(); k += charLen(kClosing, k))
+    if (isLeadByte(uint8_t(kClosing[k])) && kClosing.compare(k, 2, s, i, 2) == 0) return true;
+  return false;
+}
+
+// A wrapped line: the bytes shown, and where the next line begins (past a line break).
+struct Line {
+  size_t start, end, next;
+};
+
+// Lines of a text at its CR LF (or LF) breaks and where a line would pass the width:
+// before the word that does not fit where there are blanks, else before the character.
+std::vector<Line> wrapText(const FontRef& f, const std::string& s, int width) {
+  std::vector<Line> out;
+  size_t start = 0, i = 0, lastBlank = std::string::npos;
+  int w = 0;
+  while (i < s.size()) {
+    if (s[i] == '\n' || (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) {
+      size_t next = i + (s[i] == '\r' ? 2 : 1);
+      out.push_back({start, i, next});
+      start = i = next;
+      w = 0;
+      lastBlank = std::string::npos;
+      continue;
+    }
+    size_t n = charLen(s, i);
+    int adv = textWidth(f, s.data() + i, n);
+    bool blank = n == 1 && s[i] == ' ';
+    if (w + adv > width && i > start && !blank && !noLineStart(s, i, n)) {
+      size_t cut = lastBlank != std::string::npos && lastBlank > start ? lastBlank + 1 : i;
+      out.push_back({start, cut, cut});
+      start = cut;
+      w = textWidth(f, s.data() + start, i - start);
+      lastBlank = std::string::npos;
+      continue;
+    }
+    if (blank) lastBlank = i;
+    w += adv;
+    i += n;
+  }
+  out.push_back({start, s.size(), s.size()});
+  return out;
+}
+
+// The width a line takes, trailing blanks left out.
+int lineWidth(const FontRef& f, const std::string& s, const Line& l) {
+  size_t end = l.end;
+  while (end > l.start && s[end - 1] == ' ') end--;
+  return textWidth(f, s.data() + l.start, end - l.start);
+}
+
+// --- windows ---------------------------------------------------------------
+
+// A window of the box's or dialog's own, centred on the screen and wholly on it,
+// shown with the keyboard's focus (there may be no window manager to give it).
+// Where no window manager frames it, it draws its caption bar itself (top pixels
+// above the client area), since a box's caption may be half its message.
+struct BoxWindow {
+  SDL_Window* win = nullptr;
+  uint32_t id = 0;
+  int top = 0;
+  std::string caption;  // code page 932
+};
+constexpr int kCaptionH = 18;
+
+bool openBoxWindow(BoxWindow& b, const std::string& captionCp932, int w, int h, bool onTop) {
+  int sw = 0, sh = 0;
+  sdl::desktopSize(sw, sh);
+  if (sw <= 0 || sh <= 0) sw = 640, sh = 480;
+  // A click that gives the window the focus is a click on what it lands on, as on the
+  // system (SDL would drop a press that comes just after the focus).
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  b.win = SDL_CreateWindow(cp932ToUtf8(captionCp932).c_str(), std::max(0, (sw - w) / 2), std::max(0, (sh - h) / 2), w,
+                           h, SDL_WINDOW_HIDDEN | (onTop ? SDL_WINDOW_ALWAYS_ON_TOP : 0));
+  if (!b.win) return false;
+  b.id = SDL_GetWindowID(b.win);
+  b.caption = captionCp932;
+  SDL_ShowWindow(b.win);
+  // The manager's frame is known once the events of the showing are in.
+  SDL_PumpEvents();
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(b.win, &top, &left, &bottom, &right) != 0 || top + left + bottom + right == 0) {
+    b.top = kCaptionH;
+    SDL_SetWindowSize(b.win, w, h + b.top);
+    SDL_SetWindowPosition(b.win, std::max(0, (sw - w) / 2), std::max(0, (sh - h - b.top) / 2));
+  }
+  SDL_RaiseWindow(b.win);
+  SDL_SetWindowInputFocus(b.win);
+  return true;
+}
+
+void presentCanvas(const BoxWindow& b, const std::vector<uint8_t>& rgb, int width, int height) {
+  SDL_Surface* s = SDL_GetWindowSurface(b.win);
+  if (!s || SDL_LockSurface(s) != 0) return;
+  SDL_PixelFormat* f = s->format;
+  std::vector<uint8_t> bar;
+  if (b.top > 0) {
+    bar.assign(size_t(width) * size_t(b.top) * 3, 0);
+    Canvas c{bar, width, b.top};
+    c.fill(0, 0, width, b.top, kHigh);
+    static FontRef bold = createFont(FontDesc{12, 0, 700, false, 0x80, 0, "ＭＳ Ｐゴシック"});
+    label(c, bold ? bold : createFont(FontDesc{12, 0, 700, false, 0x80, 0, ""}), 4, 0, width - 8, b.top, b.caption, false,
+          kWhite);
+  }
+  for (int j = 0; j < std::min(s->h, height + b.top); j++) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + j * s->pitch);
+    const std::vector<uint8_t>& src = j < b.top ? bar : rgb;
+    int sj = j < b.top ? j : j - b.top;
+    for (int i = 0; i < std::min(s->w, width); i++) {
+      const uint8_t* p = &src[(size_t(sj) * size_t(width) + size_t(i)) * 3];
+      row[i] = SDL_MapRGB(f, p[0], p[1], p[2]);
+    }
+  }
+  SDL_UnlockSurface(s);
+  SDL_UpdateWindowSurface(b.win);
+}
+
+// Mouse positions in the client area, below a caption bar of the window's own.
+void toClient(SDL_Event& e, const BoxWindow& b) {
+  if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) e.button.y -= b.top;
+  if (e.type == SDL_MOUSEMOTION) e.motion.y -= b.top;
+}
+
+// Whether an event is for the window: its own id, or (keys and typed text) no window
+// at all, which is how the keyboard arrives where nothing has the focus.
+bool forWindow(const SDL_Event& e, uint32_t id) {
+  switch (e.type) {
+    case SDL_WINDOWEVENT: return e.window.windowID == id;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return e.key.windowID == id || e.key.windowID == 0;
+    case SDL_TEXTINPUT: return e.text.windowID == id || e.text.windowID == 0;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return e.button.windowID == id;
+    case SDL_MOUSEMOTION: return e.motion.windowID == id;
+    case SDL_MOUSEWHEEL: return e.wheel.windowID == id;
+    default: return false;
+  }
+}
+
+// Another window uncovered under the modal one is drawn again; a quit request is
+// kept for the program's own loop once the modal window is gone.
+void otherEvent(const SDL_Event& e, bool* quit) {
+  if (e.type == SDL_QUIT) *quit = true;
+  if (e.type == SDL_WINDOWEVENT) sdl::redrawWindow();
+}
+void passQuit(bool quit) {
+  if (!quit) return;
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+}
+
+FontRef uiFont(const std::string& face) {
+  FontRef f = createFont(FontDesc{12, 0, 400, false, 0x80, 0, face});
+  return f ? f : createFont(FontDesc{12, 0, 400, false, 0x80, 0, ""});
+}
+
+// --- message boxes ---------------------------------------------------------
+
+constexpr int kBoxMargin = 12, kIconSize = 32, kButtonW = 75, kButtonH = 23, kButtonGap = 8;
+
+void drawIcon(Canvas& c, uint32_t icon, int x, int y) {
+  if (!icon) return;
+  int r = kIconSize / 2, cx = x + r, cy = y + r;
+  const char* glyph = "i";
+  Rgb body = kWhite, mark{0, 0, 0xFF};
+  if (icon == MB_ICONHAND) body = Rgb{0xFF, 0, 0}, mark = kWhite, glyph = "x";
+  if (icon == MB_ICONQUESTION) glyph = "?";
+  if (icon == MB_ICONEXCLAMATION) body = Rgb{0xFF, 0xFF, 0}, mark = kInk, glyph = "!";
+  for (int j = 0; j < kIconSize; j++)
+    for (int i = 0; i < kIconSize; i++) {
+      int dx = x + i - cx, dy = y + j - cy;
+      bool in = icon == MB_ICONEXCLAMATION ? j >= 2 && std::abs(dx) * 2 <= j : dx * dx + dy * dy <= (r - 1) * (r - 1);
+      bool edge = icon == MB_ICONEXCLAMATION ? in && (j == kIconSize - 1 || std::abs(dx) * 2 >= j - 2)
+                                             : in && dx * dx + dy * dy > (r - 2) * (r - 2);
+      if (in) c.dot(x + i, y + j, edge ? kInk : body);
+    }
+  FontRef big = createFont(FontDesc{22, 0, 700, false, 0, 0, ""});
+  if (!big) return;
+  int w = textWidth(big, glyph), h = fontHeight(big);
+  drawText(c, big, cx - w / 2, cy - h / 2 + (icon == MB_ICONEXCLAMATION ? 3 : 0), glyph, 1, mark, x, y, kIconSize,
+           kIconSize);
+}
+
+// Draws and runs the box; -1 when no window can be made.
+int drawnBox(const std::string& caption, const std::string& text, uint32_t style) {
+  if (!sdl::videoOpen()) return -1;
+  int sw = 0, sh = 0;
+  sdl::desktopSize(sw, sh);
+  if (sw <= 0 || sh <= 0) sw = 640, sh = 480;
+  FontRef font = uiFont("ＭＳ Ｐゴシック");
+  uint32_t icon = style & MB_ICONMASK;
+  int ids[3];
+  int n = boxButtons(style, ids);
+  std::string words[3];
+  int buttonW = kButtonW;
+  for (int i = 0; i < n; i++) {
+    words[i] = boxButtonText(ids[i]);
+    std::string shown = words[i];
+    shown.erase(std::remove(shown.begin(), shown.end(), '&'), shown.end());
+    buttonW = std::max(buttonW, textWidth(font, shown) + 16);
+  }
+  // The text wraps well inside the screen: at most five eighths of its width.
+  int textX = kBoxMargin + (icon ? kIconSize + kBoxMargin : 0);
+  int maxText = std::max(120, sw * 5 / 8 - textX - kBoxMargin);
+  std::vector<Line> lines = wrapText(font, text, maxText);
+  int lineH = fontHeight(font) + 2;
+  // A text taller than the screen keeps the lines that fit.
+  int maxLines = std::max(1, (sh - 120 - kButtonH) / lineH);
+  if (int(lines.size()) > maxLines) lines.resize(size_t(maxLines));
+  int textW = 0;
+  for (const Line& l : lines) textW = std::max(textW, lineWidth(font, text, l));
+  int textH = int(lines.size()) * lineH;
+  int buttonsW = n * buttonW + (n - 1) * kButtonGap;
+  int w = std::max({textX + textW + kBoxMargin, buttonsW + 2 * kBoxMargin, 160});
+  int bodyH = std::max(textH, icon ? kIconSize : 0);
+  int textY = kBoxMargin + (bodyH - textH) / 2;
+  int buttonY = kBoxMargin + bodyH + 16;
+  int h = buttonY + kButtonH + kBoxMargin;
+  w = std::min(w, sw), h = std::min(h, sh);
+  BoxWindow bw;
+  if (!openBoxWindow(bw, caption, w, h, (style & MB_SYSTEMMODAL) != 0)) return -1;
+  int buttonX0 = (w - buttonsW) / 2;
+  auto buttonAt = [&](int px, int py) {
+    for (int i = 0; i < n; i++) {
+      int bx = buttonX0 + i * (buttonW + kButtonGap);
+      if (px >= bx && px < bx + buttonW && py >= buttonY && py < buttonY + kButtonH) return i;
+    }
+    return -1;
+  };
+  int focus = 0, held = -1, answer = -1;
+  for (int i = 0; i < n; i++)
+    if (ids[i] == firstButton(style)) focus = i;
+  bool dirty = true, quit = false;
+  std::vector<uint8_t> rgb;
+  while (answer < 0) {
+    if (dirty) {
+      rgb.assign(size_t(w) * size_t(h) * 3, 0);
+      Canvas c{rgb, w, h};
+      c.fill(0, 0, w, h, kFace);
+      drawIcon(c, icon, kBoxMargin, kBoxMargin);
+      for (size_t i = 0; i < lines.size(); i++)
+        drawText(c, font, textX, textY + int(i) * lineH, text.data() + lines[i].start, lines[i].end - lines[i].start,
+                 kInk, 0, 0, w, h);
+      for (int i = 0; i < n; i++) {
+        int bx = buttonX0 + i * (buttonW + kButtonGap);
+        c.fill(bx, buttonY, buttonW, kButtonH, kFace);
+        bool down = held == i;
+        c.frame(bx + 1, buttonY + 1, buttonW - 2, kButtonH - 2, down ? kShadow : kLight, down ? kLight : kShadow);
+        // The focused button is the one Return presses: framed in black, with a dotted rectangle.
+        if (i == focus) c.frame(bx, buttonY, buttonW, kButtonH, kInk, kInk), c.dotted(bx + 4, buttonY + 4, buttonW - 8, kButtonH - 8);
+        label(c, font, bx + (down ? 1 : 0), buttonY + (down ? 1 : 0), buttonW, kButtonH, words[i], true, kInk, true);
+      }
+      presentCanvas(bw, rgb, w, h);
+      dirty = false;
+    }
+    SDL_Event e;
+    if (!SDL_WaitEventTimeout(&e, 100)) continue;
+    if (!forWindow(e, bw.id)) {
+      otherEvent(e, &quit);
+      if (quit) answer = cancelButton(style);
+      continue;
+    }
+    toClient(e, bw);
+    switch (e.type) {
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) answer = cancelButton(style);
+        dirty = true;
+        break;
+      case SDL_KEYDOWN: {
+        SDL_Keycode k = e.key.keysym.sym;
+        bool shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+        if (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_SPACE) answer = ids[focus];
+        if (k == SDLK_ESCAPE) answer = cancelButton(style);
+        if (k == SDLK_RIGHT || k == SDLK_DOWN || (k == SDLK_TAB && !shift)) focus = (focus + 1) % n;
+        if (k == SDLK_LEFT || k == SDLK_UP || (k == SDLK_TAB && shift)) focus = (focus + n - 1) % n;
+        for (int i = 0; i < n; i++)
+          if (k > 0 && k < 128 && boxKey(words[i]) && boxKey(words[i]) == char(std::tolower(int(k)))) answer = ids[i];
+        dirty = true;
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT) held = buttonAt(e.button.x, e.button.y);
+        if (held >= 0) focus = held;
+        dirty = true;
+        break;
+      case SDL_MOUSEBUTTONUP:
+        // A button answers when the press that began on it ends on it.
+        if (e.button.button == SDL_BUTTON_LEFT && held >= 0 && buttonAt(e.button.x, e.button.y) == held)
+          answer = ids[held];
+        held = -1;
+        dirty = true;
+        break;
+      default:
+        break;
+    }
+  }
+  SDL_DestroyWindow(bw.win);
+  passQuit(quit);
+  return answer;
+}
+
+}  // namespace
+
+int sdl::messageBox(const std::string& caption, const std::string& text, uint32_t style) {
+  int answer = drawnBox(utf8ToCp932(caption), utf8ToCp932(text), style);
+  return answer >= 0 ? answer : terminalBox(caption, text, style);
+}
+
+#else
+
+int sdl::messageBox(const std::string& caption, const std::string& text, uint32_t style) {
+  return terminalBox(caption, text, style);
+}
+
+#endif
+
+namespace dialogrun {
+
+#if GP25_HAVE_SDL
+namespace {
+
+bool isFocusable(const Ctl& k) {
+  switch (k.t.kind) {
+    case DlgKind::Edit:
+    case DlgKind::ComboBox:
+    case DlgKind::ListBox:
+    case DlgKind::Button:
+    case DlgKind::DefButton:
+    case DlgKind::CheckBox:
+    case DlgKind::Radio: return k.enabled;
+    default: return false;
+  }
+}
+
+// --- edits ---
+
+std::vector<Line> editLines(const FontRef& f, const Ctl& k) {
+  if (k.t.flags & ES_MULTILINE) return wrapText(f, k.text, std::max(8, k.width - 8));
+  return {{0, k.text.size(), k.text.size()}};
+}
+
+// The line the caret stands on: the last that begins at or before it.
+size_t lineOf(const std::vector<Line>& lines, size_t at) {
+  size_t r = 0;
+  for (size_t i = 0; i < lines.size(); i++)
+    if (lines[i].start <= at) r = i;
+  return r;
+}
+
+size_t prevChar(const std::string& s, size_t at) {
+  if (at >= 2 && s.compare(at - 2, 2, "\r\n") == 0) return at - 2;
+  size_t last = 0;
+  for (size_t i = 0; i < at; i += charLen(s, i)) last = i;
+  return last;
+}
+size_t nextChar(const std::string& s, size_t at) {
+  if (at >= s.size()) return s.size();
+  if (s.compare(at, 2, "\r\n") == 0) return at + 2;
+  return at + charLen(s, at);
+}
+
+// The offset in a line nearest a pixel across it (from the line's left).
+size_t offsetAt(const FontRef& f, const std::string& s, const Line& l, int px) {
+  int w = 0;
+  for (size_t i = l.start; i < l.end; i += charLen(s, i)) {
+    int adv = textWidth(f, s.data() + i, charLen(s, i));
+    if (px < w + adv / 2) return i;
+    w += adv;
+  }
+  // A wrapped line's end is the next line's start: the caret stays before its last character's blank.
+  return l.end;
+}
+
+struct EditBox {
+  int x, y, w, h;  // the text's area
+  int lineH;
+  int rows;  // lines shown
+};
+EditBox editBox(const FontRef& f, const Ctl& k) {
+  int lineH = fontHeight(f);
+  if (k.t.flags & ES_MULTILINE) return {k.x + 4, k.y + 3, k.width - 8, k.height - 6, lineH, std::max(1, (k.height - 6) / lineH)};
+  return {k.x + 4, k.y + (k.height - lineH) / 2, k.width - 8, lineH, lineH, 1};
+}
+
+// Keeps the caret in view: a multi-line edit's first line, a one-line edit's pixels.
+void scrollToCaret(const FontRef& f, Ctl& k) {
+  std::vector<Line> lines = editLines(f, k);
+  EditBox b = editBox(f, k);
+  if (k.t.flags & ES_MULTILINE) {
+    int row = int(lineOf(lines, k.caret));
+    if (row < k.scroll) k.scroll = row;
+    if (row >= k.scroll + b.rows) k.scroll = row - b.rows + 1;
+    k.scroll = std::clamp(k.scroll, 0, std::max(0, int(lines.size()) - 1));
+    return;
+  }
+  int cx = textWidth(f, k.text.data(), k.caret);
+  if (cx - k.scroll > b.w - 1) k.scroll = cx - b.w + 1;
+  if (cx < k.scroll) k.scroll = cx;
+  k.scroll = std::max(0, std::min(k.scroll, std::max(0, textWidth(f, k.text) - b.w + 1)));
+}
+
+size_t caretAtPoint(const FontRef& f, const Ctl& k, int px, int py) {
+  std::vector<Line> lines = editLines(f, k);
+  EditBox b = editBox(f, k);
+  if (k.t.flags & ES_MULTILINE) {
+    int row = std::clamp(k.scroll + (py - b.y) / b.lineH, 0, int(lines.size()) - 1);
+    if (py < b.y) row = std::max(0, k.scroll - 1);
+    return offsetAt(f, k.text, lines[size_t(row)], px - b.x);
+  }
+  return offsetAt(f, k.text, lines[0], px - b.x + k.scroll);
+}
+
+// Replaces the selection (or the range) with typed text, cut to what the edit's limit
+// leaves room for, and sends the change.
+void replaceRange(Dialog& x, Ctl& k, size_t from, size_t to, std::string ins) {
+  if (!(k.t.flags & ES_MULTILINE)) {
+    size_t brk = ins.find_first_of("\r\n");
+    if (brk != std::string::npos) ins.resize(brk);
+  }
+  if (k.limit > 0) {
+    size_t rest = k.text.size() - (to - from);
+    size_t room = size_t(k.limit) > rest ? size_t(k.limit) - rest : 0;
+    size_t keep = 0;
+    for (size_t i = 0; i < ins.size(); i += charLen(ins, i))
+      if (i + charLen(ins, i) <= room) keep = i + charLen(ins, i);
+    ins.resize(keep);
+  }
+  if (ins.empty() && from == to) return;
+  size_t caret = from + ins.size();
+  setText(x, k, k.text.substr(0, from) + ins + k.text.substr(to));
+  k.caret = k.anchor = std::min(caret, k.text.size());
+}
+
+void replaceSelection(Dialog& x, Ctl& k, const std::string& ins) {
+  replaceRange(x, k, std::min(k.caret, k.anchor), std::max(k.caret, k.anchor), ins);
+}
+
+std::string selectedText(const Ctl& k) {
+  size_t a = std::min(k.caret, k.anchor), b = std::max(k.caret, k.anchor);
+  return k.text.substr(a, b - a);
+}
+
+// An edit's keys; false for a key it leaves to the dialog.
+bool editKey(Dialog& x, Ctl& k, const FontRef& f, const SDL_Keysym& ks) {
+  bool shift = (ks.mod & KMOD_SHIFT) != 0, ctrl = (ks.mod & KMOD_CTRL) != 0;
+  bool multi = (k.t.flags & ES_MULTILINE) != 0;
+  auto moveTo = [&](size_t at) {
+    k.caret = at;
+    if (!shift) k.anchor = at;
+  };
+  std::vector<Line> lines = editLines(f, k);
+  const Line& here = lines[lineOf(lines, k.caret)];
+  size_t selFrom = std::min(k.caret, k.anchor), selTo = std::max(k.caret, k.anchor);
+  switch (ks.sym) {
+    case SDLK_LEFT: moveTo(!shift && selFrom != selTo ? selFrom : prevChar(k.text, k.caret)); break;
+    case SDLK_RIGHT: moveTo(!shift && selFrom != selTo ? selTo : nextChar(k.text, k.caret)); break;
+    case SDLK_HOME: moveTo(ctrl ? 0 : here.start); break;
+    case SDLK_END: moveTo(ctrl ? k.text.size() : here.end); break;
+    case SDLK_UP:
+    case SDLK_DOWN: {
+      if (!multi) return false;
+      size_t row = lineOf(lines, k.caret);
+      int px = textWidth(f, k.text.data() + here.start, k.caret - here.start);
+      if (ks.sym == SDLK_UP && row > 0) moveTo(offsetAt(f, k.text, lines[row - 1], px));
+      if (ks.sym == SDLK_DOWN && row + 1 < lines.size()) moveTo(offsetAt(f, k.text, lines[row + 1], px));
+      break;
+    }
+    case SDLK_BACKSPACE:
+      if (selFrom != selTo) replaceSelection(x, k, "");
+      else if (k.caret > 0) replaceRange(x, k, prevChar(k.text, k.caret), k.caret, "");
+      break;
+    case SDLK_DELETE:
+      if (selFrom != selTo) replaceSelection(x, k, "");
+      else if (k.caret < k.text.size()) replaceRange(x, k, k.caret, nextChar(k.text, k.caret), "");
+      break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      // A multi-line edit of a dialog breaks its line on Ctrl+Return; Return is the dialog's.
+      if (!multi || !ctrl) return false;
+      replaceSelection(x, k, "\r\n");
+      break;
+    case SDLK_a:
+      if (!ctrl) return false;
+      k.anchor = 0, k.caret = k.text.size();
+      break;
+    case SDLK_c:
+    case SDLK_x:
+      if (!ctrl) return false;
+      if (selFrom != selTo) SDL_SetClipboardText(cp932ToUtf8(selectedText(k)).c_str());
+      if (ks.sym == SDLK_x && selFrom != selTo) replaceSelection(x, k, "");
+      break;
+    case SDLK_v:
+      if (!ctrl) return false;
+      if (char* clip = SDL_GetClipboardText()) {
+        std::string t = utf8ToCp932(clip);
+        SDL_free(clip);
+        // Line breaks as the edit keeps them.
+        std::string cr;
+        for (size_t i = 0; i < t.size(); i++) {
+          if (t[i] == '\r') continue;
+          cr += t[i] == '\n' ? std::string("\r\n") : std::string(1, t[i]);
+        }
+        replaceSelection(x, k, cr);
+      }
+      break;
+    default: return false;
+  }
+  scrollToCaret(f, k);
+  x.dirty = true;
+  return true;
+}
+
+void drawEdit(Canvas& c, const FontRef& f, const Ctl& k, bool focused) {
+  int bx = k.x, by = k.y, bw = k.width, bh = k.height;
+  c.fill(bx, by, bw, bh, k.enabled ? kWhite : kFace);
+  c.frame(bx, by, bw, bh, kShadow, kLight);
+  c.frame(bx + 1, by + 1, bw - 2, bh - 2, kInk, kFace);
+  EditBox b = editBox(f, k);
+  int cx = bx + 2, cy = by + 2, cw = bw - 4, ch = bh - 4;
+  std::vector<Line> lines = editLines(f, k);
+  bool multi = (k.t.flags & ES_MULTILINE) != 0;
+  size_t selFrom = std::min(k.caret, k.anchor), selTo = std::max(k.caret, k.anchor);
+  Rgb ink = k.enabled ? kInk : kGrey;
+  for (size_t r = size_t(multi ? k.scroll : 0); r < lines.size(); r++) {
+    const Line& l = lines[r];
+    int ly = b.y + (multi ? int(r) - k.scroll : 0) * b.lineH;
+    if (multi && ly >= b.y + b.rows * b.lineH) break;
+    int lx = b.x - (multi ? 0 : k.scroll);
+    drawText(c, f, lx, ly, k.text.data() + l.start, l.end - l.start, ink, cx, cy, cw, ch);
+    size_t a = std::max(selFrom, l.start), e = std::min(selTo, l.end);
+    if (focused && a < e) {
+      int sx = lx + textWidth(f, k.text.data() + l.start, a - l.start);
+      int sw = textWidth(f, k.text.data() + a, e - a);
+      for (int j = std::max(ly, cy); j < std::min(ly + b.lineH, cy + ch); j++)
+        for (int i = std::max(sx, cx); i < std::min(sx + sw, cx + cw); i++) c.dot(i, j, kHigh);
+      drawText(c, f, sx, ly, k.text.data() + a, e - a, kHighInk, cx, cy, cw, ch);
+    }
+    if (focused && r == lineOf(lines, k.caret)) {
+      int px = lx + textWidth(f, k.text.data() + l.start, k.caret - l.start);
+      if (px >= cx && px < cx + cw)
+        for (int j = std::max(ly, cy); j < std::min(ly + b.lineH, cy + ch); j++) c.dot(px, j, kInk);
+    }
+  }
+}
+
+// --- combo boxes ---
+
+int comboRows(const Ctl& k) {
+  int fit = std::max(1, (k.height - kComboHeight - 2) / kLineHeight);
+  return std::max(1, std::min(int(k.entries.size()), fit));
+}
+// The open list: below the box, or above it where the dialog has no room below.
+void comboList(const Dialog& x, const Ctl& k, int* ly, int* lh) {
+  *lh = comboRows(k) * kLineHeight + 2;
+  *ly = k.y + kComboHeight;
+  if (*ly + *lh > x.clientHeight && k.y - *lh >= 0) *ly = k.y - *lh;
+}
+
+void openCombo(Ctl& k) {
+  if (k.entries.empty()) return;
+  k.dropped = true;
+  k.hot = std::max(0, k.selection);
+  k.listTop = std::clamp(k.hot - comboRows(k) + 1, 0, std::max(0, int(k.entries.size()) - comboRows(k)));
+}
+void moveHot(Ctl& k, int by) {
+  k.hot = std::clamp(k.hot + by, 0, int(k.entries.size()) - 1);
+  int rows = comboRows(k);
+  if (k.hot < k.listTop) k.listTop = k.hot;
+  if (k.hot >= k.listTop + rows) k.listTop = k.hot - rows + 1;
+}
+
+void drawCombo(Canvas& c, const FontRef& f, const Ctl& k, bool focused) {
+  int bx = k.x, by = k.y, bw = k.width;
+  Rgb ink = k.enabled ? kInk : kGrey;
+  c.fill(bx, by, bw, kComboHeight, k.enabled ? kWhite : kFace);
+  c.frame(bx, by, bw, kComboHeight, kShadow, kLight);
+  c.frame(bx + 1, by + 1, bw - 2, kComboHeight - 2, kInk, kFace);
+  int ax = bx + bw - 18;
+  c.fill(ax, by + 2, 16, kComboHeight - 4, kFace);
+  c.frame(ax, by + 2, 16, kComboHeight - 4, k.dropped ? kShadow : kLight, k.dropped ? kLight : kShadow);
+  for (int i = 0; i < 4; i++) c.fill(ax + 4 + i, by + 8 + i, 8 - 2 * i, 1, ink);
+  if (k.selection >= 0 && k.selection < int(k.entries.size())) {
+    bool high = focused && !k.dropped;
+    if (high) c.fill(bx + 3, by + 3, ax - bx - 4, kComboHeight - 6, kHigh);
+    label(c, f, bx + 4, by, ax - bx - 6, kComboHeight, k.entries[size_t(k.selection)], false, high ? kHighInk : ink);
+  }
+}
+
+void drawComboList(Canvas& c, const FontRef& f, const Dialog& x, const Ctl& k) {
+  int ly = 0, lh = 0;
+  comboList(x, k, &ly, &lh);
+  c.fill(k.x, ly, k.width, lh, kWhite);
+  c.frame(k.x, ly, k.width, lh, kInk, kInk);
+  for (int row = 0; row < comboRows(k) && k.listTop + row < int(k.entries.size()); row++) {
+    int line = k.listTop + row, y = ly + 1 + row * kLineHeight;
+    bool hot = line == k.hot;
+    if (hot) c.fill(k.x + 1, y, k.width - 2, kLineHeight, kHigh);
+    label(c, f, k.x + 4, y, k.width - 8, kLineHeight, k.entries[size_t(line)], false, hot ? kHighInk : kInk);
+  }
+}
+
+// The entry under a point of the open list; -1 outside it.
+int comboEntryAt(const Dialog& x, const Ctl& k, int px, int py) {
+  int ly = 0, lh = 0;
+  comboList(x, k, &ly, &lh);
+  if (px < k.x || px >= k.x + k.width || py < ly + 1 || py >= ly + lh - 1) return -1;
+  int line = k.listTop + (py - ly - 1) / kLineHeight;
+  return line < int(k.entries.size()) ? line : -1;
+}
+
+// --- the dialog ---
+
+void drawControls(Dialog& x, const FontRef& font, const Ctl* focus, const Ctl* held) {
   Canvas c{x.canvas, x.clientWidth, x.clientHeight};
+  const Ctl* open = nullptr;
   for (const Ctl& k : x.controls) {
-    uint8_t ink = k.enabled ? kInk : kGrey;
+    Rgb ink = k.enabled ? kInk : kGrey;
     int bx = k.x, by = k.y, bw = k.width, bh = k.height;
+    bool focused = &k == focus;
     switch (k.t.kind) {
       case DlgKind::Picture:
         break;
       case DlgKind::Button:
       case DlgKind::DefButton:
-      case DlgKind::UpDown:
+      case DlgKind::UpDown: {
+        bool down = &k == held;
         c.fill(bx, by, bw, bh, kFace);
-        c.frame(bx, by, bw, bh, kLight, kShadow);
+        c.frame(bx, by, bw, bh, down ? kShadow : kLight, down ? kLight : kShadow);
         if (k.t.kind == DlgKind::DefButton) c.frame(bx - 1, by - 1, bw + 2, bh + 2, kInk, kInk);
-        text(c, font, bx, by, bw, bh, k.text, true, ink);
-        break;
-      case DlgKind::GroupBox:
-        c.frame(bx, by + 6, bw, bh - 6, kShadow, kLight);
-        c.fill(bx + 6, by, std::min(bw - 12, int(k.t.text.size()) * 6 + 4), 12, kFace);
-        text(c, font, bx + 8, by, bw - 16, 12, k.t.text, false, ink);
-        break;
-      case DlgKind::ComboBox: {
-        c.fill(bx, by, bw, 20, kLight);
-        c.frame(bx, by, bw, 20, kShadow, kLight);
-        c.fill(bx + bw - 16, by + 2, 14, 16, kFace);
-        for (int i = 0; i < 4; i++) c.fill(bx + bw - 13 + i, by + 8 + i, 8 - 2 * i, 1, ink);
-        if (k.selection >= 0 && k.selection < int(k.entries.size()))
-          text(c, font, bx + 3, by, bw - 20, 20, k.entries[size_t(k.selection)], false, ink);
+        if (k.t.kind == DlgKind::UpDown) {
+          // Two arrows: the upper half steps up, the lower down.
+          c.frame(bx, by + bh / 2, bw, 1, kShadow, kShadow);
+          for (int i = 0; i < 3; i++) {
+            c.fill(bx + bw / 2 - i, by + bh / 4 - 1 + i, 2 * i + 1, 1, ink);
+            c.fill(bx + bw / 2 - i, by + bh * 3 / 4 + 1 - i, 2 * i + 1, 1, ink);
+          }
+          break;
+        }
+        if (focused) c.dotted(bx + 3, by + 3, bw - 6, bh - 6);
+        label(c, font, bx + (down ? 1 : 0), by + (down ? 1 : 0), bw, bh, k.text, true, ink);
         break;
       }
+      case DlgKind::GroupBox: {
+        int tw = textWidth(font, k.t.text);
+        c.frame(bx, by + 6, bw, bh - 6, kShadow, kLight);
+        c.fill(bx + 6, by, std::min(bw - 12, tw + 4), 12, kFace);
+        label(c, font, bx + 8, by, bw - 16, 12, k.t.text, false, ink);
+        break;
+      }
+      case DlgKind::ComboBox:
+        drawCombo(c, font, k, focused);
+        if (k.dropped) open = &k;
+        break;
       case DlgKind::Radio:
       case DlgKind::CheckBox: {
         int my = by + (bh - 12) / 2;
         c.fill(bx, my, 12, 12, kLight);
         c.frame(bx, my, 12, 12, kShadow, kLight);
         if (k.checked) c.fill(bx + 3, my + 3, 6, 6, ink);
-        text(c, font, bx + 16, by, bw - 16, bh, k.text, false, ink);
+        label(c, font, bx + 16, by, bw - 16, bh, k.text, false, ink);
+        if (focused) c.dotted(bx + 14, by, std::min(bw - 14, textWidth(font, k.text) + 4), bh);
         break;
       }
-      case DlgKind::Static:
-        // Long texts wrap: a line of the width's worth of characters at a time.
-        for (size_t at = 0, row = 0, per = size_t(std::max(1, bw / 6)); at < k.text.size(); row++) {
-          size_t n = 0;
-          while (at + n < k.text.size() && n < per) n += isLeadByte(uint8_t(k.text[at + n])) ? 2 : 1;
-          text(c, font, bx, by + int(row) * 14, bw, 14, k.text.substr(at, n), false, ink);
-          at += n;
-        }
+      case DlgKind::Static: {
+        // Wrapped to the control's width at its blanks, else between characters.
+        std::vector<Line> lines = wrapText(font, k.text, bw);
+        int lineH = fontHeight(font) + 2;
+        for (size_t r = 0; r < lines.size(); r++)
+          drawText(c, font, bx, by + int(r) * lineH, k.text.data() + lines[r].start, lines[r].end - lines[r].start, ink,
+                   bx, by, bw, bh);
         break;
+      }
       case DlgKind::Edit:
-        c.fill(bx, by, bw, bh, k.enabled ? kLight : kFace);
-        c.frame(bx, by, bw, bh, kShadow, kLight);
-        if (k.t.flags & ES_MULTILINE) {
-          // Line by line at its CR LF breaks.
-          std::string all = k.text + (&k == focus ? "|" : "");
-          size_t at = 0;
-          for (int row = 0; at <= all.size() && (row + 1) * 14 <= bh; row++) {
-            size_t end = all.find("\r\n", at);
-            if (end == std::string::npos) end = all.size();
-            text(c, font, bx + 3, by + row * 14, bw - 6, 14, all.substr(at, end - at), false, ink);
-            at = end + 2;
-          }
-          break;
-        }
-        text(c, font, bx + 3, by, bw - 6, bh, k.text + (&k == focus ? "|" : ""), false, ink);
+        drawEdit(c, font, k, focused);
         break;
       case DlgKind::ListBox: {
         c.fill(bx, by, bw, bh, kLight);
@@ -135,21 +826,102 @@ void drawControls(Dialog& x, const FontRef& font, const Ctl* focus) {
              line++, row++) {
           int ly = by + 2 + row * kLineHeight;
           if (line == k.selection) c.fill(bx + 2, ly, bw - 4, kLineHeight, kShadow);
-          text(c, font, bx + 3, ly, bw - 6, kLineHeight, k.entries[size_t(line)], false, ink);
+          label(c, font, bx + 3, ly, bw - 6, kLineHeight, k.entries[size_t(line)], false, ink);
         }
+        if (focused) c.dotted(bx + 1, by + 1, bw - 2, bh - 2);
         break;
       }
     }
   }
+  // The open list lies over whatever is below it.
+  if (open) drawComboList(c, font, x, *open);
 }
 
 Ctl* hit(Dialog& x, int px, int py) {
   for (Ctl& k : x.controls) {
     if (k.t.kind == DlgKind::GroupBox || k.t.kind == DlgKind::Picture) continue;
-    int h = k.t.kind == DlgKind::ComboBox ? 20 : k.height;
+    int h = k.t.kind == DlgKind::ComboBox ? kComboHeight : k.height;
     if (px >= k.x && py >= k.y && px < k.x + k.width && py < k.y + h) return &k;
   }
   return nullptr;
+}
+
+// Moves the focus by Tab: to the next (or previous) control that takes it; an edit
+// reached so has all its text selected.
+Ctl* tabFrom(Dialog& x, Ctl* from, bool back) {
+  int n = int(x.controls.size());
+  if (n == 0) return from;
+  int at = from ? int(from - x.controls.data()) : (back ? 0 : n - 1);
+  for (int step = 1; step <= n; step++) {
+    Ctl& k = x.controls[size_t(((at + (back ? -step : step)) % n + n) % n)];
+    if (!isFocusable(k)) continue;
+    if (k.t.kind == DlgKind::Radio && !k.checked) continue;
+    if (k.t.kind == DlgKind::Edit) k.anchor = 0, k.caret = k.text.size();
+    return &k;
+  }
+  return from;
+}
+
+void closeLists(Dialog& x) {
+  for (Ctl& k : x.controls) k.dropped = false;
+}
+Ctl* openList(Dialog& x) {
+  for (Ctl& k : x.controls)
+    if (k.dropped) return &k;
+  return nullptr;
+}
+
+// An up-down's lower arrow steps its buddy down (the upper one is a click).
+void stepDown(Dialog& x, Ctl& k) {
+  size_t i = size_t(&k - x.controls.data());
+  if (i == 0 || !k.enabled) return;
+  Ctl& buddy = x.controls[i - 1];
+  long long v = std::clamp(std::strtoll(buddy.text.c_str(), nullptr, 10) - 1, (long long)k.low, (long long)k.high);
+  setText(x, buddy, std::to_string(v));
+}
+
+void keyDown(Dialog& x, Ctl*& focus, const FontRef& font, const SDL_Keysym& ks) {
+  SDL_Keycode sym = ks.sym;
+  bool shift = (ks.mod & KMOD_SHIFT) != 0, alt = (ks.mod & KMOD_ALT) != 0;
+  if (Ctl* list = openList(x)) {
+    // The open list takes the keys: the arrows choose, Return takes, Esc closes.
+    if (sym == SDLK_UP) moveHot(*list, -1);
+    if (sym == SDLK_DOWN && !alt) moveHot(*list, 1);
+    if (sym == SDLK_PAGEUP) moveHot(*list, -comboRows(*list));
+    if (sym == SDLK_PAGEDOWN) moveHot(*list, comboRows(*list));
+    if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER || sym == SDLK_F4 || sym == SDLK_TAB || (sym == SDLK_DOWN && alt) ||
+        (sym == SDLK_UP && alt)) {
+      list->dropped = false;
+      if (list->hot != list->selection) select(x, *list, list->hot);
+    }
+    if (sym == SDLK_ESCAPE) list->dropped = false;
+    x.dirty = true;
+    return;
+  }
+  if (focus && focus->enabled && focus->t.kind == DlgKind::Edit && editKey(x, *focus, font, ks)) return;
+  if (sym == SDLK_TAB) {
+    focus = tabFrom(x, focus, shift);
+    if (focus && focus->t.kind == DlgKind::Edit) scrollToCaret(font, *focus);
+  } else if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
+    if (focus && focus->t.kind == DlgKind::Button && focus->enabled)
+      click(x, *focus);
+    else
+      command(x, defaultButton(x), BN_CLICKED);
+  } else if (sym == SDLK_ESCAPE) {
+    command(x, IDCANCEL_COMMAND, BN_CLICKED);
+  } else if (focus && focus->enabled && focus->t.kind == DlgKind::ComboBox) {
+    if (sym == SDLK_DOWN || sym == SDLK_F4) openCombo(*focus);
+    if (sym == SDLK_UP && focus->selection > 0) select(x, *focus, focus->selection - 1);
+  } else if (focus && focus->enabled && focus->t.kind == DlgKind::ListBox && !focus->entries.empty()) {
+    int n = int(focus->entries.size()), shown = std::max(1, (focus->height - 4) / kLineHeight);
+    if (sym == SDLK_UP) focus->selection = std::max(0, focus->selection - 1);
+    if (sym == SDLK_DOWN) focus->selection = std::min(n - 1, focus->selection + 1);
+    if (focus->selection < focus->top) focus->top = std::max(0, focus->selection);
+    if (focus->selection >= focus->top + shown) focus->top = focus->selection - shown + 1;
+  } else if (sym == SDLK_SPACE && focus && focus->enabled) {
+    if (focus->t.kind != DlgKind::Edit && focus->t.kind != DlgKind::ListBox) click(x, *focus);
+  }
+  x.dirty = true;
 }
 
 }  // namespace
@@ -168,42 +940,36 @@ void runReal(Dialog& x) {
     if (!x.ended) x.ended = true;
     return;
   }
-  FontRef font = createFont(FontDesc{12, 0, 400, false, 0x80, 0, x.t.font});
-  SDL_Window* win = SDL_CreateWindow(cp932ToUtf8(x.t.caption).c_str(), SDL_WINDOWPOS_CENTERED,
-                                     SDL_WINDOWPOS_CENTERED, x.clientWidth, x.clientHeight, SDL_WINDOW_HIDDEN);
-  if (!win) {
+  FontRef font = uiFont(x.t.font);
+  BoxWindow bw;
+  if (!openBoxWindow(bw, x.t.caption, x.clientWidth, x.clientHeight, false)) {
     command(x, defaultButton(x), BN_CLICKED);
     x.ended = true;
     return;
   }
-  uint32_t winId = SDL_GetWindowID(win);
+  SDL_Window* win = bw.win;
   x.window = win;
-  showReal(x);
-  SDL_RaiseWindow(win);
-  Ctl* focus = nullptr;  // the edit that takes typed text
+  if (!x.visible) showReal(x);
+  // The focus begins on the first edit, list or combo box that takes it.
+  Ctl* focus = nullptr;
   for (Ctl& k : x.controls)
-    if (!focus && k.t.kind == DlgKind::Edit && k.enabled) focus = &k;
+    if (!focus && k.enabled &&
+        (k.t.kind == DlgKind::Edit || k.t.kind == DlgKind::ComboBox || k.t.kind == DlgKind::ListBox))
+      focus = &k;
+  if (focus && focus->t.kind == DlgKind::Edit) focus->anchor = 0, focus->caret = focus->text.size();
+  Ctl* held = nullptr;      // the control a mouse press began on
+  Ctl* selecting = nullptr;  // the edit a press is selecting in
+  bool quit = false;
   SDL_StartTextInput();
   while (!x.ended) {
     int w = 0, h = 0;
     SDL_GetWindowSize(win, &w, &h);
-    if (w != x.clientWidth || h != x.clientHeight) SDL_SetWindowSize(win, x.clientWidth, x.clientHeight);
+    if (w != x.clientWidth || h != x.clientHeight + bw.top) SDL_SetWindowSize(win, x.clientWidth, x.clientHeight + bw.top);
+    if (focus && !focus->enabled) focus = nullptr;
     if (x.dirty && x.visible) {
       paint(x);
-      drawControls(x, font, focus);
-      SDL_Surface* s = SDL_GetWindowSurface(win);
-      if (s && SDL_LockSurface(s) == 0) {
-        SDL_PixelFormat* f = s->format;
-        for (int j = 0; j < std::min(s->h, x.clientHeight); j++) {
-          auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + j * s->pitch);
-          for (int i = 0; i < std::min(s->w, x.clientWidth); i++) {
-            const uint8_t* p = &x.canvas[(size_t(j) * size_t(x.clientWidth) + size_t(i)) * 3];
-            row[i] = SDL_MapRGB(f, p[0], p[1], p[2]);
-          }
-        }
-        SDL_UnlockSurface(s);
-        SDL_UpdateWindowSurface(win);
-      }
+      drawControls(x, font, focus, held);
+      presentCanvas(bw, x.canvas, x.clientWidth, x.clientHeight);
       dialogrun::shown(x, true);
       // A scripted run's answer, once the dialog is on the screen.
       if (answerFromQueue(x)) {
@@ -213,66 +979,94 @@ void runReal(Dialog& x) {
     }
     SDL_Event e;
     if (!SDL_WaitEventTimeout(&e, 50)) continue;
+    if (!forWindow(e, bw.id)) {
+      otherEvent(e, &quit);
+      if (quit) command(x, IDCANCEL_COMMAND, BN_CLICKED);
+      continue;
+    }
+    toClient(e, bw);
     switch (e.type) {
-      case SDL_QUIT:
-        command(x, IDCANCEL_COMMAND, BN_CLICKED);
-        break;
       case SDL_WINDOWEVENT:
-        if (e.window.windowID != winId) break;
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) command(x, IDCANCEL_COMMAND, BN_CLICKED);
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) x.dirty = true;
-        break;
-      case SDL_KEYDOWN:
-        if (e.key.windowID != winId) break;
-        if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
-          // A multi-line edit takes Enter as a line break.
-          if (focus && focus->enabled && (focus->t.flags & ES_MULTILINE))
-            setText(x, *focus, focus->text + "\r\n");
-          else
-            command(x, defaultButton(x), BN_CLICKED);
-        }
-        if (e.key.keysym.sym == SDLK_ESCAPE) command(x, IDCANCEL_COMMAND, BN_CLICKED);
-        if (e.key.keysym.sym == SDLK_BACKSPACE && focus && !focus->text.empty()) {
-          // Back over one character, both bytes of a two-byte one.
-          size_t last = 0;
-          for (size_t i = 0; i < focus->text.size(); i += isLeadByte(uint8_t(focus->text[i])) ? 2 : 1) last = i;
-          if (last > 0 && focus->text.compare(last - 1, 2, "\r\n") == 0) last--;
-          setText(x, *focus, focus->text.substr(0, last));
-        }
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) closeLists(x);
         x.dirty = true;
         break;
+      case SDL_KEYDOWN:
+        keyDown(x, focus, font, e.key.keysym);
+        break;
       case SDL_TEXTINPUT:
-        if (e.text.windowID != winId || !focus || !focus->enabled) break;
-        setText(x, *focus, focus->text + utf8ToCp932(e.text.text));
+        if (!focus || !focus->enabled || focus->t.kind != DlgKind::Edit || openList(x)) break;
+        replaceSelection(x, *focus, utf8ToCp932(e.text.text));
+        scrollToCaret(font, *focus);
         x.dirty = true;
         break;
       case SDL_MOUSEWHEEL:
-        if (e.wheel.windowID != winId) break;
-        for (Ctl& k : x.controls) {
-          if (k.t.kind != DlgKind::ListBox) continue;
-          int shown = std::max(1, (k.height - 4) / kLineHeight);
-          k.top = std::clamp(k.top - e.wheel.y, 0, std::max(0, int(k.entries.size()) - shown));
+        if (Ctl* list = openList(x)) {
+          int rows = comboRows(*list);
+          list->listTop = std::clamp(list->listTop - e.wheel.y, 0, std::max(0, int(list->entries.size()) - rows));
+        } else {
+          for (Ctl& k : x.controls) {
+            if (k.t.kind != DlgKind::ListBox) continue;
+            int shown = std::max(1, (k.height - 4) / kLineHeight);
+            k.top = std::clamp(k.top - e.wheel.y, 0, std::max(0, int(k.entries.size()) - shown));
+          }
         }
         x.dirty = true;
         break;
-      case SDL_MOUSEBUTTONDOWN:
-        if (e.button.windowID != winId || e.button.button != SDL_BUTTON_LEFT) break;
-        if (Ctl* k = hit(x, e.button.x, e.button.y)) {
-          // The drop-down list steps to its next entry on each click.
-          if (k->t.kind == DlgKind::ComboBox && !k->entries.empty()) {
-            select(x, *k, (k->selection + 1) % int(k->entries.size()));
-          } else if (k->t.kind == DlgKind::ListBox) {
-            int line = k->top + (e.button.y - k->y - 2) / kLineHeight;
-            if (line >= 0 && line < int(k->entries.size())) {
-              k->selection = line;
-              if (e.button.clicks >= 2) doubleClick(x, *k, line);
-            }
-          } else if (k->t.kind == DlgKind::Edit) {
-            focus = k;
-          } else if (k->t.kind != DlgKind::Static) {
-            click(x, *k);
-          }
+      case SDL_MOUSEMOTION:
+        if (Ctl* list = openList(x)) {
+          int line = comboEntryAt(x, *list, e.motion.x, e.motion.y);
+          if (line >= 0 && line != list->hot) list->hot = line, x.dirty = true;
+        } else if (selecting && (e.motion.state & SDL_BUTTON_LMASK)) {
+          selecting->caret = caretAtPoint(font, *selecting, e.motion.x, e.motion.y);
+          scrollToCaret(font, *selecting);
+          x.dirty = true;
         }
+        break;
+      case SDL_MOUSEBUTTONDOWN: {
+        if (e.button.button != SDL_BUTTON_LEFT) break;
+        x.dirty = true;
+        if (Ctl* list = openList(x)) {
+          // A press on the open list takes its entry; anywhere else it only closes the list.
+          int line = comboEntryAt(x, *list, e.button.x, e.button.y);
+          list->dropped = false;
+          if (line >= 0 && line != list->selection) select(x, *list, line);
+          break;
+        }
+        Ctl* k = hit(x, e.button.x, e.button.y);
+        if (!k || !k->enabled) break;
+        if (isFocusable(*k)) focus = k;
+        if (k->t.kind == DlgKind::ComboBox) {
+          openCombo(*k);
+        } else if (k->t.kind == DlgKind::ListBox) {
+          int line = k->top + (e.button.y - k->y - 2) / kLineHeight;
+          if (line >= 0 && line < int(k->entries.size())) {
+            k->selection = line;
+            if (e.button.clicks >= 2) doubleClick(x, *k, line);
+          }
+        } else if (k->t.kind == DlgKind::Edit) {
+          k->caret = caretAtPoint(font, *k, e.button.x, e.button.y);
+          if (!(SDL_GetModState() & KMOD_SHIFT)) k->anchor = k->caret;
+          if (e.button.clicks >= 2) k->anchor = 0, k->caret = k->text.size();
+          selecting = k;
+        } else if (k->t.kind != DlgKind::Static) {
+          held = k;
+        }
+        break;
+      }
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button != SDL_BUTTON_LEFT) break;
+        selecting = nullptr;
+        if (held && hit(x, e.button.x, e.button.y) == held) {
+          // A control is clicked when the press that began on it ends on it.
+          Ctl* k = held;
+          held = nullptr;
+          if (k->t.kind == DlgKind::UpDown && e.button.y >= k->y + k->height / 2)
+            stepDown(x, *k);
+          else
+            click(x, *k);
+        }
+        held = nullptr;
         x.dirty = true;
         break;
       default:
@@ -282,6 +1076,7 @@ void runReal(Dialog& x) {
   SDL_StopTextInput();
   x.window = nullptr;
   SDL_DestroyWindow(win);
+  passQuit(quit);
 }
 
 #else
@@ -296,4 +1091,6 @@ void runReal(Dialog& x) {
 
 #endif
 
-}  // namespace plat::dialogrun
+}  // namespace dialogrun
+
+}  // namespace plat
