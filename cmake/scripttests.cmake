@@ -23,3 +23,15 @@ endif()
 add_test(NAME Newcomer.BuildWithoutHostLibraries
   COMMAND ${PROJECT_SOURCE_DIR}/cmake/hostlibs_test.sh ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/hostlibs-test
           ${CMAKE_CXX_COMPILER} ${gp25_launcher})
+# The programs' boxes and dialogs in real windows, without and with a window manager;
+# skipped in a headless-only build.
+foreach(gp25_wm "" wm)
+  if(gp25_wm)
+    set(gp25_name RealWindow.DialogsUnderWindowManager)
+  else()
+    set(gp25_name RealWindow.Dialogs)
+  endif()
+  add_test(NAME ${gp25_name}
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/dialogs_test.sh ${CMAKE_BINARY_DIR} $<BOOL:${GP25_HEADLESS_ONLY}> ${gp25_wm})
+  set_tests_properties(${gp25_name} PROPERTIES SKIP_RETURN_CODE 77 LABELS realwindow)
+endforeach()
