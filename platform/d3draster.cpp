@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <time.h>
+
 #include <immintrin.h>
 
 #include "platform/d3d.h"
@@ -537,6 +539,29 @@ constexpr double kWorkPerThread = 32000;
 // Triangles binned to chunks at a time, by whichever thread takes them.
 constexpr size_t kBlock = 1024;
 
+// How much the workers have been helping this thread's draws. On a busy machine a
+// woken worker may wait milliseconds for a processor, and a draw shared with it ends
+// later than on one thread would. Each shared draw compares the processor time its
+// threads spent on it with the time it took: where they were not clearly quicker
+// together, the next draws take fewer workers; where they were, one more again; and
+// now and then one more than the count of the moment, to see whether the machine has
+// room again.
+struct Pace {
+  uint32_t epoch = 0;  // of d3dSetRasterThreads(), which starts afresh
+  int cap = kD3DMaxWorkers;
+  uint32_t draws = 0;
+};
+uint32_t gPaceEpoch = 0;
+// Together at least this many times as quick as one thread (by their processor time,
+// which a shared draw spends a little more of), or fewer threads.
+constexpr double kWorthSharing = 1.3;
+
+int64_t nowNs(clockid_t clock) {
+  timespec t;
+  clock_gettime(clock, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 // Set by d3dSetRasterThreads(), else by GP25_RASTER_THREADS (0 or 1: one thread),
 // else as many as the processor has.
 int threadsAllowed() {
@@ -551,7 +576,10 @@ int threadsAllowed() {
 
 }  // namespace
 
-void d3dSetRasterThreads(int n) { gThreads = std::max(0, n); }
+void d3dSetRasterThreads(int n) {
+  gThreads = std::max(0, n);
+  gPaceEpoch++;
+}
 void d3dSetRasterLanes(int n) { gLanes = n; }
 
 namespace {
@@ -596,6 +624,10 @@ uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, 
   // the machine leaves little for the others to wait for.
   const int clipRows = st.clipY1 - st.clipY0;
   int n = int(std::min(work / kWorkPerThread, double(std::min(allowed, clipRows / 4))));
+  if (n <= 1) return oneByOne(0, triangles);
+  thread_local Pace pace;
+  if (pace.epoch != gPaceEpoch) pace = Pace{gPaceEpoch};
+  n = std::min(n, pace.cap + (++pace.draws % 16 == 0 ? 1 : 0));
   if (n <= 1) return oneByOne(0, triangles);
   const int chunkRows = std::clamp(clipRows / (4 * n), 4, 16);
   const int top = st.clipY0, chunks = (clipRows + chunkRows - 1) / chunkRows;
@@ -649,7 +681,9 @@ uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, 
   std::atomic<size_t> binned{0};
   std::atomic<int> nextChunk{0};
   std::atomic<uint64_t> drawn{0};
+  std::atomic<int64_t> busy{0};  // the threads' processor time, ns
   std::function<void()> job = [&] {
+    const int64_t began = nowNs(CLOCK_THREAD_CPUTIME_ID);
     for (size_t b; (b = nextBlock.fetch_add(1)) < blocks;) {
       bin(b);
       if (binned.fetch_add(1) + 1 == blocks) binned.notify_all();
@@ -671,8 +705,15 @@ uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, 
       }
     }
     drawn.fetch_add(count, std::memory_order_relaxed);
+    busy.fetch_add(nowNs(CLOCK_THREAD_CPUTIME_ID) - began, std::memory_order_relaxed);
   };
+  const int64_t began = nowNs(CLOCK_MONOTONIC);
   d3dWorkersRun(n, job);
+  const double together = double(busy.load()) / double(std::max<int64_t>(1, nowNs(CLOCK_MONOTONIC) - began));
+  if (together < kWorthSharing)
+    pace.cap = std::min(pace.cap, std::max(1, n / 2));
+  else if (together > 0.6 * n)
+    pace.cap = std::max(pace.cap, std::min(kD3DMaxWorkers, n + 1));
   return drawn.load();
 }
 

@@ -4,9 +4,11 @@
 // read once. A triangle is set up once (fixed-point edge functions, its depth plane),
 // then only the pixels inside it are visited, row by row; the inner loop is chosen
 // by the state, and for the common states works out four or eight pixels side by
-// side. Large draws are shared by worker threads, each taking chunks of rows and
-// drawing a chunk's triangles in their order, so every pixel sees the triangles in
-// the order they were given and the result is the same as on one thread.
+// side (platform/d3dspan.h). Large draws are shared by worker threads
+// (platform/d3dworkers.h), as many as the draw's work is worth: they bin its triangles
+// to chunks of rows, then each takes chunks and draws a chunk's triangles in their
+// order, so every pixel sees the triangles in the order they were given and the
+// result is the same as on one thread.
 //
 // The pixel rules (every value float without fused multiply-adds, depth in double):
 // - Pixel (x, y) is sampled at the point (x, y): it is inside when that point lies

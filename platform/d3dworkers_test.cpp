@@ -1,0 +1,34 @@
+#include "platform/d3dworkers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace plat {
+
+// A job shared by a counter among the caller and its workers: every piece is done
+// once, and the call returns only when each thread that began the job has left it,
+// for every count of threads, again and again (workers woken for one job meet the
+// next, and jobs that want fewer follow jobs that wanted more).
+TEST(D3DWorkers, EveryPieceOnceAndNoThreadLeftInside) {
+  for (int round = 0; round < 300; round++) {
+    for (int n : {2, 16, 3, 1, 8}) {
+      constexpr int kPieces = 64;
+      std::atomic<int> next{0}, inside{0}, most{0};
+      int done[kPieces] = {};
+      std::function<void()> job = [&] {
+        int now = inside.fetch_add(1) + 1;
+        for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+        }
+        for (int p; (p = next.fetch_add(1)) < kPieces;) done[p]++;
+        inside.fetch_sub(1);
+      };
+      d3dWorkersRun(n, job);
+      EXPECT_EQ(inside.load(), 0) << "round " << round << " threads " << n;
+      EXPECT_LE(most.load(), n);
+      for (int p = 0; p < kPieces; p++) ASSERT_EQ(done[p], 1) << "piece " << p << " threads " << n;
+    }
+  }
+}
+
+}  // namespace plat
