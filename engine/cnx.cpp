@@ -1,13 +1,12 @@
 #include "engine/cnx.h"
 
-#include <cstring>
-
 #include "platform/debug.h"
 #include "services/lzcopy.h"
 
 namespace {
 
 thread_local size_t cnxLastCount = 0;
+thread_local bool cnxLastRanOut = false;
 
 bool isCnx(const uint8_t* image, size_t imageSize) {
   return image && imageSize >= CNX_HEADER_SIZE && image[0] == 'C' && image[1] == 'N' &&
@@ -46,14 +45,15 @@ int CNXdecodeBlocks(CnxState& st) {
   uint8_t* out = st.dest;
   const size_t inSize = st.inSize, capacity = st.capacity;
   size_t pos = st.inPos, count = st.count;
-  auto fail = [&](const char* why) {
+  auto fail = [&](const char* why, bool ranOut = false) {
     st.inPos = pos;
     st.count = count;
+    st.ranOut = ranOut;
     plat::debugPrintf("CNXdecodeBlocks : %s at input %zu, output %zu\n", why, pos, count);
     return 0;
   };
   auto have = [&](size_t n) { return n <= inSize - pos; };
-  if (!have(1)) return fail("stream ends before the unpacked size");
+  if (!have(1)) return fail("stream ends before the unpacked size", true);
   uint8_t control = in[pos++];
   // The first control byte of a segment is used even when it is 0.
   while (true) {
@@ -89,19 +89,19 @@ int CNXdecodeBlocks(CnxState& st) {
     for (int code = 0; code < 4; code++) {
       int c = (control >> (code * 2)) & 3;
       if (c == 1) {
-        if (!have(1)) return fail("literal cut short");
+        if (!have(1)) return fail("literal cut short", true);
         if (count >= capacity) return fail("output past its capacity");
         out[count++] = in[pos++];
       } else if (c == 3) {
-        if (!have(1)) return fail("literal run cut short");
+        if (!have(1)) return fail("literal run cut short", true);
         size_t len = in[pos++];
-        if (!have(len)) return fail("literal run cut short");
+        if (!have(len)) return fail("literal run cut short", true);
         if (len > capacity - count) return fail("output past its capacity");
         SYScopyLiterals(out + count, in + pos, len);
         pos += len;
         count += len;
       } else if (c == 2) {
-        if (!have(2)) return fail("reference cut short");
+        if (!have(2)) return fail("reference cut short", true);
         unsigned v = unsigned(in[pos]) << 8 | in[pos + 1];
         pos += 2;
         size_t back = (v >> 5) + 1;
@@ -111,14 +111,14 @@ int CNXdecodeBlocks(CnxState& st) {
         SYScopyBack(out + count, back, len);
         count += len;
       } else {
-        if (!have(1)) return fail("skip cut short");
+        if (!have(1)) return fail("skip cut short", true);
         size_t skip = in[pos++];
-        if (!have(skip)) return fail("skip cut short");
+        if (!have(skip)) return fail("skip cut short", true);
         pos += skip;
         break;  // the other codes of this control byte are ignored
       }
     }
-    if (!have(1)) return fail("segment without its end");
+    if (!have(1)) return fail("segment without its end", true);
     control = in[pos++];
     if (control == 0) break;
   }
@@ -129,6 +129,7 @@ int CNXdecodeBlocks(CnxState& st) {
 
 int CNXdecode(uint8_t* dest, size_t capacity, const uint8_t* image, size_t imageSize) {
   cnxLastCount = 0;
+  cnxLastRanOut = false;
   if (!isCnx(image, imageSize)) return 0;
   CnxState st;
   st.dest = dest;
@@ -151,10 +152,14 @@ int CNXdecode(uint8_t* dest, size_t capacity, const uint8_t* image, size_t image
   while (st.count < st.size) {
     int ok = CNXdecodeBlocks(st);
     cnxLastCount = st.count;
-    if (!ok) return 0;
+    if (!ok) {
+      cnxLastRanOut = st.ranOut;
+      return 0;
+    }
   }
   cnxLastCount = st.count;
   return 1;
 }
 
 size_t CNXlastCount() { return cnxLastCount; }
+bool CNXlastRanOut() { return cnxLastRanOut; }

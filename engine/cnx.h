@@ -20,6 +20,7 @@ struct CnxState {
   size_t inSize = 0;            // bytes of the packed image
   size_t inPos = 0;             // next byte to read
   uint32_t size = 0;            // unpacked size from the header
+  bool ranOut = false;          // a failed decode stopped at the end of its input
 };
 
 // The unpacked size of an image, or 0 when it is not CNX version 2 (or too short to
@@ -45,3 +46,5 @@ void CNXcopy(uint8_t* dest, const uint8_t* source, size_t length);
 
 // The output count of this thread's last CNXdecode.
 size_t CNXlastCount();
+// Whether this thread's last CNXdecode failed at the end of its input (a cut image).
+bool CNXlastRanOut();

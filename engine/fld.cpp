@@ -83,7 +83,16 @@ bool readImage(const char* path, std::vector<uint8_t>& out) {
   out.resize(size);
   bool ok = readExact(f, out.data(), size);
   plat::fileClose(f);
+  if (!ok) FLDreportBad(path, plat::FileFault::CutShort);
   return ok;
+}
+
+// What a CNX image that would not unpack shows: no header of its kind, or a header
+// whose size the bytes after it cannot yield.
+plat::FileFault packedFault(const std::vector<uint8_t>& image) {
+  if (CNXgetSize(image.data(), image.size()) == 0) return plat::FileFault::NotItsKind;
+  if (CNXgetBoundedSize(image.data(), image.size()) == 0 || CNXlastRanOut()) return plat::FileFault::CutShort;
+  return plat::FileFault::NotItsKind;
 }
 
 bool isPackedExtension(const char* path) {
@@ -131,24 +140,28 @@ int readHeader(plat::File* file, int slot, const char* archivePath, const char* 
                uint64_t size) {
   if (slot < 0 || slot >= FLD_SLOTS) return 0;
   FLDclearSlot(slot);
-  auto refuse = [&](const char* why) {
+  using plat::FileFault;
+  auto refuse = [&](const char* why, FileFault fault = FileFault::NotItsKind) {
     plat::debugPrintf("FLDreadHeader : %s: %s\n", archivePath, why);
+    plat::reportBadFile(archivePath, fault);
     return 0;
   };
   uint8_t head[FLD_MAX_HEADER];
-  if (size < 12 || !readExact(file, head, 12)) return refuse("cannot read the header");
+  if (size < 12 || !readExact(file, head, 12)) return refuse("cannot read the header", FileFault::CutShort);
   if (std::memcmp(head, "FLDF", 4) != 0 && std::memcmp(head + 4, "0200", 4) != 0)
     return refuse("not an FLD archive");
   uint32_t h = LEget32(head + 8);
   // The count, the kept value and a terminated folder name must lie in the header.
-  if (h < 21 || h > FLD_MAX_HEADER || h > size) return refuse("bad header size");
-  if (!readExact(file, head + 12, h - 12)) return refuse("cannot read the header");
+  if (h > size && h <= FLD_MAX_HEADER) return refuse("bad header size", FileFault::CutShort);
+  if (h < 21 || h > FLD_MAX_HEADER) return refuse("bad header size");
+  if (!readExact(file, head + 12, h - 12)) return refuse("cannot read the header", FileFault::CutShort);
   int32_t count = int32_t(LEget32(head + 12));
   uint32_t value = LEget32(head + 16);
   const char* name = reinterpret_cast<const char*>(head + 20);
   size_t nameLen = strnlen(name, h - 20);
   if (nameLen == h - 20) return refuse("folder name not terminated");
-  if (count < 0 || uint64_t(count) * sizeof(FldEntry) > size - h) return refuse("bad entry count");
+  if (count < 0) return refuse("bad entry count");
+  if (uint64_t(count) * sizeof(FldEntry) > size - h) return refuse("bad entry count", FileFault::CutShort);
   std::string fullPrefix = std::string(prefix) + std::string(name, nameLen);
   if (fullPrefix.size() >= FLD_PATH || std::strlen(archivePath) >= FLD_PATH) return refuse("path too long");
   auto* dir = static_cast<FldEntry*>(std::malloc(sizeof(FldEntry) * std::max(count, 1)));
@@ -156,7 +169,7 @@ int readHeader(plat::File* file, int slot, const char* archivePath, const char* 
   std::vector<uint8_t> raw(size_t(count) * sizeof(FldEntry));
   if (!readExact(file, raw.data(), raw.size())) {
     std::free(dir);
-    return refuse("cannot read the directory");
+    return refuse("cannot read the directory", FileFault::CutShort);
   }
   for (int32_t i = 0; i < count; i++) {
     const uint8_t* r = raw.data() + size_t(i) * sizeof(FldEntry);
@@ -165,7 +178,7 @@ int readHeader(plat::File* file, int slot, const char* archivePath, const char* 
     dir[i].size = LEget32(r + 16);
     if (uint64_t(dir[i].offset) + dir[i].size > size || base + dir[i].offset > 0xFFFFFFFFu) {
       std::free(dir);
-      return refuse("member outside the archive");
+      return refuse("member outside the archive", FileFault::CutShort);
     }
     dir[i].offset = uint32_t(dir[i].offset + base);
   }
@@ -192,6 +205,9 @@ int FLDopenArchive(const char* path, int firstSlot) {
   plat::File* f = plat::fileOpen(path);
   if (!f) {
     plat::debugPrintf("FLDopenArchive : cannot open %s\n", path);
+    // The games go on without a missing archive, from the loose files; one that is
+    // there and will not open (a folder, no permission) is given up on.
+    if (plat::fileAttributes(path) != plat::INVALID_FILE_ATTRIBUTES) plat::reportBadFile(path, plat::FileFault::Missing);
     return 0;
   }
   uint64_t size = plat::fileSize(f);
@@ -266,6 +282,7 @@ plat::File* FLDopen(const char* path, uint32_t* size) {
         return f;
       }
       plat::fileClose(f);
+      if (!is2D()) plat::reportBadFile(fldSlots[slot].archivePath, plat::FileFault::Missing, path);
     }
     if (!archived) {
       if (plat::File* f = plat::fileOpen(path)) {
@@ -277,9 +294,23 @@ plat::File* FLDopen(const char* path, uint32_t* size) {
         plat::fileClose(f);
       }
     }
-    if (!is2D()) return nullptr;
-    if (!askRetry(path)) return nullptr;
+    if (!is2D()) {
+      if (!archived) plat::reportBadFile(path, plat::FileFault::Missing);
+      return nullptr;
+    }
+    if (!askRetry(path)) {
+      FLDreportBad(path, plat::FileFault::Missing);
+      return nullptr;
+    }
   }
+}
+
+void FLDreportBad(const char* path, plat::FileFault fault) {
+  for (int slot = 0; slot < FLD_SLOTS; slot++) {
+    int index;
+    if (FLDfind(path, &index, slot)) return plat::reportBadFile(fldSlots[slot].archivePath, fault, path);
+  }
+  plat::reportBadFile(path, fault);
 }
 
 char* FLDmakePath(const char* folder, const char* name, char* out, size_t outSize) {
@@ -302,6 +333,7 @@ int FLDreadFile(const char* path, void* buffer, size_t capacity, uint32_t* size)
   if (size) *size = uint32_t(got);
   if (!ok) {
     plat::debugPrintf("FLDreadFile : %s: %zu of %u bytes read\n", path, got, total);
+    FLDreportBad(path, total > capacity ? plat::FileFault::NotItsKind : plat::FileFault::CutShort);
     failFatalIn2D();
     return 0;
   }
@@ -320,6 +352,7 @@ uint8_t* FLDloadFile(const char* path, uint32_t* size) {
   bool ok = block && readExact(f, block, total);
   plat::fileClose(f);
   if (!ok) {
+    if (block) FLDreportBad(path, plat::FileFault::CutShort);
     std::free(block);
     failFatalIn2D();
     return nullptr;
@@ -344,6 +377,7 @@ int FLDreadPacked(const char* path, void* buffer, size_t capacity, uint32_t* siz
   if (size) *size = uint32_t(CNXlastCount());
   if (!ok) {
     plat::debugPrintf("FLDreadPacked : %s is not a valid CNX image\n", path);
+    FLDreportBad(path, packedFault(image));
     failFatalIn2D();
   }
   return ok;
@@ -358,12 +392,14 @@ uint8_t* FLDloadPacked(const char* path, uint32_t* size) {
   uint32_t unpacked = CNXgetBoundedSize(image.data(), image.size());
   if (unpacked == 0) {
     plat::debugPrintf("FLDloadPacked : %s is not a CNX image\n", path);
+    FLDreportBad(path, packedFault(image));
     failFatalIn2D();
     return nullptr;
   }
   auto* block = static_cast<uint8_t*>(std::malloc(unpacked));
   if (!block || !CNXdecode(block, unpacked, image.data(), image.size())) {
     plat::debugPrintf("FLDloadPacked : cannot unpack %s\n", path);
+    if (block) FLDreportBad(path, packedFault(image));
     std::free(block);
     failFatalIn2D();
     return nullptr;
@@ -375,7 +411,10 @@ uint8_t* FLDloadPacked(const char* path, uint32_t* size) {
 plat::File* FLDopenRetry(const char* path) {
   while (true) {
     if (plat::File* f = plat::fileOpen(path)) return f;
-    if (!askRetry(path)) return nullptr;
+    if (!askRetry(path)) {
+      plat::reportBadFile(path, plat::FileFault::Missing);
+      return nullptr;
+    }
   }
 }
 

@@ -83,6 +83,12 @@ plat::File* FLDopenRetry(const char* path);
 plat::File* FLDopenPlain(const char* path);
 bool FLDfileExists(const char* path);
 
+// Tells standard error that the game gives up on the file of a path: a loose file by
+// its own path, a member of an open archive by the archive that holds it (the damage
+// is in that file). The fault is what the reader saw (plat::reportBadFile says what the
+// host shows over it).
+void FLDreportBad(const char* path, plat::FileFault fault);
+
 // Kind of the drive of the path's first letter: removable 5, fixed 1, remote 2,
 // CD-ROM 3, RAM disk 4, else 0.
 int FLDdriveType(const char* path);

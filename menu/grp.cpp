@@ -374,6 +374,7 @@ uint8_t* GRPreadGmp(const char* file, uint8_t** bits, uint32_t* size) {
   std::free(data);
   if (!dib) {
     plat::debugPrintf("GRPreadGmp : %s is not a GMP-200 image that fits its file\n", file);
+    if (data) plat::reportBadFile(file, plat::FileFault::NotItsKind);
     box(file, "不正なファイルです");
   }
   return dib;

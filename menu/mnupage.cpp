@@ -16,6 +16,7 @@
 #include "menu/mnustate.h"
 #include "menu/ttl.h"
 #include "platform/drives.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "services/drive.h"
 #include "services/msd.h"
@@ -512,7 +513,12 @@ void playMovie() {
   WAVclose();
   bool ok = true;
   if (gp.playerState != MNU_PLAYER_PAUSED) {
-    ok = AMVinit() && AMVrenderFile(s.window, gp.moviePath, kMnuMovieX, kMnuMovieY, kMnuMovieW, kMnuMovieH);
+    ok = AMVinit();
+    if (ok && !AMVrenderFile(s.window, gp.moviePath, kMnuMovieX, kMnuMovieY, kMnuMovieW, kMnuMovieH)) {
+      // The box does not say which file; standard error does.
+      plat::reportBadFile(gp.moviePath, plat::FileFault::NotItsKind);
+      ok = false;
+    }
     gp.movieDuration = AMVgetDuration();
   }
   if (ok) {
@@ -777,7 +783,10 @@ int MNUselectMovie(int m) {
   if (gp.picture) putAt(gp.picture, mv.stillX, mv.stillY);
   char path[260];
   std::snprintf(path, sizeof path, "%.3s%s\\%s", MNUstate().menuFolder, mv.folder, mv.file);
-  if (!SYSfileExists(path)) return 0;
+  if (!SYSfileExists(path)) {
+    plat::reportBadFile(path, plat::FileFault::Missing);
+    return 0;
+  }
   std::memcpy(gp.moviePath, path, sizeof path);
   showAndResume({MNU_LIST_PICTURE});
   gp.playerState = MNU_PLAYER_READY;

@@ -14,6 +14,7 @@
 #include "menu/mnu.h"
 #include "menu/mnu_fixture.h"
 #include "menu/ttl.h"
+#include "platform/debug.h"
 #include "platform/gdi.h"
 #include "platform/input.h"
 #include "platform/movie.h"
@@ -338,6 +339,8 @@ TEST_F(Pages, TheMoviePageItsBanksAndAMissingMoviesBox) {
   ASSERT_EQ(plat::headless::shownBoxes().size(), 1u);
   EXPECT_EQ(plat::headless::shownBoxes()[0].caption, "ムービープレイヤー");
   EXPECT_EQ(plat::headless::shownBoxes()[0].style, plat::MB_OK | plat::MB_SYSTEMMODAL);
+  // The box does not say which file; the line beside it does.
+  EXPECT_TRUE(plat::debugLogHas("movie2.avi (") && plat::debugLogHas("): missing"));
   EXPECT_TRUE(shown(MNU_LIST_MOVIES) && running(MNU_LIST_MOVIES));
   EXPECT_EQ(MNUpages().playerState, MNU_PLAYER_NONE);
   ASSERT_NE(MNUpages().fade, nullptr);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +11,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <set>
 
+#include "platform/debug.h"
 #include "platform/drives.h"
 #include "platform/text.h"
 
@@ -147,7 +153,119 @@ bool folderWritable(const std::string& hostFile) {
   return stat(slash == 0 ? "/" : hostFile.substr(0, slash).c_str(), &st) == 0 && (st.st_mode & S_IWUSR);
 }
 
+// What the host shows of a file a reader gave up on, over what the reader saw.
+FileFault hostFault(const std::string& host, FileFault seen) {
+  struct stat st;
+  if (host.empty() || stat(host.c_str(), &st) != 0)
+    return host.empty() || errno == ENOENT || errno == ENOTDIR ? FileFault::Missing : FileFault::Unreadable;
+  if (S_ISDIR(st.st_mode)) return FileFault::Folder;
+  if (S_ISREG(st.st_mode) && st.st_size == 0) return FileFault::Empty;
+  // There with data, yet it would not open: its permissions.
+  return seen == FileFault::Missing ? FileFault::Unreadable : seen;
+}
+
+std::mutex gReportedMutex;
+std::set<std::string> gReported;  // the files told of this run
+uint32_t gReports;
+
+void tellBadFile(const std::string& name, const std::string& host, FileFault seen, const std::string& member) {
+  FileFault f = hostFault(host, seen);
+  std::string line = std::string(program_invocation_short_name) + ": cannot use " + name;
+  if (!host.empty() && host != name) line += " (" + host + ")";
+  line += std::string(": ") + fileFaultText(f);
+  if (!member.empty() && f != FileFault::Missing && f != FileFault::Folder) line += " at " + member;
+  {
+    std::lock_guard<std::mutex> lock(gReportedMutex);
+    gReports++;
+    if (!gReported.insert(name).second) return;
+  }
+  // The debug setting copies the log to standard error already.
+  const char* dbg = std::getenv("GP25_DEBUG");
+  if (!dbg || std::strcmp(dbg, "1") != 0) {
+    std::fprintf(stderr, "%s\n", cp932ToUtf8(line).c_str());
+    std::fflush(stderr);
+  }
+  debugOut(line);
+}
+
+// When this process began: a temporary file last written before it belongs to a
+// replacement that no running program of ours can still be making.
+struct timespec startTime() {
+  struct timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return t;
+}
+const struct timespec gStarted = startTime();
+
+const char kTmpMark[] = ".gp25tmp.";
+const size_t kTmpSuffix = 6;  // mkostemp's letters
+
+// Our own temporary name: "<name>.gp25tmp." and six of mkostemp's letters.
+bool isOurTemporary(const char* name) {
+  size_t n = std::strlen(name), mark = sizeof kTmpMark - 1;
+  if (n <= mark + kTmpSuffix || std::memcmp(name + n - kTmpSuffix - mark, kTmpMark, mark) != 0) return false;
+  for (size_t i = n - kTmpSuffix; i < n; i++)
+    if (!std::isalnum((unsigned char)name[i])) return false;
+  return true;
+}
+
+// Removes the temporary files a killed replacement left in the folder: only our own
+// names, only regular files last written before this process began, and only those
+// no writer holds (a writer keeps its file locked until it is renamed).
+void removeLeftTemporaries(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (dirent* e = readdir(dir)) {
+    if (!isOurTemporary(e->d_name)) continue;
+    std::string path = folder + "/" + e->d_name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (st.st_mtim.tv_sec > gStarted.tv_sec ||
+        (st.st_mtim.tv_sec == gStarted.tv_sec && st.st_mtim.tv_nsec >= gStarted.tv_nsec))
+      continue;
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(path.c_str());
+    close(fd);
+  }
+  closedir(dir);
+}
+
+std::string folderOf(const std::string& host) {
+  size_t slash = host.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+}
+
 }  // namespace
+
+const char* fileFaultText(FileFault f) {
+  switch (f) {
+    case FileFault::Missing: return "missing";
+    case FileFault::Folder: return "a folder, not a file";
+    case FileFault::Unreadable: return "cannot be read";
+    case FileFault::Empty: return "empty";
+    case FileFault::CutShort: return "cut short";
+    case FileFault::NotItsKind: return "damaged (not of its kind)";
+  }
+  return "damaged";
+}
+
+void reportBadFile(const std::string& winPath, FileFault seen, const std::string& member) {
+  std::string full = fullWindowsPath(winPath);
+  tellBadFile(full.empty() ? winPath : full, full.empty() ? std::string() : resolvePath(full), seen, member);
+}
+
+void reportBadHostFile(const std::string& host, FileFault seen) { tellBadFile(host, host, seen, ""); }
+
+uint32_t badFileReports() {
+  std::lock_guard<std::mutex> lock(gReportedMutex);
+  return gReports;
+}
+
+void headless::forgetBadFiles() {
+  std::lock_guard<std::mutex> lock(gReportedMutex);
+  gReported.clear();
+}
 
 bool readHostFile(const std::string& host, std::vector<uint8_t>& out) { return readWhole(host, out); }
 bool readHostFile(const std::string& host, std::string& out) { return readWhole(host, out); }
@@ -167,12 +285,15 @@ bool replaceHostFile(const std::string& host, const void* data, size_t n) {
     errno = S_ISDIR(old.st_mode) ? EISDIR : EACCES;
     return false;
   }
+  std::string folder = folderOf(host);
+  removeLeftTemporaries(folder);
   // A temporary name of its own: two programs replacing the file at once never write
-  // into one another's temporary file.
-  std::string tmp = host + ".gp25tmp.XXXXXX";
+  // into one another's temporary file. Locked until it is renamed, so that another
+  // program's clearing of left temporaries passes it by.
+  std::string tmp = host + kTmpMark + "XXXXXX";
   int fd = mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = fchmod(fd, existed ? (old.st_mode & 07777) : 0644) == 0;
+  bool ok = flock(fd, LOCK_EX) == 0 && fchmod(fd, existed ? (old.st_mode & 07777) : 0644) == 0;
   const char* p = static_cast<const char*>(data);
   size_t left = n;
   while (ok && left > 0) {
@@ -188,22 +309,18 @@ bool replaceHostFile(const std::string& host, const void* data, size_t n) {
   }
   if (ok && fsync(fd) != 0) ok = false;
   int saved = errno;
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    saved = errno;
-  }
+  // Renamed while still open and locked; the data are on the disc since the fsync.
   if (ok && rename(tmp.c_str(), host.c_str()) != 0) {
     ok = false;
     saved = errno;
   }
+  if (!ok) unlink(tmp.c_str());
+  close(fd);
   if (!ok) {
-    unlink(tmp.c_str());
     errno = saved;
     return false;
   }
   // The rename is only kept through a power loss once the folder is written too.
-  size_t slash = host.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
   int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     fsync(dfd);

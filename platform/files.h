@@ -43,6 +43,26 @@ bool writeFileReplacing(const std::string& winPath, const void* data, size_t n);
 // cannot bring the old file back. False with errno set when the old file is kept.
 bool replaceHostFile(const std::string& host, const void* data, size_t n);
 
+// What a program found wrong with a file it gives up on.
+enum class FileFault { Missing, Folder, Unreadable, Empty, CutShort, NotItsKind };
+// Tells the person running the program, on standard error whatever the debug setting
+// says, that it cannot use a file: one line "<program>: <Windows path> (<host path>):
+// <what is wrong>". What the file is on the host (missing, a folder, empty) is said
+// over what the reader saw, since that is what the person will find there. A file is
+// told of once a run. The line goes to the debug log too.
+// A member of an archive is named after the archive's fault ("cut short at X").
+void reportBadFile(const std::string& winPath, FileFault seen, const std::string& member = "");
+// The same for a host file (the registry, the drive map, a file named by an option).
+void reportBadHostFile(const std::string& host, FileFault seen);
+// The text of a fault ("missing", "empty", "cut short", ...).
+const char* fileFaultText(FileFault f);
+// How many times a file was given up on this run (each report counts, told or not).
+uint32_t badFileReports();
+namespace headless {
+// Forgets the files told of (a test's fresh run).
+void forgetBadFiles();
+}  // namespace headless
+
 // Reads a whole host file: its size first, then one read of that size; a file whose
 // size is not known ahead (a pipe) is read on to its end. False when it cannot be
 // opened or read (a folder, a missing file).

@@ -1,11 +1,14 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
+#include "platform/debug.h"
 #include "platform/drives.h"
 #include "platform/process.h"
 #include "platform/testing.h"
@@ -81,6 +84,84 @@ TEST(Files, ReplacingKeepsTheOldFileWhenTheWriteFails) {
   std::vector<FindData> left;
   ASSERT_TRUE(findFiles("C:\\*", left));
   for (const auto& e : left) EXPECT_EQ(e.name.find(".gp25tmp"), std::string::npos) << e.name;  // no temporary left behind
+}
+
+// A file a program gives up on is named with what the person will find there: what
+// the host shows (missing, a folder, empty) over what the reader saw.
+TEST(Files, ABadFileIsNamedWithItsFault) {
+  Sandbox sb;
+  ASSERT_TRUE(writeHostFile(sb.driveC() + "/empty.dat", ""));
+  ASSERT_TRUE(writeHostFile(sb.driveC() + "/cut.dat", "abc"));
+  ASSERT_TRUE(writeHostFile(sb.driveC() + "/odd.dat", "abc"));
+  ASSERT_EQ(mkdir((sb.driveC() + "/folder.dat").c_str(), 0755), 0);
+  const struct {
+    const char* path;
+    FileFault seen;
+    const char* said;
+  } cases[] = {
+      {"C:\\none.dat", FileFault::NotItsKind, "missing"},
+      {"C:\\folder.dat", FileFault::Missing, "a folder, not a file"},
+      {"C:\\empty.dat", FileFault::CutShort, "empty"},
+      {"C:\\cut.dat", FileFault::CutShort, "cut short"},
+      {"C:\\odd.dat", FileFault::NotItsKind, "damaged (not of its kind)"},
+  };
+  for (const auto& c : cases) {
+    clearDebugLog();
+    reportBadFile(c.path, c.seen);
+    std::string host = resolvePath(c.path);
+    ASSERT_EQ(debugLog().size(), 1u) << c.path;
+    EXPECT_NE(debugLog()[0].find(std::string(": cannot use ") + c.path + " (" + host + "): " + c.said), std::string::npos)
+        << debugLog()[0];
+    reportBadFile(c.path, c.seen);  // once a run
+    EXPECT_EQ(debugLog().size(), 1u);
+  }
+}
+
+// A replacement killed between its temporary file and the rename leaves that file; the
+// next replacement in the folder takes it away. Only our own names older than this
+// process go, and never one that a writer still holds.
+TEST(Files, ReplacingRemovesTemporariesAKilledWriteLeft) {
+  Sandbox sb;
+  std::string d = sb.driveC() + "/saves";
+  struct Case {
+    const char* name;
+    bool old, held, removed;
+  } cases[] = {
+      {"slot1.sav.gp25tmp.a1B2c3", true, false, true},    // left by a kill
+      {"registry.txt.gp25tmp.ZZZZZZ", true, false, true},  // of another file in the folder
+      {"slot2.sav.gp25tmp.q9w8e7", false, false, false},   // written since this process began
+      {"slot3.sav.gp25tmp.x1x2x3", true, true, false},     // a writer at work
+      {"slot4.sav.gp25tmp.short", true, false, false},     // not of our naming
+      {"slot5.sav.gp25tmp.abc-de", true, false, false},
+      {"notes.gp25tmp.txt", true, false, false},
+  };
+  std::vector<int> held;
+  for (const Case& c : cases) {
+    std::string p = d + "/" + c.name;
+    ASSERT_TRUE(writeHostFile(p, "partial"));
+    if (c.old) {
+      struct timespec t[2] = {{1000000000, 0}, {1000000000, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), t, 0), 0);
+    } else {
+      struct timespec t[2] = {{0, UTIME_NOW}, {0, UTIME_NOW}};
+      ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), t, 0), 0);
+    }
+    if (c.held) {
+      int fd = open(p.c_str(), O_RDONLY);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(flock(fd, LOCK_EX), 0);
+      held.push_back(fd);
+    }
+  }
+  ASSERT_TRUE(writeFileReplacing("C:\\saves\\slot1.sav", "whole", 5));
+  for (const Case& c : cases) {
+    struct stat st;
+    EXPECT_EQ(stat((d + "/" + c.name).c_str(), &st) != 0, c.removed) << c.name;
+  }
+  std::string s;
+  ASSERT_TRUE(readHostFile(d + "/slot1.sav", s));
+  EXPECT_EQ(s, "whole");
+  for (int fd : held) close(fd);
 }
 
 // A file the player made read-only is not replaced (by a write or a copy) and is

@@ -20,6 +20,7 @@
 #include "platform/dialog.h"
 #include "platform/ddraw.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/dxsetup.h"
 #include "platform/font.h"
 #include "platform/gdi.h"
@@ -52,6 +53,7 @@ Sandbox::Sandbox(const std::vector<std::string>& discs) {
   headless::resetDirectX();
   headless::clearShownBoxes();
   headless::clearAnswers();
+  headless::forgetBadFiles();
   headless::setProgramRun(false);
   headless::setInputFails(false);
   headless::clearDialogAnswers();

@@ -326,14 +326,20 @@ bool MIDreadSong(const char* path, MidiStream& st, uint32_t songNo, uint8_t& fla
   uint8_t entry[9];
   std::vector<uint8_t> song;
   uint64_t fileSize = plat::fileSize(f);
-  if (readAt(f, 0, &count, 1) && count >= 1 && songNo < count && readAt(f, 1 + 9 * uint64_t(songNo), entry, 9)) {
+  plat::FileFault fault = plat::FileFault::CutShort;
+  bool listed = readAt(f, 0, &count, 1) && count >= 1 && songNo < count;
+  if (listed && readAt(f, 1 + 9 * uint64_t(songNo), entry, 9)) {
     flags = entry[0];
     uint32_t off = LEget32(entry + 1), size = LEget32(entry + 5);
     // The entry must lie inside the library.
-    if (size != 0xFFFFFFFF && uint64_t(off) + size <= fileSize && MIDreadFile(f, off, size, song))
+    if (size != 0xFFFFFFFF && uint64_t(off) + size <= fileSize && MIDreadFile(f, off, size, song)) {
       ok = MIDparseSong(song, st);
+      fault = plat::FileFault::NotItsKind;
+    }
   }
   plat::fileClose(f);
+  // A song number past the library's count is the caller's; anything else is the file.
+  if (!ok && (listed || fileSize == 0)) plat::reportBadFile(path ? path : "", fault);
   return ok;
 }
 

@@ -21,14 +21,18 @@ bool retry(const char* caption, const char* text) {
 plat::File* SYSopenFile(const char* path) {
   while (true) {
     if (plat::File* f = plat::fileOpen(path)) return f;
+    // The box does not say which file; standard error does.
+    plat::reportBadFile(path, plat::FileFault::Missing);
     if (!retry("Gramport menu version 2.00", "ファイルが開けません")) return nullptr;
   }
 }
 
 char* SYSreadFile(const char* path, size_t* size) {
   plat::File* f;
-  while (!(f = plat::fileOpen(path)))
+  while (!(f = plat::fileOpen(path))) {
+    plat::reportBadFile(path, plat::FileFault::Missing);
     if (!retry("ファイルが開けません", path)) SYSfatalExit(1);
+  }
   uint64_t n = plat::fileSize(f);
   char* block = n < SIZE_MAX ? static_cast<char*>(std::malloc(size_t(n) + 1)) : nullptr;
   if (!block) {
@@ -39,6 +43,7 @@ char* SYSreadFile(const char* path, size_t* size) {
   while (true) {
     size_t got = 0;
     if (plat::fileSeek(f, 0) && plat::fileRead(f, block, size_t(n), &got) && got == n) break;
+    plat::reportBadFile(path, plat::FileFault::Unreadable);
     if (!retry("ファイルを読み込めません", path)) {
       std::free(block);
       plat::fileClose(f);
@@ -63,6 +68,7 @@ char* SYSreadGcs(const char* path, size_t* size) {
     if (size) *size = size_t(n);
   } else {
     plat::debugPrintf("SYSreadGcs : %s is not a valid .gcs image\n", path);
+    plat::reportBadFile(path, packedSize == 0 ? plat::FileFault::Empty : plat::FileFault::NotItsKind);
   }
   std::free(work);
   return exact;

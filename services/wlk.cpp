@@ -65,13 +65,12 @@ WlkResult readEntry(plat::File* f, uint64_t fileSize, const Layout& l, uint32_t 
   return WLK_OK;
 }
 
-}  // namespace
-
-WlkResult WLKreadBank(plat::File* f, const char* path, WlkBank& bank, int64_t only) {
+// *pastCount: the entry asked for lies past the bank's count.
+WlkResult readBank(plat::File* f, const char* path, WlkBank& bank, int64_t only, bool* pastCount) {
   Layout l;
   WlkResult r = readHeader(f, l);
   if (r != WLK_OK) return r;
-  if (only >= 0 && uint64_t(only) >= l.count) return WLK_OUTSIDE;
+  if (only >= 0 && uint64_t(only) >= l.count) return *pastCount = true, WLK_OUTSIDE;
   bank.version = l.version;
   bank.count = only >= 0 ? 1 : l.count;
   bank.flags = l.version == 0x200 ? l.flags : 0;
@@ -84,6 +83,19 @@ WlkResult WLKreadBank(plat::File* f, const char* path, WlkBank& bank, int64_t on
     if (r != WLK_OK) return r;
   }
   return WLK_OK;
+}
+
+}  // namespace
+
+WlkResult WLKreadBank(plat::File* f, const char* path, WlkBank& bank, int64_t only) {
+  bool pastCount = false;
+  WlkResult r = readBank(f, path, bank, only, &pastCount);
+  // An entry past the count is the caller's choice, not the file's damage.
+  if (r != WLK_OK && r != WLK_MEMORY && !pastCount)
+    plat::reportBadFile(path ? path : "", r == WLK_OUTSIDE || r == WLK_SEEK || r == WLK_READ
+                                              ? plat::FileFault::CutShort
+                                              : plat::FileFault::NotItsKind);
+  return r;
 }
 
 void WLKfreeBank(WlkBank& bank) {

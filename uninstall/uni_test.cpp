@@ -136,6 +136,22 @@ TEST_F(Uni, EverythingRemovedAndTheBatchFinishes) {
   EXPECT_FALSE(exists("C:\\TalveroGramportUninstall.bat"));
 }
 
+// A kill during an earlier write left temporary files beside the registry and in a save
+// folder; the uninstall takes them with the rest.
+TEST_F(Uni, TemporariesAKillLeftGoWithTheRest) {
+  install({0, 1}, {0, 1});
+  const std::string left[] = {sb.prefix() + "/registry.txt.gp25tmp.k1LLed",
+                              sb.driveC() + "/Talvero/Gramport Vol.25/Fernel2/Savedata/system.sav.gp25tmp.Q2w3E4"};
+  for (const std::string& p : left) ASSERT_TRUE(plat::writeHostFile(p, "half"));
+  ProgramRun r = gpuninst("--answer ok --launches record");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(nothingRecorded());
+  for (const std::string& p : left) {
+    std::string s;
+    EXPECT_FALSE(plat::readHostFile(p, s)) << p;
+  }
+}
+
 TEST_F(Uni, OnlyASaveFolderRegistered) {
   install({}, {1});
   ASSERT_TRUE(exists(std::string(kPf) + "\\Fernel2\\Savedata\\system.sav"));

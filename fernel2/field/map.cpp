@@ -129,6 +129,7 @@ bool passengerOf(const ActRecord* platform, uint32_t addr) {
 // Size refusal: every layer and shadow block holds layer 0's cells.
 [[noreturn]] void refuseLayer(const char* name, const char* why) {
   plat::debugPrintf("MAPload : %s %s\n", name, why);
+  FLDreportBad(name, plat::FileFault::NotItsKind);
   FLDfatalExit(1);
 }
 

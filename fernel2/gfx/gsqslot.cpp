@@ -38,6 +38,7 @@ const uint8_t* inSlot(int slot, uint32_t addr, uint32_t len) {
     std::string text = std::string("Cannot open file '") + path + "'";
     plat::debugOut(text);
     plat::messageBox("FernelQuorra2nd", text, plat::MB_RETRYCANCEL);
+    plat::reportBadFile(path, plat::FileFault::Missing);
   }
   FLDfatalExit(1);
 }
@@ -63,6 +64,7 @@ int GSQloadSlot(const char* path, uint32_t* data, int slot) {
   if (size > GSQ_SLOT_SPAN) {
     std::free(block);
     plat::debugPrintf("GSQloadSlot : %s is larger than a data slot\n", path);
+    FLDreportBad(path, plat::FileFault::NotItsKind);
     refuseFile(path, false);
   }
   int ok = GSQsetSlotData(slot, path, block, size);

@@ -213,6 +213,9 @@ int APPmain(const char* cmdLine) {
   app.capture = REGgetCapture(&capture) ? capture : 0;
 
   int code = 0;
+  // A start-up that ends on a file it gave up on ends the program with a failure.
+  uint32_t badFiles = badFileReports();
+  bool startFailed = false;
   while (!app.quit) {
     Msg m;
     if (peekMessage(m, Hwnd::None, 0, 0, PM_NOREMOVE)) {
@@ -235,6 +238,7 @@ int APPmain(const char* cmdLine) {
         if (APPinit()) {
           app.state = APP_FIRST_PRESENT;
         } else {
+          startFailed = true;
           sendMessage(app.window, WM_CLOSE, 0, 0);
           // A window that will not close leaves nothing to wait for.
           if (!app.quit && isWindow(app.window)) destroyWindow(app.window);
@@ -264,6 +268,7 @@ int APPmain(const char* cmdLine) {
   if (gTrace) std::fclose(gTrace);
   gTrace = nullptr;
   appTickHook = nullptr;
+  if (startFailed && code == 0 && badFileReports() != badFiles) return 1;
   return code;
 }
 

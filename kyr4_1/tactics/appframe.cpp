@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/fld.h"
 #include "engine/gsq.h"
 #include "engine/gsqsnd.h"
 #include "engine/gsqsys.h"
@@ -83,6 +84,7 @@ int APPtakeTables(uint32_t entries) {
   uint32_t image = entries - 16, imageEnd = SPCread32(image + 4);
   if (imageEnd < 16 + 17 * 4 || !SPCpeek(entries, 17 * 4)) {
     plat::debugOut("APPinit : seq\\seq_dat.cfs holds fewer than 17 entries\n");
+    FLDreportBad("seq\\seq_dat.cfs", plat::FileFault::NotItsKind);
     return 0;
   }
   static const int kEntries[9] = {0, 1, 2, 3, 4, 5, 6, 7, 16};

@@ -181,13 +181,16 @@ TEST(AppFrame, StartUpFailuresEndThroughOneShutdown) {
     bool inputFails;
     const char* box;  // the box shown, or ""
     const char* log;  // a diagnostic, or ""
+    const char* bad;  // the file given up on (the program fails), or ""
   } cases[] = {
-      {"display", KYRdefaultDisc(), plat::DDFAULT_NO_DEVICE, false, "", ""},
-      {"input", KYRdefaultDisc(), 0, true, "DirectInput Init FAILED", ""},
-      {"no start-up script", KyrDisc{{}, KYRdataTables(), {}}, 0, false, "", "seq\\startup.cfs"},
-      {"no data tables", KyrDisc{KYRstartupScript(), {}, {}}, 0, false, "", "seq\\seq_dat.cfs cannot"},
+      {"display", KYRdefaultDisc(), plat::DDFAULT_NO_DEVICE, false, "", "", ""},
+      {"input", KYRdefaultDisc(), 0, true, "DirectInput Init FAILED", "", ""},
+      {"no start-up script", KyrDisc{{}, KYRdataTables(), {}}, 0, false, "", "seq\\startup.cfs",
+       "seq\\startup.cfs"},
+      {"no data tables", KyrDisc{KYRstartupScript(), {}, {}}, 0, false, "", "seq\\seq_dat.cfs cannot",
+       "seq\\seq_dat.cfs"},
       {"an image too short for 17 entries", KyrDisc{KYRstartupScript(), KYRdataTables(2), {}}, 0, false, "",
-       "fewer than 17"},
+       "fewer than 17", "seq\\seq_dat.cfs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,7 +199,7 @@ TEST(AppFrame, StartUpFailuresEndThroughOneShutdown) {
     plat::ddSetFaults(c.ddFaults);
     plat::headless::setInputFails(c.inputFails);
     plat::setFrameLimit(5);
-    EXPECT_EQ(APPmain(""), 0);
+    EXPECT_EQ(APPmain(""), *c.bad ? 1 : 0);
     EXPECT_EQ(app.state, APP_STARTUP);
     EXPECT_FALSE(isWindow(app.window));
     EXPECT_EQ(gTerms, 1);
@@ -214,6 +217,11 @@ TEST(AppFrame, StartUpFailuresEndThroughOneShutdown) {
     }
     if (*c.log) {
       EXPECT_TRUE(plat::debugLogHas(c.log)) << c.log;
+    }
+    if (*c.bad) {
+      bool named = false;
+      for (const std::string& l : plat::debugLog()) named |= l.find(": cannot use ") != std::string::npos && l.find(c.bad) != std::string::npos;
+      EXPECT_TRUE(named) << c.bad;
     }
   }
 }

@@ -183,6 +183,10 @@ void DUNparseMapSetText(MapSet& set, const char* text, size_t size, const char* 
 }
 
 int DUNparseMapSet(MapSet& set, const char* path) {
+  // A map drawn without pieces of a set has no file of it: nothing to tell.
+  bool answered = FLDfileExists(path);
+  for (int slot = 0; slot < FLD_SLOTS && !answered; slot++) answered = FLDfind(path, nullptr, slot);
+  if (!answered) return 0;
   uint32_t size = 0;
   uint8_t* data = FLDloadFile(path, &size);
   if (!data) return 0;

@@ -129,7 +129,11 @@ TEST(Disctool, ImagesAsTheMenuReadsAndWritesThem) {
   plat::writeHostFile(s + "/bad.gmp", "GMP-201");
   ToolRun bad = disctool(sb, "img info '" + s + "/bad.gmp' --menu");
   EXPECT_EQ(bad.code, 1);
-  EXPECT_EQ(bad.err, plat::u8str(u8"disctool: 不正なファイルです\n"));
+  // The file named on its own line, then the box's text.
+  EXPECT_NE(bad.err.find("disctool: cannot use Z:\\bad.gmp ("), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("): damaged (not of its kind)\n" + plat::u8str(u8"disctool: 不正なファイルです\n")),
+            std::string::npos)
+      << bad.err;
   plat::writeHostFile(s + "/bad.bmp", "BM");
   EXPECT_EQ(disctool(sb, "img info '" + s + "/bad.bmp' --menu").err, "disctool: error 1\n");
   std::vector<uint8_t> px(4, 0);
