@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 33) return 0;
   if (!GSQsetSlotData(ITM_DATA_SLOT, "item.sq", data + 32, uint32_t(size - 32))) return 0;
   for (int i = 0; i < 8; i++) {
-    uint32_t code = uint32_t(data[4 * i] | data[4 * i + 1] << 8 | data[4 * i + 2] << 16 | data[4 * i + 3] << 24);
+    uint32_t code = LEget32(data + 4 * i);
     ItemRecord r;
     ITMdecode(code, &r);
     ITMdecode(code & 0xFFF, &r);

@@ -9,18 +9,16 @@
 #include "engine/cnx.h"
 #include "kyr4_1/display/msqtext.h"
 #include "platform/font.h"
+#include "platform/lebytes.h"
 #include "platform/testing.h"
 
 namespace {
-uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16) | uint32_t(b[at + 3]) << 24;
-}
 
 // Pixel (x, y) of an 8-bit bottom-up BMP with a 256-entry table.
 uint8_t at(const std::vector<uint8_t>& bmp, int x, int y) {
-  int w = int(le32(bmp, 18)), h = int(le32(bmp, 22));
+  int w = int(LEget32(bmp, 18)), h = int(LEget32(bmp, 22));
   size_t stride = (size_t(w) + 3) & ~size_t(3);
-  return bmp[le32(bmp, 10) + size_t(h - 1 - y) * stride + size_t(x)];
+  return bmp[LEget32(bmp, 10) + size_t(h - 1 - y) * stride + size_t(x)];
 }
 
 // Lit pixels of cel n (32 columns; 10 x 20 unless told) in one nibble.
@@ -42,8 +40,8 @@ TEST(FontWriter, GlyphsOfBothPagesShareTheirCels) {
   const char* order = kyr::MSQbuiltinOrder(1, &n);
   std::vector<uint8_t> bmp = FNTwrite(order, n, 10, 20, false);
   ASSERT_GT(bmp.size(), 1078u);
-  EXPECT_EQ(le32(bmp, 18), 320u);  // 64 cels in two rows of 32
-  EXPECT_EQ(le32(bmp, 22), 40u);
+  EXPECT_EQ(LEget32(bmp, 18), 320u);  // 64 cels in two rows of 32
+  EXPECT_EQ(LEget32(bmp, 22), 40u);
   EXPECT_EQ(bmp[28], 8);
   // Greys: entry i and entry 16 i are i x 17 in all three channels, the rest black.
   const uint8_t* table = bmp.data() + 54;
@@ -90,8 +88,8 @@ TEST(FontWriter, Font0sOrderFillsTwoPagesOf896) {
   const char* order = kyr::MSQbuiltinOrder(0, &n);
   std::vector<uint8_t> bmp = FNTwrite(order, n, 20, 20, false);
   ASSERT_FALSE(bmp.empty());
-  EXPECT_EQ(le32(bmp, 18), 640u);
-  EXPECT_EQ(le32(bmp, 22), 560u);
+  EXPECT_EQ(LEget32(bmp, 18), 640u);
+  EXPECT_EQ(LEget32(bmp, 22), 560u);
   // Glyph 641 of page 1 (the up arrow) is drawn; 660 on is reserved.
   auto litCel = [&](int c, bool high) { return lit(bmp, c, high, 20, 20); };
   EXPECT_GT(litCel(641, true), 10);

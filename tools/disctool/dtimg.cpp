@@ -9,6 +9,7 @@
 #include "engine/cnx.h"
 #include "fernel2/gfx/dgl.h"
 #include "platform/ddraw.h"
+#include "platform/lebytes.h"
 #include "platform/png.h"
 #include "services/gcs.h"
 #include "tools/disctool/disctool.h"
@@ -107,8 +108,7 @@ void pixelsOf(const DtImage& d, std::vector<uint8_t>& idx, std::vector<uint8_t>&
         o[2] = row[x * 3];
       } else {
         const uint8_t* p = row + size_t(x) * size_t(bpp / 8);
-        uint32_t v = bpp == 16 ? uint32_t(p[0] | p[1] << 8)
-                               : uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24;
+        uint32_t v = bpp == 16 ? LEget16(p) : LEget32(p);
         for (int c = 0; c < 3; c++) o[c] = plat::ddChannel8(v, masks[c]);
       }
     }

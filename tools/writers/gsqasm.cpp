@@ -176,8 +176,7 @@ bool GSQassemble(const std::string& source, GsqAsm& a, std::string* error) {
   auto flush = [&] {
     while (pending.size() % 4) pending.push_back(0);
     for (size_t i = 0; i < pending.size(); i += 4)
-      a.word(uint32_t(pending[i]) | uint32_t(pending[i + 1]) << 8 | uint32_t(pending[i + 2]) << 16 |
-             uint32_t(pending[i + 3]) << 24);
+      a.word(LEget32(pending.data() + i));
     pending.clear();
   };
   size_t lineNo = 0, at = 0;
