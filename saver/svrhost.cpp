@@ -116,7 +116,11 @@ int SVRhostMain(const std::string& cmdLine, const SvrHostRun& run) {
   int w = gFullScreen ? plat::screenWidth() : kPreviewW, h = gFullScreen ? plat::screenHeight() : kPreviewH;
   svrClient = {0, 0, w, h};
   uint32_t style = gFullScreen ? plat::WS_POPUP | plat::WS_VISIBLE : plat::WS_OVERLAPPED | plat::WS_CAPTION | plat::WS_SYSMENU | plat::WS_VISIBLE;
-  plat::Hwnd win = plat::createWindow(0, kClass, kSvrDescription, style, 0, 0, w, h, plat::Hwnd::None);
+  // The preview's picture is the client area: its frame goes around it.
+  plat::WinRect outer{0, 0, w, h};
+  if (!gFullScreen) plat::adjustWindowRect(outer, style);
+  plat::Hwnd win = plat::createWindow(0, kClass, kSvrDescription, style, 0, 0, outer.right - outer.left,
+                                      outer.bottom - outer.top, plat::Hwnd::None);
   if (win == plat::Hwnd::None) {
     std::fprintf(stderr, "Frnquo: the saver's window cannot be made\n");
     return 1;

@@ -8,6 +8,7 @@
 #   windowed    Fernel2 --windowed: the client area and its title bar wholly on the screen
 #   fullscreen  Fernel2 full screen: a borderless window over the whole screen, the
 #               picture scaled to it (not a crop)
+#   preview     Frnquo /p 0: the saver's preview, a 152x112 picture wholly on the screen
 # With wm, openbox manages the windows. Exit 77 (skipped) in a headless-only build.
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -139,8 +140,18 @@ fullscreen)
   }
   xh_wait_for 20 centred || fail "the picture is not centred on the screen (a crop of a larger picture?)"
   ;;
+preview)
+  xh_run "$scratch/frnquo.log" "$bin/Frnquo" --prefix "$scratch/prefix" /p 0
+  id=$(xh_window "$XH_PID" "" 30)
+  [ -n "$id" ] || fail "Frnquo showed no preview window"
+  sleep 0.5
+  read -r x y w h <<<"$(xh_geom "$id")"
+  [ "$w $h" = "152 112" ] || fail "the preview is ${w}x$h, not 152x112"
+  on_screen "$id" || fail "the preview is not wholly on the screen"
+  xh_shot "$shots/preview.png"
+  ;;
 *)
-  fail "usage: xwindow_test.sh BUILD HEADLESS_ONLY install|windowed|fullscreen [wm]"
+  fail "usage: xwindow_test.sh BUILD HEADLESS_ONLY install|windowed|fullscreen|preview [wm]"
   ;;
 esac
 echo ok

@@ -245,8 +245,10 @@ bool openWindow(uint32_t id, const std::string& title, int width, int height, bo
     int scale = 1;
     if (const char* env = std::getenv("GP25_SCALE")) scale = std::atoi(env);
     if (scale < 1 || scale > 8) scale = 1;
-    width = 640 * scale;
-    height = 480 * scale;
+    // A main window smaller than the image (the saver's preview) keeps its own size.
+    bool small = width > 0 && height > 0 && width < 640 && height < 480;
+    width = (small ? width : 640) * scale;
+    height = (small ? height : 480) * scale;
     // A picture shown before the program's window opened was in a window of its own.
     if (Win* old = mainWin(); old && old->id == 0) destroyWin(old);
   }
