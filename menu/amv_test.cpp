@@ -240,11 +240,7 @@ TEST_F(Player, TheDecoderGivesTheMoviesDurationAndPixels) {
 TEST(RealPlayer, AMoviePlaysInTheRealWindow) {
   if (!plat::decoderAvailable()) GTEST_SKIP() << "built without the movie decoder";
   plat::XDisplay x;
-  bool missing = false;
-  if (!x.start(&missing)) {
-    if (missing) GTEST_SKIP() << "no DISPLAY and no Xvfb";
-    FAIL() << "Xvfb did not start";
-  }
+  GP25_START_XVFB(x);
   static std::string sPrefix;
   {
     plat::Sandbox sb;

@@ -384,11 +384,7 @@ TEST(GPmenu, AFatalBoxWhileTheSongPlaysEndsTheProgramCleanly) {
 
 TEST(GPmenu, OpensTheRealWindowUnderX) {
   plat::XDisplay x;
-  bool missing = false;
-  if (!x.start(&missing)) {
-    if (missing) GTEST_SKIP() << "no DISPLAY and no Xvfb";
-    FAIL() << "Xvfb did not start";
-  }
+  GP25_START_XVFB(x);
   DiscDir disc;
   plat::Sandbox sb;
   std::string errFile = sb.scratch() + "/err.txt";
@@ -410,11 +406,7 @@ TEST(GPmenu, OpensTheRealWindowUnderX) {
 // ends the menu as closing its window does.
 TEST(GPmenu, TakesATenMillisecondClickAndEndsOnSigtermInARealWindow) {
   plat::XDisplay x;
-  bool missing = false;
-  if (!x.start(&missing)) {
-    if (missing) GTEST_SKIP() << "no DISPLAY and no Xvfb";
-    FAIL() << "Xvfb did not start";
-  }
+  GP25_START_XVFB(x);
   DiscDir disc;
   plat::Sandbox sb;
   std::string state = sb.scratch() + "/state.txt";

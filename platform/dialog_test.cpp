@@ -200,11 +200,7 @@ TEST(Dialog, TheTranscriptGivesTextsStatesAndLinesAfterEveryAnswer) {
 // answers taken once it is drawn.
 TEST(Dialog, EditsAndListsOnTheRealBackend) {
   XDisplay x;
-  bool missing = false;
-  if (!x.start(&missing)) {
-    if (missing) GTEST_SKIP() << "no DISPLAY and no Xvfb";
-    FAIL() << "Xvfb did not start";
-  }
+  GP25_START_XVFB(x);
   static std::string prefix;
   Sandbox box;
   prefix = box.prefix();

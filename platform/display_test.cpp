@@ -354,11 +354,7 @@ TEST(Display, ArgbConversionMatchesPerPixelLookupAtAnyWidthAndPitch) {
 TEST(Display, RealWindowShowsThePresentedFrame) {
   Sandbox sb;
   XDisplay x;
-  bool missing = false;
-  if (!x.start(&missing)) {
-    if (missing) GTEST_SKIP() << "no DISPLAY and no Xvfb";
-    FAIL() << "Xvfb did not start";
-  }
+  GP25_START_XVFB(x);
   // The body runs in a child without captures: the prefix goes through a static.
   static std::string prefix;
   prefix = sb.prefix();

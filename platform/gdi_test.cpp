@@ -126,11 +126,7 @@ TEST(Gdi, PalettesAreRecordedAsRealised) {
 
 TEST(Gdi, RealWindowShowsItsImageAtTheFrameBoundary) {
   plat::XDisplay x;
-  bool missing = false;
-  if (!x.start(&missing)) {
-    if (missing) GTEST_SKIP() << "no DISPLAY and no Xvfb";
-    FAIL() << "Xvfb did not start";
-  }
+  GP25_START_XVFB(x);
   static std::string sPrefix;
   {
     plat::Sandbox sb;

@@ -45,6 +45,17 @@ class XDisplay {
   std::string display_;
 };
 
+// Starts the test's own X server, or skips the test where there is none to start
+// (no Xvfb, a headless-only build) and fails it where Xvfb would not start.
+#define GP25_START_XVFB(x)                                     \
+  do {                                                         \
+    bool gp25Missing = false;                                  \
+    if (!(x).start(&gp25Missing)) {                            \
+      if (gp25Missing) GTEST_SKIP() << "no DISPLAY and no Xvfb"; \
+      FAIL() << "Xvfb did not start";                          \
+    }                                                          \
+  } while (0)
+
 // A program started in the background on a display, for a test that sends it X
 // input or a signal. The command is a shell command line whose last program is
 // exec'd, so that the process is the program's.

@@ -535,11 +535,7 @@ TEST(SingleInstance, AnotherProgramsWindowIsFoundWhileItLives) {
 
 TEST(Window, RealBackendWindowPresentsAndRunsTimers) {
   XDisplay x;
-  bool missing = false;
-  if (!x.start(&missing)) {
-    if (missing) GTEST_SKIP() << "no DISPLAY and no Xvfb";
-    FAIL() << "Xvfb did not start";
-  }
+  GP25_START_XVFB(x);
   std::string prefix;
   {
     Sandbox sb;

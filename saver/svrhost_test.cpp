@@ -156,11 +156,7 @@ TEST_F(SaverTest, AStallDelaysTheTicksWithoutPilingThemUp) {
 // Under a virtual X server: the full-screen window shows the saver, and a key closes it.
 TEST(SaverHost, FullScreenOnTheRealBackendClosesOnAKey) {
   plat::XDisplay x;
-  bool missing = false;
-  if (!x.start(&missing)) {
-    if (missing) GTEST_SKIP() << "no DISPLAY and no Xvfb";
-    FAIL() << "Xvfb did not start";
-  }
+  GP25_START_XVFB(x);
   static std::string prefix;
   plat::Sandbox box;
   prefix = box.prefix();

@@ -834,11 +834,7 @@ TEST_F(Program, AFatalBoxWhileTheMusicPlaysEndsTheProgramCleanly) {
 
 TEST_F(Program, TheRealBackendRunsUnderAVirtualDisplay) {
   plat::XDisplay x;
-  bool missing = false;
-  if (!x.start(&missing)) {
-    if (missing) GTEST_SKIP() << "no DISPLAY and no Xvfb";
-    FAIL() << "Xvfb did not start";
-  }
+  GP25_START_XVFB(x);
   Outcome r = fernel2("--windowed --frames 10",
                   "env -u GP25_BACKEND DISPLAY='" + x.name() + "' SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0");
   EXPECT_EQ(r.code, 1) << r.err;
@@ -848,11 +844,7 @@ TEST_F(Program, TheRealBackendRunsUnderAVirtualDisplay) {
 // scans) starts the quit fade and the game ends by itself.
 TEST_F(Program, TakesAQuickKeyTapInARealWindow) {
   plat::XDisplay x;
-  bool missing = false;
-  if (!x.start(&missing)) {
-    if (missing) GTEST_SKIP() << "no DISPLAY and no Xvfb";
-    FAIL() << "Xvfb did not start";
-  }
+  GP25_START_XVFB(x);
   plat::DisplayProgram p(x.name(), "env SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" + plat::programsDir() +
                                        "/Fernel2' --windowed --prefix '" + sb.prefix() + "' --disc '" + disc +
                                        "' 2>/dev/null");
@@ -867,11 +859,7 @@ TEST_F(Program, TakesAQuickKeyTapInARealWindow) {
 // a loop of its own; the box goes with it.
 TEST_F(Program, SigtermEndsTheGameInItsFatalBoxInARealWindow) {
   plat::XDisplay x;
-  bool missing = false;
-  if (!x.start(&missing)) {
-    if (missing) GTEST_SKIP() << "no DISPLAY and no Xvfb";
-    FAIL() << "Xvfb did not start";
-  }
+  GP25_START_XVFB(x);
   std::filesystem::remove(disc + "/Fernel2/dat/version.dat");
   plat::DisplayProgram p(x.name(), "env SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" + plat::programsDir() +
                                        "/Fernel2' --windowed --prefix '" + sb.prefix() + "' --disc '" + disc +

@@ -12,11 +12,7 @@ using namespace kyr::dgl;
 TEST(DglWindow, SixteenBitFrameShowsInTheRealWindow) {
   plat::Sandbox box;
   plat::XDisplay x;
-  bool missing = false;
-  if (!x.start(&missing)) {
-    if (missing) GTEST_SKIP() << "no DISPLAY and no Xvfb";
-    FAIL() << "Xvfb did not start";
-  }
+  GP25_START_XVFB(x);
   // The body runs in a child without captures: the prefix goes through a static.
   static std::string prefix;
   prefix = box.prefix();

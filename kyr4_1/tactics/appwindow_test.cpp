@@ -16,11 +16,7 @@ using namespace kyr::tac;
 
 TEST(AppWindow, LauncherAndGameWindowOnTheRealBackend) {
   plat::XDisplay x;
-  bool missing = false;
-  if (!x.start(&missing)) {
-    if (missing) GTEST_SKIP() << "no DISPLAY and no Xvfb";
-    FAIL() << "Xvfb did not start";
-  }
+  GP25_START_XVFB(x);
   // The body runs in a child without captures: the folders go through statics.
   static std::string disc, prefix;
   disc = writeDiscFolder(KYRdefaultDisc());
