@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/fld.h"
+#include "engine/bld.h"
 #include "fernel2/gfx/dgl.h"
 #include "fuzz/fuzzenv.h"
 
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   if (!started) return 0;
   std::string path = fuzz::putFile("a.cel", data, size);
-  FLDsetBuild(FLD_BUILD_2D);
+  BLDselect(BLD_FERNEL2, BLD_FILES);
   fuzz::run([&] {
     uint32_t n = 0;
     uint8_t* file = FLDloadFile(path.c_str(), &n);
