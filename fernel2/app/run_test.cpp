@@ -17,7 +17,7 @@
 #include "platform/testing.h"
 #include "services/reg.h"
 #include "tools/discs/fielddisc.h"
-#include "tools/discs/frn2disc.h"
+#include "tools/discs/frn2sample.h"
 #include "tools/writers/savwriter.h"
 
 namespace {
