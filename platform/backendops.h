@@ -57,6 +57,11 @@ struct BackendOps {
   // The program asks for the client area's top-left corner at (x, y) on the desktop.
   void (*placeWindow)(uint32_t id, int x, int y);
   void (*setTitle)(uint32_t id, const std::string& title);
+  // A window of another program given by the system (an X window's id), which a
+  // window of ours may be put inside, filling it, and which closes the main window
+  // when it goes; false when there is none (always headless).
+  bool (*hostExists)(uint64_t host);
+  bool (*embedWindow)(uint32_t id, uint64_t host);
   void (*setCursorShown)(bool shown);
   // The window under the pointer now (0: none, or none of the program's); whether
   // the pointer is over the main window, and that window's place on the desktop.

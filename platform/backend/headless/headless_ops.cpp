@@ -53,6 +53,8 @@ void closeWindow(uint32_t) {}
 void showWindow(uint32_t, WindowShow) {}
 void placeWindow(uint32_t, int, int) {}
 void setTitle(uint32_t, const std::string&) {}
+bool hostExists(uint64_t) { return false; }
+bool embedWindow(uint32_t, uint64_t) { return false; }
 void setCursorShown(bool) {}
 uint32_t pointerWindow() { return 0; }
 bool pointerOverMain() { return true; }
@@ -76,7 +78,7 @@ int messageBox(const std::string&, const std::string&, uint32_t style) { return 
 
 const BackendOps kOps = {
     "headless", true, true, start, stop, programRun, startOptions, pump, wait, wake, videoOpen, videoClose, desktopSize,
-    setFullScreen, openWindow, closeWindow, showWindow, placeWindow, setTitle, setCursorShown, pointerWindow,
+    setFullScreen, openWindow, closeWindow, showWindow, placeWindow, setTitle, hostExists, embedWindow, setCursorShown, pointerWindow,
     pointerOverMain, mainOrigin, holdScreenSaver, beginFrame, endFrame,
     inputStart, inputStop, headless::inputStep, headless::inputSteps, setRelativeMouse, refreshJoystick, warpCursor,
     headless::hasWaveDevice, audioClose, headless::audioSync, headless::hasMidiDevice, headless::midiRecord,

@@ -66,6 +66,8 @@ namespace {
 // A signal's quit event may have been taken by a box or dialog of its own loop: the
 // program's next look at its events still closes its window.
 void noteQuitSignal() {
+  // The window ours sat in went: ours went with it, as if closed.
+  if (hostGone()) live::notify(live::Event{live::EventKind::Close});
   if (gQuit || !quitSignal()) return;
   gQuit = true;
   live::notify(live::Event{live::EventKind::Close});
@@ -140,7 +142,7 @@ uint32_t pointerWindow() {
 void waitMs(uint32_t ms) { waitEvent(ms > 100 ? 100 : int(ms)); }
 const BackendOps kOps = {
     "sdl", false, false, start, stop, programRun, startOptions, pumpEvents, waitMs, wake, videoOpen, videoClose, desktopSize,
-    setFullScreen, openWindow, closeWindow, showWindow, placeWindow, setTitle, setCursorShown, pointerWindow,
+    setFullScreen, openWindow, closeWindow, showWindow, placeWindow, setTitle, hostExists, embedWindow, setCursorShown, pointerWindow,
     cursorInWindow, windowOrigin, holdScreenSaver, beginFrame, endFrame,
     inputStart, inputStop, inputStep, inputSteps, setRelativeMouse, refreshJoystick, warpCursor,
     audioOpen, audioClose, audioSync, synthOpen, midiEvent, synthSetVolume, soundEnd, messageBox, dialogrun::runReal,
