@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/backend/sdl/sdl_x11.h"
 
 #ifdef GP25_HAVE_SDL
 #include <SDL.h>
@@ -33,6 +34,29 @@ bool gVideo = false;
 bool gFull = false;
 std::vector<Win*> gWins;
 bool gLocked = false;
+Win* gActive = nullptr;  // the program window shown last
+
+// The boxes and dialogs up, innermost last, with the window each is modal for.
+struct Modal {
+  SDL_Window* window;
+  SDL_Window* owner;
+};
+std::vector<Modal> gModals;
+
+bool isShown(SDL_Window* w) {
+  return w && (SDL_GetWindowFlags(w) & (SDL_WINDOW_SHOWN | SDL_WINDOW_MINIMIZED)) == SDL_WINDOW_SHOWN;
+}
+
+// The window a new box or dialog is modal for.
+SDL_Window* currentOwner() {
+  for (size_t i = gModals.size(); i-- > 0;)
+    if (isShown(gModals[i].window)) return gModals[i].window;
+  if (gActive && isShown(gActive->window)) return gActive->window;
+  for (size_t i = gWins.size(); i-- > 0;)
+    if (isShown(gWins[i]->window)) return gWins[i]->window;
+  return nullptr;
+}
+
 
 Win* findWin(uint32_t id) {
   for (Win* w : gWins)
@@ -47,6 +71,9 @@ Win* mainWin() {
 }
 
 void destroyWin(Win* w) {
+  if (gActive == w) gActive = nullptr;
+  for (Modal& m : gModals)
+    if (m.owner == w->window) m.owner = nullptr;
   if (w->texture) SDL_DestroyTexture(w->texture);
   if (w->renderer) SDL_DestroyRenderer(w->renderer);
   if (w->window) SDL_DestroyWindow(w->window);
@@ -266,9 +293,13 @@ void showWindow(uint32_t id, WindowShow how) {
   Win* w = findWin(id);
   if (!w) return;
   switch (how) {
-    case WindowShow::Hide: SDL_HideWindow(w->window); break;
+    case WindowShow::Hide:
+      SDL_HideWindow(w->window);
+      if (gActive == w) gActive = nullptr;
+      break;
     case WindowShow::Minimise: SDL_MinimizeWindow(w->window); break;
     case WindowShow::Show:
+      gActive = w;
       SDL_ShowWindow(w->window);
       // The frame the window manager puts around it is known once it shows.
       fitOnScreen(w);
@@ -280,8 +311,37 @@ void showWindow(uint32_t id, WindowShow how) {
         render(w);
         SDL_RenderPresent(w->renderer);
       }
+      raiseModals();
       break;
   }
+}
+
+void beginModal(SDL_Window* w) {
+  SDL_Window* owner = currentOwner();
+  if (owner) {
+    SDL_SetWindowModalFor(w, owner);
+    x11MarkModal(w);
+  }
+  gModals.push_back(Modal{w, owner});
+}
+
+void raiseModals() {
+  SDL_Window* top = nullptr;
+  for (Modal& m : gModals)
+    if (isShown(m.window)) SDL_RaiseWindow(m.window), top = m.window;
+  if (top) SDL_SetWindowInputFocus(top);
+}
+
+void endModal(SDL_Window* w) {
+  SDL_Window* owner = nullptr;
+  for (size_t i = gModals.size(); i-- > 0;)
+    if (gModals[i].window == w) {
+      owner = gModals[i].owner;
+      gModals.erase(gModals.begin() + long(i));
+      break;
+    }
+  // Without a window manager the focus would go with the window to nobody.
+  if (isShown(owner)) SDL_SetWindowInputFocus(owner);
 }
 
 void placeWindow(uint32_t id, int x, int y) {
@@ -341,6 +401,9 @@ void placeWindow(uint32_t, int, int) {}
 void setTitle(uint32_t, const std::string&) {}
 void setCursorShown(bool) {}
 uint32_t programWindow(uint32_t) { return 0; }
+void beginModal(SDL_Window*) {}
+void endModal(SDL_Window*) {}
+void raiseModals() {}
 void desktopSize(int&, int&) {}
 bool readWindow(std::vector<uint8_t>&, int&, int&) { return false; }
 
