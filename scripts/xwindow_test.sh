@@ -8,6 +8,8 @@
 #   windowed    Fernel2 --windowed: the client area and its title bar wholly on the screen
 #   fullscreen  Fernel2 full screen: a borderless window over the whole screen, the
 #               picture scaled to it (not a crop)
+#   kyrwindowed Kyr4_1 --windowed: past the launcher (Enter) the game's 640x480 picture
+#               in a window of its size, wholly on the screen
 #   preview     Frnquo /p 0: the saver's preview, a 152x112 picture wholly on the screen
 #   modal       the menu's DirectX set-up, then its cancel box: each is the menu's modal
 #               transient, stays above it when the menu is raised and clicked, and keeps
@@ -123,6 +125,21 @@ windowed)
   on_screen "$id" || fail "the window is not wholly on the screen"
   xh_shot "$shots/windowed.png"
   ;;
+kyrwindowed)
+  xh_run "$scratch/kyr.log" "$bin/Kyr4_1" "${common[@]}" --windowed
+  launcher=$(xh_window "$XH_PID" "" 30)
+  [ -n "$launcher" ] || fail "Kyr4_1 showed no launcher"
+  sleep 0.5
+  xh_key "$launcher" Return
+  game() {
+    id=$(xh__find "$XH_PID" '^Kyr4_1$') || return 1
+    read -r _ _ gw gh <<<"$(xh_geom "$id")"
+    [ "$gw" = 640 ] && [ "$gh" = 480 ]
+  }
+  xh_wait_for 30 game || fail "the game's window is not 640x480: $(for i in $(xh_windows "$XH_PID"); do xh_geom "$i"; done)"
+  on_screen "$id" || fail "the game's window is not wholly on the screen"
+  xh_shot "$shots/kyrwindowed.png"
+  ;;
 fullscreen)
   xh_run "$scratch/fernel2.log" "$bin/Fernel2" "${common[@]}"
   id=$(xh_window "$XH_PID" "" 30)
@@ -216,7 +233,7 @@ modal)
   step "3-back.png"
   ;;
 *)
-  fail "usage: xwindow_test.sh BUILD HEADLESS_ONLY install|windowed|fullscreen|preview|modal [wm]"
+  fail "usage: xwindow_test.sh BUILD HEADLESS_ONLY install|windowed|kyrwindowed|fullscreen|preview|modal [wm]"
   ;;
 esac
 echo ok

@@ -32,6 +32,7 @@ struct Win {
 
 bool gVideo = false;
 bool gFull = false;
+bool gAskedFull = false;  // the program asked for full screen (kept in a window by --windowed)
 std::vector<Win*> gWins;
 bool gLocked = false;
 Win* gActive = nullptr;  // the program window shown last
@@ -179,6 +180,27 @@ void applyFull(Win* w, bool on) {
   }
 }
 
+// GP25_SCALE=N opens the main window N times its picture (the picture stays scaled
+// to the window, so positions stay in image pixels).
+int windowScale() {
+  int scale = 1;
+  if (const char* env = std::getenv("GP25_SCALE")) scale = std::atoi(env);
+  return scale < 1 || scale > 8 ? 1 : scale;
+}
+
+// A program that asked for full screen and runs --windowed shows its display mode's
+// picture in a window of that size, not in the small window it made before the mode
+// was set (the 3D game's 100x100 launcher window).
+void fitModePicture(Win* w, int width, int height) {
+  if (!w->main || w->full || !gAskedFull) return;
+  if (w->width >= width && w->height >= height) return;
+  int scale = windowScale();
+  w->width = width * scale;
+  w->height = height * scale;
+  SDL_SetWindowSize(w->window, w->width, w->height);
+  fitOnScreen(w);
+}
+
 // The window that takes a picture: its own, else the main window, opened shown
 // under the executable's name when there is none yet.
 Win* frameWin(uint32_t id) {
@@ -212,6 +234,7 @@ void videoClose() {
 
 void setFullScreen(bool on) {
   // --windowed keeps the window on the desktop whatever mode the program sets.
+  gAskedFull = on;
   gFull = on && !options().windowed;
   if (Win* w = mainWin()) applyFull(w, gFull);
 }
@@ -219,7 +242,9 @@ void setFullScreen(bool on) {
 uint32_t* beginFrame(uint32_t id, int width, int height, int* pitch) {
   if (!gVideo || gLocked) return nullptr;
   Win* w = frameWin(id);
-  if (!w || !ensureTexture(w, width, height)) return nullptr;
+  if (!w) return nullptr;
+  fitModePicture(w, width, height);
+  if (!ensureTexture(w, width, height)) return nullptr;
   void* pixels = nullptr;
   if (SDL_LockTexture(w->texture, nullptr, &pixels, pitch) != 0) return nullptr;
   gLocked = true;
@@ -267,11 +292,7 @@ bool openWindow(uint32_t id, const std::string& title, int width, int height, bo
   // No input method composes text over the game.
   SDL_StopTextInput();
   if (main) {
-    // GP25_SCALE=N opens the window N times the 640x480 image (the picture stays
-    // scaled to the window, so positions stay in image pixels).
-    int scale = 1;
-    if (const char* env = std::getenv("GP25_SCALE")) scale = std::atoi(env);
-    if (scale < 1 || scale > 8) scale = 1;
+    int scale = windowScale();
     // A main window smaller than the image (the saver's preview) keeps its own size.
     bool small = width > 0 && height > 0 && width < 640 && height < 480;
     width = (small ? width : 640) * scale;
