@@ -39,19 +39,11 @@ ALLOWED = {
 # module of their own). Listed so that no new pair comes in unseen; the check fails
 # when one of them no longer includes the other and is still listed.
 KNOWN = {
-    ("kyr4_1/display/mdldraw", "kyr4_1/display/rdrpass"),
-    ("kyr4_1/display/rdr", "kyr4_1/display/rdrpass"),
-    ("kyr4_1/display/rdr", "kyr4_1/display/tex"),
-    ("kyr4_1/display/rdrpass", "kyr4_1/display/rdrprim"),
-    ("kyr4_1/display/rdrpass", "kyr4_1/display/rdrqueue"),
     ("kyr4_1/tactics/btl", "kyr4_1/tactics/btleffect"),
     ("kyr4_1/tactics/btlcmd", "kyr4_1/tactics/btlrecov"),
     ("kyr4_1/tactics/btlevent", "kyr4_1/tactics/btlturn"),
     ("kyr4_1/tactics/dunauto", "kyr4_1/tactics/dunwalk"),
     ("kyr4_1/tactics/dunexpgoal", "kyr4_1/tactics/dunmap"),
-    ("kyr4_1/tactics/pnl", "kyr4_1/tactics/pnllist"),
-    ("kyr4_1/tactics/pnl", "kyr4_1/tactics/pnlset"),
-    ("platform/audio", "platform/midi"),
     ("platform/backend", "platform/display"),
     ("platform/backend", "platform/input"),
     ("platform/backend/input_live", "platform/input"),
@@ -60,7 +52,6 @@ KNOWN = {
     ("platform/ddraw", "platform/display"),
     ("platform/dialog", "platform/dialogrun"),
     ("platform/display", "platform/gdi"),
-    ("platform/drives", "platform/files"),
     ("platform/gdi", "platform/window"),
     ("platform/keyboard", "platform/window"),
     ("platform/mouse", "platform/window"),

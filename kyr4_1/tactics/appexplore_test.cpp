@@ -21,7 +21,7 @@
 #include "platform/files.h"
 #include "platform/png.h"
 #include "tools/writers/gsqasm.h"
-#include "tools/discs/kmapwriter.h"
+#include "tools/writers/kmapwriter.h"
 #include "tools/discs/tacwriter.h"
 
 namespace {
