@@ -27,7 +27,7 @@
 #include "tools/writers/mlkwriter.h"
 #include "tools/writers/msqasm.h"
 #include "tools/writers/sqasm.h"
-#include "tools/discs/tacwriter.h"
+#include "tools/writers/tacwriter.h"
 #include "tools/writers/kmapwriter.h"
 #include "tools/writers/wlkwriter.h"
 

@@ -22,7 +22,7 @@
 #include "platform/png.h"
 #include "tools/writers/gsqasm.h"
 #include "tools/writers/kmapwriter.h"
-#include "tools/discs/tacwriter.h"
+#include "tools/writers/tacwriter.h"
 
 namespace {
 

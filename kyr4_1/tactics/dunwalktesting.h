@@ -28,7 +28,7 @@
 #include "tools/writers/gsqasm.h"
 #include "tools/writers/kmapwriter.h"
 #include "tools/discs/kyrfake.h"
-#include "tools/discs/tacwriter.h"
+#include "tools/writers/tacwriter.h"
 
 namespace kyr::dun {
 

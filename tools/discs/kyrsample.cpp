@@ -13,7 +13,7 @@
 #include "tools/writers/imgwriter.h"
 #include "tools/writers/kmapwriter.h"
 #include "tools/discs/kyrdisc.h"
-#include "tools/discs/tacwriter.h"
+#include "tools/writers/tacwriter.h"
 
 namespace {
 
