@@ -10,7 +10,7 @@
 #include "engine/cnx.h"
 #include "platform/debug.h"
 #include "platform/drives.h"
-#include "platform/msgbox.h"
+#include "platform/backend/headless/headless_boxes.h"
 #include "platform/process.h"
 #include "platform/testing.h"
 #include "tools/writers/cnxwriter.h"

@@ -10,7 +10,7 @@
 #include "engine/kyrtactics.h"
 #include "engine/ovl.h"
 #include "engine/svd.h"
-#include "platform/clock.h"
+#include "platform/backend/headless/headless_clock.h"
 #include "platform/debug.h"
 #include "platform/msgbox.h"
 #include "platform/testing.h"

@@ -10,7 +10,7 @@
 #include "engine/snd.h"
 #include "platform/audio.h"
 #include "platform/backend.h"
-#include "platform/clock.h"
+#include "platform/backend/headless/headless_clock.h"
 #include "platform/debug.h"
 #include "platform/midi.h"
 #include "platform/testing.h"

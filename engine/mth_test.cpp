@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
+#include "platform/backend/headless/headless_clock.h"
 #include "platform/testing.h"
 
 namespace {

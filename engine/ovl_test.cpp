@@ -7,7 +7,7 @@
 #include "engine/gsq.h"
 #include "engine/spc.h"
 #include "platform/debug.h"
-#include "platform/msgbox.h"
+#include "platform/backend/headless/headless_boxes.h"
 #include "platform/testing.h"
 #include "tools/writers/cnxwriter.h"
 #include "tools/writers/gsqasm.h"

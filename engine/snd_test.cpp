@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "platform/audio.h"
-#include "platform/clock.h"
+#include "platform/backend/headless/headless_clock.h"
 #include "platform/debug.h"
-#include "platform/msgbox.h"
+#include "platform/backend/headless/headless_boxes.h"
 #include "platform/testing.h"
 #include "services/reg.h"
 #include "services/sound.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/clock.h"
+#include "platform/backend/headless/headless_clock.h"
 #include "platform/debug.h"
 #include "platform/testing.h"
 

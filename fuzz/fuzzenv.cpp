@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/midi.h"
-#include "platform/msgbox.h"
+#include "platform/backend/headless/headless_boxes.h"
 #include "platform/testing.h"
 
 namespace fuzz {

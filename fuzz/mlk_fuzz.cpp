@@ -5,7 +5,7 @@
 #include "engine/snd.h"
 #include "fuzz/fuzzenv.h"
 #include "platform/backend.h"
-#include "platform/clock.h"
+#include "platform/backend/headless/headless_clock.h"
 #include "services/sound.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -15,7 +15,7 @@
 #include "platform/locale.h"
 #include "platform/movie.h"
 #include "platform/moviedecode.h"
-#include "platform/msgbox.h"
+#include "platform/backend/headless/headless_boxes.h"
 #include "services/reg.h"
 #include "tools/writers/aviwriter.h"
 #include "tools/discs/menudisc.h"

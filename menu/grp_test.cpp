@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "menu/grpblt.h"
-#include "platform/msgbox.h"
+#include "platform/backend/headless/headless_boxes.h"
 #include "platform/testing.h"
 #include "tools/writers/gcswriter.h"
 #include "tools/writers/imgwriter.h"

@@ -12,7 +12,7 @@
 #include "platform/debug.h"
 #include "platform/drives.h"
 #include "platform/files.h"
-#include "platform/msgbox.h"
+#include "platform/backend/headless/headless_boxes.h"
 #include "platform/registry.h"
 #include "platform/shlink.h"
 #include "platform/testing.h"

@@ -12,7 +12,7 @@
 #include "platform/dialog.h"
 #include "platform/drives.h"
 #include "platform/files.h"
-#include "platform/msgbox.h"
+#include "platform/backend/headless/headless_boxes.h"
 #include "platform/testing.h"
 #include "services/drive.h"
 #include "tools/discs/insdisc.h"

@@ -10,9 +10,9 @@
 #include "menu/mnu_fixture.h"
 #include "platform/backend.h"
 #include "platform/dialog.h"
-#include "platform/dxsetup.h"
+#include "platform/backend/headless/headless_dxsetup.h"
 #include "platform/font.h"
-#include "platform/msgbox.h"
+#include "platform/backend/headless/headless_boxes.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "menu/mnu.h"
 #include "menu/tsk.h"
-#include "platform/clock.h"
+#include "platform/backend/headless/headless_clock.h"
 #include "platform/backend.h"
 #include "platform/drives.h"
 #include "platform/mouse.h"

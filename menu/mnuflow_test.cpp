@@ -22,7 +22,7 @@
 #include "menu/ttl.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
-#include "platform/msgbox.h"
+#include "platform/backend/headless/headless_boxes.h"
 #include "platform/registry.h"
 #include "services/reg.h"
 #include "tools/discs/insdisc.h"

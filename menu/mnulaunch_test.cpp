@@ -14,7 +14,7 @@
 #include "menu/ttl.h"
 #include "platform/backend.h"
 #include "platform/locale.h"
-#include "platform/msgbox.h"
+#include "platform/backend/headless/headless_boxes.h"
 #include "platform/program.h"
 #include "platform/registry.h"
 #include "platform/text.h"

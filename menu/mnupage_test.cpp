@@ -18,7 +18,7 @@
 #include "platform/gdi.h"
 #include "platform/input.h"
 #include "platform/movie.h"
-#include "platform/msgbox.h"
+#include "platform/backend/headless/headless_boxes.h"
 #include "platform/registry.h"
 #include "services/reg.h"
 #include "services/sound.h"

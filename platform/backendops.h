@@ -9,6 +9,7 @@
 namespace plat {
 
 struct Options;
+struct SystemTime;
 namespace dialogrun {
 struct Dialog;
 }
@@ -103,10 +104,23 @@ struct BackendOps {
   // synthesizer the output owns; headless, the records and volumes back to their start.
   void (*soundEnd)();
 
-  // Boxes and dialogs: a message box shown to the user (caption and text in UTF-8),
-  // the id of the button pressed; a modal dialog's loop until it ends.
+  // Boxes and dialogs: a message box shown to the user (caption and text in code
+  // page 932), the id of the button pressed; a modal dialog's loop until it ends.
   int (*messageBox)(const std::string& caption, const std::string& text, uint32_t style);
   void (*runDialog)(dialogrun::Dialog& x);
+
+  // The DirectX set-up component: whether set-up is needed, the set-up call's
+  // result for a flag word (0 done: there is nothing to set up on this system), and
+  // a restart of the system asked for (only recorded, never performed).
+  bool (*directXNeeded)();
+  int (*directXSetup)(uint32_t flags);
+  void (*restartRequested)();
+
+  // The clock: ms since the program started, a sleep of ms, and the local or UTC
+  // date and time (a virtual clock moves only by the sleeps).
+  uint32_t (*clockMs)();
+  void (*sleepMs)(uint32_t ms);
+  SystemTime (*systemTime)(bool utc);
 };
 
 // The backend chosen at start (the headless one until then).

@@ -22,16 +22,13 @@ void sleepMs(uint32_t ms);
 SystemTime localTime();
 SystemTime utcTime();
 
-namespace headless {
-void advanceClock(uint32_t ms);
-// Sets the clock's reading without moving the date and time (a long-running system).
-void setClockMs(uint32_t ms);
-// Sets the local date and time the virtual clock starts from; the day of the week
-// is computed. UTC is local time less the offset (minutes, default 0).
-void setDateTime(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute,
-                 uint16_t second);
-void setUtcOffsetMinutes(int minutes);
-void resetClock();
-}  // namespace headless
+// The calendar date and time ms after 1970-01-01 00:00:00, read as UTC.
+SystemTime timeAtMs(int64_t ms);
+
+// The system's own clock, whatever the backend: the real backend's reading, sleep,
+// and local or UTC date and time.
+uint32_t realClockMs();
+void realSleepMs(uint32_t ms);
+SystemTime realTime(bool utc);
 
 }  // namespace plat

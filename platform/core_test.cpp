@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "platform/backend.h"
-#include "platform/clock.h"
+#include "platform/backend/headless/headless_clock.h"
 #include "platform/debug.h"
 #include "platform/locale.h"
-#include "platform/msgbox.h"
+#include "platform/backend/headless/headless_boxes.h"
 #include "platform/testing.h"
 #include "platform/text.h"
 

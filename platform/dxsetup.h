@@ -10,7 +10,6 @@
 // debug log on the real backend).
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/window.h"
 
@@ -22,14 +21,5 @@ int directXVersion(uint32_t* first, uint32_t* second);
 // is needed, anything else failure.
 int directXSetup(Hwnd owner, const std::string& sourceFolder, uint32_t flags);
 void requestRestart();
-
-namespace headless {
-// The query's answer and the call's result, as --dx-needed and --dx-result give them.
-void setDirectX(bool needed, int result);
-// The flag words passed to the set-up call and the restarts asked for, in order.
-const std::vector<uint32_t>& directXCalls();
-int restartRequests();
-void resetDirectX();
-}  // namespace headless
 
 }  // namespace plat

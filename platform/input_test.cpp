@@ -5,7 +5,7 @@
 #include "platform/backend.h"
 #include "platform/backend/input_live.h"
 #include "platform/backend/sdl/sdl_input.h"
-#include "platform/clock.h"
+#include "platform/backend/headless/headless_clock.h"
 #include "platform/input.h"
 #include "platform/testing.h"
 

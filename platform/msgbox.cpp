@@ -1,23 +1,14 @@
 #include "platform/msgbox.h"
 
-#include <cstdio>
-#include <deque>
-
-#include "platform/backend.h"
 #include "platform/backendops.h"
 #include "platform/debug.h"
 #include "platform/display.h"
 #include "platform/locale.h"
-#include "platform/text.h"
 
 namespace plat {
 
 namespace {
-std::vector<ShownBox> gShown;
-std::deque<int> gAnswers;
-bool gProgramRun = false;
-int gRepeats = 0;  // boxes in a row that were the same and answered by default
-const int kRepeatLimit = 100;
+std::vector<ShownBox> gShown;  // the latest boxes, for a look at what was asked
 const size_t kShownLimit = 10000;
 }  // namespace
 
@@ -74,48 +65,14 @@ std::string boxButtonText(int id) { return boxButtonText(id, (userDefaultLangId(
 int messageBox(const std::string& caption, const std::string& text, uint32_t style) {
   // The box waits for the user: the frame drawn before it shows first.
   presentIfChanged();
-  int answer;
-  if (backendOps().scripted) {
-    answer = firstButton(style);
-    if (!gAnswers.empty()) {
-      answer = gAnswers.front();
-      gAnswers.pop_front();
-      gRepeats = 0;
-    } else if (gProgramRun) {
-      answer = cancelButton(style);
-    } else {
-      // A scripted run with nobody to answer must not retry the same box forever.
-      bool same = !gShown.empty() && gShown.back().caption == caption && gShown.back().text == text &&
-                  gShown.back().style == style;
-      gRepeats = same ? gRepeats + 1 : 0;
-      if (gRepeats >= kRepeatLimit) {
-        answer = cancelButton(style);
-        debugOut("messageBox : no answer to a repeated box, cancelled");
-      }
-    }
-    if (gShown.size() >= kShownLimit) gShown.erase(gShown.begin(), gShown.begin() + kShownLimit / 2);
-  } else {
-    answer = backendOps().messageBox(cp932ToUtf8(caption), cp932ToUtf8(text), style);
-  }
+  int answer = backendOps().messageBox(caption, text, style);
+  if (gShown.size() >= kShownLimit) gShown.erase(gShown.begin(), gShown.begin() + kShownLimit / 2);
   gShown.push_back({caption, text, style, answer});
-  if (backendOps().scripted && gProgramRun) {
-    static const char* const kNames[] = {"", "ok", "cancel", "abort", "retry", "ignore", "yes", "no"};
-    std::fprintf(stderr, "box [%s] %s -> %s\n", cp932ToUtf8(caption).c_str(), cp932ToUtf8(text).c_str(),
-                 answer >= 0 && answer < 8 ? kNames[answer] : "?");
-  }
   debugOut("messageBox : " + caption + " : " + text);
   return answer;
 }
 
-namespace headless {
-const std::vector<ShownBox>& shownBoxes() { return gShown; }
-void clearShownBoxes() {
-  gShown.clear();
-  gRepeats = 0;
-}
-void queueAnswer(int id) { gAnswers.push_back(id); }
-void clearAnswers() { gAnswers.clear(); }
-void setProgramRun(bool on) { gProgramRun = on; }
-}  // namespace headless
+const std::vector<ShownBox>& boxesShown() { return gShown; }
+void clearBoxesShown() { gShown.clear(); }
 
 }  // namespace plat

@@ -37,18 +37,9 @@ struct ShownBox {
   int answer;
 };
 
-namespace headless {
-// Boxes shown so far and the answers for the next ones; with the queue empty a box
-// is answered with its first button, but the same box shown unanswered a hundred
-// times in a row gets its cancelling button (a Retry loop with nobody there ends).
-const std::vector<ShownBox>& shownBoxes();
-void clearShownBoxes();
-void queueAnswer(int id);
-void clearAnswers();
-// A program run (platform/program.h): past the queued answers every box takes its
-// cancelling button at once, and each box is logged on standard error.
-void setProgramRun(bool on);
-}  // namespace headless
+// The boxes shown so far (the latest ten thousand at least), and their clearing.
+const std::vector<ShownBox>& boxesShown();
+void clearBoxesShown();
 
 // The first button of a style (the default answer) and its cancelling one.
 int firstButton(uint32_t style);

@@ -16,7 +16,7 @@
 #include "platform/backend.h"
 #include "platform/backend/sdl/sdl_audio.h"
 #include "platform/backend/sdl/sdl_backend.h"
-#include "platform/clock.h"
+#include "platform/backend/headless/headless_clock.h"
 #include "platform/debug.h"
 #include "platform/midi.h"
 #include "platform/testing.h"

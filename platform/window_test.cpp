@@ -11,7 +11,7 @@
 
 #include "platform/backend.h"
 #include "platform/backend/sdl/sdl_display.h"
-#include "platform/clock.h"
+#include "platform/backend/headless/headless_clock.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/keyboard.h"

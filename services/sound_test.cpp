@@ -6,7 +6,7 @@
 #include "engine/cnx.h"
 #include "platform/audio.h"
 #include "platform/backend.h"
-#include "platform/clock.h"
+#include "platform/backend/headless/headless_clock.h"
 #include "platform/midi.h"
 #include "platform/testing.h"
 #include "tools/writers/cnxwriter.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/debug.h"
-#include "platform/msgbox.h"
+#include "platform/backend/headless/headless_boxes.h"
 #include "platform/process.h"
 #include "platform/testing.h"
 #include "tools/writers/gcswriter.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio.h"
-#include "platform/clock.h"
+#include "platform/backend/headless/headless_clock.h"
 #include "platform/testing.h"
 #include "services/msd.h"
 #include "services/reg.h"

@@ -26,7 +26,7 @@
 #include "platform/drives.h"
 #include "platform/input.h"
 #include "platform/keyboard.h"
-#include "platform/msgbox.h"
+#include "platform/backend/headless/headless_boxes.h"
 #include "platform/program.h"
 #include "platform/registry.h"
 #include "platform/testing.h"

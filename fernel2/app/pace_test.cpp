@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fernel2/gfx/gm.h"
-#include "platform/clock.h"
+#include "platform/backend/headless/headless_clock.h"
 #include "platform/testing.h"
 
 namespace {

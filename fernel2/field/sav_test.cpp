@@ -15,7 +15,7 @@
 #include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/gsqslot.h"
 #include "fernel2/gfx/utl.h"
-#include "platform/clock.h"
+#include "platform/backend/headless/headless_clock.h"
 #include "platform/testing.h"
 #include "tools/writers/itemwriter.h"
 #include "tools/writers/savwriter.h"

@@ -11,7 +11,7 @@
 
 #include "engine/fld.h"
 #include "platform/debug.h"
-#include "platform/msgbox.h"
+#include "platform/backend/headless/headless_boxes.h"
 #include "platform/testing.h"
 #include "services/reg.h"
 #include "tools/writers/cnxwriter.h"

@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "fernel2/gfx/gsqtesting.h"
-#include "platform/msgbox.h"
+#include "platform/backend/headless/headless_boxes.h"
 
 using namespace sqtest;
 

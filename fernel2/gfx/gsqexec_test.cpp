@@ -2,7 +2,7 @@
 #include "fernel2/gfx/gsqexec.h"
 
 #include "fernel2/gfx/gsqtesting.h"
-#include "platform/msgbox.h"
+#include "platform/backend/headless/headless_boxes.h"
 #include "tools/writers/cnxwriter.h"
 
 using namespace sqtest;

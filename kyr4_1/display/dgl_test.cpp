@@ -9,7 +9,7 @@
 #include "engine/spc.h"
 #include "kyr4_1/display/dgltesting.h"
 #include "platform/backend.h"
-#include "platform/msgbox.h"
+#include "platform/backend/headless/headless_boxes.h"
 #include "platform/png.h"
 
 using namespace kyr::dgl;

@@ -16,7 +16,7 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/locale.h"
-#include "platform/msgbox.h"
+#include "platform/backend/headless/headless_boxes.h"
 #include "services/reg.h"
 #include "tools/writers/imgwriter.h"
 

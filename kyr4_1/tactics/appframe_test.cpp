@@ -20,12 +20,12 @@
 #include "kyr4_1/tactics/app.h"
 #include "kyr4_1/tactics/apptesting.h"
 #include "platform/backend.h"
-#include "platform/clock.h"
+#include "platform/backend/headless/headless_clock.h"
 #include "platform/ddraw.h"
 #include "platform/display.h"
 #include "platform/debug.h"
 #include "platform/input.h"
-#include "platform/msgbox.h"
+#include "platform/backend/headless/headless_boxes.h"
 #include "platform/registry.h"
 
 using namespace kyr::tac;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kyr4_1/tactics/btltesting.h"
-#include "platform/msgbox.h"
+#include "platform/backend/headless/headless_boxes.h"
 
 using namespace kyr::tac;
 

@@ -6,7 +6,7 @@
 #include "kyr4_1/display/mdl.h"
 #include "kyr4_1/display/rdrpass.h"
 #include "kyr4_1/tactics/dunwalktesting.h"
-#include "platform/msgbox.h"
+#include "platform/backend/headless/headless_boxes.h"
 
 namespace kyr::dun {
 namespace {

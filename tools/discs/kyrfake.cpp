@@ -12,7 +12,7 @@
 #include "engine/svd.h"
 #include "engine/kyrtactics.h"
 #include "kyr4_1/display/cam.h"
-#include "platform/clock.h"
+#include "platform/backend/headless/headless_clock.h"
 
 using namespace kyr;
 

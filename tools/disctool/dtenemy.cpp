@@ -26,7 +26,7 @@
 #include "fernel2/gfx/sfx.h"
 #include "fernel2/gfx/utl.h"
 #include "platform/backend.h"
-#include "platform/clock.h"
+#include "platform/backend/headless/headless_clock.h"
 #include "platform/display.h"
 #include "platform/drives.h"
 #include "platform/files.h"

@@ -30,7 +30,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/drives.h"
-#include "platform/msgbox.h"
+#include "platform/backend/headless/headless_boxes.h"
 #include "platform/text.h"
 #include "tools/writers/cnxwriter.h"
 #include "tools/disctool/disctool.h"

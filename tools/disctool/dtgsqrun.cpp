@@ -27,7 +27,7 @@
 #include "kyr4_1/tactics/crptool.h"
 #include "kyr4_1/tactics/wnd.h"
 #include "kyr4_1/tactics/wndgauge.h"
-#include "platform/clock.h"
+#include "platform/backend/headless/headless_clock.h"
 #include "platform/d3d.h"
 
 using namespace kyr;

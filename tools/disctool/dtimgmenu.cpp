@@ -4,7 +4,7 @@
 
 #include "menu/grp.h"
 #include "menu/grpblt.h"
-#include "platform/msgbox.h"
+#include "platform/backend/headless/headless_boxes.h"
 #include "platform/png.h"
 #include "platform/text.h"
 #include "tools/disctool/disctool.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/svd.h"
-#include "platform/clock.h"
+#include "platform/backend/headless/headless_clock.h"
 #include "platform/goldentest.h"
 #include "platform/testing.h"
 #include "tools/disctool/dttesting.h"

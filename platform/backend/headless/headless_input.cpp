@@ -5,8 +5,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/backend/headless/headless_clock.h"
 #include "platform/backend/input_live.h"
-#include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/text.h"
 

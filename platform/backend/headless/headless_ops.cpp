@@ -4,6 +4,9 @@
 
 #include "platform/backend.h"
 #include "platform/audio.h"
+#include "platform/backend/headless/headless_boxes.h"
+#include "platform/backend/headless/headless_clock.h"
+#include "platform/backend/headless/headless_dxsetup.h"
 #include "platform/backend/headless/headless_input.h"
 #include "platform/backend/headless/headless_sound.h"
 #include "platform/backendops.h"
@@ -73,16 +76,15 @@ void soundEnd() {
   headless::resetAudio();
 }
 
-// The scripted run answers boxes from its queue before they would reach here.
-int messageBox(const std::string&, const std::string&, uint32_t style) { return cancelButton(style); }
-
 const BackendOps kOps = {
     "headless", true, true, start, stop, programRun, startOptions, pump, wait, wake, videoOpen, videoClose, desktopSize,
     setFullScreen, openWindow, closeWindow, showWindow, placeWindow, setTitle, hostExists, embedWindow, setCursorShown, pointerWindow,
     pointerOverMain, mainOrigin, holdScreenSaver, beginFrame, endFrame,
     inputStart, inputStop, headless::inputStep, headless::inputSteps, setRelativeMouse, refreshJoystick, warpCursor,
     headless::hasWaveDevice, audioClose, headless::audioSync, headless::hasMidiDevice, headless::midiRecord,
-    headless::midiRecordVolume, soundEnd, messageBox, dialogrun::runScripted,
+    headless::midiRecordVolume, soundEnd, headless::messageBox, dialogrun::runScripted,
+    headless::directXNeeded, headless::directXSetup, headless::restartRequested,
+    headless::clockMs, headless::sleepMs, headless::systemTime,
 };
 }  // namespace
 

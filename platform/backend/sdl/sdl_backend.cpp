@@ -14,9 +14,12 @@
 #include "platform/backend/sdl/sdl_audio.h"
 #include "platform/backend/sdl/sdl_input.h"
 #include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/debug.h"
 #include "platform/midi.h"
 #include "platform/msgbox.h"
 #include "platform/quitsignal.h"
+#include "platform/text.h"
 
 #ifdef GP25_HAVE_SDL
 #include <SDL.h>
@@ -140,12 +143,20 @@ uint32_t pointerWindow() {
 }
 // At most 100 ms at a time, so a long wait keeps looking at the queue.
 void waitMs(uint32_t ms) { waitEvent(ms > 100 ? 100 : int(ms)); }
+int boxCp932(const std::string& caption, const std::string& text, uint32_t style) {
+  return messageBox(cp932ToUtf8(caption), cp932ToUtf8(text), style);
+}
+bool directXNeeded() { return false; }
+int directXSetup(uint32_t) { return 0; }
+void restartRequested() { debugOut("restart requested"); }
 const BackendOps kOps = {
     "sdl", false, false, start, stop, programRun, startOptions, pumpEvents, waitMs, wake, videoOpen, videoClose, desktopSize,
     setFullScreen, openWindow, closeWindow, showWindow, placeWindow, setTitle, hostExists, embedWindow, setCursorShown, pointerWindow,
     cursorInWindow, windowOrigin, holdScreenSaver, beginFrame, endFrame,
     inputStart, inputStop, inputStep, inputSteps, setRelativeMouse, refreshJoystick, warpCursor,
-    audioOpen, audioClose, audioSync, synthOpen, midiEvent, synthSetVolume, soundEnd, messageBox, dialogrun::runReal,
+    audioOpen, audioClose, audioSync, synthOpen, midiEvent, synthSetVolume, soundEnd, boxCp932, dialogrun::runReal,
+    directXNeeded, directXSetup, restartRequested,
+    realClockMs, realSleepMs, realTime,
 };
 }  // namespace
 
