@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/headless/headless_input.h"
 #include "platform/debug.h"
 #include "platform/testing.h"
 #include "services/reg.h"

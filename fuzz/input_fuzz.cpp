@@ -1,5 +1,6 @@
 // The headless input track (--input), loaded and played for a few frames.
 #include "fuzz/fuzzenv.h"
+#include "platform/backend/headless/headless_input.h"
 #include "platform/input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/backend/headless/headless_input.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/testing.h"

@@ -254,7 +254,7 @@ void INSprogressFinish() {
     if (m.buttons & INPM_BIT_LEFT) break;
     uint32_t now = setClock();
     // A scripted run whose track clicks no more would wait for ever.
-    if (plat::isHeadless() && !plat::headless::inputTrackPressesAhead(0) && now - start >= kHeadlessClickMs) {
+    if (plat::isHeadless() && !plat::inputMayPress(0) && now - start >= kHeadlessClickMs) {
       plat::debugOut("INSprogressFinish : no click ahead in the input track, going on after 5 s");
       break;
     }

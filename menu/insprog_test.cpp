@@ -10,6 +10,7 @@
 #include "menu/inpmenu.h"
 #include "menu/mnu.h"
 #include "menu/tsk.h"
+#include "platform/backend/headless/headless_input.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
 #include "platform/gdi.h"

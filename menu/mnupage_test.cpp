@@ -14,6 +14,7 @@
 #include "menu/mnu.h"
 #include "menu/mnu_fixture.h"
 #include "menu/ttl.h"
+#include "platform/backend/headless/headless_input.h"
 #include "platform/debug.h"
 #include "platform/gdi.h"
 #include "platform/input.h"

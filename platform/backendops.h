@@ -121,6 +121,10 @@ struct BackendOps {
   uint32_t (*clockMs)();
   void (*sleepMs)(uint32_t ms);
   SystemTime (*systemTime)(bool utc);
+
+  // Whether the input still to come may press a mouse button (the scripted track
+  // knows; a user always may).
+  bool (*inputMayPress)(int button);
 };
 
 // The backend chosen at start (the headless one until then).

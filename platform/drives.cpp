@@ -446,11 +446,9 @@ bool diskSpace(char letter, uint64_t& freeBytes, uint64_t& totalBytes) {
   return true;
 }
 
-namespace headless {
-void setDiskSpace(char letter, uint64_t freeBytes, uint64_t totalBytes) {
+void fixDiskSpace(char letter, uint64_t freeBytes, uint64_t totalBytes) {
   gSpace[char(std::toupper((unsigned char)letter))] = {freeBytes, totalBytes};
 }
-void clearDiskSpace() { gSpace.clear(); }
-}  // namespace headless
+void clearFixedDiskSpace() { gSpace.clear(); }
 
 }  // namespace plat

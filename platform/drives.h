@@ -60,10 +60,9 @@ std::string toWindowsPath(const std::string& hostPath);
 
 // Free and total bytes of a drive, from the host; false when the drive has no folder.
 bool diskSpace(char letter, uint64_t& freeBytes, uint64_t& totalBytes);
-namespace headless {
-// Fixes what diskSpace reports for a drive (a test of the install size checks).
-void setDiskSpace(char letter, uint64_t freeBytes, uint64_t totalBytes);
-void clearDiskSpace();
-}  // namespace headless
+// Fixes what diskSpace reports for a drive (the install size checks' test), and
+// clears what was fixed.
+void fixDiskSpace(char letter, uint64_t freeBytes, uint64_t totalBytes);
+void clearFixedDiskSpace();
 
 }  // namespace plat

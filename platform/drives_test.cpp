@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/backend/headless/headless_drives.h"
 #include "platform/files.h"
 #include "platform/testing.h"
 #include "platform/text.h"

@@ -214,7 +214,7 @@ uint32_t badFileReports() {
   return gReports;
 }
 
-void headless::forgetBadFiles() {
+void forgetToldBadFiles() {
   std::lock_guard<std::mutex> lock(gReportedMutex);
   gReported.clear();
 }

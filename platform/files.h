@@ -56,10 +56,8 @@ void reportBadHostFile(const std::string& host, FileFault seen);
 const char* fileFaultText(FileFault f);
 // How many times a file was given up on this run (each report counts, told or not).
 uint32_t badFileReports();
-namespace headless {
-// Forgets the files told of (a test's fresh run).
-void forgetBadFiles();
-}  // namespace headless
+// Forgets the files told of, so that each is told again (a fresh run).
+void forgetToldBadFiles();
 
 // Reads a whole host file: its size first, then one read of that size; a file whose
 // size is not known ahead (a pipe) is read on to its end. False when it cannot be

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "platform/backend/headless/headless_drives.h"
 #include "platform/debug.h"
 #include "platform/drives.h"
 #include "platform/process.h"

@@ -269,18 +269,9 @@ void setForeground(bool on) {
 }
 }  // namespace live
 
-namespace {
-bool gInputFails;
-}
+bool inputStart() { return backendOps().inputStart(); }
 
-namespace headless {
-void setInputFails(bool fails) { gInputFails = fails; }
-}  // namespace headless
-
-bool inputStart() {
-  // A test may make the devices fail.
-  return !gInputFails && backendOps().inputStart();
-}
+bool inputMayPress(int button) { return backendOps().inputMayPress(button); }
 
 void inputStop() {
   unacquire(InputDevice::Keyboard);

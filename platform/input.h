@@ -99,15 +99,8 @@ bool joyGetDevCaps(int id, JoyCaps& out);
 // DirectInput key code by name (Z, RETURN, LEFT, NUMPAD4, F1, ... or 0x2C); -1 when unknown.
 int keyCodeByName(const std::string& name);
 
-namespace headless {
-// Loads an input track from its text; frame 0 is the next logic frame. False with a
-// message naming the line when the text is malformed (the old track stays).
-bool loadInputTrack(const std::string& text, std::string* error);
-// Input that cannot be started (no input system), until the input is reset.
-void setInputFails(bool fails);
-// Whether the rest of the track still presses the mouse button (0 left, 1 right,
-// 2 middle): a wait for a click that can never come knows it.
-bool inputTrackPressesAhead(int button);
-}  // namespace headless
+// Whether the input still to come may press the mouse button (0 left, 1 right,
+// 2 middle): a wait for a click that can never come (a scripted track's end) knows it.
+bool inputMayPress(int button);
 
 }  // namespace plat

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/backend.h"
+#include "platform/backend/headless/headless_input.h"
 #include "platform/backend/input_live.h"
 #include "platform/backend/sdl/sdl_input.h"
 #include "platform/backend/headless/headless_clock.h"

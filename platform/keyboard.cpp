@@ -60,14 +60,11 @@ int getKeyboardType(int which) {
   }
 }
 
-namespace headless {
-void setKeyboardSubtype(int subtype) {
+namespace keyboard {
+void setSubtype(int subtype) {
   gSubtype = subtype;
   gSubtypeSet = true;
 }
-}  // namespace headless
-
-namespace keyboard {
 
 namespace {
 int messageKey(int vk) {

@@ -49,11 +49,10 @@ int16_t getAsyncKeyState(int vk);
 // number, 0 by default; a PC-98 keyboard reports 0xD01 and up).
 int getKeyboardType(int which);
 
-namespace headless {
-void setKeyboardSubtype(int subtype);
-}  // namespace headless
-
 namespace keyboard {
+// The keyboard's subtype in place of the setting's (a test's).
+void setSubtype(int subtype);
+
 // For the window module. A key went down or up (DirectInput code; repeat for the
 // system's auto-repeat): the key state takes it at once; returns the key message's
 // lParam (0 for a key without a virtual key).

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/backend/headless/headless_input.h"
 #include "platform/input.h"
 #include "platform/testing.h"
 

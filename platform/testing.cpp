@@ -14,6 +14,8 @@
 
 #include "platform/audio.h"
 #include "platform/backend.h"
+#include "platform/backend/headless/headless_files.h"
+#include "platform/backend/headless/headless_input.h"
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/input.h"
 #include "platform/midi.h"

@@ -165,13 +165,10 @@ void reset() {
   gCapsWork = true;
 }
 
-}  // namespace timers
-
-namespace headless {
-void setTimerCaps(uint32_t periodMin, uint32_t periodMax, bool works) {
+void setCaps(uint32_t periodMin, uint32_t periodMax, bool works) {
   gCaps = {periodMin, periodMax};
   gCapsWork = works;
 }
-}  // namespace headless
+}  // namespace timers
 
 }  // namespace plat

@@ -48,11 +48,8 @@ bool nextDue(uint32_t& at);
 bool takeWindowTimer(Hwnd filter, bool remove, Msg& out);
 void killWindowTimers(Hwnd w);
 void reset();
+// The device's range, or a device that fails (a test's).
+void setCaps(uint32_t periodMin, uint32_t periodMax, bool works);
 }  // namespace timers
-
-namespace headless {
-// The device's range, or a device that fails.
-void setTimerCaps(uint32_t periodMin, uint32_t periodMax, bool works = true);
-}  // namespace headless
 
 }  // namespace plat

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/backend/headless/headless_keyboard.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/keyboard.h"

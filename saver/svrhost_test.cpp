@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/backend.h"
+#include "platform/backend/headless/headless_input.h"
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/input.h"

@@ -9,6 +9,7 @@
 #include "fernel2/gfx/gsqtesting.h"
 #include "fernel2/gfx/msq.h"
 #include "fernel2/gfx/pad.h"
+#include "platform/backend/headless/headless_input.h"
 #include "platform/input.h"
 #include "services/lang.h"
 

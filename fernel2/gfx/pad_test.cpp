@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/inp.h"
+#include "platform/backend/headless/headless_input.h"
 #include "platform/testing.h"
 
 namespace {

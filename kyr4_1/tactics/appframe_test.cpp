@@ -21,6 +21,7 @@
 #include "kyr4_1/tactics/apptesting.h"
 #include "platform/backend.h"
 #include "platform/backend/headless/headless_clock.h"
+#include "platform/backend/headless/headless_input.h"
 #include "platform/ddraw.h"
 #include "platform/display.h"
 #include "platform/debug.h"

@@ -13,6 +13,7 @@
 namespace plat::headless {
 
 namespace {
+bool gInputFails = false;
 
 enum class Op { Key, Button, Move, At, JoyAxis, JoyButton, JoyFf, JoyName, JoyAxes, JoyButtons, Joys, Lost, Focus, Stall };
 
@@ -257,6 +258,9 @@ void inputStep() {
 }
 
 uint32_t inputSteps() { return gFrame; }
+
+void setInputFails(bool fails) { gInputFails = fails; }
+bool inputStart() { return !gInputFails; }
 
 bool inputTrackPressesAhead(int button) {
   for (size_t i = gNext; i < gTrack.size(); i++)

@@ -6,6 +6,7 @@
 #include "platform/audio.h"
 #include "platform/backend/headless/headless_boxes.h"
 #include "platform/backend/headless/headless_clock.h"
+#include "platform/backend/headless/headless_drives.h"
 #include "platform/backend/headless/headless_dxsetup.h"
 #include "platform/backend/headless/headless_input.h"
 #include "platform/backend/headless/headless_sound.h"
@@ -65,7 +66,6 @@ void mainOrigin(int32_t& x, int32_t& y) { x = y = 0; }
 void holdScreenSaver(bool) {}
 uint32_t* beginFrame(uint32_t, int, int, int*) { return nullptr; }
 void endFrame(uint32_t) {}
-bool inputStart() { return true; }
 void inputStop() {}
 bool setRelativeMouse(bool) { return true; }
 void refreshJoystick(int) {}
@@ -80,11 +80,12 @@ const BackendOps kOps = {
     "headless", true, true, start, stop, programRun, startOptions, pump, wait, wake, videoOpen, videoClose, desktopSize,
     setFullScreen, openWindow, closeWindow, showWindow, placeWindow, setTitle, hostExists, embedWindow, setCursorShown, pointerWindow,
     pointerOverMain, mainOrigin, holdScreenSaver, beginFrame, endFrame,
-    inputStart, inputStop, headless::inputStep, headless::inputSteps, setRelativeMouse, refreshJoystick, warpCursor,
+    headless::inputStart, inputStop, headless::inputStep, headless::inputSteps, setRelativeMouse, refreshJoystick, warpCursor,
     headless::hasWaveDevice, audioClose, headless::audioSync, headless::hasMidiDevice, headless::midiRecord,
     headless::midiRecordVolume, soundEnd, headless::messageBox, dialogrun::runScripted,
     headless::directXNeeded, headless::directXSetup, headless::restartRequested,
     headless::clockMs, headless::sleepMs, headless::systemTime,
+    headless::inputTrackPressesAhead,
 };
 }  // namespace
 

@@ -146,6 +146,7 @@ void waitMs(uint32_t ms) { waitEvent(ms > 100 ? 100 : int(ms)); }
 int boxCp932(const std::string& caption, const std::string& text, uint32_t style) {
   return messageBox(cp932ToUtf8(caption), cp932ToUtf8(text), style);
 }
+bool mayPress(int) { return true; }
 bool directXNeeded() { return false; }
 int directXSetup(uint32_t) { return 0; }
 void restartRequested() { debugOut("restart requested"); }
@@ -156,7 +157,7 @@ const BackendOps kOps = {
     inputStart, inputStop, inputStep, inputSteps, setRelativeMouse, refreshJoystick, warpCursor,
     audioOpen, audioClose, audioSync, synthOpen, midiEvent, synthSetVolume, soundEnd, boxCp932, dialogrun::runReal,
     directXNeeded, directXSetup, restartRequested,
-    realClockMs, realSleepMs, realTime,
+    realClockMs, realSleepMs, realTime, mayPress,
 };
 }  // namespace
 
