@@ -9,8 +9,9 @@
 
 #include "menu/mnu.h"
 #include "menu/ttl.h"
-#include "platform/debug.h"
 #include "platform/backend/headless/headless_drives.h"
+#include "platform/debug.h"
+#include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/backend/headless/headless_boxes.h"
 #include "platform/registry.h"

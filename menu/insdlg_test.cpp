@@ -9,8 +9,9 @@
 
 #include "engine/inp.h"
 #include "menu/ttl.h"
-#include "platform/dialog.h"
 #include "platform/backend/headless/headless_drives.h"
+#include "platform/dialog.h"
+#include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/backend/headless/headless_boxes.h"
 #include "platform/testing.h"

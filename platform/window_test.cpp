@@ -11,6 +11,7 @@
 
 #include "platform/backend.h"
 #include "platform/backend/headless/headless_input.h"
+#include "platform/backend/headless/headless_timer.h"
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/backend/headless/headless_clock.h"
 #include "platform/display.h"
@@ -18,7 +19,7 @@
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/testing.h"
-#include "platform/backend/headless/headless_timer.h"
+#include "platform/timer.h"
 #include "platform/window.h"
 
 #if __has_include(<SDL.h>)

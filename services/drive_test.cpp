@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
 #include "platform/backend/headless/headless_drives.h"
+#include "platform/clock.h"
+#include "platform/drives.h"
 #include "platform/testing.h"
 
 using plat::Drive;
