@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/act.h"
+#include "engine/bld.h"
 #include "engine/spc.h"
 #include "fernel2/gfx/actdraw.h"
 #include "platform/display.h"
@@ -16,7 +17,7 @@ void idle(ActRecord*) {}
 static void BM_DrawListOfAFullPool(benchmark::State& state) {
   plat::Sandbox sb;
   SPCreset();
-  ACTsetBuild(ACT_BUILD_FERNEL);
+  BLDselect(BLD_FERNEL2, BLD_ACTORS);
   ACTinit();
   uint32_t x = 1;
   for (int i = 0; i < 4000; i++) {
@@ -32,7 +33,7 @@ static void BM_DrawListOfAFullPool(benchmark::State& state) {
     ACTsortDrawList();
     benchmark::DoNotOptimize(actDrawList[0]);
   }
-  ACTsetBuild(ACT_BUILD_KYR);
+  BLDselect(BLD_KYR4_1, BLD_ACTORS);
   SPCreset();
 }
 BENCHMARK(BM_DrawListOfAFullPool);

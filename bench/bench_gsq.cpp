@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/gsq.h"
+#include "engine/bld.h"
 #include "engine/ovl.h"
 #include "platform/testing.h"
 #include "tools/writers/gsqasm.h"
@@ -13,7 +14,7 @@
 static void BM_GsqExpressions(benchmark::State& state) {
   plat::Sandbox sb;
   SPCreset();
-  ACTsetBuild(ACT_BUILD_KYR);
+  BLDselect(BLD_KYR4_1, BLD_ACTORS);
   ACTinit();
   OVLinit(ovlBankTable);
   GSQinstallEngineGroups();
@@ -37,7 +38,7 @@ BENCHMARK(BM_GsqExpressions);
 static void BM_ActCreateDelete(benchmark::State& state) {
   plat::Sandbox sb;
   SPCreset();
-  ACTsetBuild(ACT_BUILD_KYR);
+  BLDselect(BLD_KYR4_1, BLD_ACTORS);
   ACTinit();
   for (auto _ : state) {
     ActTask* t = ACTcreate(nullptr, 3);

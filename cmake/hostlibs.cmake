@@ -19,6 +19,9 @@ pkg_check_modules(FFMPEG IMPORTED_TARGET libavformat libavcodec libavutil libsws
 # SDL's sound output opens ALSA; its library's own error lines are silenced when it is
 # there to be told (without it a missing sound device may print them).
 pkg_check_modules(ALSA IMPORTED_TARGET alsa)
+# Xlib, for what SDL leaves out on X11 (a modal window's state for the window manager,
+# the saver's preview inside another program's window); the window works without it.
+pkg_check_modules(X11 IMPORTED_TARGET x11)
 set(gp25_missing "")
 if(NOT SDL2_FOUND)
   list(APPEND gp25_missing "SDL2 (window, keys, mouse, pads, sound): libsdl2-dev")

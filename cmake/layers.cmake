@@ -26,3 +26,7 @@ endforeach()
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layers.txt CONTENT "${gp25_layer_lines}")
 add_test(NAME Structure.LibrariesLinkDownward
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/layers.py ${CMAKE_BINARY_DIR}/layers.txt ${CMAKE_NM})
+# And that no two modules include each other unless their design makes them call each
+# other (scripts/includes.py, which lists the pairs it allows and why).
+add_test(NAME Structure.ModulesIncludeOneWay
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/includes.py ${PROJECT_SOURCE_DIR})

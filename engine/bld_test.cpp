@@ -45,4 +45,28 @@ TEST_F(Bld, OneCallChoosesEveryModulesBuild) {
   }
 }
 
+// The menu and the saver carry only some of the modules: their call leaves the
+// others as they were, and a tool's call changes only the parts it names.
+TEST_F(Bld, ProgramsAndToolsChooseOnlyTheirParts) {
+  struct Case {
+    BldProgram program;
+    unsigned parts;
+    MthBuild mth;
+  } const cases[] = {
+      {BLD_MENU, BLD_ALL, MTH_BUILD_MENU},
+      {BLD_SAVER, BLD_ALL, MTH_BUILD_SAVER},
+      {BLD_FERNEL2, BLD_MATHS, MTH_BUILD_FERNEL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.program));
+    BLDselect(BLD_KYR4_1);
+    BLDselect(c.program, c.parts);
+    EXPECT_EQ(MTHbuild(), c.mth);
+    EXPECT_EQ(FLDgetBuild(), FLD_BUILD_3D);
+    EXPECT_EQ(SNDgetProgram(), SND_KYR4_1);
+    ACTinit();
+    EXPECT_EQ(std::string(ACTbuild().name), ACT_BUILD_KYR.name);
+  }
+}
+
 }  // namespace

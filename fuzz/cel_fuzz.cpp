@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/fld.h"
+#include "engine/bld.h"
 #include "fernel2/gfx/dgl.h"
 #include "fuzz/fuzzenv.h"
 
@@ -14,12 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   if (!started) return 0;
   std::string path = fuzz::putFile("a.cel", data, size);
-  FLDsetBuild(FLD_BUILD_2D);
+  BLDselect(BLD_FERNEL2, BLD_FILES);
   fuzz::run([&] {
     uint32_t n = 0;
     uint8_t* file = FLDloadFile(path.c_str(), &n);
     if (file && DGLcelCount(file, n) >= 0) {
-      DglSurfaceInfo info{DGLINFO_CELS, 0, 0, 0, 0, 0, 0, reinterpret_cast<const int32_t*>(file), nullptr};
+      DglSurfaceInfo info{DGLINFO_CELS, 0, 0, 0, 0, 0, 0, reinterpret_cast<const int32_t*>(file), nullptr, false};
       DGLsetSurfaceInfo(1, &info);
       DGLbuildChrTable(1);
       // Every character and the first one past the table.
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int32_t hot[2];
         DGLgetChrRect(1u << 16 | i, nullptr, &r, hot);
       }
-      DglSurfaceInfo none{DGLINFO_GRID, 0, 8, 8, 0, 0, 0, nullptr, nullptr};
+      DglSurfaceInfo none{DGLINFO_GRID, 0, 8, 8, 0, 0, 0, nullptr, nullptr, false};
       DGLsetSurfaceInfo(1, &none);
     }
     std::free(file);

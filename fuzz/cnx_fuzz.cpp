@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "engine/fld.h"
+#include "engine/bld.h"
 #include "fuzz/fuzzenv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = fuzz::putFile("a.cnx", data, size);
-  FLDsetBuild(FLD_BUILD_3D);
+  BLDselect(BLD_KYR4_1, BLD_FILES);
   uint32_t n = 0;
   std::free(FLDloadPacked(path.c_str(), &n));
   std::vector<uint8_t> buffer(4096);

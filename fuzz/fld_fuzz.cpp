@@ -5,11 +5,12 @@
 #include <string>
 
 #include "engine/fld.h"
+#include "engine/bld.h"
 #include "fuzz/fuzzenv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = fuzz::putFile("pack.fld", data, size);
-  FLDsetBuild(FLD_BUILD_3D);
+  BLDselect(BLD_KYR4_1, BLD_FILES);
   FLDreset();
   if (FLDopenArchive(path.c_str(), 0) > 0) {
     for (int slot = 0; slot < FLD_SLOTS; slot++) {

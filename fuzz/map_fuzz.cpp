@@ -1,6 +1,7 @@
 // Map layer files loaded as a map's layers (the first byte: bit 0 the file is also
 // the shadow, bit 1 also layer 2), then queried and moved over.
 #include "engine/act.h"
+#include "engine/bld.h"
 #include "engine/fld.h"
 #include "engine/spc.h"
 #include "fernel2/field/map.h"
@@ -29,14 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     putSheet("ts.cnx");
     plat::writeHostFile(fuzz::prefix() + "/drive_c/dat/ts.cel", std::string(24, '\0'));
     SPCreset();
-    ACTsetBuild(ACT_BUILD_FERNEL);
+    BLDselect(BLD_FERNEL2, BLD_ACTORS);
     ACTinit();
     DGLsetMainWindow(&started);
     return DGLinit(0) && DGLsetScreenMode(nullptr, 2);
   }();
   if (!started || size < 1) return 0;
   fuzz::putFile("a.map", data + 1, size - 1);
-  FLDsetBuild(FLD_BUILD_2D);
+  BLDselect(BLD_FERNEL2, BLD_FILES);
   fuzz::run([&] {
     MapRecord r{"a.map", "a.map", (data[0] & 1) ? "a.map" : nullptr, (data[0] & 2) ? "a.map" : nullptr, nullptr, "ts"};
     MAPload(&r, 0);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/act.h"
+#include "engine/bld.h"
 #include "engine/fld.h"
 #include "engine/gsq.h"
 #include "engine/mth.h"
@@ -29,9 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Fixed glyphs: the runner's paths matter here, not FreeType's.
   plat::setFakeFonts(true);
   SPCreset();
-  FLDsetBuild(FLD_BUILD_2D);
-  MTHsetBuild(MTH_BUILD_FERNEL);
-  ACTsetBuild(ACT_BUILD_FERNEL);
+  BLDselect(BLD_FERNEL2, BLD_FILES | BLD_MATHS | BLD_ACTORS);
   ACTinit();
   GSQinstallFernelGroups();
   GSQexecReset();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/fld.h"
+#include "engine/bld.h"
 #include "engine/gsq.h"
 #include "fernel2/field/itm.h"
 #include "fernel2/field/sav.h"
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return GSQsetSlotData(ITM_DATA_SLOT, "item.sq", sq.data(), uint32_t(sq.size())) == 1;
   }();
   if (!started) return 0;
-  FLDsetBuild(FLD_BUILD_2D);
+  BLDselect(BLD_FERNEL2, BLD_FILES);
   std::strcpy(gmSaveFolder, "C:\\s");
   std::strcpy(gmPrevSaveFolder, "C:\\p");
   const char* files[3] = {"/drive_c/s/system.sav", "/drive_c/s/save0.sav", "/drive_c/p/save0.sav"};

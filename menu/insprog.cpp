@@ -57,7 +57,7 @@ uint32_t cellOf(int bank, int index) { return uint32_t(bank) << 16 | uint32_t(in
 TaskRecord* makeTask(int x, int y, int priority, uint32_t cell, bool visible) {
   TaskRecord* t = TSKcreateTail(idle, kList);
   if (!t) return nullptr;
-  t->flags = visible ? TSK_VISIBLE : 0;
+  t->flags = visible ? uint32_t(TSK_VISIBLE) : 0u;
   t->x = x << 16;
   t->y = y << 16;
   t->priority = priority;

@@ -165,7 +165,7 @@ TEST_F(InsProg, DigitsAndBarAsTheCopyGoes) {
       EXPECT_EQ(GRPbank(19)->cellWidth, c.bar);
       EXPECT_EQ(pixel(c.bar - 1, 189), kInsDiscBar);
     }
-    if (c.bar < 320) EXPECT_EQ(pixel(c.bar, 189), kInsDiscBackground);
+    if (c.bar < 320) { EXPECT_EQ(pixel(c.bar, 189), kInsDiscBackground); }
   }
   EXPECT_EQ(pixel(100, 60), kInsDiscFigure);
 }

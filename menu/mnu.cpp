@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/bld.h"
 #include "engine/inp.h"
 #include "menu/amv.h"
 #include "menu/grpdraw.h"
@@ -339,7 +340,7 @@ int MNUmain(void*, void* previous, const char*, int) {
   if (previous || plat::findWindow("TALVERO_GAME", "") != plat::Hwnd::None ||
       plat::findWindow(kMnuClass, "") != plat::Hwnd::None)
     return 0;
-  INPsetBuild(INP_MENU);
+  BLDselect(BLD_MENU);
   INPloadSettings();
   MNUdetectMachine();
   // CoInitialize: nothing to set up here.

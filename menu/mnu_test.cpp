@@ -401,11 +401,14 @@ TEST(GPmenu, OpensTheRealWindowUnderX) {
   EXPECT_EQ(err.find("no window system"), std::string::npos) << err;
 }
 
+// The real-window runs, without a window manager and under openbox.
+class GPmenuInWindow : public ::testing::TestWithParam<bool> {};
+
 // In a real window: a 10 ms click passes the title screen (the menu reads its button
 // once a tick, and the press and the release come between two reads), and SIGTERM
 // ends the menu as closing its window does.
-TEST(GPmenu, TakesATenMillisecondClickAndEndsOnSigtermInARealWindow) {
-  plat::XDisplay x;
+TEST_P(GPmenuInWindow, TakesATenMillisecondClickAndEndsOnSigterm) {
+  plat::XDisplay x(GetParam());
   GP25_START_XVFB(x);
   DiscDir disc;
   plat::Sandbox sb;
@@ -426,6 +429,9 @@ TEST(GPmenu, TakesATenMillisecondClickAndEndsOnSigtermInARealWindow) {
   ASSERT_TRUE(plat::readHostFile(state, s));
   EXPECT_NE(s.find("list 1 shown"), std::string::npos) << s;  // the top page (perhaps still fading in)
 }
+
+INSTANTIATE_TEST_SUITE_P(RealWindow, GPmenuInWindow, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "UnderOpenbox" : "Bare"; });
 
 TEST_F(Mnu, StateTextListsTheListsAndTheRecordsOfLists1To8) {
   TSKinit();

@@ -63,7 +63,7 @@ int64_t nowUs(MidiStream* s) {
   return int64_t(clockMs()) * 1000;
 }
 
-void sinkPlay(MidiStream* s, int64_t atUs, uint32_t ev) {
+void sinkPlay(MidiStream*, int64_t atUs, uint32_t ev) {
   backendOps().midiEvent(uint32_t(atUs / 1000), ev);
 }
 
@@ -74,7 +74,7 @@ void sinkSilence(MidiStream* s) {
   }
 }
 
-void applyVolume(MidiStream* s) {
+void applyVolume(MidiStream*) {
   backendOps().midiVolume(gVolume);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/testing.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -77,6 +78,10 @@ Sandbox::~Sandbox() {
 }
 
 XDisplay::~XDisplay() {
+  if (wmPid_ > 0) {
+    kill(wmPid_, SIGTERM);
+    waitpid(wmPid_, nullptr, 0);
+  }
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
@@ -92,11 +97,12 @@ bool XDisplay::start(bool* missing) {
     return false;
   }
   const char* disp = std::getenv("DISPLAY");
-  if (disp && *disp) {
+  if (disp && *disp && !wm_) {
     display_ = disp;
     return true;
   }
-  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) {
+  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0 ||
+      (wm_ && std::system("command -v openbox >/dev/null 2>&1 && command -v xprop >/dev/null 2>&1") != 0)) {
     if (missing) *missing = true;
     return false;
   }
@@ -119,7 +125,23 @@ bool XDisplay::start(bool* missing) {
   while (read(readFd_, &c, 1) == 1 && c != '\n') num += c;
   if (num.empty()) return false;
   display_ = ":" + num;
-  return true;
+  if (!wm_) return true;
+  wmPid_ = fork();
+  if (wmPid_ == 0) {
+    setenv("DISPLAY", display_.c_str(), 1);
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 1), dup2(null, 2);
+    execlp("openbox", "openbox", "--sm-disable", (char*)nullptr);
+    _exit(127);
+  }
+  // The manager is up once it has named itself on the root window.
+  std::string ready = "DISPLAY='" + display_ + "' xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
+  for (int i = 0; i < 200; i++) {
+    if (std::system(ready.c_str()) == 0) return true;
+    timespec step{0, 50 * 1000 * 1000};
+    nanosleep(&step, nullptr);
+  }
+  return false;
 }
 
 int runWithDisplay(const std::string& display, int (*body)()) {

@@ -27,20 +27,23 @@ class Sandbox {
 };
 
 // A display for tests of the real backend: the one in DISPLAY, else a virtual X
-// server of the test's own on a free display number, ended with the object.
+// server of the test's own on a free display number, ended with the object. With a
+// window manager it is always a server of the test's own, managed by openbox.
 class XDisplay {
  public:
-  XDisplay() = default;
+  explicit XDisplay(bool windowManager = false) : wm_(windowManager) {}
   ~XDisplay();
   XDisplay(const XDisplay&) = delete;
   XDisplay& operator=(const XDisplay&) = delete;
-  // False when there is no display and Xvfb is not installed, or the build has no real
-  // backend (*missing set), or Xvfb did not start.
+  // False when there is no display and Xvfb (or openbox) is not installed, or the build
+  // has no real backend (*missing set), or Xvfb or openbox did not start.
   bool start(bool* missing);
   const std::string& name() const { return display_; }
 
  private:
+  bool wm_;
   int pid_ = -1;
+  int wmPid_ = -1;
   int readFd_ = -1;
   std::string display_;
 };
@@ -51,8 +54,8 @@ class XDisplay {
   do {                                                         \
     bool gp25Missing = false;                                  \
     if (!(x).start(&gp25Missing)) {                            \
-      if (gp25Missing) GTEST_SKIP() << "no DISPLAY and no Xvfb"; \
-      FAIL() << "Xvfb did not start";                          \
+      if (gp25Missing) GTEST_SKIP() << "no DISPLAY and no Xvfb, or no openbox"; \
+      FAIL() << "Xvfb or openbox did not start";               \
     }                                                          \
   } while (0)
 

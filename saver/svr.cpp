@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "engine/mth.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
 #include "platform/timer.h"
@@ -13,11 +12,6 @@
 #include "saver/svrwalk.h"
 
 const char* const kSvrDescription = "連載RPG Fernel Quorra セーバー";
-SvrSettings svrSettings;
-plat::WinRect svrClient{0, 0, 0, 0};
-int svrScreenW = 0, svrScreenH = 0;
-plat::GdiDc* svrBack = nullptr;
-plat::GdiDc* svrPanel = nullptr;
 uint32_t svrDrawn = 0;
 plat::LResult (*svrDefProc)(plat::Hwnd, uint32_t, plat::WParam, plat::LParam) = plat::defWindowProc;
 
@@ -26,7 +20,6 @@ namespace {
 constexpr uintptr_t kTimer = 1;
 constexpr uint32_t kPeriodMs = 32;
 
-SvrTask gTasks[kSvrPool];
 plat::GdiBitmap* gBackBits = nullptr;
 plat::GdiBitmap* gPanelBits = nullptr;
 plat::GdiPalette* gPalette = nullptr;
@@ -145,20 +138,6 @@ void destroy(plat::Hwnd window) {
 }
 
 }  // namespace
-
-SvrTask& SVRtask(TaskRecord* r) {
-  int i = TSKindex(r);
-  return gTasks[i < 0 ? 0 : i];
-}
-
-void SVRconfigureTasks() { TSKconfigure({kSvrPool, 2, 0, nullptr, nullptr}); }
-
-void SVRsetSeed(uint32_t value) {
-  MTHsetBuild(MTH_BUILD_SAVER);
-  mthSeed = value & 0xFFFF;
-}
-
-uint32_t SVRrand(int32_t n) { return MTHrand(n > 0 ? uint32_t(n) : 0); }
 
 bool RegisterDialogClasses(void*) { return true; }
 

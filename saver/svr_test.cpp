@@ -192,7 +192,7 @@ TEST_F(SaverTest, DecideFollowsItsDraw) {
       }
       EXPECT_STREQ(SVRstateName(r->callback), SVRstateName(next)) << want;
       EXPECT_EQ(t.steps, steps) << want;
-      if (want >= 7) EXPECT_EQ(t.axis, want == 8 ? 0u : 1u);
+      if (want >= 7) { EXPECT_EQ(t.axis, want == 8 ? 0u : 1u); }
       EXPECT_EQ(mthSeed, ref.seed) << want;
     }
   }

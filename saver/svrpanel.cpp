@@ -8,7 +8,7 @@
 #include "platform/fontdlg.h"
 #include "platform/profile.h"
 #include "platform/text.h"
-#include "saver/svr.h"
+#include "saver/svrtask.h"
 #include "saver/svrart.h"
 
 const char* const kSvrIni = "FRNQUO.INI";

@@ -1,6 +1,6 @@
 #include "saver/svrwalk.h"
 
-#include "saver/svr.h"
+#include "saver/svrtask.h"
 #include "saver/svrpanel.h"
 
 const uint16_t kSvrSequences[23][8] = {

@@ -8,7 +8,12 @@
 #   windowed    Fernel2 --windowed: the client area and its title bar wholly on the screen
 #   fullscreen  Fernel2 full screen: a borderless window over the whole screen, the
 #               picture scaled to it (not a crop)
+#   kyrwindowed Kyr4_1 --windowed: past the launcher (Enter) the game's 640x480 picture
+#               in a window of its size, wholly on the screen
 #   preview     Frnquo /p 0: the saver's preview, a 152x112 picture wholly on the screen
+#   modal       the menu's DirectX set-up, then its cancel box: each is the menu's modal
+#               transient, stays above it when the menu is raised and clicked, and keeps
+#               the focus; once the box is answered the focus is back in the menu
 # With wm, openbox manages the windows. Exit 77 (skipped) in a headless-only build.
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -120,6 +125,21 @@ windowed)
   on_screen "$id" || fail "the window is not wholly on the screen"
   xh_shot "$shots/windowed.png"
   ;;
+kyrwindowed)
+  xh_run "$scratch/kyr.log" "$bin/Kyr4_1" "${common[@]}" --windowed
+  launcher=$(xh_window "$XH_PID" "" 30)
+  [ -n "$launcher" ] || fail "Kyr4_1 showed no launcher"
+  sleep 0.5
+  xh_key "$launcher" Return
+  game() {
+    id=$(xh__find "$XH_PID" '^Kyr4_1$') || return 1
+    read -r _ _ gw gh <<<"$(xh_geom "$id")"
+    [ "$gw" = 640 ] && [ "$gh" = 480 ]
+  }
+  xh_wait_for 30 game || fail "the game's window is not 640x480: $(for i in $(xh_windows "$XH_PID"); do xh_geom "$i"; done)"
+  on_screen "$id" || fail "the game's window is not wholly on the screen"
+  xh_shot "$shots/kyrwindowed.png"
+  ;;
 fullscreen)
   xh_run "$scratch/fernel2.log" "$bin/Fernel2" "${common[@]}"
   id=$(xh_window "$XH_PID" "" 30)
@@ -150,8 +170,70 @@ preview)
   on_screen "$id" || fail "the preview is not wholly on the screen"
   xh_shot "$shots/preview.png"
   ;;
+modal)
+  # The windows from bottom to top: the manager's list of its clients, else the
+  # root's children in their stacking order (xwininfo lists the top first).
+  stacking() {
+    if [ -n "$wm" ]; then
+      xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr ',' '\n' | while read -r h; do echo $((h)); done
+    else
+      xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p' | tac | while read -r h; do echo $((h)); done
+    fi
+  }
+  above() { # A over B
+    local a b
+    a=$(stacking | grep -nx "$1" | cut -d: -f1)
+    b=$(stacking | grep -nx "$2" | cut -d: -f1)
+    [ -n "$a" ] && [ -n "$b" ] && [ "$a" -gt "$b" ]
+  }
+  transient_for() { [ "$(( $(xprop -id "$1" WM_TRANSIENT_FOR | sed -n 's/.*# *//p') ))" = "$2" ]; }
+  modal_state() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_MODAL; }
+  focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+  # The owners clicked, raised and (with a manager) activated: the modal window stays
+  # on top with the focus.
+  push_owners() {
+    local modalw=$1 o
+    shift
+    for o in "$@"; do
+      xdotool windowraise "$o"
+      [ -n "$wm" ] && xdotool windowactivate "$o" 2>/dev/null
+      xh_click "$o" 4 4 1 60
+      sleep 0.3
+      for other in "$@"; do above "$modalw" "$other" || fail "$(xh_title "$modalw") went under $(xh_title "$other") after $(xh_title "$o") was clicked and raised: $(stacking | tr '\n' ' ')"; done
+      xh_wait_for 3 focused "$modalw" || fail "the focus left $(xh_title "$modalw") for $(xdotool getwindowfocus)"
+    done
+  }
+  cap=18
+  [ -n "$wm" ] && cap=0
+  GP25_LANGID=0x411 xh_run "$scratch/menu.log" "$bin/GPmenu" "${common[@]}" --flow directx
+  main=$(xh_window "$XH_PID" '^Gramport menu' 30)
+  dlg=$(xh_window "$XH_PID" '^Direct X  Setup$' 30)
+  [ -n "$main" ] && [ -n "$dlg" ] || fail "the menu's DirectX set-up did not show"
+  transient_for "$dlg" "$main" || fail "the set-up is not the menu's transient: $(xprop -id "$dlg" WM_TRANSIENT_FOR)"
+  modal_state "$dlg" || fail "the set-up is not modal: $(xprop -id "$dlg" _NET_WM_STATE)"
+  xh_wait_for 5 focused "$dlg" || fail "the set-up did not take the focus"
+  push_owners "$dlg" "$main"
+  xh_shot "$shots/1-setup.png"
+  step "1-setup.png"
+  # Its cancel button ends it and brings up the menu's box, modal for the menu.
+  xh_click "$dlg" 303 $((204 + cap))
+  xh_gone "$dlg" || fail "the set-up stayed after its cancel button"
+  xh_wait_for 20 one_other "$XH_PID" "$main" || fail "no cancel box"
+  box=$(others "$XH_PID" "$main" | head -1)
+  transient_for "$box" "$main" || fail "the box is not the menu's transient: $(xprop -id "$box" WM_TRANSIENT_FOR)"
+  modal_state "$box" || fail "the box is not modal"
+  xh_wait_for 5 focused "$box" || fail "the box did not take the focus"
+  push_owners "$box" "$main"
+  xh_shot "$shots/2-box.png"
+  step "2-box.png"
+  xh_key "$box" Return
+  xh_gone "$box" || fail "the box stayed after Return"
+  xh_wait_for 5 focused "$main" || fail "the focus did not come back to the menu: $(xdotool getwindowfocus)"
+  xh_shot "$shots/3-back.png"
+  step "3-back.png"
+  ;;
 *)
-  fail "usage: xwindow_test.sh BUILD HEADLESS_ONLY install|windowed|fullscreen|preview [wm]"
+  fail "usage: xwindow_test.sh BUILD HEADLESS_ONLY install|windowed|kyrwindowed|fullscreen|preview|modal [wm]"
   ;;
 esac
 echo ok

@@ -17,7 +17,7 @@
 #include "platform/testing.h"
 #include "services/reg.h"
 #include "tools/discs/fielddisc.h"
-#include "tools/discs/frn2disc.h"
+#include "tools/discs/frn2sample.h"
 #include "tools/writers/savwriter.h"
 
 namespace {
@@ -840,10 +840,13 @@ TEST_F(Program, TheRealBackendRunsUnderAVirtualDisplay) {
   EXPECT_EQ(r.code, 1) << r.err;
 }
 
+// The real-window runs, without a window manager and under openbox.
+struct ProgramInWindow : Program, ::testing::WithParamInterface<bool> {};
+
 // In a real window: a quick tap of F9 (down and up at once, between two of the game's input
 // scans) starts the quit fade and the game ends by itself.
-TEST_F(Program, TakesAQuickKeyTapInARealWindow) {
-  plat::XDisplay x;
+TEST_P(ProgramInWindow, TakesAQuickKeyTap) {
+  plat::XDisplay x(GetParam());
   GP25_START_XVFB(x);
   plat::DisplayProgram p(x.name(), "env SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" + plat::programsDir() +
                                        "/Fernel2' --windowed --prefix '" + sb.prefix() + "' --disc '" + disc +
@@ -857,8 +860,8 @@ TEST_F(Program, TakesAQuickKeyTapInARealWindow) {
 
 // In a real window SIGTERM ends the game even in the box of a fatal error, which runs
 // a loop of its own; the box goes with it.
-TEST_F(Program, SigtermEndsTheGameInItsFatalBoxInARealWindow) {
-  plat::XDisplay x;
+TEST_P(ProgramInWindow, SigtermEndsTheGameInItsFatalBox) {
+  plat::XDisplay x(GetParam());
   GP25_START_XVFB(x);
   std::filesystem::remove(disc + "/Fernel2/dat/version.dat");
   plat::DisplayProgram p(x.name(), "env SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 '" + plat::programsDir() +
@@ -876,5 +879,8 @@ TEST_F(Program, SigtermEndsTheGameInItsFatalBoxInARealWindow) {
   // No window of the game's name is left on the display.
   EXPECT_FALSE(p.xdotool("search --name FernelQuorra2nd"));
 }
+
+INSTANTIATE_TEST_SUITE_P(RealWindow, ProgramInWindow, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "UnderOpenbox" : "Bare"; });
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "fernel2/enemies/enmcaster.h"
 #include "fernel2/enemies/enmframe.h"
 #include "fernel2/enemies/enmside.h"
-#include "fernel2/enemies/enmspawn.h"
+#include "fernel2/enemies/enmstat.h"
 #include "fernel2/enemies/enmspinner.h"
 #include "fernel2/field/eff.h"
 #include "fernel2/field/effspr.h"

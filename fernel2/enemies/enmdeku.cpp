@@ -9,7 +9,7 @@
 #include "fernel2/enemies/enmanim.h"
 #include "fernel2/enemies/enmdekuparts.h"
 #include "fernel2/enemies/enmframe.h"
-#include "fernel2/enemies/enmspawn.h"
+#include "fernel2/enemies/enmstat.h"
 #include "fernel2/field/eff.h"
 #include "fernel2/field/map.h"
 #include "fernel2/field/ply.h"

@@ -11,7 +11,7 @@
 #include "fernel2/enemies/enmdekuhover.h"
 #include "fernel2/enemies/enmdekuparts.h"
 #include "fernel2/enemies/enmframe.h"
-#include "fernel2/enemies/enmspawn.h"
+#include "fernel2/enemies/enmstat.h"
 #include "fernel2/field/eff.h"
 #include "fernel2/field/map.h"
 #include "fernel2/gfx/scr.h"

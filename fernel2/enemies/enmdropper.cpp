@@ -5,7 +5,7 @@
 #include "engine/mth.h"
 #include "fernel2/enemies/enmframe.h"
 #include "fernel2/enemies/enmhopper.h"
-#include "fernel2/enemies/enmspawn.h"
+#include "fernel2/enemies/enmstat.h"
 #include "fernel2/field/map.h"
 #include "fernel2/gfx/sfx.h"
 #include "fernel2/gfx/utl.h"

@@ -5,7 +5,7 @@
 #include "engine/act.h"
 #include "engine/gsq.h"
 #include "engine/spc.h"
-#include "fernel2/enemies/enmspawn.h"
+#include "fernel2/enemies/enmstat.h"
 #include "fernel2/field/eff.h"
 #include "fernel2/field/effspr.h"
 #include "fernel2/field/map.h"

@@ -10,7 +10,7 @@
 #include "engine/spc.h"
 #include "fernel2/enemies/enmexpl.h"
 #include "fernel2/enemies/enmframe.h"
-#include "fernel2/enemies/enmspawn.h"
+#include "fernel2/enemies/enmstat.h"
 #include "fernel2/field/eff.h"
 #include "fernel2/field/itm.h"
 #include "fernel2/field/map.h"

@@ -9,7 +9,7 @@
 #include "engine/spc.h"
 #include "fernel2/enemies/enmframe.h"
 #include "fernel2/enemies/enmside.h"
-#include "fernel2/enemies/enmspawn.h"
+#include "fernel2/enemies/enmstat.h"
 #include "fernel2/field/eff.h"
 #include "fernel2/field/effspr.h"
 #include "fernel2/field/map.h"

@@ -6,7 +6,7 @@
 #include "engine/mth.h"
 #include "engine/spc.h"
 #include "fernel2/enemies/enmframe.h"
-#include "fernel2/enemies/enmspawn.h"
+#include "fernel2/enemies/enmstat.h"
 #include "fernel2/field/eff.h"
 #include "fernel2/field/map.h"
 #include "fernel2/field/ply.h"

@@ -4,32 +4,20 @@
 #include "engine/gsq.h"
 #include "engine/spc.h"
 #include "fernel2/field/cmdatk.h"
+#include "fernel2/field/cmdeff.h"
 #include "fernel2/field/cmdevt.h"
 #include "fernel2/field/cmditm.h"
-#include "fernel2/field/cmdeff.h"
-#include "fernel2/field/map.h"
-#include "fernel2/field/ply.h"
 #include "fernel2/field/cmdobj.h"
 #include "fernel2/field/cmdprop.h"
 #include "fernel2/field/cmdscr.h"
 #include "fernel2/field/cmdui.h"
-#include "fernel2/field/gmkset.h"
+#include "fernel2/field/gmkcmd.h"
+#include "fernel2/field/map.h"
+#include "fernel2/field/ply.h"
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/gsqexec.h"
 #include "fernel2/gfx/gsqslot.h"
 #include "platform/debug.h"
-
-namespace {
-// 1568 bytes a set: 65 records and a spare 8 bytes.
-CelRecord cmdSpriteCels[6][CMD_SPRITE_CELS + 1];
-}  // namespace
-
-MapSpriteSet mapSpriteSets[CMD_SPRITE_SETS] = {
-    {0xFFFFFFFF, cmdSpriteCels[0], nullptr, 0}, {0xFFFFFFFF, cmdSpriteCels[1], nullptr, 0},
-    {0xFFFFFFFF, cmdSpriteCels[2], nullptr, 0}, {0xFFFFFFFF, cmdSpriteCels[3], nullptr, 0},
-    {0xFFFFFFFF, cmdSpriteCels[4], nullptr, 0}, {0xFFFFFFFF, cmdSpriteCels[5], nullptr, 0},
-    {0xFFFFFFFF, nullptr, nullptr, 0},          {0xFFFFFFFF, nullptr, nullptr, 0},
-};
 
 ActRecord* cmdCamera = nullptr;
 

@@ -7,7 +7,6 @@
 #include "engine/act.h"
 #include "engine/gsq.h"
 #include "engine/spc.h"
-#include "fernel2/field/cmd.h"
 #include "fernel2/field/cmdevt.h"
 #include "fernel2/field/cmdeff.h"
 #include "fernel2/field/eff.h"

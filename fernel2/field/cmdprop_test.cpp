@@ -82,7 +82,7 @@ TEST_F(CmdProp, EachSpawnSetsUpItsObject) {
     EXPECT_EQ(o->slot, 0) << c.src;
     EXPECT_EQ(o->pc, GSQlabel(o, 0, 1)) << c.src;
     for (const Word& w : c.words) EXPECT_EQ(W(o, w.at), w.v) << c.src << " @" << w.at;
-    if (c.exec == GMKfloorSwitch) EXPECT_EQ(o->shake[2], -48 * PX);
+    if (c.exec == GMKfloorSwitch) { EXPECT_EQ(o->shake[2], -48 * PX); }
     if (c.exec == GMKchest) {
       ItemRecord want{};
       ITMdecode(0, &want);

@@ -100,11 +100,11 @@ TEST_F(Effects, EveryMemberHasItsLookAndItsLife) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->list, 5u);
     EXPECT_EQ(a->flags, r.flags);
-    if (r.chr) EXPECT_EQ(a->chr, r.chr);
+    if (r.chr) { EXPECT_EQ(a->chr, r.chr); }
     EXPECT_EQ(a->attr, r.attr);
     EXPECT_EQ(a->draw, r.draw);
     EXPECT_EQ(a->blend, r.blend);
-    if (r.scale) EXPECT_EQ(a->scaleX, r.scale);
+    if (r.scale) { EXPECT_EQ(a->scaleX, r.scale); }
     int made = 0;
     uint32_t serial = ACTserial(a);
     int life = -1;
@@ -209,7 +209,7 @@ TEST_F(Effects, TheEffectsLevelDrawsPlainlyAndLeavesTheRingOut) {
     EXPECT_EQ(count(EFFhitSparkExec), 5);
     EXPECT_EQ(count(EFFflashRingExec), level == 2 ? 1 : 0);
     for (ActRecord* a : list5())
-      if (a->exec == SPCfuncId(EFFhitSparkExec)) EXPECT_EQ(a->draw, level == 2 ? mixId() : 0u);
+      if (a->exec == SPCfuncId(EFFhitSparkExec)) { EXPECT_EQ(a->draw, level == 2 ? mixId() : 0u); }
     ActRecord* aura = EFFhealAura(owner(100 * PX, 100 * PX));
     ActRecord* h = EFFhealSpark(aura);
     EXPECT_EQ(h->draw, level == 2 ? mixId() : 0u);
@@ -238,8 +238,9 @@ TEST_F(Effects, HitSparksOfModeThreeHaveNoSpeedAndTheModesSpreadTheirAxes) {
       int64_t limit = mode == 3 ? 0 : (mode == 1 && k == 1) || (mode == 2 && k == 0) ? 12 * PX : 6 * PX;
       EXPECT_LE(most[k], limit) << k;
     }
-    if (mode == 3)
+    if (mode == 3) {
       for (int k = 0; k < 3; k++) EXPECT_EQ(most[k], 0);
+    }
   }
   ACTfreeLists(5, 6);
   EFFsparkBurst(kAt, 0, 0);

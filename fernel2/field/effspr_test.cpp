@@ -214,7 +214,7 @@ TEST_F(Effects, BalloonsByStyleFollowTheirOwnerAndGoWithIt) {
         ASSERT_EQ(e->scaleX, want) << n;
       }
     }
-    if (style == 2) EXPECT_EQ(e->shake[0], 0);
+    if (style == 2) { EXPECT_EQ(e->shake[0], 0); }
     EXPECT_EQ(lifeOf(e), 10);  // 60 frames counted down
   }
   // A balloon goes with its owner, also when the record is at once someone else's.

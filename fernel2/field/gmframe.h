@@ -7,19 +7,7 @@
 
 #include "fernel2/gfx/actsys.h"
 #include "fernel2/gfx/dgl.h"
-
-enum : uint32_t {
-  GM_MODE_FIELD = 0,
-  GM_MODE_OPENING = 7,
-  GM_MODE_ENDING = 8,
-  GM_MODE_BACK_TO_TITLE = 9,
-  GM_MODE_TITLE = 10,
-  GM_MODE_NEW_GAME = 11,
-  GM_MODE_CONTINUE = 12,
-  GM_MODE_RESTART = 13,
-  GM_MODE_QUIT = 99,
-  GM_MODE_FROZEN = 100,  // no mode function: nothing runs
-};
+#include "fernel2/gfx/gm.h"
 
 // The field objects' per-pass counter, cleared before each logic pass.
 extern uint32_t gmObjPassCount;

@@ -2,9 +2,6 @@
 
 #include "engine/act.h"
 #include "fernel2/field/atk.h"
-#include "fernel2/field/gmkhaz.h"
-#include "fernel2/field/gmktrap.h"
-#include "fernel2/field/gmkwind.h"
 #include "fernel2/field/map.h"
 #include "fernel2/field/ply.h"
 #include "fernel2/gfx/gsqexec.h"
@@ -57,18 +54,4 @@ bool GMKwindBlown(const ActRecord* a, bool objects) {
   if (family == 0x30100) return false;
   return k == 0x70002 || group == 0x60000 || group == 0x20000 || family == 0x30200 || k == 0x10100 ||
          (objects && group == 0x30000);
-}
-
-void GMKinstallCommands(GsqExecHandler* h) {
-  h[57] = CMDspawnFlame;
-  h[58] = CMDspawnGate;
-  h[59] = CMDspawnPillar;
-  h[64] = CMDspawnArrow;
-  h[65] = CMDspawnSpikeFloor;
-  h[66] = CMDspawnBoulder;
-  h[67] = CMDspawnFallingDrop;
-  h[68] = CMDspawnElementTrap;
-  h[70] = CMDspawnVent;
-  h[74] = CMDspawnWind;
-  h[76] = CMDspawnFlameJet;
 }

@@ -8,7 +8,6 @@
 
 #include "fernel2/field/obj.h"
 #include "fernel2/gfx/actsys.h"
-#include "fernel2/gfx/gsqexec.h"
 
 constexpr Fixed16 GMK_PX = 0x10000;
 
@@ -55,6 +54,3 @@ uint32_t GMKanimate(ActRecord* a, const uint32_t (&table)[N]) {
 // and the player (with `objects`, every object of kind group 0x30000 too), never an
 // actor of kind group 0x301xx.
 bool GMKwindBlown(const ActRecord* a, bool objects);
-
-// Puts the spawn commands of these objects into the field command table (128 entries).
-void GMKinstallCommands(GsqExecHandler* table);

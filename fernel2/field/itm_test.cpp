@@ -31,12 +31,12 @@ TEST_F(Itm, FixedAndGeneratedRecords) {
   potion.code = 0x901, potion.icon = 9, potion.value = 30, potion.ench[0] = 16 | 3;
   spec.fixed[0x901] = potion;
   spec.fixedNames[0x901] = "Potion";
-  spec.bases[1 << 4 | 2] = ItemSqBase{40, 12, 32 | 3, 500, 100, "Sword"};       // attack +20 %
-  spec.bases[5 << 4 | 0] = ItemSqBase{10, 0, 0, 0xFFFF, 50, "Mail"};
-  spec.prefixes[0] = ItemSqAffix{0, 0, ""};
-  spec.prefixes[2 << 3 | 1] = ItemSqAffix{8 | 4, 25, "Hot"};                  // fire, level 4
-  spec.suffixes[3 << 3 | 2] = ItemSqAffix{8 | 2, 10, "of Iron"};              // durability +50 %
-  spec.suffixes[4 << 3 | 0] = ItemSqAffix{32 | 1, 5, "of Haste"};             // wait -(-1)
+  spec.bases[1 << 4 | 2] = ItemSqBase{40, 12, 32 | 3, 500, 100, "Sword", ""};       // attack +20 %
+  spec.bases[5 << 4 | 0] = ItemSqBase{10, 0, 0, 0xFFFF, 50, "Mail", ""};
+  spec.prefixes[0] = ItemSqAffix{0, 0, "", ""};
+  spec.prefixes[2 << 3 | 1] = ItemSqAffix{8 | 4, 25, "Hot", ""};                  // fire, level 4
+  spec.suffixes[3 << 3 | 2] = ItemSqAffix{8 | 2, 10, "of Iron", ""};              // durability +50 %
+  spec.suffixes[4 << 3 | 0] = ItemSqAffix{32 | 1, 5, "of Haste", ""};             // wait -(-1)
   load(spec);
 
   ItemRecord r;

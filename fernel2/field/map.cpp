@@ -7,7 +7,7 @@
 
 #include "engine/act.h"
 #include "engine/fld.h"
-#include "fernel2/field/ply.h"
+#include "fernel2/field/plyrec.h"
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/scr.h"
 #include "fernel2/gfx/utl.h"

@@ -4,8 +4,8 @@
 
 #include "engine/act.h"
 #include "engine/gsq.h"
-#include "fernel2/field/cmd.h"
 #include "fernel2/field/map.h"
+#include "fernel2/field/mapspr.h"
 #include "fernel2/field/obj.h"
 #include "fernel2/field/ply.h"
 #include "fernel2/gfx/utl.h"

@@ -62,20 +62,6 @@ void PLYdustPuff(const ActRecord* p) {
   w[528 / 4] = int32_t(UTLrand(8));
 }
 
-ActRecord* PLYfind() {
-  int w = ACTwalkBegin(2);
-  ActRecord* found = nullptr;
-  while (void* r = ACTwalkNext(w)) {
-    auto* a = static_cast<ActRecord*>(r);
-    if ((a->kind & 0x0FFFFFFF) == PLY_KIND) {
-      found = a;
-      break;
-    }
-  }
-  ACTwalkEnd(w);
-  return found;
-}
-
 int32_t PLYdistance3D(const Fixed16* a, const Fixed16* b) {
   auto sq = [](int64_t d) { return uint64_t(d * d); };
   auto root = [](uint64_t v) { return UTLsqrt(v > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(v)); };

@@ -9,7 +9,7 @@
 #include "fernel2/field/eff.h"
 #include "fernel2/field/itm.h"
 #include "fernel2/field/map.h"
-#include "fernel2/field/ply.h"
+#include "fernel2/field/plyrec.h"
 #include "fernel2/gfx/actdraw.h"
 #include "fernel2/gfx/bg.h"
 #include "fernel2/gfx/scr.h"

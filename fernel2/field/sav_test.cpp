@@ -137,7 +137,7 @@ TEST_F(Sav, SlotsRoundTripAndTamperingMakesThemAbsent) {
     EXPECT_EQ(SAVloadSlot(3), c.loads) << c.at;
     EXPECT_EQ(SAVslotHeader(3, &h), c.loads) << c.at;
     EXPECT_EQ(h.valid, c.loads);
-    if (!c.loads) EXPECT_EQ(gsqGame.vars[0], 777);
+    if (!c.loads) { EXPECT_EQ(gsqGame.vars[0], 777); }
   }
   Bytes shorter(file.begin(), file.end() - 1);
   put("saves/save4.sav", shorter);
@@ -154,8 +154,8 @@ ItemSqSpec items() {
   sword.attack = 20, sword.wait = 12, sword.maxDur = 500, sword.value = 100, sword.name = "Sword";
   spec.bases[1 << 4 | 2] = sword;
   spec.prefixes[0 << 3 | 0] = ItemSqAffix{};
-  spec.prefixes[3 << 3 | 1] = ItemSqAffix{32 | 2, 40, "Sharp"};
-  spec.suffixes[2 << 3 | 3] = ItemSqAffix{8 | 0, 10, "of Time"};
+  spec.prefixes[3 << 3 | 1] = ItemSqAffix{32 | 2, 40, "Sharp", ""};
+  spec.suffixes[2 << 3 | 3] = ItemSqAffix{8 | 0, 10, "of Time", ""};
   return spec;
 }
 

@@ -5,7 +5,6 @@
 #include "engine/act.h"
 #include "engine/snd.h"
 #include "fernel2/field/cmd.h"
-#include "fernel2/field/gmframe.h"
 #include "fernel2/field/itm.h"
 #include "fernel2/field/ply.h"
 #include "fernel2/field/plycam.h"

@@ -11,7 +11,7 @@
 #include "engine/spc.h"
 #include "fernel2/field/eff.h"
 #include "fernel2/field/itm.h"
-#include "fernel2/field/ply.h"
+#include "fernel2/field/plyrec.h"
 #include "fernel2/gfx/actblend.h"
 #include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/msq.h"

@@ -137,7 +137,7 @@ TEST_F(Ui, DescriptionLinesCutAt24BytesWithoutSplittingACharacter) {
     int n = UIsplitLines(c.text, lines, 8);
     EXPECT_EQ(n, c.n) << c.text;
     EXPECT_STREQ(lines[0], c.first);
-    if (c.second) EXPECT_STREQ(lines[1], c.second);
+    if (c.second) { EXPECT_STREQ(lines[1], c.second); }
   }
 }
 
@@ -397,7 +397,7 @@ TEST(UiLines, StatAndPriceLines) {
     r.code = c.code, r.attack = c.attack, r.maxDur = c.maxDur, r.dur = c.dur, r.value = c.value;
     char line[64] = "";
     EXPECT_EQ(UIitemStatLine(&r, line, sizeof line), c.stat != nullptr) << std::hex << c.code;
-    if (c.stat) EXPECT_STREQ(line, c.stat) << std::hex << c.code;
+    if (c.stat) { EXPECT_STREQ(line, c.stat) << std::hex << c.code; }
   }
   struct Price {
     int mode;

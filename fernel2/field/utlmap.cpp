@@ -1,7 +1,7 @@
 #include "fernel2/field/utlmap.h"
 
-#include "fernel2/field/cmd.h"
 #include "fernel2/field/map.h"
+#include "fernel2/field/mapspr.h"
 
 int32_t UTLresetMapSlots() {
   for (auto& s : mapSpawnSlots) s = 0xFFFFFFFF;

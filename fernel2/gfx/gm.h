@@ -25,6 +25,20 @@ extern uint32_t gmSeOn;
 extern int32_t gmBgmVolume;
 extern int32_t gmSeVolume;
 
+// The top-level modes of gmMode.
+enum : uint32_t {
+  GM_MODE_FIELD = 0,
+  GM_MODE_OPENING = 7,
+  GM_MODE_ENDING = 8,
+  GM_MODE_BACK_TO_TITLE = 9,
+  GM_MODE_TITLE = 10,
+  GM_MODE_NEW_GAME = 11,
+  GM_MODE_CONTINUE = 12,
+  GM_MODE_RESTART = 13,
+  GM_MODE_QUIT = 99,
+  GM_MODE_FROZEN = 100,  // no mode function: nothing runs
+};
+
 // The top-level mode (GM_MODE_...; any value a script sets) and whether its set-up
 // has finished (the back-to-title key acts only then).
 extern uint32_t gmMode;

@@ -122,7 +122,7 @@ TEST_F(Gfx, ImagesLoadWithEachLayoutFromCnxAndTheLanguageFolder) {
     EXPECT_EQ(hot[0], c.hotX) << int(c.sub);
     EXPECT_EQ(hot[1], c.hotY) << int(c.sub);
     EXPECT_EQ(a->pc, GSQgetLabel(1, 0) + (c.layout == 'h' ? 16u : 12u) + 8) << int(c.sub);
-    if (c.system) EXPECT_NE(DGLmappedPixels(20, nullptr), nullptr) << int(c.sub);
+    if (c.system) { EXPECT_NE(DGLmappedPixels(20, nullptr), nullptr) << int(c.sub); }
   }
 }
 

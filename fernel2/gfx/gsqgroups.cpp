@@ -1,5 +1,6 @@
 #include "fernel2/gfx/gsqgroups.h"
 
+#include "engine/bld.h"
 #include "engine/gsq.h"
 #include "engine/gsqsnd.h"
 #include "engine/spc.h"
@@ -48,7 +49,7 @@ void sqSound(ActRecord* a) {
 }  // namespace
 
 void GSQinstallFernelGroups() {
-  GSQsetBuild(GSQ_BUILD_FERNEL);
+  BLDselect(BLD_FERNEL2, BLD_SCRIPTS);
   GSQexecClearGroups();
   for (int g = 0; g < 16; g++) GSQexecSetGroupHandler(g, GSQ_calc);
   GSQexecSetGroup(0x10, kControl.h, GSQ_CTL_SUBOPS);

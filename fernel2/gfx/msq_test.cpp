@@ -122,7 +122,7 @@ TEST_F(Msq, FacesFallBackAndTheSearchEnds) {
     r.face = c.face;
     r.pitchAndFamily = 0x74;
     MSQsetFont(&r, 2);
-    if (c.ends) EXPECT_STREQ(r.face, c.ends) << c.face;
+    if (c.ends) { EXPECT_STREQ(r.face, c.ends) << c.face; }
     else EXPECT_EQ(r.face, nullptr) << c.face;
     EXPECT_EQ(r.pitchAndFamily, c.ends && std::string(c.ends) == c.face ? 0x74 : 0x04) << c.face;
     EXPECT_NE(MSQfont(2), nullptr) << c.face;  // made without a face: the system's choice
@@ -360,7 +360,7 @@ TEST_F(Msq, ScriptCodeRunsWithinTheStep) {
     EXPECT_EQ(GSQgetVar(5), 1) << int(c.sub);
     if (!c.lives) continue;
     EXPECT_EQ(x(a), c.shown) << int(c.sub);
-    if (c.group == 0x40) EXPECT_EQ(a->pc, 0x1234u);
+    if (c.group == 0x40) { EXPECT_EQ(a->pc, 0x1234u); }
     else EXPECT_EQ(a->exec, SPCfuncId(GSQexec));
     ACTdelete(a);
   }

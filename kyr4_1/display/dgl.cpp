@@ -6,7 +6,6 @@
 #include "engine/kyrdisplay.h"
 #include "engine/mth.h"
 #include "engine/spc.h"
-#include "kyr4_1/display/dglload.h"
 #include "platform/debug.h"
 #include "platform/msgbox.h"
 
@@ -350,25 +349,6 @@ int DGLclearScreen() {
   DGLbltPrimary(x, y, flags);
   plat::ddFill(*back(), nullptr, 0x0010);
   return 1;
-}
-
-void DGLregister() {
-  KyrDisplay d = KYRgetDisplay();
-  d.dglLoadBitmap = [](int slot, const uint8_t* block, uint32_t size, uint32_t flags) {
-    return DGLloadBitmap(slot, block, size, flags);
-  };
-  d.dglLoadSurface = [](int slot, uint32_t block) { return DGLloadSurface(slot, block); };
-  d.dglSetSurfaceInfo = [](int slot, int kind, const uint32_t* args, int count) {
-    return DGLsetSurfaceInfo(slot, kind, args, count);
-  };
-  d.dglSetColorKey = [](int slot) { DGLsetColorKey(slot, 0); };
-  d.dglReleaseSurface = [](int slot) { DGLreleaseSurface(slot); };
-  d.dglSurfaceWidth = [](int slot) {
-    SurfaceSlot* s = DGLslot(slot, "DGLsurfaceWidth");
-    return s ? int(s->width) : 0;
-  };
-  d.dglCelFunction = [](int slot, uint8_t* part, uint16_t cel) { DGLcelFunction(slot, part, cel); };
-  KYRsetDisplay(d);
 }
 
 }  // namespace kyr::dgl

@@ -6,8 +6,8 @@
 // blitters and capture dglblt.h.
 //
 // The 2D game has a DGL library of the same names (fernel2/gfx); this one lives in
-// namespace kyr::dgl. DGLregister hands the surface functions to the engine's file
-// instructions (engine/kyrdisplay.h).
+// namespace kyr::dgl. DGLregister (dglload.h) hands the surface functions to the
+// engine's file instructions (engine/kyrdisplay.h).
 #include <cstdint>
 #include <vector>
 
@@ -105,8 +105,5 @@ void DGLtextureDrawn(int texture);
 // The surface of a slot number from a script, null (with a diagnostic naming caller)
 // when it is outside the table or empty.
 SurfaceSlot* DGLslot(int slot, const char* caller);
-
-// Registers the surface functions with the engine's file instructions.
-void DGLregister();
 
 }  // namespace kyr::dgl

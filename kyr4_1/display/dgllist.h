@@ -7,18 +7,9 @@
 #include <cstdint>
 
 #include "engine/act.h"
+#include "kyr4_1/display/dglbits.h"
 
 namespace kyr::dgl {
-
-// Display bits of the task flag word.
-constexpr uint32_t DGL_RENDER_RECORD = 0x1;  // the 3D pass submits the display part as it is
-constexpr uint32_t DGL_FRONT_LIST = 0x2;
-constexpr uint32_t DGL_HIDDEN = 0x4;
-constexpr uint32_t DGL_DRAW_HOOK = 0x8;
-constexpr uint32_t DGL_BACK_LIST = 0x10;
-constexpr uint32_t DGL_SCREEN_SPRITE = 0x20;
-constexpr uint32_t DGL_AS_3D = 0x40;  // drawn as 3D at its place in the 2D order
-constexpr uint32_t DGL_FACING_QUAD = 0x20000000;
 
 // 2D mode byte of the display part: draw the task as a six-digit number.
 constexpr uint8_t DGL_NUMBER_MODE = 0x8;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/kyrdisplay.h"
 #include "engine/spc.h"
 #include "kyr4_1/display/dgl.h"
 #include "kyr4_1/display/dglblt.h"
@@ -387,6 +388,25 @@ void DGLcelFunction(int slot, const uint8_t* part, uint16_t cel) {
   std::memcpy(scratch + 8, &cel, 2);
   int32_t rect[4];
   s->draw(scratch, 1, rect);
+}
+
+void DGLregister() {
+  KyrDisplay d = KYRgetDisplay();
+  d.dglLoadBitmap = [](int slot, const uint8_t* block, uint32_t size, uint32_t flags) {
+    return DGLloadBitmap(slot, block, size, flags);
+  };
+  d.dglLoadSurface = [](int slot, uint32_t block) { return DGLloadSurface(slot, block); };
+  d.dglSetSurfaceInfo = [](int slot, int kind, const uint32_t* args, int count) {
+    return DGLsetSurfaceInfo(slot, kind, args, count);
+  };
+  d.dglSetColorKey = [](int slot) { DGLsetColorKey(slot, 0); };
+  d.dglReleaseSurface = [](int slot) { DGLreleaseSurface(slot); };
+  d.dglSurfaceWidth = [](int slot) {
+    SurfaceSlot* s = DGLslot(slot, "DGLsurfaceWidth");
+    return s ? int(s->width) : 0;
+  };
+  d.dglCelFunction = [](int slot, uint8_t* part, uint16_t cel) { DGLcelFunction(slot, part, cel); };
+  KYRsetDisplay(d);
 }
 
 }  // namespace kyr::dgl

@@ -48,4 +48,7 @@ int DGLdrawPathCell(const uint8_t* part, int dest, int32_t* outRect);
 // Draws cel of a slot onto the back buffer with a display part (instruction 0x17/33).
 void DGLcelFunction(int slot, const uint8_t* part, uint16_t cel);
 
+// Registers the surface functions with the engine's file instructions.
+void DGLregister();
+
 }  // namespace kyr::dgl

@@ -149,7 +149,7 @@ TEST_P(Text, RampsComeFromTheFontsPalette) {
   EXPECT_EQ(msqRamp[1][0x3F], msqRamp[1][0x30]);
   EXPECT_EQ(msqRamp[0][0x30], 0);  // entry 0 is black: transparent
   EXPECT_EQ(msqRamp[1][0x0A], 0);
-  if (f.green == 0x07E0) EXPECT_EQ(pack(255, 128, 0), 0xFBE0);
+  if (f.green == 0x07E0) { EXPECT_EQ(pack(255, 128, 0), 0xFBE0); }
   // The font loaded last defines both ramps, whatever row it is in.
   IndexedImage img = fontImage(20, 20, 2, 2);
   img.paletteRgb[5 * 3] = 0;

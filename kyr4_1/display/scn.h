@@ -6,13 +6,13 @@
 #include <cstdint>
 
 #include "engine/act.h"
-#include "kyr4_1/display/dgllist.h"
+#include "kyr4_1/display/dglbits.h"
 #include "kyr4_1/display/mtx.h"
 #include "kyr4_1/display/rdrpass.h"
 
 namespace kyr::scn {
 
-// The task flags the pass reads are the display bits of dgllist.h: DGL_RENDER_RECORD
+// The task flags the pass reads are the display bits of dglbits.h: DGL_RENDER_RECORD
 // (float form), DGL_FRONT_LIST and DGL_BACK_LIST (skipped), DGL_HIDDEN,
 // DGL_DRAW_HOOK (the draw function), DGL_SCREEN_SPRITE (a kind-18 object), DGL_AS_3D
 // (drawn at once by SCNdrawTask) and DGL_FACING_QUAD (a billboard).

@@ -22,6 +22,7 @@
 #include "kyr4_1/display/anm.h"
 #include "kyr4_1/display/cam.h"
 #include "kyr4_1/display/dgl.h"
+#include "kyr4_1/display/dglload.h"
 #include "kyr4_1/display/dglblt.h"
 #include "kyr4_1/display/mdl.h"
 #include "kyr4_1/display/msq.h"
@@ -50,11 +51,6 @@ namespace kyr::tac {
 
 using namespace plat;
 
-AppState app = [] {
-  AppState a{};
-  a.displayFlags = dgl::DGL_SECONDARY;
-  return a;
-}();
 BoardOption appBoard;
 RenderSettings appRender;
 

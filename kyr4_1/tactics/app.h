@@ -8,30 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "kyr4_1/tactics/appstate.h"
 #include "platform/dialog.h"
 #include "platform/window.h"
 
 // The tactical game lives in namespace kyr::tac, beside the display layer's kyr::dgl.
 namespace kyr::tac {
-
-// Start-up states.
-enum : int32_t { APP_LAUNCHER = 0, APP_APPLY = 1, APP_STARTUP = 2, APP_FIRST_PRESENT = 3, APP_RUNNING = 4 };
-
-struct AppState {
-  plat::Hwnd window;
-  int32_t state;
-  int32_t quit;         // set by WM_DESTROY: the loop ends
-  int32_t inputActive;  // 1 while the window is active
-  uint8_t capture;      // F8 works only when non-zero
-  uintptr_t hook;
-  uint32_t displayFlags;
-  bool noSecondDisplay;  // the "s" switch (replaced by the Secondary setting)
-  char programFolder[260];
-  uint32_t language;
-  plat::DlgBitmap picture;  // the launcher's picture (empty: none)
-  bool palette;             // a palette was made for it
-};
-extern AppState app;
 
 // The GraphicBoardOption values, in memory as in the registry.
 struct BoardOption {

@@ -11,8 +11,8 @@
 #include "engine/snd.h"
 #include "engine/spc.h"
 #include "kyr4_1/display/dgl.h"
-#include "kyr4_1/tactics/app.h"
 #include "kyr4_1/tactics/apparts.h"
+#include "kyr4_1/tactics/appstate.h"
 #include "kyr4_1/tactics/crp.h"
 #include "platform/clock.h"
 #include "platform/debug.h"
@@ -25,7 +25,6 @@ AppClock appClock = {0, 0, {}, 0, 0, 1};
 PadState appPads[2];
 void (*appTickHook)(int frames);
 uint32_t appOptions;
-uint32_t appTables[9];
 
 namespace {
 

@@ -4,6 +4,8 @@
 // of every logic frame and the shutdown the main window's destruction runs.
 #include <cstdint>
 
+#include "kyr4_1/tactics/apptab.h"
+
 namespace kyr::tac {
 
 struct AppClock {
@@ -30,8 +32,6 @@ extern PadState appPads[2];
 // block of the tactical records' region.
 constexpr uint32_t kOptionsSize = 80;
 extern uint32_t appOptions;
-// The nine data tables of "seq_dat.cfs" (script addresses): entries 0-7 and 16.
-extern uint32_t appTables[9];
 
 int APPinit();
 // Maps the tactical records (zeroed) and gives the options block its starting values.

@@ -72,7 +72,7 @@ TEST_F(Control, EverySubOpContinues) {
     t->ip = s;
     gsqYield = 0;
     GSQ_BTLCTRL(t);
-    if (c.goes == JUMP) EXPECT_EQ(t->ip, j);
+    if (c.goes == JUMP) { EXPECT_EQ(t->ip, j); }
     else EXPECT_EQ(t->ip, s + uint32_t(c.goes));
     EXPECT_EQ(gsqYield != 0, c.goes == WAIT);
     gsqYield = 0;

@@ -5,7 +5,7 @@
 #include "engine/kyrtactics.h"
 #include "engine/spc.h"
 #include "kyr4_1/display/msq.h"
-#include "kyr4_1/tactics/appframe.h"
+#include "kyr4_1/tactics/apptab.h"
 #include "kyr4_1/tactics/wnd.h"
 #include "platform/debug.h"
 

@@ -14,7 +14,7 @@
 #include "kyr4_1/tactics/btl.h"
 #include "kyr4_1/tactics/btlcmd.h"
 #include "kyr4_1/tactics/crp.h"
-#include "kyr4_1/tactics/crpcmd.h"
+#include "kyr4_1/tactics/crpins.h"
 #include "kyr4_1/tactics/wndgauge.h"
 
 namespace kyr::tac {

@@ -6,7 +6,7 @@
 #include "engine/kyrdisplay.h"
 #include "engine/mth.h"
 #include "engine/spc.h"
-#include "kyr4_1/tactics/crpcmd.h"
+#include "kyr4_1/tactics/crpins.h"
 
 namespace kyr::tac {
 

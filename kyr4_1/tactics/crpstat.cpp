@@ -10,7 +10,7 @@
 #include "kyr4_1/tactics/btl.h"
 #include "kyr4_1/tactics/btlturn.h"
 #include "kyr4_1/tactics/crp.h"
-#include "kyr4_1/tactics/crpcmd.h"
+#include "kyr4_1/tactics/crpins.h"
 #include "kyr4_1/tactics/crpdisp.h"
 #include "kyr4_1/tactics/wndgauge.h"
 

@@ -15,7 +15,7 @@
 #include "kyr4_1/display/tex.h"
 #include "kyr4_1/tactics/appframe.h"
 #include "kyr4_1/tactics/crp.h"
-#include "kyr4_1/tactics/crpcmd.h"
+#include "kyr4_1/tactics/crpins.h"
 #include "kyr4_1/tactics/crpmgmt.h"
 #include "kyr4_1/tactics/wndgauge.h"
 #include "platform/lebytes.h"

@@ -11,7 +11,7 @@
 #include "kyr4_1/display/rdrpass.h"
 #include "kyr4_1/tactics/appframe.h"
 #include "kyr4_1/tactics/crp.h"
-#include "kyr4_1/tactics/crpcmd.h"
+#include "kyr4_1/tactics/crpins.h"
 #include "kyr4_1/tactics/crpdisp.h"
 #include "kyr4_1/tactics/dunauto.h"
 #include "kyr4_1/tactics/dunexpgoal.h"

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/act.h"
+#include "engine/bld.h"
 #include "engine/gsq.h"
 #include "engine/snd.h"
 #include "engine/spc.h"
@@ -112,9 +113,7 @@ void loadMap(const std::string& hostDir, const MapLayer& height) {
 }
 
 bool startSound(const std::string& hostDir, const std::string& winDir) {
-  SndBuild b;
-  b.program = SND_FERNEL2;
-  SNDconfigure(b);
+  BLDselect(BLD_FERNEL2, BLD_SOUND);
   if (SNDinit(0, SND_PART_WAVE) != 1) return false;
   WlkEntry e;
   e.data.assign(64, 0x80);

@@ -3,9 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/discs/fielddisc.h"
 #include "tools/writers/fldwriter.h"
-#include "tools/discs/frn2sample.h"
 #include "tools/discs/frn2sheet.h"
 #include "tools/writers/mlkwriter.h"
 #include "tools/writers/wlkwriter.h"
@@ -62,26 +60,4 @@ bool FRN2writeDisc(const std::string& dir, const Frn2DiscOptions& options, std::
   if (options.version) w.put("dat/version.dat", std::vector<uint8_t>(version.begin(), version.end()));
   titleSheets(w);
   return w.ok;
-}
-
-int FRN2writeSampleGame(const std::string& root, std::string* err) {
-  // The field disc's sheets and set-up, with the sample's script and items; then its
-  // own map, pictures, sounds and enemies' statistics over them.
-  FieldDiscOptions o;
-  o.script = FRN2sampleScript(), o.items = FRN2sampleItems();
-  std::string why;
-  if (!FIELDwriteDisc(root, o, &why)) {
-    if (err) *err = why;
-    return 0;
-  }
-  Frn2Files w{root + "/Fernel2", &why};
-  MapLayer heights = FRN2sampleHeights();
-  w.put("map/field1.map", MAPWbuild(heights));
-  w.put("map/field0.map", MAPWbuild(FRN2sampleTiles(heights)));
-  FRN2writeSampleArt(w);
-  w.put("dat/frn2nd.wlk", FRN2sampleWaves());
-  w.put("dat/frn2nd.mlk", FRN2sampleMusic());
-  w.put("seq/enemy.sq", FRN2sampleEnemies());
-  if (!w.ok && err) *err = why;
-  return w.ok ? 1 : 0;
 }

@@ -11,8 +11,3 @@ struct Frn2DiscOptions {
 };
 // Writes the disc's files below the host folder dir; false with a message on failure.
 bool FRN2writeDisc(const std::string& dir, const Frn2DiscOptions& options = {}, std::string* error = nullptr);
-
-// Writes the Fernel2 folder (and the shared "dat"/"cnx"/... files Fernel2 reads) of a sample
-// disc below ROOT (the folder that holds the disc's top, where "Fernel2\" lies). 1 on success,
-// else 0 with a one-line reason in *err.
-int FRN2writeSampleGame(const std::string &root, std::string *err);

@@ -3,7 +3,7 @@
 // villager who talks (and rewards the pumpkins), a merchant who trades, a chest,
 // pumpkins to pick up, a record stone that saves and three kinds of enemy, its field script and items, and the
 // pictures, sounds and music of the title and the field.
-// FRN2writeSampleGame (frn2disc.h) puts them over a field disc.
+// FRN2writeSampleGame puts them over a field disc.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,3 +28,8 @@ void FRN2writeSampleArt(Frn2Files& w);
 // The wave bank (64 short sounds made here) and the music library (18 songs).
 std::vector<uint8_t> FRN2sampleWaves();
 std::vector<uint8_t> FRN2sampleMusic();
+
+// Writes the Fernel2 folder (and the shared "dat"/"cnx"/... files Fernel2 reads) of a sample
+// disc below ROOT (the folder that holds the disc's top, where "Fernel2\" lies). 1 on success,
+// else 0 with a one-line reason in *err.
+int FRN2writeSampleGame(const std::string& root, std::string* err);

@@ -1,6 +1,6 @@
 #include "tools/discs/sampledisc.h"
 
-#include "tools/discs/frn2disc.h"
+#include "tools/discs/frn2sample.h"
 #include "tools/discs/kyrsample.h"
 #include "tools/discs/menudisc.h"
 

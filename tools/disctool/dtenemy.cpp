@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/act.h"
+#include "engine/bld.h"
 #include "engine/gsq.h"
 #include "engine/mth.h"
 #include "engine/snd.h"
@@ -419,7 +420,7 @@ int angle(const DtArgs& args) {
   Fixed16 p[3] = {}, q[3] = {};
   if (args.size() != 3 || !coords(args[1], 2, p) || !coords(args[2], 2, q))
     return dtFail("usage: disctool enemy angle X1,Y1 X2,Y2");
-  MTHsetBuild(MTH_BUILD_FERNEL);
+  BLDselect(BLD_FERNEL2, BLD_MATHS);
   std::printf("%04X\n", ENMangleTo(p, q));
   return 0;
 }

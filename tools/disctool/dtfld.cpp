@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/fld.h"
+#include "engine/bld.h"
 #include "platform/drives.h"
 #include "platform/text.h"
 #include "tools/disctool/disctool.h"
@@ -22,7 +23,7 @@ bool openHostArchive(const std::string& hostPath, std::string& root, int& slots)
   std::string win = dtMountHostFile(hostPath);
   if (win.empty()) return false;
   root = win.substr(0, 3);
-  FLDsetBuild(FLD_BUILD_3D);
+  BLDselect(BLD_KYR4_1, BLD_FILES);
   slots = FLDopenArchive(win.c_str(), 0);
   return slots > 0;
 }

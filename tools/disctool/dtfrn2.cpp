@@ -2,7 +2,7 @@
 #include <filesystem>
 
 #include "tools/disctool/disctool.h"
-#include "tools/discs/frn2disc.h"
+#include "tools/discs/frn2sample.h"
 
 int dtFrn2(const DtArgs& args) {
   if (dtWantsHelp(args)) {

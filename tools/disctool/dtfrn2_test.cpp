@@ -6,7 +6,7 @@
 
 #include "platform/goldentest.h"
 #include "platform/testing.h"
-#include "tools/discs/frn2disc.h"
+#include "tools/discs/frn2sample.h"
 #include "tools/disctool/dttesting.h"
 
 // frn2 disc writes the sample game: its script, a map bigger than the 20 x 15 cells of

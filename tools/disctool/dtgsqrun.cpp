@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/act.h"
+#include "engine/bld.h"
 #include "engine/gsq.h"
 #include "engine/gsqsys.h"
 #include "engine/inp.h"
@@ -13,6 +14,7 @@
 #include "kyr4_1/display/anm.h"
 #include "kyr4_1/display/cam.h"
 #include "kyr4_1/display/dgl.h"
+#include "kyr4_1/display/dglload.h"
 #include "kyr4_1/display/mdl.h"
 #include "kyr4_1/display/msq.h"
 #include "kyr4_1/display/rdrpass.h"
@@ -206,7 +208,7 @@ bool dtGsqPoke(const GsqRunExtras& x, std::string* err) {
 }
 
 bool dtGsqStartInput() {
-  INPsetBuild(INP_KYR4_1);
+  BLDselect(BLD_KYR4_1, BLD_INPUT);
   if (!INPinit(nullptr, plat::Hwnd::None, INP_DEV_MOUSE | INP_DEV_KEYBOARD | INP_DEV_JOYSTICK, 0)) return false;
   INPactiveMouse(1);
   INPactiveKeyboard(1);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/gsq.h"
+#include "engine/bld.h"
 #include "engine/mth.h"
 #include "fernel2/field/itm.h"
 #include "fernel2/gfx/gsqslot.h"
@@ -112,7 +113,7 @@ int dtItem(const DtArgs& args) {
     }
     if (!haveKills || !haveLevel) return dtFail("roll needs --kills and --level");
     if (int r = loadItems(args[1])) return r;
-    MTHsetBuild(MTH_BUILD_FERNEL);
+    BLDselect(BLD_FERNEL2, BLD_MATHS);
     gsqGame.vars[GV_KILLS] = int32_t(kills);
     gsqGame.vars[GV_LEVEL] = int32_t(level);
     UTLsrand(seed);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/act.h"
+#include "engine/bld.h"
 #include "engine/kyrtactics.h"
 #include "engine/spc.h"
 #include "kyr4_1/display/cam.h"
@@ -118,7 +119,7 @@ int dtKmapAutomap(const DtArgs& a) {
   if (a.size() < 2) return dtFail(kUsage);
   std::vector<uint8_t> image;
   if (!dtReadFile(a[1], image)) return dtFail("cannot read the block file " + a[1]);
-  ACTsetBuild(ACT_BUILD_KYR);
+  BLDselect(BLD_KYR4_1, BLD_ACTORS);
   ACTinit();
   if (!KMAPWplace(image)) return dtFail(a[1] + " is not a block file");
   DUNresetGrid();

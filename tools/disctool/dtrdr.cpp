@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/act.h"
+#include "engine/bld.h"
 #include "engine/spc.h"
 #include "kyr4_1/display/dgl.h"
 #include "kyr4_1/display/rdr.h"
@@ -348,7 +349,7 @@ int frame(const DtArgs& args) {
   plat::ddSetDisplayFormat(layout);
   if (!RDRinitDisplay(plat::Hwnd::None, 640, 480, kyr::dgl::DGL_FULLSCREEN | kyr::dgl::DGL_3DDEVICE))
     return dtFail("rdr frame: the display does not start");
-  ACTsetBuild(ACT_BUILD_KYR);
+  BLDselect(BLD_KYR4_1, BLD_ACTORS);
   ACTinit();
   Scene s;
   size_t slash = scenePath.rfind('/');

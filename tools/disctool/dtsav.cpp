@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/gsq.h"
+#include "engine/bld.h"
 #include "fernel2/field/itm.h"
 #include "fernel2/field/sav.h"
 #include "fernel2/gfx/gsqslot.h"
@@ -146,7 +147,7 @@ int dtSav(const DtArgs& args) {
       return dtFail(itemsPath + " does not fit a data slot");
     if (GSQisInverted(ITM_DATA_SLOT)) GSQinvertSlot(ITM_DATA_SLOT, uint32_t(items.size()));
     if (!f.sumOk) std::printf("(the sum is bad: the game would not import it)\n");
-    GSQsetBuild(GSQ_BUILD_FERNEL);
+    BLDselect(BLD_FERNEL2, BLD_SCRIPTS);
     std::memset(&gsqGame, 0, sizeof gsqGame);
     for (int i = 0; i < 4096; i++) gsqGame.vars[i] = int32_t(f.words[i]);
     UTLsrand(seed);

@@ -227,6 +227,10 @@ bool openBoxWindow(BoxWindow& b, const std::string& captionCp932, int w, int h, 
   if (!b.win) return false;
   b.id = SDL_GetWindowID(b.win);
   b.caption = captionCp932;
+  // Its picture's surface first: SDL may make the window again for it (through a
+  // renderer), which would lose what the window manager is told of it.
+  SDL_GetWindowSurface(b.win);
+  sdl::beginModal(b.win);
   SDL_ShowWindow(b.win);
   // The manager's frame is known once the events of the showing are in.
   SDL_PumpEvents();
@@ -289,11 +293,14 @@ bool forWindow(const SDL_Event& e, uint32_t id) {
   }
 }
 
-// Another window uncovered under the modal one is drawn again; a quit request is
-// kept for the program's own loop once the modal window is gone.
+// Another window uncovered under the modal one is drawn again, and one clicked or
+// given the focus puts the modal ones back over it; a quit request is kept for the
+// program's own loop once the modal window is gone.
 void otherEvent(const SDL_Event& e, bool* quit) {
   if (e.type == SDL_QUIT) *quit = true;
   if (e.type == SDL_WINDOWEVENT) sdl::redrawWindow(e.window.windowID);
+  if (e.type == SDL_MOUSEBUTTONDOWN || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED))
+    sdl::raiseModals();
 }
 void passQuit(bool quit) {
   if (!quit) return;
@@ -447,6 +454,7 @@ int drawnBox(const std::string& caption, const std::string& text, uint32_t style
         break;
     }
   }
+  sdl::endModal(bw.win);
   SDL_DestroyWindow(bw.win);
   passQuit(quit);
   return answer;
@@ -1089,6 +1097,7 @@ void runReal(Dialog& x) {
     SDL_WaitEventTimeout(&e, 20);
   }
   x.window = nullptr;
+  sdl::endModal(win);
   SDL_DestroyWindow(win);
   passQuit(quit);
 }

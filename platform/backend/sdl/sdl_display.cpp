@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/backend/sdl/sdl_x11.h"
 
 #ifdef GP25_HAVE_SDL
 #include <SDL.h>
@@ -31,8 +32,32 @@ struct Win {
 
 bool gVideo = false;
 bool gFull = false;
+bool gAskedFull = false;  // the program asked for full screen (kept in a window by --windowed)
 std::vector<Win*> gWins;
 bool gLocked = false;
+Win* gActive = nullptr;  // the program window shown last
+
+// The boxes and dialogs up, innermost last, with the window each is modal for.
+struct Modal {
+  SDL_Window* window;
+  SDL_Window* owner;
+};
+std::vector<Modal> gModals;
+
+bool isShown(SDL_Window* w) {
+  return w && (SDL_GetWindowFlags(w) & (SDL_WINDOW_SHOWN | SDL_WINDOW_MINIMIZED)) == SDL_WINDOW_SHOWN;
+}
+
+// The window a new box or dialog is modal for.
+SDL_Window* currentOwner() {
+  for (size_t i = gModals.size(); i-- > 0;)
+    if (isShown(gModals[i].window)) return gModals[i].window;
+  if (gActive && isShown(gActive->window)) return gActive->window;
+  for (size_t i = gWins.size(); i-- > 0;)
+    if (isShown(gWins[i]->window)) return gWins[i]->window;
+  return nullptr;
+}
+
 
 Win* findWin(uint32_t id) {
   for (Win* w : gWins)
@@ -47,6 +72,9 @@ Win* mainWin() {
 }
 
 void destroyWin(Win* w) {
+  if (gActive == w) gActive = nullptr;
+  for (Modal& m : gModals)
+    if (m.owner == w->window) m.owner = nullptr;
   if (w->texture) SDL_DestroyTexture(w->texture);
   if (w->renderer) SDL_DestroyRenderer(w->renderer);
   if (w->window) SDL_DestroyWindow(w->window);
@@ -152,6 +180,27 @@ void applyFull(Win* w, bool on) {
   }
 }
 
+// GP25_SCALE=N opens the main window N times its picture (the picture stays scaled
+// to the window, so positions stay in image pixels).
+int windowScale() {
+  int scale = 1;
+  if (const char* env = std::getenv("GP25_SCALE")) scale = std::atoi(env);
+  return scale < 1 || scale > 8 ? 1 : scale;
+}
+
+// A program that asked for full screen and runs --windowed shows its display mode's
+// picture in a window of that size, not in the small window it made before the mode
+// was set (the 3D game's 100x100 launcher window).
+void fitModePicture(Win* w, int width, int height) {
+  if (!w->main || w->full || !gAskedFull) return;
+  if (w->width >= width && w->height >= height) return;
+  int scale = windowScale();
+  w->width = width * scale;
+  w->height = height * scale;
+  SDL_SetWindowSize(w->window, w->width, w->height);
+  fitOnScreen(w);
+}
+
 // The window that takes a picture: its own, else the main window, opened shown
 // under the executable's name when there is none yet.
 Win* frameWin(uint32_t id) {
@@ -185,6 +234,7 @@ void videoClose() {
 
 void setFullScreen(bool on) {
   // --windowed keeps the window on the desktop whatever mode the program sets.
+  gAskedFull = on;
   gFull = on && !options().windowed;
   if (Win* w = mainWin()) applyFull(w, gFull);
 }
@@ -192,7 +242,9 @@ void setFullScreen(bool on) {
 uint32_t* beginFrame(uint32_t id, int width, int height, int* pitch) {
   if (!gVideo || gLocked) return nullptr;
   Win* w = frameWin(id);
-  if (!w || !ensureTexture(w, width, height)) return nullptr;
+  if (!w) return nullptr;
+  fitModePicture(w, width, height);
+  if (!ensureTexture(w, width, height)) return nullptr;
   void* pixels = nullptr;
   if (SDL_LockTexture(w->texture, nullptr, &pixels, pitch) != 0) return nullptr;
   gLocked = true;
@@ -240,11 +292,7 @@ bool openWindow(uint32_t id, const std::string& title, int width, int height, bo
   // No input method composes text over the game.
   SDL_StopTextInput();
   if (main) {
-    // GP25_SCALE=N opens the window N times the 640x480 image (the picture stays
-    // scaled to the window, so positions stay in image pixels).
-    int scale = 1;
-    if (const char* env = std::getenv("GP25_SCALE")) scale = std::atoi(env);
-    if (scale < 1 || scale > 8) scale = 1;
+    int scale = windowScale();
     // A main window smaller than the image (the saver's preview) keeps its own size.
     bool small = width > 0 && height > 0 && width < 640 && height < 480;
     width = (small ? width : 640) * scale;
@@ -266,9 +314,13 @@ void showWindow(uint32_t id, WindowShow how) {
   Win* w = findWin(id);
   if (!w) return;
   switch (how) {
-    case WindowShow::Hide: SDL_HideWindow(w->window); break;
+    case WindowShow::Hide:
+      SDL_HideWindow(w->window);
+      if (gActive == w) gActive = nullptr;
+      break;
     case WindowShow::Minimise: SDL_MinimizeWindow(w->window); break;
     case WindowShow::Show:
+      gActive = w;
       SDL_ShowWindow(w->window);
       // The frame the window manager puts around it is known once it shows.
       fitOnScreen(w);
@@ -280,8 +332,37 @@ void showWindow(uint32_t id, WindowShow how) {
         render(w);
         SDL_RenderPresent(w->renderer);
       }
+      raiseModals();
       break;
   }
+}
+
+void beginModal(SDL_Window* w) {
+  SDL_Window* owner = currentOwner();
+  if (owner) {
+    SDL_SetWindowModalFor(w, owner);
+    x11MarkModal(w);
+  }
+  gModals.push_back(Modal{w, owner});
+}
+
+void raiseModals() {
+  SDL_Window* top = nullptr;
+  for (Modal& m : gModals)
+    if (isShown(m.window)) SDL_RaiseWindow(m.window), top = m.window;
+  if (top) SDL_SetWindowInputFocus(top);
+}
+
+void endModal(SDL_Window* w) {
+  SDL_Window* owner = nullptr;
+  for (size_t i = gModals.size(); i-- > 0;)
+    if (gModals[i].window == w) {
+      owner = gModals[i].owner;
+      gModals.erase(gModals.begin() + long(i));
+      break;
+    }
+  // Without a window manager the focus would go with the window to nobody.
+  if (isShown(owner)) SDL_SetWindowInputFocus(owner);
 }
 
 void placeWindow(uint32_t id, int x, int y) {
@@ -341,6 +422,9 @@ void placeWindow(uint32_t, int, int) {}
 void setTitle(uint32_t, const std::string&) {}
 void setCursorShown(bool) {}
 uint32_t programWindow(uint32_t) { return 0; }
+void beginModal(SDL_Window*) {}
+void endModal(SDL_Window*) {}
+void raiseModals() {}
 void desktopSize(int&, int&) {}
 bool readWindow(std::vector<uint8_t>&, int&, int&) { return false; }
 

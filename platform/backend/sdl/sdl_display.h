@@ -9,6 +9,8 @@
 
 #include "platform/backendops.h"
 
+struct SDL_Window;
+
 namespace plat::sdl {
 
 // Starts the video side of SDL; false when there is no window system.
@@ -40,6 +42,18 @@ void setCursorShown(bool shown);
 uint32_t programWindow(uint32_t sdlWindowId);
 // The desktop's size; leaves the values alone when there is no window system.
 void desktopSize(int& width, int& height);
+// Boxes and dialogs are SDL windows of their own, each modal for the window the
+// program was in when it opened: the innermost box or dialog still shown, else the
+// top-level window it showed last. beginModal, before the window shows, makes it
+// that window's transient (modal, for a window manager) and the innermost; a program
+// window shown or raised while one is up goes back under it. endModal, before the
+// window goes, hands the focus back to its owner.
+void beginModal(SDL_Window* w);
+void endModal(SDL_Window* w);
+// Without a window manager nothing keeps an owner under its box: a program window
+// raised or clicked puts the boxes and dialogs up back on top, the innermost with the
+// focus.
+void raiseModals();
 // Reads back what the main window shows now, at the frame's size (for tests).
 bool readWindow(std::vector<uint8_t>& rgb, int& width, int& height);
 
