@@ -21,8 +21,10 @@ bool ask(const char* text) {
   return messageBox(kCaption, text, MB_OKCANCEL | MB_ICONQUESTION | MB_SYSTEMMODAL) == IDOK;
 }
 
+}  // namespace
+
 // Our layout; ids and texts as the program's own.
-DlgTemplate directXTemplate() {
+DlgTemplate INSdirectXTemplate() {
   const char face[] = "ＭＳ Ｐゴシック";
   DlgTemplate t{101, "Direct X  Setup", 240, 150, face, 9, {}};
   t.controls.push_back({ID_TEXT, DlgKind::Static, "", 8, 6, 224, 80});
@@ -32,8 +34,6 @@ DlgTemplate directXTemplate() {
   t.controls.push_back({2, DlgKind::Button, "ｷｬﾝｾﾙ", 172, 128, 60, 16});
   return t;
 }
-
-}  // namespace
 
 intptr_t INSdirectXDlgProc(Hdlg d, uint32_t message, WParam wParam, LParam) {
   if (message == WM_INITDIALOG) {
@@ -74,7 +74,7 @@ int INScheckDirectX() {
 
 int INSsetupDirectX() {
   Hwnd owner = MNUstate().window;
-  int chosen = int(dialogBox(directXTemplate(), owner, INSdirectXDlgProc));
+  int chosen = int(dialogBox(INSdirectXTemplate(), owner, INSdirectXDlgProc));
   if (!(chosen & 1)) {
     note(kAborted);
     return 1;

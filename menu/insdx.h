@@ -10,6 +10,8 @@
 
 int INScheckDirectX();
 int INSsetupDirectX();
+// The dialog's template: its static text (1009), the two driver checks, install and cancel.
+plat::DlgTemplate INSdirectXTemplate();
 intptr_t INSdirectXDlgProc(plat::Hdlg dialog, uint32_t message, plat::WParam wParam, plat::LParam lParam);
 // The dialog's result as the set-up call's flag word.
 uint32_t INSdirectXFlags(int dialogResult);

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "menu/mnu_fixture.h"
+#include "platform/backend.h"
 #include "platform/dialog.h"
 #include "platform/dxsetup.h"
+#include "platform/font.h"
 #include "platform/msgbox.h"
 
 namespace {
@@ -167,6 +171,78 @@ TEST_F(DirectX, TheMenuStartsWhateverTheChecksGaveAndItsButtonRunsTheSetUp) {
       EXPECT_EQ(r.err.find(notice, first + 1), std::string::npos);  // once
     }
   }
+}
+
+// Where a word of one-byte letters is drawn whole in a picture: the columns and rows
+// at which all of its ink is black and the rest of its box is not.
+int wholeWords(const plat::DlgBitmap& pic, int x0, int y0, int w, int h, const plat::FontRef& font, const char* word) {
+  struct Ink {
+    std::vector<std::pair<int, int>> dots;
+    int right = 0, bottom = 0;
+  } ink;
+  auto put = [](void* t, int x, int y) {
+    auto* k = static_cast<Ink*>(t);
+    k->dots.push_back({x, y});
+    k->right = std::max(k->right, x + 1), k->bottom = std::max(k->bottom, y + 1);
+  };
+  plat::textPixels(*font, 0, 0, word, std::strlen(word), put, &ink);
+  std::vector<uint8_t> mask(size_t(ink.right * ink.bottom));
+  for (auto [x, y] : ink.dots)
+    if (x >= 0 && y >= 0) mask[size_t(y * ink.right + x)] = 1;
+  auto black = [&](int x, int y) {
+    const uint8_t* p = &pic.rgb[(size_t(y) * size_t(pic.width) + size_t(x)) * 3];
+    return p[0] == 0 && p[1] == 0 && p[2] == 0;
+  };
+  int found = 0;
+  for (int oy = y0; oy + ink.bottom <= y0 + h && oy + ink.bottom <= pic.height; oy++)
+    for (int ox = x0; ox + ink.right <= x0 + w && ox + ink.right <= pic.width; ox++) {
+      bool match = true;
+      for (int y = 0; y < ink.bottom && match; y++)
+        for (int x = 0; x < ink.right && match; x++) match = black(ox + x, oy + y) == (mask[size_t(y * ink.right + x)] != 0);
+      found += match;
+    }
+  return found;
+}
+
+std::string gDxPrefix;
+
+// In a real window the set-up dialog's static text wraps with its one-byte words whole:
+// both "DirectX" and the "Windows" of its text are drawn unbroken on a line, in the
+// dialog as it is and with its text narrower (taller, the rest moved down), where other
+// line ends fall inside those words.
+TEST_F(DirectX, TheDialogsTextKeepsItsOneByteWordsWholeInARealWindow) {
+  plat::XDisplay x;
+  GP25_START_XVFB(x);
+  gDxPrefix = sb.prefix();
+  int rc = plat::runWithDisplay(x.name(), [] {
+    plat::shutdown();
+    plat::Options o;
+    o.prefix = gDxPrefix;
+    o.windowed = true;
+    if (!plat::init(o, nullptr) || plat::isHeadless()) return 2;
+    plat::FontRef font = plat::createFont(plat::FontDesc{12, 0, 400, false, 0x80, 0, "ＭＳ Ｐゴシック"});
+    if (!font) return 3;
+    for (int narrower = 0; narrower <= 72; narrower += 6) {
+      plat::DlgTemplate t = INSdirectXTemplate();
+      plat::DlgControl& text = t.controls[0];
+      if (narrower) {
+        text.width -= narrower, text.height += 80, t.height += 80;
+        for (size_t i = 1; i < t.controls.size(); i++) t.controls[i].y += 80;
+      }
+      if (!plat::headless::queueDialogAnswer("101 click 2")) return 4;
+      if (plat::dialogBox(t, plat::Hwnd::None, INSdirectXDlgProc) != 0) return 5;
+      const plat::ShownDialog& d = plat::headless::shownDialogs().back();
+      if (!d.onScreen || d.picture.rgb.empty()) return 6;
+      int sx = plat::dialogUnitsX(plat::Hdlg::None, text.x), sy = plat::dialogUnitsY(plat::Hdlg::None, text.y);
+      int sw = plat::dialogUnitsX(plat::Hdlg::None, text.width), sh = plat::dialogUnitsY(plat::Hdlg::None, text.height);
+      if (wholeWords(d.picture, sx, sy, sw, sh, font, "DirectX") != 2 ||
+          wholeWords(d.picture, sx, sy, sw, sh, font, "Windows") != 1)
+        return 10 + narrower;
+    }
+    return 0;
+  });
+  EXPECT_EQ(rc, 0) << "2 no real backend, 3 no font, 4 bad answer, 5 result, 6 not shown, 10 + N a word broken "
+                      "with the text N units narrower";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/text.h"
@@ -160,10 +161,19 @@ FontRef createFont(const FontDesc& desc) {
                    (face->ascender - face->descender));
     m.descent = m.height - m.ascent;
   }
-  // The widest character the games draw is a double-byte one: its advance as drawn,
-  // emboldening included, which is what the message fonts' width search measures.
-  m.maxCharWidth = loadGlyph(*font, 0x3042, false) ? advanceOf(*font)
-                                                   : int((face->size->metrics.max_advance + 63) >> 6);
+  // As Windows gives it for an outline face, the widest character is the least width
+  // the ink of every character fits in: the face's bounding box (upright) at the width
+  // asked for, with what emboldening adds, and never less than a double-byte
+  // character's advance. It is wider than the em when glyphs reach past their cells,
+  // and the message fonts' width search narrows a font until it is no wider than
+  // twice the width asked for.
+  int wide = int((face->size->metrics.max_advance + 63) >> 6), bold = 0;
+  if (FT_Load_Glyph(face, FT_Get_Char_Index(face, 0x3042), FT_LOAD_NO_BITMAP) == 0) {
+    int plain = advanceOf(*font);
+    if (loadGlyph(*font, 0x3042, false)) wide = advanceOf(*font), bold = wide - plain;
+  }
+  int ink = int((FT_MulFix(face->bbox.xMax - face->bbox.xMin, face->size->metrics.x_scale) + 63) >> 6);
+  m.maxCharWidth = std::max(wide, ink + bold);
   m.aveCharWidth = desc.width > 0 ? desc.width : int((face->size->metrics.x_ppem + 1) / 2);
   return font;
 }

@@ -40,8 +40,10 @@ FontRef createFont(const FontDesc& desc);
 // nothing). The sandbox of the tests turns them off.
 void setFakeFonts(bool on);
 
-// maxCharWidth is the advance of a double-byte character as drawn, emboldening
-// included: twice the requested width (and the bold pixel) for the fixed faces.
+// maxCharWidth is, as Windows reports it, the least width the ink of every character
+// fits in: the face's bounding box at the requested width, emboldening included, at
+// least a double-byte character's advance (a fake font: exactly that advance, twice
+// the requested width and the bold pixel).
 struct TextMetrics {
   int height, ascent, descent, maxCharWidth, aveCharWidth;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/testing.h"
@@ -91,21 +92,56 @@ TEST(Font, AFontWithoutAFaceIsTheSystemsGothic) {
   }
 }
 
-// The double-byte advance that the message fonts' width search reads follows the
-// width asked for: twice it, with the emboldening's pixels from weight 600.
-TEST(Font, WidestCharacterFollowsTheRequestedWidth) {
+// The widest character that the message fonts' width search reads. A fake font's is
+// its double-byte advance: twice the width asked for, with the emboldening's pixel
+// from weight 600.
+TEST(Font, WidestCharacterOfAFakeFontIsItsDoubleByteAdvance) {
   Sandbox sb;
-  for (bool fake : {true, false}) {
-    setFakeFonts(fake);
-    if (fontFaces().empty()) GTEST_SKIP() << "no Japanese font installed";
-    for (int width : {6, 8, 11, 12}) {
-      FontRef plain = gothic(20, width, 400), bold = gothic(20, width, 800);
-      ASSERT_NE(plain, nullptr);
-      ASSERT_NE(bold, nullptr);
-      EXPECT_EQ(fontMetrics(*plain).maxCharWidth, 2 * width) << fake << " " << width;
-      EXPECT_GT(fontMetrics(*bold).maxCharWidth, 2 * width) << fake << " " << width;
-      EXPECT_LE(fontMetrics(*bold).maxCharWidth, 2 * width + 2) << fake << " " << width;
-      EXPECT_EQ(fontMetrics(*plain).height, 20) << fake;
+  setFakeFonts(true);
+  for (int width : {6, 8, 11, 12}) {
+    FontRef plain = gothic(20, width, 400), bold = gothic(20, width, 800);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(bold, nullptr);
+    EXPECT_EQ(fontMetrics(*plain).maxCharWidth, 2 * width) << width;
+    EXPECT_GT(fontMetrics(*bold).maxCharWidth, 2 * width) << width;
+    EXPECT_LE(fontMetrics(*bold).maxCharWidth, 2 * width + 2) << width;
+    EXPECT_EQ(fontMetrics(*plain).height, 20);
+  }
+}
+
+// A face's widest character is the width that the ink of every character fits in:
+// never less than a double-byte character's advance nor than the ink of any character
+// drawn, growing with the width asked for and with emboldening; IPA Gothic's glyphs
+// reach past their cells, so it is wider than twice the width asked for.
+TEST(Font, WidestCharacterHoldsTheInkOfEveryCharacter) {
+  Sandbox sb;
+  if (fontFaces().empty()) GTEST_SKIP() << "no Japanese font installed";
+  int last = 0;
+  for (int width : {5, 6, 7, 8, 11, 12}) {
+    SCOPED_TRACE(width);
+    FontRef plain = gothic(20, width, 400), bold = gothic(20, width, 800);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(bold, nullptr);
+    int widest = fontMetrics(*plain).maxCharWidth;
+    EXPECT_GE(widest, 2 * width);
+    EXPECT_GT(widest, last);
+    EXPECT_GT(fontMetrics(*bold).maxCharWidth, widest);
+    if (!std::getenv("GP25_FONT")) {
+      EXPECT_GT(widest, 2 * width + width / 2);
+    }
+    EXPECT_EQ(fontMetrics(*plain).height, 20);
+    last = widest;
+    for (const char* ch : {"W", "@", "あ", "―", "鬱", "ｗ", "■"}) {
+      SCOPED_TRACE(ch);
+      // The ink's leftmost and rightmost columns.
+      int ink[2] = {1 << 20, -1};
+      auto put = [](void* t, int x, int) {
+        int* k = static_cast<int*>(t);
+        k[0] = std::min(k[0], x), k[1] = std::max(k[1], x);
+      };
+      textPixels(*bold, 0, 0, ch, std::strlen(ch), put, ink);
+      ASSERT_GE(ink[1], ink[0]);
+      EXPECT_LE(ink[1] - ink[0] + 1, fontMetrics(*bold).maxCharWidth);
     }
   }
 }

@@ -210,6 +210,107 @@ TEST_F(Sample, TheMerchantGreetsAndTrades) {
   EXPECT_NE(s.find("var[1024] = 258\n"), std::string::npos);  // the blade kept, nothing bought
 }
 
+// A window as a frame picture shows it: the outer rectangle of its frame (the sample's
+// frame pieces where the screen puts them) and its text cell on the screen.
+struct Rect {
+  int x, y, w, h;
+  bool has(int px, int py, int inset = 0) const {
+    return px >= x + inset && py >= y + inset && px < x + w - inset && py < y + h - inset;
+  }
+};
+struct WindowText {
+  long inside = 0, outside = 0;  // text pixels inside the frame's borders, and elsewhere in the cell
+  int right = -1;                // the rightmost text pixel's column
+};
+// The text pixels of a window: its white, its grey and their shadow (the frames are
+// navy with white and light lines at their edges, the field green, brown and bright),
+// leaving out the frame's border and the windows over it.
+WindowText windowText(const std::string& png, Rect frame, Rect cell, const std::vector<Rect>& over) {
+  WindowText t;
+  plat::PngImage img;
+  if (!plat::readPng(png, img, nullptr)) return t;
+  for (int y = std::min(frame.y, cell.y); y < std::max(frame.y + frame.h, cell.y + cell.h) && y < img.height; y++)
+    for (int x = std::min(frame.x, cell.x); x < std::max(frame.x + frame.w, cell.x + cell.w) && x < img.width; x++) {
+      if (std::any_of(over.begin(), over.end(), [&](const Rect& r) { return r.has(x, y); })) continue;
+      const uint8_t* p = &img.rgb[(size_t(y) * size_t(img.width) + size_t(x)) * 3];
+      bool grey = p[0] == p[1] && p[1] == p[2];
+      if (!grey || !(p[0] == 255 || (p[0] > 0 && p[0] < 24) || (p[0] >= 100 && p[0] < 160))) continue;
+      if (frame.has(x, y, 3)) {
+        t.inside++;
+        t.right = std::max(t.right, x);
+      } else if (cell.has(x, y) && !frame.has(x, y)) {
+        t.outside++;
+      }
+    }
+  return t;
+}
+
+// The sample's windows hold their texts whole: the main menu, the status screen (its LV
+// and GOLD columns), the options and every row's help, the merchant's greeting, and in
+// the trade grid the price window (所持金, 差額) and the item information of the Axe for
+// sale. No text pixel lies in a cell outside its frame, every line ends short of its
+// cell's right edge, where a longer one would be cut, and the numbers that end the
+// status and money lines are drawn.
+TEST_F(Sample, TheMenuStatusOptionsAndShopTextsSitInTheirWindows) {
+  struct Shot {
+    const char* what;
+    int frame;
+    Rect frame_, cell;
+    std::vector<Rect> over;
+    bool numbersAtRight = false;  // its lines end in numbers past the middle of the cell
+  };
+  // Screen places as the windows give them; the picture shows the screen 16 px in.
+  auto at = [](int x, int y, int w, int h) { return Rect{x + 16, y + 16, w, h}; };
+  const Rect menuFrame = at(8, 8, 176, 168), menuCell = at(24, 24, 144, 136);
+  const Rect statusFrame = at(144, 16, 416, 224), statusCell = at(160, 32, 384, 176);
+  const Rect optionsFrame = at(64, 112, 256, 224), optionsCell = at(80, 128, 384, 176);
+  const Rect helpFrame = at(64, 320, 304, 128), helpCell = at(80, 336, 320, 144);
+  const Rect lowerFrame = at(80, 300, 512, 148), lowerCell = at(96, 316, 448, 112);
+  const Rect priceFrame = at(416, 224, 176, 96), priceCell = at(432, 240, 144, 64);
+  const Rect infoFrame = at(416, 304, 176, 128), infoCell = at(432, 320, 144, 96);
+  const Rect gridFrame = at(16, 16, 576, 224);
+  // Enter opens the main menu, Z the status screen; a second run goes down twice to the
+  // options and down through their eight rows; a third walks to the merchant, talks
+  // through the greeting into the trade grid and moves to the Axe.
+  std::string status = "60 +RETURN\n62 -RETURN\n80 +Z\n82 -Z\n";
+  std::string options = "60 +RETURN\n62 -RETURN\n80 +DOWN\n82 -DOWN\n90 +DOWN\n92 -DOWN\n100 +Z\n102 -Z\n";
+  for (int row = 1; row < 8; row++)
+    options += std::to_string(110 + 20 * row) + " +DOWN\n" + std::to_string(112 + 20 * row) + " -DOWN\n";
+  std::string shop = "30 +DOWN\n52 -DOWN\n60 +Z\n62 -Z\n120 +Z\n122 -Z\n160 +Z\n162 -Z\n200 +Z\n202 -Z\n"
+                     "230 +DOWN\n232 -DOWN\n250 +DOWN\n252 -DOWN\n300 +RIGHT\n302 -RIGHT\n";
+  struct Run {
+    const char* name;
+    std::string keys;
+    int frames;
+    std::vector<Shot> shots;
+  };
+  std::vector<Run> runs = {
+      {"status", status, 140, {{"main menu", 75, menuFrame, menuCell, {}}, {"status", 140, statusFrame, statusCell, {}, true}}},
+      {"options", options, 270, {{"options", 125, optionsFrame, optionsCell, {}}}},
+      {"shop", shop, 330,
+       {{"greeting", 100, lowerFrame, lowerCell, {}},
+        {"price window", 329, priceFrame, priceCell, {gridFrame, infoFrame}, true},
+        {"item information", 329, infoFrame, infoCell, {}}}}};
+  for (int row = 0; row < 8; row++)
+    runs[1].shots.push_back({"options help", 125 + 20 * row, helpFrame, helpCell, {}});
+  for (const Run& run : runs) {
+    std::string s, t, shots = sb.scratch() + "/" + run.name;
+    play("--start-mode 11 --frames " + std::to_string(run.frames) + " --frames-out '" + shots + "'", run.keys, &s, &t);
+    for (const Shot& shot : run.shots) {
+      SCOPED_TRACE(std::string(shot.what) + " at frame " + std::to_string(shot.frame));
+      char name[32];
+      std::snprintf(name, sizeof name, "/frame%06d.png", shot.frame);
+      WindowText w = windowText(shots + name, shot.frame_, shot.cell, shot.over);
+      EXPECT_GT(w.inside, 100);
+      EXPECT_EQ(w.outside, 0);
+      EXPECT_LT(w.right, shot.cell.x + shot.cell.w - 2);
+      if (shot.numbersAtRight) {
+        EXPECT_GT(w.right, shot.cell.x + shot.cell.w / 2);
+      }
+    }
+  }
+}
+
 // The chest north of the start opens once on Z: its flag set, its picture open and its
 // window shown; closed again, Z at the open chest shows nothing more.
 TEST_F(Sample, TheChestOpensOnce) {

@@ -531,8 +531,8 @@ void windowSheet(Frn2Files& w) {
   sizes[8] = {176, 96};
   sizes[5] = sizes[6] = {128, 224}, sizes[7] = {160, 224};
   // The right pieces as wide as the grids allow (at 448 of a grid at 16: to the
-  // screen's edge), so that the options' help window (its right pieces at 192) holds
-  // most of its lines.
+  // screen's edge), which also makes the options' help window (its right pieces at
+  // 192) as wide as it can be.
   for (int i : {48, 51, 54}) sizes[size_t(i)] = {128, 64};
   for (int i : {49, 52, 55}) sizes[size_t(i)] = {176, 64};
   for (int i : {50, 53, 56}) sizes[size_t(i)] = {160, 64};

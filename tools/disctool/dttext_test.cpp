@@ -16,7 +16,9 @@ TEST(Disctool, TextDrawnWithAMessageFont) {
   ToolRun r = disctool(sb, "text draw 1 " + plat::u8str(u8"'Aあ'") + " '" + png + "' --color FF0000");
   if (r.code != 0 && r.err.find("no font") != std::string::npos) GTEST_SKIP() << "no Japanese font installed";
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "24\n");  // 8 + 16: font 1's half-width and double-byte advances
+  // 5 + 10: font 1's half-width and double-byte advances, as its width search narrowed
+  // it to IPA Gothic's ink (its widest character within twice the 8 asked for).
+  EXPECT_EQ(r.out, "15\n");
   plat::PngImage img;
   ASSERT_TRUE(plat::readPng(png, img, nullptr));
   EXPECT_EQ(img.width, 640);
@@ -26,7 +28,7 @@ TEST(Disctool, TextDrawnWithAMessageFont) {
     for (int x = 0; x < 640; x++) {
       const uint8_t* p = &img.rgb[(size_t(y) * 640 + size_t(x)) * 3];
       if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
-      bool inText = x < 24 + 4 && y < 16;
+      bool inText = x < 15 + 4 && y < 16;
       if (p[0] > 128 && p[1] < 64 && p[2] < 64 && inText) red++;
       else other++;
     }
