@@ -63,18 +63,19 @@ class Workers {
   // The atomics are all sequentially consistent: a worker says it is inside before it
   // looks for the job, and the caller takes the job away before it counts those
   // inside, so either the worker sees no job or the caller waits for it, and the job
-  // it sees is of the generation it read before (the caller cannot start another
-  // while it is inside). A worker posted for an earlier job that it missed may join a
-  // later one that wants it, once: posted again for that one, it finds it joined. The
-  // last to leave wakes the caller if it may be asleep: it either sees the caller's
-  // waiting_ or the caller sees the count change before it sleeps.
+  // it sees is of the generation it reads after it (counted before the job was put
+  // up, and no other can start while the worker is inside). A worker posted for an
+  // earlier job that it missed may join a later one that wants it, once: posted again
+  // for that one, it finds it joined. The last to leave wakes the caller if it may be
+  // asleep: it either sees the caller's waiting_ or the caller sees the count change
+  // before it sleeps.
   void loop(Worker& me, int self) {
     for (;;) {
       while (me.posted.exchange(0) == 0) sleepWhile(me.posted, 0);
       if (stop_.load()) return;
       inside_.fetch_add(1);
-      const uint64_t generation = generation_.load();
       const std::function<void(int)>* job = job_.load();
+      const uint64_t generation = generation_.load();
       if (job && generation != me.lastJob && self < wanted_.load()) {
         me.lastJob = generation;
         (*job)(self + 1);
