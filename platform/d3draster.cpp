@@ -550,7 +550,9 @@ struct Pace {
   uint32_t epoch = 0;  // of d3dSetRasterThreads(), which starts afresh
   int cap = kD3DMaxWorkers;
   uint32_t draws = 0;
-  int owners = 1;  // the threads of the last shared draw
+  // The most threads a shared draw took since the last shared fill: a frame's fill
+  // of the z-buffer gives its rows to the threads of the frame's largest draw.
+  int owners = 1;
 };
 thread_local Pace tPace;
 
@@ -748,7 +750,7 @@ uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, 
     busy.fetch_add(nowNs(CLOCK_THREAD_CPUTIME_ID) - began, std::memory_order_relaxed);
   };
   const int64_t began = nowNs(CLOCK_MONOTONIC);
-  pace.owners = n;
+  pace.owners = std::max(pace.owners, n);
   d3dWorkersRun(n, job);
   const double together = double(busy.load()) / double(std::max<int64_t>(1, nowNs(CLOCK_MONOTONIC) - began));
   if (together < kWorthSharing)
@@ -765,6 +767,7 @@ void d3dRasterFillRows(DDSurface& s, size_t from, size_t bytes, int y0, int y1, 
     for (int y = y0; y < y1; y++) std::memcpy(s.row(y) + from, row, bytes);
     return;
   }
+  pace.owners = 1;
   const int chunkRows = chunkRowsFor(n);
   // Named through a reference: the workers must see this thread's.
   thread_local Chunks fillChunks;
