@@ -47,11 +47,8 @@ ALLOWED = {
 # module of their own). Listed so that no new pair comes in unseen; the check fails
 # when one of them no longer includes the other and is still listed.
 KNOWN = {
-    ("platform/audio", "platform/backend"),
     ("platform/backend", "platform/display"),
     ("platform/backend", "platform/input"),
-    ("platform/backend", "platform/midi"),
-    ("platform/backend/headless/headless_input", "platform/input"),
     ("platform/backend/input_live", "platform/input"),
     ("platform/d3d", "platform/d3draster"),
     ("platform/d3draster", "platform/d3dspan"),
