@@ -11,6 +11,7 @@
 #include "platform/audio.h"
 #include "platform/backend.h"
 #include "platform/backend/headless/headless_clock.h"
+#include "platform/backend/headless/headless_midi.h"
 #include "platform/debug.h"
 #include "platform/midi.h"
 #include "platform/testing.h"

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/audio.h"
+#include "platform/backend/headless/headless_audio.h"
 #include "platform/backend/headless/headless_clock.h"
 #include "platform/debug.h"
 #include "platform/backend/headless/headless_boxes.h"

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/backend/headless/headless_midi.h"
 #include "platform/midi.h"
 #include "platform/backend/headless/headless_boxes.h"
 #include "platform/testing.h"

@@ -9,6 +9,8 @@
 
 #include "menu/mnu_fixture.h"
 #include "platform/audio.h"
+#include "platform/backend/headless/headless_audio.h"
+#include "platform/backend/headless/headless_movie.h"
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/debug.h"
 #include "platform/gdi.h"

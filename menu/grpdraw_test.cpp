@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "menu/grp.h"
+#include "platform/backend/headless/headless_gdi.h"
 #include "platform/testing.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/headless/headless_gdi.h"
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/testing.h"

@@ -9,6 +9,7 @@
 
 #include "engine/inp.h"
 #include "menu/ttl.h"
+#include "platform/backend/headless/headless_dialogs.h"
 #include "platform/backend/headless/headless_drives.h"
 #include "platform/dialog.h"
 #include "platform/drives.h"

@@ -9,6 +9,7 @@
 
 #include "menu/mnu_fixture.h"
 #include "platform/backend.h"
+#include "platform/backend/headless/headless_dialogs.h"
 #include "platform/dialog.h"
 #include "platform/backend/headless/headless_dxsetup.h"
 #include "platform/font.h"

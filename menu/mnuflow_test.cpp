@@ -20,6 +20,7 @@
 #include "menu/mnu_fixture.h"
 #include "menu/mnupage.h"
 #include "menu/ttl.h"
+#include "platform/backend/headless/headless_dialogs.h"
 #include "platform/backend/headless/headless_drives.h"
 #include "platform/dialog.h"
 #include "platform/files.h"

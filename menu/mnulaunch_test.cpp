@@ -13,6 +13,7 @@
 #include "menu/mnupage.h"
 #include "menu/ttl.h"
 #include "platform/backend.h"
+#include "platform/backend/headless/headless_windows.h"
 #include "platform/locale.h"
 #include "platform/backend/headless/headless_boxes.h"
 #include "platform/program.h"

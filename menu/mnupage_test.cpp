@@ -15,6 +15,8 @@
 #include "menu/mnu_fixture.h"
 #include "menu/ttl.h"
 #include "platform/backend/headless/headless_input.h"
+#include "platform/backend/headless/headless_movie.h"
+#include "platform/backend/headless/headless_windows.h"
 #include "platform/debug.h"
 #include "platform/gdi.h"
 #include "platform/input.h"

@@ -363,8 +363,7 @@ uint32_t waveOutSetVolume(WaveOut* w, uint32_t volume) {
   return MMSYSERR_NOERROR;
 }
 
-namespace headless {
-int playingVoices() {
+int voicesPlaying() {
   sync();
   std::lock_guard<std::mutex> lk(gMix);
   int n = 0;
@@ -372,8 +371,7 @@ int playingVoices() {
     if (v->playing) n++;
   return n;
 }
-uint32_t waveOutVolume() { return gWaveVolume; }
-}  // namespace headless
+uint32_t waveVolume() { return gWaveVolume; }
 
 void audioSetSynthSource(AudioSource src) {
   std::lock_guard<std::mutex> lk(gMix);

@@ -78,20 +78,9 @@ uint32_t waveOutWrite(WaveOut* w, WaveHdr* h);
 uint32_t waveOutGetVolume(WaveOut* w, uint32_t* volume);
 uint32_t waveOutSetVolume(WaveOut* w, uint32_t volume);
 
-namespace headless {
-// Voices that are playing now.
-int playingVoices();
-uint32_t waveOutVolume();
-// Whether the machine has a wave device and a MIDI device (both by default).
-void setSoundDevices(bool wave, bool midi);
-bool hasWaveDevice();
-bool hasMidiDevice();
-// Mixes everything that has been due by the virtual clock since the last call.
-void audioSync();
-// Keeps the mixed output (interleaved stereo at 44.1 kHz) from now on.
-void captureAudio(bool on);
-const std::vector<int16_t>& audioOutput();
-void resetAudio();
-}  // namespace headless
+// The voices playing now (each caught up with the clock first), and the wave
+// device's volume as last set.
+int voicesPlaying();
+uint32_t waveVolume();
 
 }  // namespace plat

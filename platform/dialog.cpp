@@ -400,8 +400,6 @@ const DlgControlState* DlgSnapshot::control(int id) const {
   return nullptr;
 }
 
-namespace headless {
-
 namespace {
 bool parseAnswer(const std::string& answer, Answer& a) {
   std::vector<std::string> w = splitCp932(answer, " \t");
@@ -449,22 +447,20 @@ bool parseAnswer(const std::string& answer, Answer& a) {
 }
 }  // namespace
 
-bool isDialogAnswer(const std::string& answer) {
+bool validDialogAnswer(const std::string& answer) {
   Answer a;
   return parseAnswer(answer, a);
 }
 
-bool queueDialogAnswer(const std::string& answer) {
+bool addDialogAnswer(const std::string& answer) {
   Answer a;
   if (!parseAnswer(answer, a)) return false;
   gAnswers.push_back(a);
   return true;
 }
-void clearDialogAnswers() { gAnswers.clear(); }
-const std::vector<ShownDialog>& shownDialogs() { return gShown; }
-void clearShownDialogs() { gShown.clear(); }
-void setDialogLog(bool on) { gLog = on; }
-
-}  // namespace headless
+void dropDialogAnswers() { gAnswers.clear(); }
+const std::vector<ShownDialog>& dialogsShown() { return gShown; }
+void clearDialogsShown() { gShown.clear(); }
+void setDialogTranscript(bool on) { gLog = on; }
 
 }  // namespace plat

@@ -143,16 +143,16 @@ struct ShownDialog {
   bool foreground;  // the dialog brought itself to the foreground
 };
 
-namespace headless {
-// Parses an answer ("112 select 1001 1"); false when it is malformed.
-bool queueDialogAnswer(const std::string& answer);
-// Whether the text is such an answer (nothing queued).
-bool isDialogAnswer(const std::string& answer);
-void clearDialogAnswers();
-const std::vector<ShownDialog>& shownDialogs();
-void clearShownDialogs();
-// A program run: every dialog and answer is logged on standard error.
-void setDialogLog(bool on);
-}  // namespace headless
+// The answers the dialogs take in turn, as a scripted run or a test gives them
+// ("112 select 1001 1"): adding one (false when it is malformed), whether a text is
+// such an answer (nothing added), and dropping those not taken.
+bool addDialogAnswer(const std::string& answer);
+bool validDialogAnswer(const std::string& answer);
+void dropDialogAnswers();
+// The dialogs shown so far, and their clearing.
+const std::vector<ShownDialog>& dialogsShown();
+void clearDialogsShown();
+// Every dialog and answer logged on standard error (a program run).
+void setDialogTranscript(bool on);
 
 }  // namespace plat

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/backend.h"
+#include "platform/backend/headless/headless_dialogs.h"
 #include "platform/testing.h"
 
 using namespace plat;

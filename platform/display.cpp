@@ -760,10 +760,9 @@ uint32_t framesPresented() {
   return gFrameCount;
 }
 
-namespace headless {
-void setDisplayFails(bool fails) { gDisplayFails = fails; }
+void setDisplayRefused(bool fails) { gDisplayFails = fails; }
 
-void resetDisplay() {
+void clearDisplay() {
   gDisplayFails = false;
   gFrame = Frame{};
   gFrameBuilt = true;
@@ -774,8 +773,7 @@ void resetDisplay() {
   gLockFailIn = -1;
   gUnlockFailIn = -1;
 }
-void failLock(int skip) { gLockFailIn = skip < 0 ? 0 : skip; }
-void failUnlock(int skip) { gUnlockFailIn = skip < 0 ? 0 : skip; }
-}  // namespace headless
+void failNextLock(int skip) { gLockFailIn = skip < 0 ? 0 : skip; }
+void failNextUnlock(int skip) { gUnlockFailIn = skip < 0 ? 0 : skip; }
 
 }  // namespace plat

@@ -106,7 +106,7 @@ SurfaceRef duplicateSurface(const SurfaceRef& s);
 PaletteRef createPalette(const PaletteEntry* entries256);
 
 // Lock: the first pixel and the pitch; null when the lock fails (only when a test
-// asked for it, headless::failLock). Unlock: false when it fails (headless::failUnlock).
+// asked for it, failNextLock). Unlock: false when it fails (failNextUnlock).
 uint8_t* lockSurface(Surface& s, int* pitch);
 bool unlockSurface(Surface& s);
 
@@ -181,15 +181,14 @@ struct Frame {
 const Frame& lastFrame();
 uint32_t framesPresented();
 
-namespace headless {
-// Starts the count and forgets the last frame (a new test); no lock failure is pending.
-void resetDisplay();
+// Starts the count and forgets the last frame (a fresh run); no lock failure is
+// pending and the display opens.
+void clearDisplay();
 // Makes one later lock (or unlock) of any surface fail: the one after `skip` more
-// that succeed. For the failure paths of the software blitters.
-void failLock(int skip = 0);
-void failUnlock(int skip = 0);
-// A display that cannot be opened (a machine without one), until reset.
-void setDisplayFails(bool fails);
-}  // namespace headless
+// that succeed (the software blitters' failure paths).
+void failNextLock(int skip);
+void failNextUnlock(int skip);
+// A display that cannot be opened (a machine without one), until cleared.
+void setDisplayRefused(bool fails);
 
 }  // namespace plat

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/backend.h"
+#include "platform/backend/headless/headless_display.h"
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/clock.h"
 #include "platform/display.h"

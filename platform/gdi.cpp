@@ -62,10 +62,10 @@ struct WindowImage {
   bool changed = false;
 };
 std::map<GdiWindow, WindowImage> gWindows;
-int gHeadlessDepth = 32;
+int gScriptedDepth = 32;
 uint32_t gWindowFrames = 0;
 std::map<GdiWindow, uint32_t> gOtherFrames;
-std::vector<headless::RealizedPalette> gRealized;
+std::vector<RealizedPalette> gRealized;
 
 uint8_t* rowOf(GdiBitmap& b, int y) {
   int stored = b.bottomUp ? b.height - 1 - y : y;
@@ -203,7 +203,7 @@ void deleteDc(GdiDc* dc) {
 
 int dcBitsPerPixel(const GdiDc* dc) {
   if (!dc) return 0;
-  return backendOps().scripted ? gHeadlessDepth : 32;
+  return backendOps().scripted ? gScriptedDepth : 32;
 }
 
 GdiBitmap* createDibSection(const BitmapInfoHeader& h, int stride, const RgbQuad* colors, uint8_t** bits) {
@@ -522,16 +522,14 @@ void showChangedWindows() {
   }
 }
 
-namespace headless {
-void setScreenDepth(int bitsPerPixel) { gHeadlessDepth = bitsPerPixel; }
-const std::vector<RealizedPalette>& realizedPalettes() { return gRealized; }
-void resetGdi() {
+void setScriptedDepth(int bitsPerPixel) { gScriptedDepth = bitsPerPixel; }
+const std::vector<RealizedPalette>& palettesRealized() { return gRealized; }
+void clearGdi() {
   gWindows.clear();
   gWindowFrames = 0;
   gOtherFrames.clear();
   gRealized.clear();
-  gHeadlessDepth = 32;
+  gScriptedDepth = 32;
 }
-}  // namespace headless
 
 }  // namespace plat

@@ -46,7 +46,7 @@ GdiDc* createCompatibleDc(GdiDc* dc);
 void deleteDc(GdiDc* dc);
 // GetDeviceCaps BITSPIXEL: a window DC (and a memory DC made from one or from the
 // screen) has the window system's depth: 32 on the real backend, headless what
-// headless::setScreenDepth set (32 by default).
+// setScriptedDepth set (32 by default).
 int dcBitsPerPixel(const GdiDc* dc);
 
 // A DIB section of the header's width, height (positive: bottom-up) and depth (8,
@@ -124,16 +124,15 @@ void putWindowPixels(GdiWindow window, int x, int y, int width, int height, cons
 // and its own count (GPinst000001.png).
 void showChangedWindows();
 
-namespace headless {
-void setScreenDepth(int bitsPerPixel);
+// The depth the device contexts report in a scripted run (32 until set).
+void setScriptedDepth(int bitsPerPixel);
 struct RealizedPalette {
   std::vector<PaletteEntry> entries;
   bool forceBackground;
 };
 // Every realisation so far, in order.
-const std::vector<RealizedPalette>& realizedPalettes();
-// Forgets the window images, realisations and the depth (a new test).
-void resetGdi();
-}  // namespace headless
+const std::vector<RealizedPalette>& palettesRealized();
+// Forgets the window images, realisations and the depth (a fresh run).
+void clearGdi();
 
 }  // namespace plat

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/backend/headless/headless_gdi.h"
 #include "platform/font.h"
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/testing.h"

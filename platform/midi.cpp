@@ -9,7 +9,6 @@
 
 #include "platform/audio.h"
 #include "platform/backend.h"
-#include "platform/backend/headless/headless_sound.h"
 #include "platform/backendops.h"
 #include "platform/clock.h"
 #include "platform/lebytes.h"
@@ -334,9 +333,7 @@ void midiShutdown() {
   endStream(s);
 }
 
-namespace headless {
-
-void midiSync() {
+void midiCatchUp() {
   MidiStream* s = gOpen;
   if (!s || !s->headless) return;
   std::unique_lock<std::mutex> lk(s->mu);
@@ -346,13 +343,6 @@ void midiSync() {
   s->cv.wait(lk, [s, req] { return s->syncAck >= req; });
 }
 
-void resetMidi() {
-  midiShutdown();
-  gVolume = 0xFFFFFFFF;
-  midiRecordVolume(gVolume);
-  clearMidiEvents();
-}
-
-}  // namespace headless
+void resetMidiVolume() { gVolume = 0xFFFFFFFF; }
 
 }  // namespace plat

@@ -56,20 +56,10 @@ uint32_t midiOutSetVolume(MidiStream* s, uint32_t volume);
 // the sound output (and the synthesizer the device plays into) goes.
 void midiShutdown();
 
-namespace headless {
-struct MidiEvent {
-  uint32_t timeMs;  // virtual time at which the device played it
-  uint32_t event;   // short message, or 0x01000000 | tempo
-};
-// The device plays what is due by the virtual clock and makes its callbacks; returns
-// when it has caught up.
-void midiSync();
-// A copy: the device may be playing while the program reads.
-std::vector<MidiEvent> midiEvents();
-void clearMidiEvents();
-// The device volume as last set.
-uint32_t midiVolume();
-void resetMidi();
-}  // namespace headless
+// A device on the virtual clock plays what is due by the clock and makes its
+// callbacks; returns when it has caught up (nothing to do on a real device).
+void midiCatchUp();
+// The device volume back to its start (full), as a fresh run finds it.
+void resetMidiVolume();
 
 }  // namespace plat

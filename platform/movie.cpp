@@ -275,17 +275,15 @@ bool movieSeek(Movie* m, double seconds) {
 
 MovieWindow movieWindow(const Movie* m) { return m ? m->window : MovieWindow{}; }
 
-namespace headless {
-const std::vector<std::string>& movieCalls() { return gCalls; }
-void setMovieStuck(bool on) { gStuck = on; }
-void setNoMovies(bool on) { gNoMovies = on; }
-void resetMovies() {
+const std::vector<std::string>& movieCallLog() { return gCalls; }
+void setMoviePauseStuck(bool on) { gStuck = on; }
+void setMoviesRefused(bool on) { gNoMovies = on; }
+void clearMovies() {
   gMovies.clear();
   gCalls.clear();
   gNumber = 0;
   gStuck = false;
   gNoMovies = false;
 }
-}  // namespace headless
 
 }  // namespace plat

@@ -60,16 +60,14 @@ struct MovieWindow {
 };
 MovieWindow movieWindow(const Movie* m);
 
-namespace headless {
 // What was asked of the players, one line a call: "create N", "render N PATH", "run N",
 // "pause N", "stop N", "seek N SECONDS", "owner N WINDOW", "rect N X,Y,W,H",
-// "visible N 0|1", "release N" (N the player's number, from 1 in a run).
-const std::vector<std::string>& movieCalls();
-// A pause that never completes (a stuck player).
-void setMovieStuck(bool on);
-// No player can be made, as with --no-movies.
-void setNoMovies(bool on);
-void resetMovies();
-}  // namespace headless
+// "visible N 0|1", "release N" (N the player's number, from 1 in a run). A pause that
+// never completes (a stuck player); no player made, as with --no-movies; and all of
+// it, with the players, forgotten.
+const std::vector<std::string>& movieCallLog();
+void setMoviePauseStuck(bool on);
+void setMoviesRefused(bool on);
+void clearMovies();
 
 }  // namespace plat

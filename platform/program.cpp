@@ -91,7 +91,7 @@ bool parseProgramOptions(Options& o, std::string* error) {
     } else if (a == "--dialog") {
       if (!value(v)) return false;
       // Checked here so that a mistyped answer stops the run before it starts.
-      if (!headless::isDialogAnswer(v)) {
+      if (!validDialogAnswer(v)) {
         *error = "--dialog takes \"ID click N\", \"ID select N K\", \"ID set N TEXT\", \"ID check N 0|1\", "
                  "\"ID dblclick N LINE\", \"ID key enter|esc\" or \"ID close\", not '" +
                  v + "'";

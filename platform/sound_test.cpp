@@ -14,6 +14,8 @@
 
 #include "platform/audio.h"
 #include "platform/backend.h"
+#include "platform/backend/headless/headless_audio.h"
+#include "platform/backend/headless/headless_midi.h"
 #include "platform/backend/sdl/sdl_audio.h"
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/backend/headless/headless_clock.h"

@@ -949,38 +949,34 @@ void setFrameLimit(uint32_t frames) {
   gFrameCloseSent = false;
 }
 
-namespace headless {
-
-void setWindowFocus(bool on) { live::setForeground(on); }
-
-void setMinimised(bool on) {
+void noteMinimised(bool on) {
   live::Event e{live::EventKind::Minimise};
   e.down = on;
   listen(e);
 }
 
-void requestClose() { listen(live::Event{live::EventKind::Close}); }
+void noteCloseRequest() { listen(live::Event{live::EventKind::Close}); }
 
-void dropFiles(Hwnd w, const std::vector<std::string>& paths) {
+void dropFilesOn(Hwnd w, const std::vector<std::string>& paths) {
   WindowRec* r = find(w);
   if (!r || !r->acceptDrops || paths.empty()) return;
   gDrops.push_back({gNextDropId, paths});
   postMessage(w, WM_DROPFILES, WParam(gNextDropId++), 0);
 }
 
-void setScreenSize(int width, int height) {
+void setDesktopSize(int width, int height) {
   gScreenW = width;
   gScreenH = height;
 }
 
-void setFrameSize(int border, int caption) {
+void setWindowFrame(int border, int caption) {
   gBorder = border;
   gCaption = caption;
 }
 
-const std::vector<std::string>& windowCalls() { return gCalls; }
+const std::vector<std::string>& windowCallLog() { return gCalls; }
 
-void resetWindows() {
+void clearWindows() {
   mouse::reset();
   gCalls.clear();
   for (const ClassLock& l : gLocks)
@@ -1016,7 +1012,5 @@ void resetWindows() {
   keyboard::reset();
   live::setEventListener(listen);
 }
-
-}  // namespace headless
 
 }  // namespace plat

@@ -272,22 +272,19 @@ struct PaintStruct {
 bool beginPaint(Hwnd w, PaintStruct& ps);
 void endPaint(Hwnd w, const PaintStruct& ps);
 
-namespace headless {
-// A test's window system events: focus and minimising (WM_ACTIVATE), a closing
-// request (WM_CLOSE), files dropped (Windows paths).
-void setWindowFocus(bool on);
-void setMinimised(bool on);
-void requestClose();
-void dropFiles(Hwnd w, const std::vector<std::string>& paths);
-void setScreenSize(int width, int height);
-// The border and caption heights adjustWindowRect adds.
-void setFrameSize(int border, int caption);
+// Window system events from outside the program: minimising (WM_ACTIVATE), a
+// closing request (WM_CLOSE), files dropped on a window (Windows paths).
+void noteMinimised(bool on);
+void noteCloseRequest();
+void dropFilesOn(Hwnd w, const std::vector<std::string>& paths);
+// The screen's size and the border and caption heights adjustWindowRect adds.
+void setDesktopSize(int width, int height);
+void setWindowFrame(int border, int caption);
 // What the program asked of its windows, one line a call, in order: "hide N",
 // "show N", "move N L,T,R,B", "fullscreen N 1|0", "enable N 0|1", "focus N", "foreground N", "top N"
 // (N the window's number).
-const std::vector<std::string>& windowCalls();
-// Forgets every window, class, queued message, timer and hook (a new test).
-void resetWindows();
-}  // namespace headless
+const std::vector<std::string>& windowCallLog();
+// Forgets every window, class, queued message, timer and hook (a fresh run).
+void clearWindows();
 
 }  // namespace plat

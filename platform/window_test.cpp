@@ -12,6 +12,7 @@
 #include "platform/backend.h"
 #include "platform/backend/headless/headless_input.h"
 #include "platform/backend/headless/headless_timer.h"
+#include "platform/backend/headless/headless_windows.h"
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/backend/headless/headless_clock.h"
 #include "platform/display.h"

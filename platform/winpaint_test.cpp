@@ -7,6 +7,7 @@
 
 #include "platform/backend.h"
 #include "platform/backend/headless/headless_keyboard.h"
+#include "platform/backend/headless/headless_windows.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/keyboard.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/backend/headless/headless_windows.h"
 #include "platform/program.h"
 #include "platform/window.h"
 #include "saver/svrart.h"

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "engine/mth.h"
+#include "platform/backend/headless/headless_gdi.h"
+#include "platform/backend/headless/headless_windows.h"
 #include "platform/font.h"
 #include "platform/gdi.h"
 #include "platform/testing.h"

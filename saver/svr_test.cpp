@@ -1,3 +1,4 @@
+#include "platform/backend/headless/headless_gdi.h"
 #include "saver/svr_fixture.h"
 
 namespace {

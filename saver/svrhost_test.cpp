@@ -5,6 +5,7 @@
 
 #include "platform/backend.h"
 #include "platform/backend/headless/headless_input.h"
+#include "platform/backend/headless/headless_windows.h"
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/input.h"

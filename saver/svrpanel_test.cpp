@@ -1,5 +1,6 @@
 #include "saver/svr_fixture.h"
 
+#include "platform/backend/headless/headless_dialogs.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
 #include "platform/drives.h"

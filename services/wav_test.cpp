@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio.h"
+#include "platform/backend/headless/headless_audio.h"
 #include "platform/backend/headless/headless_clock.h"
 #include "platform/testing.h"
 #include "services/msd.h"

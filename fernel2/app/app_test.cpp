@@ -21,6 +21,7 @@
 #include "fernel2/gfx/gm.h"
 #include "fernel2/gfx/pad.h"
 #include "fernel2/gfx/scr.h"
+#include "platform/backend/headless/headless_display.h"
 #include "platform/backend/headless/headless_input.h"
 #include "platform/backend/headless/headless_timer.h"
 #include "platform/debug.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fernel2/gfx/blttesting.h"
+#include "platform/backend/headless/headless_display.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "fernel2/gfx/scr.h"
 #include "platform/backend.h"
 #include "platform/backend/headless/headless_clock.h"
+#include "platform/backend/headless/headless_midi.h"
 #include "platform/midi.h"
 #include "platform/testing.h"
 #include "services/sound.h"

@@ -8,6 +8,7 @@
 
 #include "kyr4_1/display/dgl.h"
 #include "kyr4_1/display/tex.h"
+#include "platform/backend/headless/headless_display.h"
 #include "platform/debug.h"
 #include "platform/display.h"
 #include "platform/testing.h"

@@ -10,6 +10,7 @@
 #include "engine/kyrtactics.h"
 #include "kyr4_1/display/dgl.h"
 #include "kyr4_1/tactics/apptesting.h"
+#include "platform/backend/headless/headless_dialogs.h"
 #include "platform/backend/input_live.h"
 #include "platform/debug.h"
 #include "platform/dialog.h"

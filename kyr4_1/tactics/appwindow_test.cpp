@@ -6,6 +6,7 @@
 #include "kyr4_1/tactics/app.h"
 #include "kyr4_1/tactics/apptesting.h"
 #include "platform/backend.h"
+#include "platform/backend/headless/headless_dialogs.h"
 #include "platform/dialog.h"
 #include "platform/display.h"
 #include "platform/drives.h"

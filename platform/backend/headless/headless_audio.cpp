@@ -1,6 +1,8 @@
 // The headless sound output: the mix advances by the virtual clock, so a voice
 // has played exactly as much of its data as the clock says, and a test can read
 // what came out.
+#include "platform/backend/headless/headless_audio.h"
+
 #include <algorithm>
 
 #include "platform/audio.h"
@@ -15,6 +17,9 @@ bool gCapture = false;
 uint64_t gMixedFrames = 0;
 std::vector<int16_t> gOut;
 }  // namespace
+
+int playingVoices() { return voicesPlaying(); }
+uint32_t waveOutVolume() { return waveVolume(); }
 
 void setSoundDevices(bool wave, bool midi) {
   gWave = wave;

@@ -1,7 +1,8 @@
+#include "platform/backend/headless/headless_midi.h"
+
 #include <cstddef>
 #include <mutex>
 
-#include "platform/backend/headless/headless_sound.h"
 #include "platform/midi.h"
 
 namespace plat::headless {
@@ -35,6 +36,15 @@ void clearMidiEvents() {
 uint32_t midiVolume() {
   std::lock_guard<std::mutex> lk(gMu);
   return gVolume;
+}
+
+void midiSync() { midiCatchUp(); }
+
+void resetMidi() {
+  midiShutdown();
+  resetMidiVolume();
+  midiRecordVolume(0xFFFFFFFF);
+  clearMidiEvents();
 }
 
 }  // namespace plat::headless
