@@ -117,6 +117,13 @@ void programRun(const Options&) {}
 void inputStep() {}
 uint32_t inputSteps() { return 0; }
 void audioSync() {}
+// Without a sound device or a sound font the music still plays, into nothing, by the
+// clock: a program that waits for its song to end (the 2D game's press-start screen)
+// waits as long as it would with the sound on, instead of going on at once.
+bool midiOpen() {
+  synthOpen();
+  return true;
+}
 // The synthesizer takes the short messages.
 void midiEvent(uint32_t, uint32_t event) {
   if ((event >> 24) == 0) synthShortMsg(event);
@@ -136,7 +143,7 @@ const BackendOps kOps = {
     setFullScreen, openWindow, closeWindow, showWindow, placeWindow, setTitle, setCursorShown, pointerWindow,
     cursorInWindow, windowOrigin, holdScreenSaver, beginFrame, endFrame,
     inputStart, inputStop, inputStep, inputSteps, setRelativeMouse, refreshJoystick, warpCursor,
-    audioOpen, audioClose, audioSync, synthOpen, midiEvent, synthSetVolume, messageBox, dialogrun::runReal,
+    audioOpen, audioClose, audioSync, midiOpen, midiEvent, synthSetVolume, messageBox, dialogrun::runReal,
 };
 }  // namespace
 
