@@ -5,7 +5,8 @@
 
 #include "fuzz/fuzzenv.h"
 #include "kyr4_1/tactics/crp.h"
-#include "tools/discs/tacwriter.h"
+#include "tools/discs/tacdump.h"
+#include "tools/writers/tacwriter.h"
 
 using namespace kyr::tac;
 

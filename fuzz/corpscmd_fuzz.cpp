@@ -17,9 +17,10 @@
 #include "kyr4_1/tactics/crpcmd.h"
 #include "kyr4_1/tactics/crpdisp.h"
 #include "kyr4_1/tactics/crpmgmt.h"
-#include "tools/writers/cnxwriter.h"
 #include "tools/discs/kyrfake.h"
-#include "tools/discs/tacwriter.h"
+#include "tools/discs/tacdump.h"
+#include "tools/writers/cnxwriter.h"
+#include "tools/writers/tacwriter.h"
 
 using namespace kyr::tac;
 

@@ -11,7 +11,7 @@
 #include "kyr4_1/tactics/dun.h"
 #include "kyr4_1/tactics/dunpath.h"
 #include "kyr4_1/tactics/dunset.h"
-#include "tools/discs/kmapwriter.h"
+#include "tools/writers/kmapwriter.h"
 
 using namespace kyr::dun;
 

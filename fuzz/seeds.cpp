@@ -26,9 +26,9 @@
 #include "tools/writers/mapwriter.h"
 #include "tools/writers/mlkwriter.h"
 #include "tools/writers/msqasm.h"
-#include "tools/discs/sqasm.h"
-#include "tools/discs/tacwriter.h"
-#include "tools/discs/kmapwriter.h"
+#include "tools/writers/sqasm.h"
+#include "tools/writers/tacwriter.h"
+#include "tools/writers/kmapwriter.h"
 #include "tools/writers/wlkwriter.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/backend.h"
 #include "platform/backendops.h"
-#include "platform/midi.h"
+#include "platform/mmsys.h"
 
 namespace plat {
 

@@ -56,7 +56,7 @@ using AudioSource = void (*)(float* lr, uint32_t frames);
 void audioSetSynthSource(AudioSource src);
 
 // The wave-out device: a buffer at a time, played once in the format the device was
-// opened in. Results are the MMSYSERR codes of platform/midi.h.
+// opened in. Results are the MMSYSERR codes of platform/mmsys.h.
 struct WaveOut;
 constexpr int WAVE_MAPPER = -1;
 enum : uint32_t { WHDR_DONE = 1, WHDR_PREPARED = 2, WAVERR_STILLPLAYING = 33 };

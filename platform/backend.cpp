@@ -7,14 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/backend/headless/headless_input.h"
 #include "platform/backend/input_live.h"
 #include "platform/backendops.h"
 #include "platform/display.h"
-#include "platform/audio.h"
 #include "platform/drives.h"
 #include "platform/input.h"
-#include "platform/midi.h"
 #include "platform/registry.h"
 
 namespace plat {
@@ -105,14 +102,14 @@ bool init(const Options& opts, std::string* error) {
   }
   // Programs started from this one find the same prefix and discs.
   setenv("GP25_PREFIX", gOpts.prefix.c_str(), 1);
-  if (gBackend == Backend::Headless) setenv("GP25_BACKEND", "headless", 1);
+  const BackendOps& ops = gBackend == Backend::Sdl ? *sdlOps() : headlessOps();
+  // A scripted run's programs start scripted too.
+  if (ops.scripted) setenv("GP25_BACKEND", ops.name, 1);
   if (!drivesInit(gOpts.prefix, gOpts.discs, error)) return false;
   regInit(gOpts.prefix);
   live::reset();
-  if (gBackend == Backend::Headless && !gOpts.inputFile.empty() &&
-      !headless::loadInputTrackFile(gOpts.inputFile, error))
-    return false;
-  setBackendOps(gBackend == Backend::Sdl ? *sdlOps() : headlessOps());
+  if (!ops.startOptions(gOpts, error)) return false;
+  setBackendOps(ops);
   // Without a display or audio the real backend still runs; its pieces report their
   // own failures as the programs expect.
   backendOps().start();
@@ -123,14 +120,7 @@ bool init(const Options& opts, std::string* error) {
 void shutdown() {
   inputStop();
   displayClose();
-  if (gBackend == Backend::Headless) {
-    headless::resetMidi();
-    headless::resetAudio();
-  } else {
-    // The device's thread renders into the synthesizer that the sound output owns.
-    midiShutdown();
-    audioStop();
-  }
+  backendOps().soundEnd();
   backendOps().stop();
   gInited = false;
 }

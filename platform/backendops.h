@@ -30,6 +30,9 @@ struct BackendOps {
   // A program's own options taken once its command line is read (the scripted
   // backend's answers, clock start and disk space).
   void (*programRun)(const Options& opts);
+  // The run's options taken at start, before the program's own (the scripted input
+  // track, read afresh); false with *error when one cannot be taken.
+  bool (*startOptions)(const Options& opts, std::string* error);
   // The event pump: false once the user asked to quit.
   bool (*pump)();
   // Waits for up to ms: the virtual clock moves by ms, the real backend sleeps on
@@ -54,6 +57,11 @@ struct BackendOps {
   // The program asks for the client area's top-left corner at (x, y) on the desktop.
   void (*placeWindow)(uint32_t id, int x, int y);
   void (*setTitle)(uint32_t id, const std::string& title);
+  // A window of another program given by the system (an X window's id), which a
+  // window of ours may be put inside, filling it, and which closes the main window
+  // when it goes; false when there is none (always headless).
+  bool (*hostExists)(uint64_t host);
+  bool (*embedWindow)(uint32_t id, uint64_t host);
   void (*setCursorShown)(bool shown);
   // The window under the pointer now (0: none, or none of the program's); whether
   // the pointer is over the main window, and that window's place on the desktop.
@@ -90,6 +98,10 @@ struct BackendOps {
   bool (*midiOpen)();
   void (*midiEvent)(uint32_t timeMs, uint32_t event);
   void (*midiVolume)(uint32_t volume);
+  // The end of the sound at shutdown: the MIDI device's stream ended (its thread
+  // joined) before the wave output goes, since the real device plays into the
+  // synthesizer the output owns; headless, the records and volumes back to their start.
+  void (*soundEnd)();
 
   // Boxes and dialogs: a message box shown to the user (caption and text in UTF-8),
   // the id of the button pressed; a modal dialog's loop until it ends.

@@ -16,7 +16,7 @@
 #include <sstream>
 
 #include "platform/debug.h"
-#include "platform/files.h"
+#include "platform/hostfile.h"
 #include "platform/text.h"
 
 namespace plat {

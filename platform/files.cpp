@@ -188,54 +188,6 @@ void tellBadFile(const std::string& name, const std::string& host, FileFault see
   debugOut(line);
 }
 
-// When this process began: a temporary file last written before it belongs to a
-// replacement that no running program of ours can still be making.
-struct timespec startTime() {
-  struct timespec t{};
-  clock_gettime(CLOCK_REALTIME, &t);
-  return t;
-}
-const struct timespec gStarted = startTime();
-
-const char kTmpMark[] = ".gp25tmp.";
-const size_t kTmpSuffix = 6;  // mkostemp's letters
-
-// Our own temporary name: "<name>.gp25tmp." and six of mkostemp's letters.
-bool isOurTemporary(const char* name) {
-  size_t n = std::strlen(name), mark = sizeof kTmpMark - 1;
-  if (n <= mark + kTmpSuffix || std::memcmp(name + n - kTmpSuffix - mark, kTmpMark, mark) != 0) return false;
-  for (size_t i = n - kTmpSuffix; i < n; i++)
-    if (!std::isalnum((unsigned char)name[i])) return false;
-  return true;
-}
-
-// Removes the temporary files a killed replacement left in the folder: only our own
-// names, only regular files last written before this process began, and only those
-// no writer holds (a writer keeps its file locked until it is renamed).
-void removeLeftTemporaries(const std::string& folder) {
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return;
-  while (dirent* e = readdir(dir)) {
-    if (!isOurTemporary(e->d_name)) continue;
-    std::string path = folder + "/" + e->d_name;
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (st.st_mtim.tv_sec > gStarted.tv_sec ||
-        (st.st_mtim.tv_sec == gStarted.tv_sec && st.st_mtim.tv_nsec >= gStarted.tv_nsec))
-      continue;
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(path.c_str());
-    close(fd);
-  }
-  closedir(dir);
-}
-
-std::string folderOf(const std::string& host) {
-  size_t slash = host.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
-}
-
 }  // namespace
 
 const char* fileFaultText(FileFault f) {
@@ -274,59 +226,6 @@ std::string makeHostTempFolder(const std::string& stem) {
   const char* tmp = std::getenv("TMPDIR");
   std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + "-XXXXXX";
   return mkdtemp(path.data()) ? path : std::string();
-}
-
-bool replaceHostFile(const std::string& host, const void* data, size_t n) {
-  if (host.empty()) return false;
-  // A file the user made read-only stays as it is, as a plain create would leave it.
-  struct stat old;
-  bool existed = stat(host.c_str(), &old) == 0;
-  if (existed && (S_ISDIR(old.st_mode) || !(old.st_mode & S_IWUSR))) {
-    errno = S_ISDIR(old.st_mode) ? EISDIR : EACCES;
-    return false;
-  }
-  std::string folder = folderOf(host);
-  removeLeftTemporaries(folder);
-  // A temporary name of its own: two programs replacing the file at once never write
-  // into one another's temporary file. Locked until it is renamed, so that another
-  // program's clearing of left temporaries passes it by.
-  std::string tmp = host + kTmpMark + "XXXXXX";
-  int fd = mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = flock(fd, LOCK_EX) == 0 && fchmod(fd, existed ? (old.st_mode & 07777) : 0644) == 0;
-  const char* p = static_cast<const char*>(data);
-  size_t left = n;
-  while (ok && left > 0) {
-    ssize_t w = write(fd, p, left);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      if (w == 0) errno = ENOSPC;
-      ok = false;
-      break;
-    }
-    p += w;
-    left -= size_t(w);
-  }
-  if (ok && fsync(fd) != 0) ok = false;
-  int saved = errno;
-  // Renamed while still open and locked; the data are on the disc since the fsync.
-  if (ok && rename(tmp.c_str(), host.c_str()) != 0) {
-    ok = false;
-    saved = errno;
-  }
-  if (!ok) unlink(tmp.c_str());
-  close(fd);
-  if (!ok) {
-    errno = saved;
-    return false;
-  }
-  // The rename is only kept through a power loss once the folder is written too.
-  int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
-  }
-  return true;
 }
 
 File* fileOpen(const std::string& winPath) {

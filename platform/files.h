@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/hostfile.h"
+
 namespace plat {
 
 enum : uint32_t {
@@ -37,11 +39,7 @@ uint64_t fileSize(File* f);
 // is refused; the new file keeps the old one's mode.
 bool writeFileReplacing(const std::string& winPath, const void* data, size_t n);
 
-// The same for a host path (the registry, the drive map): the temporary file is one of
-// this write's own, a file without write permission is refused, the new file keeps
-// the old one's mode, and the folder is flushed after the rename so that a power loss
-// cannot bring the old file back. False with errno set when the old file is kept.
-bool replaceHostFile(const std::string& host, const void* data, size_t n);
+// The same for a host path: replaceHostFile (platform/hostfile.h).
 
 // What a program found wrong with a file it gives up on.
 enum class FileFault { Missing, Folder, Unreadable, Empty, CutShort, NotItsKind };

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "platform/backend.h"
-#include "platform/backend/headless/headless_input.h"
 #include "platform/backend/input_live.h"
 #include "platform/backendops.h"
 #include "platform/clock.h"
@@ -248,8 +247,6 @@ void reset() {
   gKeyboard = gMouse = Acquisition{};
   for (Acquisition& a : gJoys) a = Acquisition{};
   gMouseExclusive = false;
-  headless::clearInputTrack();
-  headless::setInputFails(false);
 }
 
 void loseInput(InputDevice d, int index) {

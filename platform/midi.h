@@ -7,20 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace plat {
+#include "platform/mmsys.h"
 
-// Results of the MIDI calls.
-enum : uint32_t {
-  MMSYSERR_NOERROR = 0,
-  MMSYSERR_ERROR = 1,
-  MMSYSERR_BADDEVICEID = 2,
-  MMSYSERR_ALLOCATED = 4,
-  MMSYSERR_INVALHANDLE = 5,
-  MMSYSERR_NODRIVER = 6,
-  MMSYSERR_INVALPARAM = 11,
-  MIDIERR_UNPREPARED = 64,
-  MIDIERR_STILLPLAYING = 65,
-};
+namespace plat {
 
 // Messages to the callback.
 enum : uint32_t { MOM_OPEN = 0x3C7, MOM_CLOSE = 0x3C8, MOM_DONE = 0x3C9 };

@@ -136,7 +136,8 @@ bool XDisplay::start(bool* missing) {
   }
   // The manager is up once it has named itself on the root window.
   std::string ready = "DISPLAY='" + display_ + "' xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
-  for (int i = 0; i < 200; i++) {
+  // (A bound on a hang: a loaded machine may take long.)
+  for (int i = 0; i < 600; i++) {
     if (std::system(ready.c_str()) == 0) return true;
     timespec step{0, 50 * 1000 * 1000};
     nanosleep(&step, nullptr);

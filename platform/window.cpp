@@ -520,6 +520,13 @@ bool setWindowFullScreen(Hwnd w, bool on) {
   return true;
 }
 
+bool hostWindowExists(uint64_t host) { return host && backendOps().hostExists(host); }
+
+bool embedWindow(Hwnd w, uint64_t host) {
+  WindowRec* r = find(w);
+  return r && r->parent == Hwnd::None && host && backendOps().embedWindow(r->id, host);
+}
+
 bool showWindow(Hwnd w, int command) {
   WindowRec* r = find(w);
   if (!r) return false;

@@ -128,6 +128,12 @@ bool destroyWindow(Hwnd w);
 bool isWindow(Hwnd w);
 // Returns whether the window was visible before.
 bool showWindow(Hwnd w, int command);
+// The screen saver's preview sits in a window of the system's, given by its id (an X
+// window's under X11): whether that window is there (never headless); a top-level
+// window put inside it, filling it, and sent WM_CLOSE when it goes. False when it
+// cannot be.
+bool hostWindowExists(uint64_t host);
+bool embedWindow(Hwnd w, uint64_t host);
 bool isWindowVisible(Hwnd w);
 bool isIconic(Hwnd w);
 // Sends WM_PAINT at once when the window has something to paint.

@@ -38,6 +38,20 @@ SvrMode SVRparseMode(const std::string& cmdLine) {
   return SvrMode::Configure;
 }
 
+uint64_t SVRpreviewParent(const std::string& cmdLine) {
+  size_t at = 0;
+  while (at < cmdLine.size() && (cmdLine[at] == ' ' || cmdLine[at] == '\t')) at++;
+  if (at + 1 >= cmdLine.size() || (cmdLine[at] != '/' && cmdLine[at] != '-') ||
+      std::tolower(static_cast<unsigned char>(cmdLine[at + 1])) != 'p')
+    return 0;
+  at += 2;
+  while (at < cmdLine.size() && (cmdLine[at] == ' ' || cmdLine[at] == '\t' || cmdLine[at] == ':')) at++;
+  uint64_t n = 0;
+  for (; at < cmdLine.size() && cmdLine[at] >= '0' && cmdLine[at] <= '9' && n < (uint64_t(1) << 40); at++)
+    n = n * 10 + uint64_t(cmdLine[at] - '0');
+  return n;
+}
+
 plat::LResult SVRdefProc(plat::Hwnd w, uint32_t message, plat::WParam wParam, plat::LParam lParam) {
   switch (message) {
     case plat::WM_DESTROY:
@@ -115,10 +129,16 @@ int SVRhostMain(const std::string& cmdLine, const SvrHostRun& run) {
   }
   int w = gFullScreen ? plat::screenWidth() : kPreviewW, h = gFullScreen ? plat::screenHeight() : kPreviewH;
   svrClient = {0, 0, w, h};
-  uint32_t style = gFullScreen ? plat::WS_POPUP | plat::WS_VISIBLE : plat::WS_OVERLAPPED | plat::WS_CAPTION | plat::WS_SYSMENU | plat::WS_VISIBLE;
+  // A preview given a window of the system's that is there draws inside it (its
+  // picture scaled to that window) and ends with it; else it has a window of its own.
+  uint64_t host = mode == SvrMode::Preview ? SVRpreviewParent(cmdLine) : 0;
+  bool inside = plat::hostWindowExists(host);
+  uint32_t style = gFullScreen ? plat::WS_POPUP | plat::WS_VISIBLE
+                   : inside    ? plat::WS_POPUP
+                               : plat::WS_OVERLAPPED | plat::WS_CAPTION | plat::WS_SYSMENU | plat::WS_VISIBLE;
   // The preview's picture is the client area: its frame goes around it.
   plat::WinRect outer{0, 0, w, h};
-  if (!gFullScreen) plat::adjustWindowRect(outer, style);
+  if (!gFullScreen && !inside) plat::adjustWindowRect(outer, style);
   plat::Hwnd win = plat::createWindow(0, kClass, kSvrDescription, style, 0, 0, outer.right - outer.left,
                                       outer.bottom - outer.top, plat::Hwnd::None);
   if (win == plat::Hwnd::None) {
@@ -126,6 +146,10 @@ int SVRhostMain(const std::string& cmdLine, const SvrHostRun& run) {
     return 1;
   }
   plat::setWindowImageSize(win, w, h);
+  if (inside) {
+    plat::embedWindow(win, host);
+    plat::showWindow(win, plat::SW_SHOW);
+  }
   if (gFullScreen && !plat::options().windowed) plat::setWindowFullScreen(win, true);
   plat::inputStart();
   FILE* trace = run.traceFile.empty() ? nullptr : std::fopen(run.traceFile.c_str(), "wb");

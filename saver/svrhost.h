@@ -11,6 +11,9 @@
 enum class SvrMode { Saver, Configure, Preview, Password };
 // The mode of an argument text (switches in any case, after '/' or '-').
 SvrMode SVRparseMode(const std::string& cmdLine);
+// The window a preview is to sit in: the number after "/p" ("/p 1234", "/p:1234");
+// 0 for none.
+uint64_t SVRpreviewParent(const std::string& cmdLine);
 
 struct SvrHostRun {
   int64_t ticks = -1;       // headless: the window closes after this many timer ticks

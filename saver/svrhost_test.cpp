@@ -26,6 +26,14 @@ TEST(SaverHost, ModesFromTheCommandLine) {
   for (const auto& [text, mode] : cases) EXPECT_EQ(SVRparseMode(text), mode) << text;
 }
 
+TEST(SaverHost, ThePreviewsWindowFromTheCommandLine) {
+  const std::pair<const char*, uint64_t> cases[] = {
+      {"/p 1234", 1234}, {"  -P:77", 77}, {"/p", 0},    {"/p 0", 0},
+      {"/p x", 0},       {"/s 1234", 0},  {"/c:5", 0},  {"/p\t4194311", 4194311},
+  };
+  for (const auto& [text, id] : cases) EXPECT_EQ(SVRpreviewParent(text), id) << text;
+}
+
 class SaverRun : public SaverTest {
  protected:
   int frnquo(const std::string& args, std::string* out = nullptr) {

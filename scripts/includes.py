@@ -30,6 +30,14 @@ ALLOWED = {
         "the screen layer calls the background mode of each frame, which reads the screen layer's mode flags",
     ("fernel2/gfx/msq", "fernel2/gfx/utl"):
         "the messages draw their text with UTLdrawText, which selects the messages' fonts",
+    ("kyr4_1/tactics/btl", "kyr4_1/tactics/btleffect"):
+        "a step's effect runs through the effect table, whose effects apply their amounts and states as the battle does",
+    ("kyr4_1/tactics/btlevent", "kyr4_1/tactics/btlturn"):
+        "the actions and states of a turn spawn the battle events, which stand at the combatants' display tasks",
+    ("kyr4_1/tactics/dunauto", "kyr4_1/tactics/dunwalk"):
+        "the walker marks the rooms it enters on the automap, which follows the current walker",
+    ("kyr4_1/tactics/dunexpgoal", "kyr4_1/tactics/dunmap"):
+        "the map commands reset and re-plan the automatic walk, whose goals are the map's triggers",
     ("menu/grp", "menu/grpblt"):
         "the drawing surface blits through the blitter, which draws on the surface's bitmap",
 }
@@ -39,31 +47,14 @@ ALLOWED = {
 # module of their own). Listed so that no new pair comes in unseen; the check fails
 # when one of them no longer includes the other and is still listed.
 KNOWN = {
-    ("kyr4_1/display/mdldraw", "kyr4_1/display/rdrpass"),
-    ("kyr4_1/display/rdr", "kyr4_1/display/rdrpass"),
-    ("kyr4_1/display/rdr", "kyr4_1/display/tex"),
-    ("kyr4_1/display/rdrpass", "kyr4_1/display/rdrprim"),
-    ("kyr4_1/display/rdrpass", "kyr4_1/display/rdrqueue"),
-    ("kyr4_1/tactics/btl", "kyr4_1/tactics/btleffect"),
-    ("kyr4_1/tactics/btlcmd", "kyr4_1/tactics/btlrecov"),
-    ("kyr4_1/tactics/btlevent", "kyr4_1/tactics/btlturn"),
-    ("kyr4_1/tactics/dunauto", "kyr4_1/tactics/dunwalk"),
-    ("kyr4_1/tactics/dunexpgoal", "kyr4_1/tactics/dunmap"),
-    ("kyr4_1/tactics/pnl", "kyr4_1/tactics/pnllist"),
-    ("kyr4_1/tactics/pnl", "kyr4_1/tactics/pnlset"),
-    ("platform/audio", "platform/backend"),
-    ("platform/audio", "platform/midi"),
     ("platform/backend", "platform/display"),
     ("platform/backend", "platform/input"),
-    ("platform/backend", "platform/midi"),
-    ("platform/backend/headless/headless_input", "platform/input"),
     ("platform/backend/input_live", "platform/input"),
     ("platform/d3d", "platform/d3draster"),
     ("platform/d3draster", "platform/d3dspan"),
     ("platform/ddraw", "platform/display"),
     ("platform/dialog", "platform/dialogrun"),
     ("platform/display", "platform/gdi"),
-    ("platform/drives", "platform/files"),
     ("platform/gdi", "platform/window"),
     ("platform/keyboard", "platform/window"),
     ("platform/mouse", "platform/window"),

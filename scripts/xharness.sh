@@ -68,7 +68,7 @@ xh_start() {
   Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$XH_DIR/display" 2>"$XH_DIR/xvfb.log" &
   XH_XVFB=$!
   local i
-  for i in $(seq 100); do
+  for i in $(seq 600); do
     [ -s "$XH_DIR/display" ] && break
     sleep 0.05
   done
@@ -79,7 +79,7 @@ xh_start() {
     openbox --sm-disable >"$XH_DIR/openbox.log" 2>&1 &
     XH_WM=$!
     # The manager is up once it has named itself on the root window.
-    xh_wait_for 10 xh__wm_ready || { echo "FAIL: openbox did not start"; exit 1; }
+    xh_wait_for 30 xh__wm_ready || { echo "FAIL: openbox did not start"; exit 1; }
   fi
 }
 

@@ -11,6 +11,9 @@
 #   kyrwindowed Kyr4_1 --windowed: past the launcher (Enter) the game's 640x480 picture
 #               in a window of its size, wholly on the screen
 #   preview     Frnquo /p 0: the saver's preview, a 152x112 picture wholly on the screen
+#   previewin   Frnquo /p ID with ID another program's window: the preview sits inside it
+#               at its size, its black picture shown there, and ends when that window
+#               goes; an ID that names no window gives the preview its own window
 #   modal       the menu's DirectX set-up, then its cancel box: each is the menu's modal
 #               transient, stays above it when the menu is raised and clicked, and keeps
 #               the focus; once the box is answered the focus is back in the menu
@@ -66,6 +69,17 @@ others() {
 }
 one_other() { [ -n "$(others "$1" "$2")" ]; }
 viewable() { ! xh__not_viewable "$1"; }
+
+# Frnquo /p ID where ID is no window: the preview in a 152x112 window of its own (set as id).
+own_preview() {
+  xh_run "$scratch/frnquo-$1.log" "$bin/Frnquo" --prefix "$scratch/prefix" /p "$1"
+  id=$(xh_window "$XH_PID" "" 30)
+  [ -n "$id" ] || fail "Frnquo /p $1 showed no preview window"
+  sleep 0.5
+  local w h
+  read -r _ _ w h <<<"$(xh_geom "$id")"
+  [ "$w $h" = "152 112" ] || fail "the preview of /p $1 is ${w}x$h, not 152x112"
+}
 
 t0=$(date +%s)
 step() { echo "$(( $(date +%s) - t0 ))s: $*"; }
@@ -161,14 +175,51 @@ fullscreen)
   xh_wait_for 20 centred || fail "the picture is not centred on the screen (a crop of a larger picture?)"
   ;;
 preview)
-  xh_run "$scratch/frnquo.log" "$bin/Frnquo" --prefix "$scratch/prefix" /p 0
-  id=$(xh_window "$XH_PID" "" 30)
-  [ -n "$id" ] || fail "Frnquo showed no preview window"
-  sleep 0.5
-  read -r x y w h <<<"$(xh_geom "$id")"
-  [ "$w $h" = "152 112" ] || fail "the preview is ${w}x$h, not 152x112"
+  own_preview 0
   on_screen "$id" || fail "the preview is not wholly on the screen"
   xh_shot "$shots/preview.png"
+  ;;
+previewin)
+  # Its exit code is looked at: the window system's libraries keep memory to the end,
+  # so no leak report at the exit.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+  # The system's window: xmessage's, 240x180.
+  xh_run "$scratch/host.log" xmessage -geometry 240x180+40+40 -timeout 100 "the preview's host"
+  hostpid=$XH_PID
+  host=$(xh_wait_for 20 xdotool search --onlyvisible --name '^xmessage$' >/dev/null && xdotool search --onlyvisible --name '^xmessage$' | head -1)
+  [ -n "$host" ] || fail "xmessage showed no window"
+  sleep 0.5
+  read -r _ _ hw hh <<<"$(xh_geom "$host")"
+  xh_run "$scratch/frnquo.log" "$bin/Frnquo" --prefix "$scratch/prefix" /p "$host"
+  saver=$XH_PID
+  inside() {
+    local id
+    for id in $(xh_windows "$saver"); do
+      xwininfo -tree -id "$id" | grep -q "Parent window id: $(printf '0x%x' "$host") " && { echo "$id"; return 0; }
+    done
+    return 1
+  }
+  xh_wait_for 30 inside >/dev/null || fail "the preview is not inside $(printf '0x%x' "$host"): $(for w in $(xh_windows "$saver"); do xwininfo -tree -id "$w" | grep Parent; done)"
+  id=$(inside)
+  read -r _ _ w h <<<"$(xh_geom "$id")"
+  [ "$w $h" = "$hw $hh" ] || fail "the preview is ${w}x$h inside a ${hw}x$hh window"
+  # The preview's black fills the host where xmessage drew its grey and its text.
+  black() {
+    xh_shot "$shots/inside.png" "$host"
+    local part
+    part=$(convert "$shots/inside.png" -fill white +opaque black -format '%[fx:int(100 * (1 - mean))]' info: 2>/dev/null)
+    echo "the host's window is $part% black"
+    [ -n "$part" ] && [ "$part" -ge 60 ]
+  }
+  xh_wait_for 10 black || fail "the host does not show the preview's picture"
+  step "inside.png"
+  kill "$hostpid"
+  # (Not in a subshell, which could not take its exit code.)
+  xh_wait_end "$saver" 10 >"$scratch/rc"
+  rc=$(cat "$scratch/rc")
+  [ "$rc" = 0 ] || fail "the preview did not end with its host's window: $rc"
+  # No such window: a window of its own, the preview's size.
+  own_preview 4194000
   ;;
 modal)
   # The windows from bottom to top: the manager's list of its clients, else the
@@ -233,7 +284,7 @@ modal)
   step "3-back.png"
   ;;
 *)
-  fail "usage: xwindow_test.sh BUILD HEADLESS_ONLY install|windowed|kyrwindowed|fullscreen|preview|modal [wm]"
+  fail "usage: xwindow_test.sh BUILD HEADLESS_ONLY install|windowed|kyrwindowed|fullscreen|preview|previewin|modal [wm]"
   ;;
 esac
 echo ok

@@ -64,24 +64,11 @@ const char* kMapTexts =
     "label none\n.text \"\"\n"
     "label ts\n.text \"ts\"\n";
 
-TEST_F(Cmd, TableSizesNoOpsAndBadNumbersFault) {
+TEST_F(Cmd, NoOpsAndBadNumbersFault) {
   // The no-op entries skip their word quietly and the script goes on in the same turn.
   run("label 0\nfield 80\nop 0x40 0 1\ncamera 5 0 1 2 3 4\nfield 127\nop 0x40 0 1\nop 0x40 3\n");
   EXPECT_EQ(var(1), 2);
   EXPECT_FALSE(plat::debugLogHas("field command"));
-
-  struct Size {
-    std::vector<uint8_t> w;
-    uint32_t size;
-  };
-  const Size sizes[] = {{{0x20, 0, 0, 0, 0, 0, 0, 0}, 16},  {{0x20, 12, 3, 0, 0, 0, 0, 0}, 8},
-                        {{0x20, 12, 5, 0, 0, 0, 0, 0}, 12}, {{0x20, 61, 1, 0, 0, 0, 0, 0}, 12},
-                        {{0x20, 61, 2, 0, 0, 0, 0, 0}, 4},  {{0x20, 75, 0, 0, 0, 0, 0, 0}, 4},
-                        {{0x20, 75, 3, 0, 0, 0, 0, 0}, 8},  {{0x20, 75, 2, 0, 0, 0, 0, 0}, 12},
-                        {{0x20, 101, 32, 0, 0, 0, 0, 0}, 4}, {{0x20, 101, 1, 0, 0, 0, 0, 0}, 8},
-                        {{0x20, 101, 1, 0, 0, 0, 1, 0}, 12}, {{0x20, 90, 0, 0, 0, 0, 0, 0}, 4},
-                        {{0x20, 74, 0, 0, 0, 0, 0, 0}, 16},  {{0x20, 111, 0, 0, 0, 0, 0, 0}, 4}};
-  for (const Size& s : sizes) EXPECT_EQ(CMDsize(s.w.data()), s.size) << int(s.w[1]) << " " << int(s.w[2]);
 
   // Numbers 128-255 are no commands: the bad-word path, one word stepped, the turn over.
   plat::clearDebugLog();

@@ -24,7 +24,7 @@
 #include "services/lang.h"
 #include "tools/writers/imgwriter.h"
 #include "fernel2/gfx/gsqtesting.h"
-#include "tools/discs/sqasm.h"
+#include "tools/writers/sqasm.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "fernel2/gfx/gsqslot.h"
 #include "platform/debug.h"
 #include "platform/testing.h"
-#include "tools/discs/sqasm.h"
+#include "tools/writers/sqasm.h"
 
 namespace sqtest {
 

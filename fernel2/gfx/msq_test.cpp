@@ -20,7 +20,7 @@
 #include "platform/debug.h"
 #include "platform/testing.h"
 #include "fernel2/gfx/gsqtesting.h"
-#include "tools/discs/sqasm.h"
+#include "tools/writers/sqasm.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "engine/mth.h"
 #include "kyr4_1/display/anm.h"
 #include "kyr4_1/display/lgt.h"
-#include "kyr4_1/display/rdr.h"
+#include "kyr4_1/display/rdrstate.h"
 #include "kyr4_1/display/rdrqueue.h"
 
 namespace kyr::mdl {

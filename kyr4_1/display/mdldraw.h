@@ -8,7 +8,7 @@
 
 #include "kyr4_1/display/mdl.h"
 #include "kyr4_1/display/mtx.h"
-#include "kyr4_1/display/rdrpass.h"
+#include "kyr4_1/display/rdrrec.h"
 #include "platform/d3d.h"
 
 namespace kyr::mdl {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/fld.h"
+#include "engine/kyrglyph.h"
 #include "engine/spc.h"
 #include "kyr4_1/display/dglblt.h"
 #include "kyr4_1/display/dglload.h"
@@ -270,30 +271,12 @@ int MSQbuildGlyphMap(int row, const char* order, size_t orderSize) {
   if (!m) return 0;
   msqFonts[row].map = m;
   MapBuild b{m, true};
-  if (order) MSQwalkGlyphOrder(order, orderSize, addGlyph, &b);
+  if (order) KYRwalkGlyphOrder(order, orderSize, addGlyph, &b);
   return b.ok ? 1 : 0;
 }
 
 void MSQreleaseFonts() {
   for (int r = 0; r < kFontRows; r++) releaseRow(r);
-}
-
-void MSQwalkGlyphOrder(const char* order, size_t size, GlyphVisit visit, void* context) {
-  auto at = [&](size_t i) { return i < size ? uint8_t(order[i]) : uint8_t(0); };
-  size_t p = 0;
-  int index = 0, page = 0;
-  // A map keeps two pages: the string ends after page 1 whatever follows.
-  while (page < 2 && at(p) != 0) {
-    visit(context, page, index, at(p), at(p + 1));
-    if (at(p + 2) == 0) {
-      index = 0;
-      page++;
-      p += 4;
-    } else {
-      index++;
-      p += 2;
-    }
-  }
 }
 
 const char* MSQbuiltinOrder(int font, size_t* size) {

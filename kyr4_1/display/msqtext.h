@@ -110,10 +110,6 @@ void MSQdrawCel(int dest, int cell, int x, int y, int srcSurface, int cel);
 
 // The glyph code of a character in a row's map (0 when it has none).
 uint16_t MSQglyphCode(int row, uint8_t first, uint8_t second);
-// Walks an order string: each pair with its glyph page (0 or 1) and index, "##"
-// pairs included. Bytes past size read as NUL.
-using GlyphVisit = void (*)(void* context, int page, int index, uint8_t first, uint8_t second);
-void MSQwalkGlyphOrder(const char* order, size_t size, GlyphVisit visit, void* context);
 // The glyph order built into the program for font 0 or 1, and its size in bytes.
 const char* MSQbuiltinOrder(int font, size_t* size);
 

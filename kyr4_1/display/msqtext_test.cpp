@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/kyrglyph.h"
 #include "engine/spc.h"
 #include "kyr4_1/display/dglload.h"
 #include "kyr4_1/display/dgltesting.h"
@@ -254,7 +255,7 @@ TEST_P(Text, GlyphMapsReservedPairsDuplicatesAndTwoPages) {
   EXPECT_EQ(MSQglyphCode(3, '@', 'U'), 0x4000 | 641);
   EXPECT_EQ(MSQglyphCode(3, '#', 'D'), 0x4000 | 644);
   int pairs[2] = {};
-  MSQwalkGlyphOrder(
+  KYRwalkGlyphOrder(
       o0, n, [](void* c, int page, int, uint8_t, uint8_t) { static_cast<int*>(c)[page]++; }, pairs);
   EXPECT_EQ(pairs[0], 896);
   EXPECT_EQ(pairs[1], 896);

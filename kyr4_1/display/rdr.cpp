@@ -12,15 +12,6 @@
 namespace kyr::rdr {
 
 namespace {
-constexpr RenderSettings kStartSettings{0, 0, 0, plat::D3DTBLEND_MODULATEALPHA, 0, 1, 0, 0, 1, 1};
-DeviceState startState() {
-  DeviceState s{};
-  s.current = -1;
-  s.farZ = 5000.0f;
-  s.fov = 0.5f;
-  mtx::MTXidentity(&s.projection);
-  return s;
-}
 // The descriptions behind the entries, for creating the device.
 plat::D3DDeviceDesc gDescs[kMaxDevices + 1];
 
@@ -30,14 +21,8 @@ void renewProjection() {
 }
 }  // namespace
 
-RenderSettings rdrSettings = kStartSettings;
-DeviceState rdrState = startState();
-RenderDevice rdrDevices[kMaxDevices + 1];
-
 void RDRreset() {
-  rdrSettings = kStartSettings;
-  rdrState = startState();
-  for (auto& d : rdrDevices) d = RenderDevice{};
+  RDRresetState();
   for (auto& d : gDescs) d = plat::D3DDeviceDesc{};
   dgl::dglLayer.hardwareDevice = false;
   RDRresetPass();

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "engine/spc.h"
-#include "kyr4_1/display/rdr.h"
+#include "kyr4_1/display/rdrstate.h"
 #include "kyr4_1/display/rdrqueue.h"
 #include "kyr4_1/display/tex.h"
 #include "platform/lebytes.h"

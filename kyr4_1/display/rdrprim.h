@@ -5,7 +5,7 @@
 // chain of node records. Only lines are drawn at once.
 #include <cstdint>
 
-#include "kyr4_1/display/rdrpass.h"
+#include "kyr4_1/display/rdrrec.h"
 #include "platform/d3d.h"
 
 namespace kyr::rdr {

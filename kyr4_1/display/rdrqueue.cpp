@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "kyr4_1/display/rdrpass.h"
+#include "kyr4_1/display/rdrrec.h"
 
 namespace kyr::rdr {
 

@@ -8,7 +8,7 @@
 #include "engine/cnx.h"
 #include "engine/fld.h"
 #include "kyr4_1/display/dgl.h"
-#include "kyr4_1/display/rdr.h"
+#include "kyr4_1/display/rdrstate.h"
 #include "platform/debug.h"
 #include "platform/dib.h"
 #include "platform/display.h"

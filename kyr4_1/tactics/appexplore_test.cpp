@@ -21,8 +21,8 @@
 #include "platform/files.h"
 #include "platform/png.h"
 #include "tools/writers/gsqasm.h"
-#include "tools/discs/kmapwriter.h"
-#include "tools/discs/tacwriter.h"
+#include "tools/writers/kmapwriter.h"
+#include "tools/writers/tacwriter.h"
 
 namespace {
 

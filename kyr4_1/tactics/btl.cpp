@@ -704,4 +704,9 @@ void BTLfieldAction(int user, int target, int skill) {
   if (mt && CRPmember(user)) mt->hp = BTLfieldActionAt(user, target, skill, mt->hp);
 }
 
+bool BTLmemberDown(int id) {
+  CorpsBlock* corps = CRPcorps();
+  return corps && id >= 1 && id <= 16 && (corps->status[id - 1] & 0x02);
+}
+
 }  // namespace kyr::tac

@@ -120,4 +120,7 @@ void BTLfieldAction(int user, int target, int skill);
 // for ids outside 1-33); no record changes.
 uint32_t BTLfieldActionAt(int user, int target, int skill, uint32_t hp);
 
+// Whether member id 1-16 is down (corps status 0x02); other ids never are.
+bool BTLmemberDown(int id);
+
 }  // namespace kyr::tac

@@ -78,11 +78,6 @@ int CRPweightedPick(uint32_t table, int first, int limit, int none) {
   return value;
 }
 
-bool BTLmemberDown(int id) {
-  CorpsBlock* corps = CRPcorps();
-  return corps && id >= 1 && id <= 16 && (corps->status[id - 1] & 0x02);
-}
-
 int BTLoutcome() {
   const uint8_t* p = appOptions ? SPCpeek(appOptions + 72, 1) : nullptr;
   return p ? *p : 0;

@@ -43,9 +43,6 @@ uint32_t BTLscaleExp(int s, uint32_t e);
 // A member of level L's gain of E when the defeated enemies' highest level is H.
 uint32_t BTLexpGain(int h, int l, uint32_t e);
 
-// Whether member id 1-16 is down (corps status 0x02); other ids never are.
-bool BTLmemberDown(int id);
-
 // The battle outcome (options byte 72): 0 victory, 1 defeat, 2 fled.
 int BTLoutcome();
 void BTLsetOutcome(int o);

@@ -5,7 +5,6 @@
 #include "engine/mth.h"
 #include "engine/spc.h"
 #include "kyr4_1/tactics/btl.h"
-#include "kyr4_1/tactics/btlcmd.h"
 #include "kyr4_1/tactics/crp.h"
 
 namespace kyr::tac {

@@ -11,12 +11,13 @@
 #include "engine/gsq.h"
 #include "engine/kyrtactics.h"
 #include "engine/mth.h"
+#include "engine/ovl.h"
 #include "engine/spc.h"
 #include "kyr4_1/tactics/btl.h"
 #include "platform/testing.h"
+#include "tools/discs/tacdump.h"
 #include "tools/writers/gsqasm.h"
-#include "tools/discs/tacwriter.h"
-#include "engine/ovl.h"
+#include "tools/writers/tacwriter.h"
 
 namespace kyr::tac {
 

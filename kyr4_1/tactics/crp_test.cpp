@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,9 @@
 #include "engine/svd.h"
 #include "kyr4_1/tactics/appframe.h"
 #include "platform/testing.h"
+#include "tools/discs/tacdump.h"
 #include "tools/writers/gsqasm.h"
-#include "tools/discs/tacwriter.h"
+#include "tools/writers/tacwriter.h"
 
 using namespace kyr::tac;
 
@@ -329,6 +332,31 @@ TEST(CorpsData, WriterRefusesUnknownFieldsAndRoundTrips) {
   GSQfreeBanks();
   CRPforgetTables();
   SPCreset();
+}
+
+// The corps data writer builds its images without the game: its record sizes and row
+// counts are the game's.
+TEST(CorpsLayout, TheDataWriterKnowsTheRecords) {
+  const size_t pairs[][2] = {{sizeof(ItemUseDef), TACW_ITEM_USE},
+                             {sizeof(ItemDef), TACW_ITEM_EQUIP},
+                             {sizeof(SkillDef), TACW_SKILL},
+                             {sizeof(SkillStep), TACW_STEP},
+                             {sizeof(Member), TACW_MEMBER},
+                             {sizeof(MonsterRow), TACW_MONSTER},
+                             {sizeof(MissionDef), TACW_MISSION},
+                             {sizeof(CorpsBlock), TACW_CORPS},
+                             {sizeof(Squad), TACW_SQUAD},
+                             {sizeof(ItemRow), TACW_ITEM_ROW},
+                             {sizeof(SkillRow), TACW_SKILL_ROW},
+                             {sizeof(MissionRow), TACW_MISSION_ROW},
+                             {offsetof(ItemRow, def), TACW_ITEM_ROW_DEF},
+                             {offsetof(SkillRow, def), TACW_SKILL_ROW_DEF},
+                             {offsetof(MissionRow, def), TACW_MISSION_ROW_DEF},
+                             {offsetof(SkillDef, steps), TACW_SKILL_STEPS},
+                             {size_t(CRP_ITEMS), size_t(TACW_ITEMS)},
+                             {size_t(CRP_MEMBER_RECORDS), size_t(TACW_MEMBER_RECORDS)},
+                             {size_t(CRP_MISSIONS), size_t(TACW_MISSIONS)}};
+  for (size_t i = 0; i < std::size(pairs); i++) EXPECT_EQ(pairs[i][0], pairs[i][1]) << "entry " << i;
 }
 
 }  // namespace

@@ -19,9 +19,10 @@
 #include "kyr4_1/tactics/crpmgmt.h"
 #include "kyr4_1/tactics/tacstandin.h"
 #include "platform/testing.h"
-#include "tools/writers/gsqasm.h"
 #include "tools/discs/kyrfake.h"
-#include "tools/discs/tacwriter.h"
+#include "tools/discs/tacdump.h"
+#include "tools/writers/gsqasm.h"
+#include "tools/writers/tacwriter.h"
 
 inline std::vector<int> crpMarks;
 

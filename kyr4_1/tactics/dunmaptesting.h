@@ -11,7 +11,7 @@
 #include "kyr4_1/tactics/dunmap.h"
 #include "kyr4_1/tactics/dunpath.h"
 #include "kyr4_1/tactics/dunwalk.h"
-#include "tools/discs/kmapwriter.h"
+#include "tools/writers/kmapwriter.h"
 
 namespace kyr::dun {
 

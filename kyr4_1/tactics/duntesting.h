@@ -10,7 +10,7 @@
 #include "engine/spc.h"
 #include "kyr4_1/tactics/dun.h"
 #include "platform/testing.h"
-#include "tools/discs/kmapwriter.h"
+#include "tools/writers/kmapwriter.h"
 
 namespace kyr::dun {
 

@@ -26,9 +26,9 @@
 #include "platform/testing.h"
 #include "tools/writers/cnxwriter.h"
 #include "tools/writers/gsqasm.h"
-#include "tools/discs/kmapwriter.h"
+#include "tools/writers/kmapwriter.h"
 #include "tools/discs/kyrfake.h"
-#include "tools/discs/tacwriter.h"
+#include "tools/writers/tacwriter.h"
 
 namespace kyr::dun {
 

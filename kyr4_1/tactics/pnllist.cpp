@@ -3,7 +3,7 @@
 #include "kyr4_1/tactics/appframe.h"
 #include "kyr4_1/tactics/crp.h"
 #include "kyr4_1/tactics/crpmgmt.h"
-#include "kyr4_1/tactics/pnl.h"
+#include "kyr4_1/tactics/pnlframe.h"
 #include "kyr4_1/tactics/wnd.h"
 
 namespace kyr::tac {

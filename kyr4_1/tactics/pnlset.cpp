@@ -3,7 +3,7 @@
 #include "engine/gsq.h"
 #include "engine/svd.h"
 #include "kyr4_1/tactics/crp.h"
-#include "kyr4_1/tactics/pnl.h"
+#include "kyr4_1/tactics/pnlframe.h"
 #include "kyr4_1/tactics/wnd.h"
 #include "kyr4_1/tactics/wndcmd.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/act.h"
-#include "kyr4_1/tactics/pnl.h"
+#include "kyr4_1/tactics/pnlframe.h"
 
 namespace kyr::tac {
 

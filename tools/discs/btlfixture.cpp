@@ -10,7 +10,7 @@
 #include "kyr4_1/tactics/btlevent.h"
 #include "tools/writers/cnxwriter.h"
 #include "tools/writers/gsqasm.h"
-#include "tools/discs/tacwriter.h"
+#include "tools/writers/tacwriter.h"
 
 using namespace kyr::tac;
 

@@ -44,7 +44,7 @@
 #include "fernel2/gfx/utltrace.h"
 #include "tools/writers/cnxwriter.h"
 #include "tools/writers/imgwriter.h"
-#include "tools/discs/sqasm.h"
+#include "tools/writers/sqasm.h"
 #include "tools/writers/wlkwriter.h"
 
 namespace enmfield {

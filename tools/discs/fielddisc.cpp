@@ -12,7 +12,7 @@
 #include "tools/writers/imgwriter.h"
 #include "tools/writers/itemwriter.h"
 #include "tools/writers/mapwriter.h"
-#include "tools/discs/sqasm.h"
+#include "tools/writers/sqasm.h"
 
 const char* const FIELD_MAP_LABELS = R"(label l0
 .text "map\\field0.map"

@@ -10,7 +10,7 @@
 #include "tools/writers/cnxwriter.h"
 #include "tools/writers/fldwriter.h"
 #include "tools/writers/gsqasm.h"
-#include "tools/discs/fontwriter.h"
+#include "tools/writers/fontwriter.h"
 #include "tools/writers/imgwriter.h"
 #include "kyr4_1/display/msqtext.h"
 

@@ -11,9 +11,9 @@
 #include "tools/writers/cxfwriter.h"
 #include "tools/writers/gsqasm.h"
 #include "tools/writers/imgwriter.h"
-#include "tools/discs/kmapwriter.h"
+#include "tools/writers/kmapwriter.h"
 #include "tools/discs/kyrdisc.h"
-#include "tools/discs/tacwriter.h"
+#include "tools/writers/tacwriter.h"
 
 namespace {
 

@@ -6,8 +6,9 @@
 #include "engine/mth.h"
 #include "kyr4_1/tactics/btl.h"
 #include "kyr4_1/tactics/btlai.h"
+#include "tools/discs/tacdump.h"
 #include "tools/disctool/disctool.h"
-#include "tools/discs/tacwriter.h"
+#include "tools/writers/tacwriter.h"
 
 using namespace kyr::tac;
 

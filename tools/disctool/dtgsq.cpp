@@ -36,7 +36,7 @@
 #include "tools/disctool/disctool.h"
 #include "tools/disctool/dtgsqrun.h"
 #include "tools/writers/gsqasm.h"
-#include "tools/discs/kmapwriter.h"
+#include "tools/writers/kmapwriter.h"
 #include "tools/discs/kyrfake.h"
 
 using namespace kyr;

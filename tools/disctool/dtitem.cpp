@@ -10,7 +10,7 @@
 #include "fernel2/gfx/utl.h"
 #include "tools/disctool/disctool.h"
 #include "tools/writers/itemwriter.h"
-#include "tools/discs/sqasm.h"
+#include "tools/writers/sqasm.h"
 #include "platform/text.h"
 
 namespace {

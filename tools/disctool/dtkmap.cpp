@@ -20,7 +20,7 @@
 #include "tools/writers/gsqasm.h"
 #include "tools/discs/kyrfake.h"
 #include "tools/disctool/disctool.h"
-#include "tools/discs/kmapwriter.h"
+#include "tools/writers/kmapwriter.h"
 
 using namespace kyr::dun;
 

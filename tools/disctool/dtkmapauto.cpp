@@ -27,7 +27,7 @@
 #include "platform/png.h"
 #include "tools/disctool/disctool.h"
 #include "tools/writers/imgwriter.h"
-#include "tools/discs/kmapwriter.h"
+#include "tools/writers/kmapwriter.h"
 
 using namespace kyr::dun;
 

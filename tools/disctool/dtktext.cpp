@@ -28,7 +28,7 @@
 #include "platform/text.h"
 #include "tools/disctool/disctool.h"
 #include "tools/disctool/dtgsqrun.h"
-#include "tools/discs/fontwriter.h"
+#include "tools/writers/fontwriter.h"
 
 using namespace kyr;
 

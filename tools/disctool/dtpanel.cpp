@@ -23,11 +23,12 @@
 #include "platform/files.h"
 #include "platform/png.h"
 #include "platform/text.h"
-#include "tools/disctool/disctool.h"
-#include "tools/disctool/dtgsqrun.h"
 #include "tools/discs/kyrdisc.h"
 #include "tools/discs/kyrfake.h"
-#include "tools/discs/tacwriter.h"
+#include "tools/discs/tacdump.h"
+#include "tools/disctool/disctool.h"
+#include "tools/disctool/dtgsqrun.h"
+#include "tools/writers/tacwriter.h"
 
 using namespace kyr;
 using namespace kyr::tac;

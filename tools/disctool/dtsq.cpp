@@ -32,7 +32,7 @@
 #include "platform/text.h"
 #include "tools/writers/cnxwriter.h"
 #include "tools/disctool/disctool.h"
-#include "tools/discs/sqasm.h"
+#include "tools/writers/sqasm.h"
 
 namespace {
 

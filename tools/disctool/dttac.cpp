@@ -9,9 +9,10 @@
 #include "kyr4_1/tactics/btlturn.h"
 #include "kyr4_1/tactics/crp.h"
 #include "kyr4_1/tactics/wndgauge.h"
-#include "tools/writers/cnxwriter.h"
+#include "tools/discs/tacdump.h"
 #include "tools/disctool/disctool.h"
-#include "tools/discs/tacwriter.h"
+#include "tools/writers/cnxwriter.h"
+#include "tools/writers/tacwriter.h"
 
 using namespace kyr::tac;
 

@@ -12,6 +12,7 @@
 #include "platform/dialogrun.h"
 #include "platform/drives.h"
 #include "platform/midi.h"
+#include "platform/input.h"
 #include "platform/msgbox.h"
 
 namespace plat {
@@ -32,6 +33,11 @@ void programRun(const Options& opts) {
     headless::setDiskSpace(letter, kb << 10, std::max(totalBytes, kb << 10));
   }
 }
+bool startOptions(const Options& opts, std::string* error) {
+  headless::clearInputTrack();
+  headless::setInputFails(false);
+  return opts.inputFile.empty() || headless::loadInputTrackFile(opts.inputFile, error);
+}
 bool pump() {
   headless::midiSync();
   return true;
@@ -47,6 +53,8 @@ void closeWindow(uint32_t) {}
 void showWindow(uint32_t, WindowShow) {}
 void placeWindow(uint32_t, int, int) {}
 void setTitle(uint32_t, const std::string&) {}
+bool hostExists(uint64_t) { return false; }
+bool embedWindow(uint32_t, uint64_t) { return false; }
 void setCursorShown(bool) {}
 uint32_t pointerWindow() { return 0; }
 bool pointerOverMain() { return true; }
@@ -60,17 +68,21 @@ bool setRelativeMouse(bool) { return true; }
 void refreshJoystick(int) {}
 void warpCursor(int32_t, int32_t) {}
 void audioClose() {}
+void soundEnd() {
+  headless::resetMidi();
+  headless::resetAudio();
+}
 
 // The scripted run answers boxes from its queue before they would reach here.
 int messageBox(const std::string&, const std::string&, uint32_t style) { return cancelButton(style); }
 
 const BackendOps kOps = {
-    "headless", true, true, start, stop, programRun, pump, wait, wake, videoOpen, videoClose, desktopSize,
-    setFullScreen, openWindow, closeWindow, showWindow, placeWindow, setTitle, setCursorShown, pointerWindow,
+    "headless", true, true, start, stop, programRun, startOptions, pump, wait, wake, videoOpen, videoClose, desktopSize,
+    setFullScreen, openWindow, closeWindow, showWindow, placeWindow, setTitle, hostExists, embedWindow, setCursorShown, pointerWindow,
     pointerOverMain, mainOrigin, holdScreenSaver, beginFrame, endFrame,
     inputStart, inputStop, headless::inputStep, headless::inputSteps, setRelativeMouse, refreshJoystick, warpCursor,
     headless::hasWaveDevice, audioClose, headless::audioSync, headless::hasMidiDevice, headless::midiRecord,
-    headless::midiRecordVolume, messageBox, dialogrun::runScripted,
+    headless::midiRecordVolume, soundEnd, messageBox, dialogrun::runScripted,
 };
 }  // namespace
 

@@ -13,6 +13,8 @@
 #include "platform/backend/input_live.h"
 #include "platform/backend/sdl/sdl_audio.h"
 #include "platform/backend/sdl/sdl_input.h"
+#include "platform/audio.h"
+#include "platform/midi.h"
 #include "platform/msgbox.h"
 #include "platform/quitsignal.h"
 
@@ -64,6 +66,8 @@ namespace {
 // A signal's quit event may have been taken by a box or dialog of its own loop: the
 // program's next look at its events still closes its window.
 void noteQuitSignal() {
+  // The window ours sat in went: ours went with it, as if closed.
+  if (hostGone()) live::notify(live::Event{live::EventKind::Close});
   if (gQuit || !quitSignal()) return;
   gQuit = true;
   live::notify(live::Event{live::EventKind::Close});
@@ -114,6 +118,7 @@ void wake() {
 
 namespace {
 void programRun(const Options&) {}
+bool startOptions(const Options&, std::string*) { return true; }
 void inputStep() {}
 uint32_t inputSteps() { return 0; }
 void audioSync() {}
@@ -128,6 +133,10 @@ bool midiOpen() {
 void midiEvent(uint32_t, uint32_t event) {
   if ((event >> 24) == 0) synthShortMsg(event);
 }
+void soundEnd() {
+  midiShutdown();
+  audioStop();
+}
 void holdScreenSaver(bool hold) {
   if (hold) SDL_DisableScreenSaver();
   else SDL_EnableScreenSaver();
@@ -139,11 +148,11 @@ uint32_t pointerWindow() {
 // At most 100 ms at a time, so a long wait keeps looking at the queue.
 void waitMs(uint32_t ms) { waitEvent(ms > 100 ? 100 : int(ms)); }
 const BackendOps kOps = {
-    "sdl", false, false, start, stop, programRun, pumpEvents, waitMs, wake, videoOpen, videoClose, desktopSize,
-    setFullScreen, openWindow, closeWindow, showWindow, placeWindow, setTitle, setCursorShown, pointerWindow,
+    "sdl", false, false, start, stop, programRun, startOptions, pumpEvents, waitMs, wake, videoOpen, videoClose, desktopSize,
+    setFullScreen, openWindow, closeWindow, showWindow, placeWindow, setTitle, hostExists, embedWindow, setCursorShown, pointerWindow,
     cursorInWindow, windowOrigin, holdScreenSaver, beginFrame, endFrame,
     inputStart, inputStop, inputStep, inputSteps, setRelativeMouse, refreshJoystick, warpCursor,
-    audioOpen, audioClose, audioSync, midiOpen, midiEvent, synthSetVolume, messageBox, dialogrun::runReal,
+    audioOpen, audioClose, audioSync, midiOpen, midiEvent, synthSetVolume, soundEnd, messageBox, dialogrun::runReal,
 };
 }  // namespace
 

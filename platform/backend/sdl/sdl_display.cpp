@@ -28,6 +28,8 @@ struct Win {
   bool placed = false;        // the program asked for a place
   int x = 0, y = 0;           // that place
   bool full = false;
+  uint64_t host = 0;  // the other program's window it sits in (0: on the desktop)
+  bool gone = false;  // that window went, and this one with it
 };
 
 bool gVideo = false;
@@ -36,6 +38,7 @@ bool gAskedFull = false;  // the program asked for full screen (kept in a window
 std::vector<Win*> gWins;
 bool gLocked = false;
 Win* gActive = nullptr;  // the program window shown last
+SDL_Window* gWakeTarget = nullptr;
 
 // The boxes and dialogs up, innermost last, with the window each is modal for.
 struct Modal {
@@ -130,7 +133,7 @@ void render(Win* w) {
 // Keeps the client area and the window manager's frame around it on the screen:
 // centred unless the program placed it, and moved in from any edge it crosses.
 void fitOnScreen(Win* w) {
-  if (w->full || !w->window) return;
+  if (w->full || !w->window || w->host) return;
   SDL_Rect screen;
   int display = SDL_GetWindowDisplayIndex(w->window);
   if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &screen) != 0) return;
@@ -228,6 +231,9 @@ bool videoOpen() {
 void videoClose() {
   if (!gVideo) return;
   while (!gWins.empty()) destroyWin(gWins.back());
+  if (gWakeTarget) SDL_DestroyWindow(gWakeTarget);
+  gWakeTarget = nullptr;
+  x11Close();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   gVideo = false;
 }
@@ -242,7 +248,7 @@ void setFullScreen(bool on) {
 uint32_t* beginFrame(uint32_t id, int width, int height, int* pitch) {
   if (!gVideo || gLocked) return nullptr;
   Win* w = frameWin(id);
-  if (!w) return nullptr;
+  if (!w || w->gone) return nullptr;
   fitModePicture(w, width, height);
   if (!ensureTexture(w, width, height)) return nullptr;
   void* pixels = nullptr;
@@ -277,7 +283,7 @@ bool showFrame(const uint8_t* rgb, int width, int height) {
 void redrawWindow(uint32_t sdlWindowId) {
   if (gLocked) return;
   for (Win* w : gWins)
-    if (w->texture && SDL_GetWindowID(w->window) == sdlWindowId) {
+    if (w->texture && !w->gone && SDL_GetWindowID(w->window) == sdlWindowId) {
       render(w);
       SDL_RenderPresent(w->renderer);
     }
@@ -312,7 +318,7 @@ void closeWindow(uint32_t id) {
 
 void showWindow(uint32_t id, WindowShow how) {
   Win* w = findWin(id);
-  if (!w) return;
+  if (!w || w->gone) return;
   switch (how) {
     case WindowShow::Hide:
       SDL_HideWindow(w->window);
@@ -324,10 +330,13 @@ void showWindow(uint32_t id, WindowShow how) {
       SDL_ShowWindow(w->window);
       // The frame the window manager puts around it is known once it shows.
       fitOnScreen(w);
-      SDL_RaiseWindow(w->window);
-      // Without a window manager nobody hands the shown window the focus (and the
-      // program's input its foreground).
-      SDL_SetWindowInputFocus(w->window);
+      // Inside another program's window it leaves that program the focus.
+      if (!w->host) {
+        SDL_RaiseWindow(w->window);
+        // Without a window manager nobody hands the shown window the focus (and the
+        // program's input its foreground).
+        SDL_SetWindowInputFocus(w->window);
+      }
       if (w->texture) {
         render(w);
         SDL_RenderPresent(w->renderer);
@@ -335,6 +344,45 @@ void showWindow(uint32_t id, WindowShow how) {
       raiseModals();
       break;
   }
+}
+
+bool hostExists(uint64_t host) { return videoOpen() && x11WindowExists(host); }
+
+bool embedWindow(uint32_t id, uint64_t host) {
+  Win* w = findWin(id);
+  int width = 0, height = 0;
+  if (!w || !x11Embed(w->window, host, &width, &height)) return false;
+  w->host = host;
+  w->width = width;
+  w->height = height;
+  SDL_SetWindowSize(w->window, width, height);
+  // SDL wakes a wait with an event sent to its newest window; the embedded one may
+  // be gone by then (an error SDL meets only as it closes), so a hidden window of
+  // ours, made after it, takes them.
+  if (!gWakeTarget) gWakeTarget = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+  return true;
+}
+
+bool hostGone() {
+  // Asked at most ten times a second: each is a round trip to the X server.
+  static uint32_t last = 0;
+  uint32_t now = SDL_GetTicks();
+  if (now - last < 100) return false;
+  last = now;
+  for (Win* w : gWins)
+    if (w->host && !w->gone && !x11WindowExists(w->host)) {
+      // Ours went with it: let go of what SDL keeps of it now, before SDL sends it
+      // anything more (its last requests would fail once our error handling is gone).
+      w->gone = true;
+      if (w->texture) SDL_DestroyTexture(w->texture);
+      if (w->renderer) SDL_DestroyRenderer(w->renderer);
+      SDL_DestroyWindow(w->window);
+      w->texture = nullptr;
+      w->renderer = nullptr;
+      w->window = nullptr;
+      return true;
+    }
+  return false;
 }
 
 void beginModal(SDL_Window* w) {
@@ -382,7 +430,7 @@ void setCursorShown(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABL
 
 uint32_t programWindow(uint32_t sdlWindowId) {
   for (Win* w : gWins)
-    if (SDL_GetWindowID(w->window) == sdlWindowId) return w->id;
+    if (w->window && SDL_GetWindowID(w->window) == sdlWindowId) return w->id;
   return 0;
 }
 
@@ -422,6 +470,9 @@ void placeWindow(uint32_t, int, int) {}
 void setTitle(uint32_t, const std::string&) {}
 void setCursorShown(bool) {}
 uint32_t programWindow(uint32_t) { return 0; }
+bool hostExists(uint64_t) { return false; }
+bool embedWindow(uint32_t, uint64_t) { return false; }
+bool hostGone() { return false; }
 void beginModal(SDL_Window*) {}
 void endModal(SDL_Window*) {}
 void raiseModals() {}

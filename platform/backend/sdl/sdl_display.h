@@ -42,6 +42,13 @@ void setCursorShown(bool shown);
 uint32_t programWindow(uint32_t sdlWindowId);
 // The desktop's size; leaves the values alone when there is no window system.
 void desktopSize(int& width, int& height);
+// A window of another program (by its X id) that a window of ours may sit in: whether
+// it is there; our window put inside it at its size, left there on the desktop's
+// terms (not centred, not given the focus); true once when such a window has gone
+// (and ours with it), looked at on the event pump.
+bool hostExists(uint64_t host);
+bool embedWindow(uint32_t id, uint64_t host);
+bool hostGone();
 // Boxes and dialogs are SDL windows of their own, each modal for the window the
 // program was in when it opened: the innermost box or dialog still shown, else the
 // top-level window it showed last. beginModal, before the window shows, makes it

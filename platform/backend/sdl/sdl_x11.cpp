@@ -1,5 +1,7 @@
 #include "platform/backend/sdl/sdl_x11.h"
 
+#include <vector>
+
 #if defined(GP25_HAVE_SDL) && defined(GP25_HAVE_X11)
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -19,6 +21,30 @@ bool x11Of(SDL_Window* w, Display*& display, Window& window) {
   return display != nullptr;
 }
 
+// X errors would end the program through SDL's and Xlib's handlers. Ours lets pass
+// those of the questions on its own connection (a window that is not there) and those
+// about embedded windows and their hosts, which may be gone; the rest go on as before.
+Display* gQuery = nullptr;
+bool gQueryFailed = false;
+std::vector<XID> gLetPass;
+int (*gOldHandler)(Display*, XErrorEvent*) = nullptr;
+bool gHandlerSet = false;
+
+int onError(Display* d, XErrorEvent* e) {
+  if (d == gQuery) {
+    gQueryFailed = true;
+    return 0;
+  }
+  for (XID id : gLetPass)
+    if (e->resourceid == id) return 0;
+  return gOldHandler ? gOldHandler(d, e) : 0;
+}
+
+void setHandler() {
+  if (gHandlerSet) return;
+  gOldHandler = XSetErrorHandler(onError);
+  gHandlerSet = true;
+}
 }  // namespace
 
 void x11MarkModal(SDL_Window* w) {
@@ -32,9 +58,45 @@ void x11MarkModal(SDL_Window* w) {
   XFlush(d);
 }
 
+bool x11WindowExists(uint64_t xid) {
+  if (!xid || xid > 0xFFFFFFFFu) return false;
+  if (!gQuery) gQuery = XOpenDisplay(nullptr);
+  if (!gQuery) return false;
+  setHandler();
+  gQueryFailed = false;
+  XWindowAttributes a;
+  Status ok = XGetWindowAttributes(gQuery, Window(xid), &a);
+  XSync(gQuery, False);
+  return ok && !gQueryFailed;
+}
+
+bool x11Embed(SDL_Window* w, uint64_t parent, int* width, int* height) {
+  Display* d = nullptr;
+  Window self = 0;
+  if (!x11WindowExists(parent) || !x11Of(w, d, self)) return false;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(gQuery, Window(parent), &a) || gQueryFailed) return false;
+  setHandler();
+  gLetPass.push_back(self);
+  gLetPass.push_back(XID(parent));
+  XReparentWindow(d, self, Window(parent), 0, 0);
+  XSync(d, False);
+  *width = a.width;
+  *height = a.height;
+  return true;
+}
+
+void x11Close() {
+  if (gQuery) XCloseDisplay(gQuery);
+  gQuery = nullptr;
+}
+
 #else
 
 void x11MarkModal(SDL_Window*) {}
+bool x11WindowExists(uint64_t) { return false; }
+bool x11Embed(SDL_Window*, uint64_t, int*, int*) { return false; }
+void x11Close() {}
 
 #endif
 

@@ -1,9 +1,10 @@
 // The 2D script assembler's text form against the builder it drives.
-#include "tools/discs/sqasm.h"
+#include "tools/writers/sqasm.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -92,6 +93,22 @@ TEST(SqText, LabelsTextsAndErrors) {
   }
   EXPECT_NE(SQmnemonicHelp().find("extcall H2 L4"), std::string::npos);
   EXPECT_NE(SQmnemonicHelp().find("spawnWind H2 H4 H6 B8 B9 B10 B11 B12 L14"), std::string::npos);
+}
+
+// The field commands' sizes: their table's, or what the operation picks.
+TEST(SqAsm, FieldCommandSizes) {
+  struct Size {
+    std::vector<uint8_t> w;
+    uint32_t size;
+  };
+  const Size sizes[] = {{{0x20, 0, 0, 0, 0, 0, 0, 0}, 16},  {{0x20, 12, 3, 0, 0, 0, 0, 0}, 8},
+                        {{0x20, 12, 5, 0, 0, 0, 0, 0}, 12}, {{0x20, 61, 1, 0, 0, 0, 0, 0}, 12},
+                        {{0x20, 61, 2, 0, 0, 0, 0, 0}, 4},  {{0x20, 75, 0, 0, 0, 0, 0, 0}, 4},
+                        {{0x20, 75, 3, 0, 0, 0, 0, 0}, 8},  {{0x20, 75, 2, 0, 0, 0, 0, 0}, 12},
+                        {{0x20, 101, 32, 0, 0, 0, 0, 0}, 4}, {{0x20, 101, 1, 0, 0, 0, 0, 0}, 8},
+                        {{0x20, 101, 1, 0, 0, 0, 1, 0}, 12}, {{0x20, 90, 0, 0, 0, 0, 0, 0}, 4},
+                        {{0x20, 74, 0, 0, 0, 0, 0, 0}, 16},  {{0x20, 111, 0, 0, 0, 0, 0, 0}, 4}};
+  for (const Size& s : sizes) EXPECT_EQ(SQfieldCommandSize(s.w.data()), s.size) << int(s.w[1]) << " " << int(s.w[2]);
 }
 
 }  // namespace

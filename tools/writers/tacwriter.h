@@ -25,6 +25,7 @@
 // up to the highest id, entry 7 the mission table of 256 rows, entry 16 the walker
 // image table (path addresses up to the highest index, then a 0 word); the other
 // entries address an empty word.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,11 +41,22 @@ struct TacField {
   bool row;        // a field of the table row rather than of the definition
 };
 
+// The records of the data (bytes): the definitions of each kind, the table rows and
+// the offset of a row's definition address, and the tables' row counts.
+constexpr size_t TACW_ITEM_USE = 24, TACW_ITEM_EQUIP = 50, TACW_SKILL = 24, TACW_STEP = 24, TACW_MEMBER = 228,
+                 TACW_MONSTER = 92, TACW_MISSION = 36, TACW_CORPS = 2116, TACW_SQUAD = 108;
+constexpr size_t TACW_ITEM_ROW = 24, TACW_SKILL_ROW = 16, TACW_MISSION_ROW = 20, TACW_ITEM_ROW_DEF = 8,
+                 TACW_SKILL_ROW_DEF = 8, TACW_MISSION_ROW_DEF = 16;
+constexpr size_t TACW_SKILL_STEPS = 8;  // a skill definition's byte of step count
+constexpr int TACW_ITEMS = 544, TACW_MEMBER_RECORDS = 34, TACW_MISSIONS = 256;
+
 // The record kinds of the source, and their field tables.
 enum TacKind { TAC_ITEM_USE, TAC_ITEM_EQUIP, TAC_SKILL, TAC_STEP, TAC_MEMBER, TAC_MONSTER, TAC_MISSION,
                TAC_CORPS, TAC_SQUAD, TAC_KINDS };
 const std::vector<TacField>& TACfields(TacKind kind);
 const char* TACkindName(TacKind kind);
+// The size of a kind's definition (bytes).
+size_t TACdefSize(TacKind kind);
 
 // The data image (unpacked "RSQ"), or false with "line N: why".
 bool TACbuildImage(const std::string& source, std::vector<uint8_t>& image, std::string* error);
@@ -53,14 +65,8 @@ bool TACbuildImage(const std::string& source, std::vector<uint8_t>& image, std::
 // the 3D game's build afterwards.
 bool TACbuildSlot(const std::string& source, std::vector<uint8_t>& slotFile, std::string* error);
 
-// Loads a data image (plain or CNX-packed) into bank 2 as the start-up does, over a
-// fresh run of the scripts (the tactical records mapped, the tables taken); false
-// with the reason.
-bool TACloadImage(const std::vector<uint8_t>& image, std::string* error);
-
 // The non-zero fields of a record as "name=V" words (texts through the script space,
 // arrays as comma lists up to their last non-zero element), for the dumps.
 std::string TACformat(TacKind kind, const uint8_t* def, const uint8_t* row);
-// Every record of the loaded data image or of a slot file, one a line.
-std::vector<std::string> TACdumpImage();
+// Every record of a slot file, one a line (the data image's: TACdumpImage, tools/discs/tacdump.h).
 bool TACdumpSlot(const std::vector<uint8_t>& slotFile, std::vector<std::string>& lines, std::string* error);

@@ -1,4 +1,4 @@
-#include "tools/discs/kmapwriter.h"
+#include "tools/writers/kmapwriter.h"
 
 #include <cstring>
 #include <sstream>

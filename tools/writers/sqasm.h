@@ -25,6 +25,9 @@ class SqAsm;
 bool SQassemble(const std::string& source, SqAsm& out, std::string* error);
 // One line a mnemonic with its operands.
 std::string SQmnemonicHelp();
+// The size of the field command (group 0x20) whose first 8 bytes are at w: its
+// table's, or what its operation picks.
+uint32_t SQfieldCommandSize(const uint8_t* w);
 
 class SqAsm {
  public:

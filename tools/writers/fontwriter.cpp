@@ -1,9 +1,9 @@
-#include "tools/discs/fontwriter.h"
+#include "tools/writers/fontwriter.h"
 
 #include <cstring>
 #include <string>
 
-#include "kyr4_1/display/msqtext.h"
+#include "engine/kyrglyph.h"
 #include "platform/display.h"
 #include "platform/font.h"
 #include "tools/writers/cnxwriter.h"
@@ -115,7 +115,7 @@ bool FNTdrawGlyph(uint8_t first, uint8_t second, int celWidth, int celHeight, st
 std::vector<uint8_t> FNTwrite(const char* order, size_t size, int celWidth, int celHeight, bool packed, int columns) {
   if (celWidth <= 0 || celHeight <= 0 || columns <= 0) return {};
   Extent e{{0, 0}};
-  kyr::MSQwalkGlyphOrder(order, size, countInto, &e);
+  kyr::KYRwalkGlyphOrder(order, size, countInto, &e);
   int cels = e.pairs[0] > e.pairs[1] ? e.pairs[0] : e.pairs[1];
   if (cels < 1) cels = 1;
   int cols = cels < columns ? cels : columns;
@@ -130,7 +130,7 @@ std::vector<uint8_t> FNTwrite(const char* order, size_t size, int celWidth, int 
       for (int c = 0; c < 3; c++) img.paletteRgb[size_t(idx) * 3 + size_t(c)] = uint8_t(i * 17);
   GlyphPainter painter(celWidth, celHeight);
   Sheet sheet{celWidth, celHeight, cols, &img, &painter, true};
-  kyr::MSQwalkGlyphOrder(order, size, drawInto, &sheet);
+  kyr::KYRwalkGlyphOrder(order, size, drawInto, &sheet);
   if (!sheet.ok) return {};
   std::vector<uint8_t> bmp = BMPwrite(img, 8);
   return packed ? CNXencode(bmp.data(), bmp.size()) : bmp;

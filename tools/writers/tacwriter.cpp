@@ -1,4 +1,4 @@
-#include "tools/discs/tacwriter.h"
+#include "tools/writers/tacwriter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,15 +13,10 @@
 #include "engine/ovl.h"
 #include "engine/spc.h"
 #include "engine/svd.h"
-#include "kyr4_1/tactics/appframe.h"
-#include "kyr4_1/tactics/crp.h"
 #include "platform/lebytes.h"
 #include "platform/text.h"
-#include "tools/writers/cnxwriter.h"
 #include "tools/writers/gsqasm.h"
-#include "tools/discs/kyrfake.h"
 
-using namespace kyr::tac;
 using kyr::TAC_OPTIONS_SIZE, kyr::TAC_CORPS_SIZE, kyr::TAC_SQUADS_SIZE, kyr::TAC_MEMBERS_SIZE, kyr::TAC_AUTOMAP_SIZE;
 
 namespace {
@@ -118,11 +113,11 @@ const std::vector<TacField>& table(TacKind k) {
 
 const char* const kKindNames[TAC_KINDS] = {"item", "item", "skill", "step", "member", "monster", "mission", "corps",
                                            "squad"};
-constexpr size_t kDefSize[TAC_KINDS] = {sizeof(ItemUseDef), sizeof(ItemDef), sizeof(SkillDef), sizeof(SkillStep),
-                                        sizeof(Member), sizeof(MonsterRow), sizeof(MissionDef), sizeof(CorpsBlock),
-                                        sizeof(Squad)};
-constexpr size_t kRowSize[TAC_KINDS] = {sizeof(ItemRow), sizeof(ItemRow), sizeof(SkillRow), 0, 0, 0,
-                                        sizeof(MissionRow), 0, 0};
+constexpr size_t kDefSize[TAC_KINDS] = {TACW_ITEM_USE, TACW_ITEM_EQUIP, TACW_SKILL, TACW_STEP,
+                                        TACW_MEMBER, TACW_MONSTER, TACW_MISSION, TACW_CORPS,
+                                        TACW_SQUAD};
+constexpr size_t kRowSize[TAC_KINDS] = {TACW_ITEM_ROW, TACW_ITEM_ROW, TACW_SKILL_ROW, 0, 0, 0,
+                                        TACW_MISSION_ROW, 0, 0};
 
 // One record of the source: its definition and row bytes and the texts of its
 // pointer fields (by offset).
@@ -136,8 +131,8 @@ struct Source {
   std::map<std::pair<int, int>, Rec> skills;
   std::map<std::tuple<int, int, int>, Rec> steps;
   std::map<int, std::string> walkers;  // walker image paths (code page 932) by index
-  std::vector<uint8_t> options = std::vector<uint8_t>(80), corps = std::vector<uint8_t>(sizeof(CorpsBlock)),
-                       squads = std::vector<uint8_t>(4 * sizeof(Squad));
+  std::vector<uint8_t> options = std::vector<uint8_t>(80), corps = std::vector<uint8_t>(TACW_CORPS),
+                       squads = std::vector<uint8_t>(4 * TACW_SQUAD);
 };
 
 bool parseNumber(const std::string& s, long long* v) {
@@ -241,9 +236,9 @@ bool parseSource(const std::string& source, Source& s, std::string* error) {
       int lo[3], hi[3];
     };
     static const Shape kShapes[] = {
-        {"item", 1, {0}, {CRP_ITEMS - 1}},          {"skill", 2, {1, 0}, {2, 0xFFF}},
-        {"step", 3, {1, 0, 0}, {2, 0xFFF, 63}},     {"member", 1, {0}, {CRP_MEMBER_RECORDS - 1}},
-        {"monster", 1, {0}, {255}},                 {"mission", 1, {0}, {CRP_MISSIONS - 1}},
+        {"item", 1, {0}, {TACW_ITEMS - 1}},          {"skill", 2, {1, 0}, {2, 0xFFF}},
+        {"step", 3, {1, 0, 0}, {2, 0xFFF, 63}},     {"member", 1, {0}, {TACW_MEMBER_RECORDS - 1}},
+        {"monster", 1, {0}, {255}},                 {"mission", 1, {0}, {TACW_MISSIONS - 1}},
         {"option", 2, {0, -128}, {79, 255}},        {"corps", 0, {}, {}},
         {"squad", 1, {0}, {3}},
     };
@@ -296,8 +291,8 @@ bool parseSource(const std::string& source, Source& s, std::string* error) {
     } else {
       kind = k == "corps" ? TAC_CORPS : TAC_SQUAD;
       scratch.def = kind == TAC_CORPS ? s.corps
-                                      : std::vector<uint8_t>(s.squads.begin() + id[0] * sizeof(Squad),
-                                                             s.squads.begin() + (id[0] + 1) * sizeof(Squad));
+                                      : std::vector<uint8_t>(s.squads.begin() + id[0] * TACW_SQUAD,
+                                                             s.squads.begin() + (id[0] + 1) * TACW_SQUAD);
       r = &scratch;
     }
     fresh(*r, kind);
@@ -305,7 +300,7 @@ bool parseSource(const std::string& source, Source& s, std::string* error) {
     for (size_t i = 1 + size_t(shape->ids); i < w.size(); i++)
       if (!setField(kind, *r, w[i], &why)) return fail(why);
     if (kind == TAC_CORPS) s.corps = scratch.def;
-    if (kind == TAC_SQUAD) std::copy(scratch.def.begin(), scratch.def.end(), s.squads.begin() + id[0] * sizeof(Squad));
+    if (kind == TAC_SQUAD) std::copy(scratch.def.begin(), scratch.def.end(), s.squads.begin() + id[0] * TACW_SQUAD);
   }
   return true;
 }
@@ -350,6 +345,8 @@ class ImageBuilder {
 }  // namespace
 
 const std::vector<TacField>& TACfields(TacKind kind) { return table(kind); }
+size_t TACdefSize(TacKind kind) { return kDefSize[kind]; }
+
 const char* TACkindName(TacKind kind) { return kKindNames[kind]; }
 
 bool TACbuildImage(const std::string& source, std::vector<uint8_t>& image, std::string* error) {
@@ -359,9 +356,9 @@ bool TACbuildImage(const std::string& source, std::vector<uint8_t>& image, std::
   GsqAsm& a = b.a;
   for (int k = 0; k < 17; k++) a.entry("e" + std::to_string(k));
   a.label("e0");
-  for (int i = 0; i < CRP_ITEMS; i++) {
+  for (int i = 0; i < TACW_ITEMS; i++) {
     auto it = s.items.find(i);
-    b.row(it == s.items.end() ? nullptr : &it->second, sizeof(ItemRow), offsetof(ItemRow, def), "item" + std::to_string(i));
+    b.row(it == s.items.end() ? nullptr : &it->second, TACW_ITEM_ROW, TACW_ITEM_ROW_DEF, "item" + std::to_string(i));
   }
   a.label("e2").addr("skills1").addr("skills2");
   for (int kind = 1; kind <= 2; kind++) {
@@ -371,24 +368,24 @@ bool TACbuildImage(const std::string& source, std::vector<uint8_t>& image, std::
     a.label("skills" + std::to_string(kind));
     for (int i = 0; i < rows; i++) {
       auto it = s.skills.find({kind, i});
-      b.row(it == s.skills.end() ? nullptr : &it->second, sizeof(SkillRow), offsetof(SkillRow, def),
+      b.row(it == s.skills.end() ? nullptr : &it->second, TACW_SKILL_ROW, TACW_SKILL_ROW_DEF,
             "skill" + std::to_string(kind) + "." + std::to_string(i));
     }
   }
   a.label("e3");
-  for (int i = 0; i < CRP_MEMBER_RECORDS; i++) {
+  for (int i = 0; i < TACW_MEMBER_RECORDS; i++) {
     auto it = s.members.find(i);
-    b.record(it == s.members.end() ? std::vector<uint8_t>(sizeof(Member)) : it->second.def, {});
+    b.record(it == s.members.end() ? std::vector<uint8_t>(TACW_MEMBER) : it->second.def, {});
   }
   int monsters = s.monsters.empty() ? 0 : s.monsters.rbegin()->first + 1;
   for (int i = 0; i < monsters; i++) {
     auto it = s.monsters.find(i);
-    b.record(it == s.monsters.end() ? std::vector<uint8_t>(sizeof(MonsterRow)) : it->second.def, {});
+    b.record(it == s.monsters.end() ? std::vector<uint8_t>(TACW_MONSTER) : it->second.def, {});
   }
   a.label("e7");
-  for (int i = 0; i < CRP_MISSIONS; i++) {
+  for (int i = 0; i < TACW_MISSIONS; i++) {
     auto it = s.missions.find(i);
-    b.row(it == s.missions.end() ? nullptr : &it->second, sizeof(MissionRow), offsetof(MissionRow, def),
+    b.row(it == s.missions.end() ? nullptr : &it->second, TACW_MISSION_ROW, TACW_MISSION_ROW_DEF,
           "mission" + std::to_string(i));
   }
   for (int k : {1, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15}) a.label("e" + std::to_string(k)).word(0);
@@ -410,13 +407,13 @@ bool TACbuildImage(const std::string& source, std::vector<uint8_t>& image, std::
   for (auto& [key, r] : s.skills) {
     a.label("skill" + std::to_string(key.first) + "." + std::to_string(key.second));
     std::vector<uint8_t> bytes = r.def;
-    int steps = r.def[offsetof(SkillDef, steps)];
+    int steps = r.def[TACW_SKILL_STEPS];
     for (auto& [sk, st] : s.steps)
       if (std::get<0>(sk) == key.first && std::get<1>(sk) == key.second && std::get<2>(sk) + 1 > steps)
         steps = std::get<2>(sk) + 1;
     for (int k = 0; k < steps; k++) {
       auto st = s.steps.find({key.first, key.second, k});
-      std::vector<uint8_t> step = st == s.steps.end() ? std::vector<uint8_t>(sizeof(SkillStep)) : st->second.def;
+      std::vector<uint8_t> step = st == s.steps.end() ? std::vector<uint8_t>(TACW_STEP) : st->second.def;
       bytes.insert(bytes.end(), step.begin(), step.end());
     }
     b.record(bytes, r.defTexts);
@@ -441,7 +438,7 @@ bool TACbuildSlot(const std::string& source, std::vector<uint8_t>& slotFile, std
   std::vector<uint8_t> members(TAC_MEMBERS_SIZE);
   for (auto& [id, r] : s.members) {
     if (id < 1 || id > 16) continue;  // the template and records 17-33 are not saved
-    std::copy(r.def.begin(), r.def.end(), members.begin() + (id - 1) * sizeof(Member));
+    std::copy(r.def.begin(), r.def.end(), members.begin() + (id - 1) * TACW_MEMBER);
   }
   static uint32_t flags[8];
   static int32_t vars[256];
@@ -458,26 +455,6 @@ bool TACbuildSlot(const std::string& source, std::vector<uint8_t>& slotFile, std
   const uint8_t* img = reinterpret_cast<const uint8_t*>(SVDimage());
   slotFile.assign(img, img + SVDimage()[0]);
   SVDinitKyr();
-  return true;
-}
-
-bool TACloadImage(const std::vector<uint8_t>& image, std::string* error) {
-  if (!kyrFakeStartRun()) {
-    if (error) *error = "the overlay banks cannot be committed";
-    return false;
-  }
-  CRPmapRecords();
-  std::vector<uint8_t> packed = image.size() >= 3 && std::memcmp(image.data(), "CNX", 3) == 0
-                                    ? image
-                                    : CNXencode(image.data(), image.size());
-  if (!OVLloadPacked(&ovlBankTable[2], packed.data(), uint32_t(packed.size()), ovlBankTable[0].committed, 1)) {
-    if (error) *error = "the data image does not load into bank 2";
-    return false;
-  }
-  if (!APPtakeTables(GSQbankEntries(2))) {
-    if (error) *error = "the data image holds fewer than 17 entries";
-    return false;
-  }
   return true;
 }
 
@@ -509,75 +486,6 @@ std::string TACformat(TacKind kind, const uint8_t* def, const uint8_t* row) {
   return out;
 }
 
-namespace {
-// Where the table at addr ends: at the next table of the image after it, else at the
-// image's end (the tables carry no counts).
-uint32_t tableEnd(uint32_t addr, uint32_t imageEnd, const uint32_t* others, int n) {
-  uint32_t end = imageEnd;
-  for (int i = 0; i < n; i++)
-    if (others[i] > addr && others[i] < end) end = others[i];
-  for (uint32_t t : appTables)
-    if (t > addr && t < end) end = t;
-  return end;
-}
-}  // namespace
-
-std::vector<std::string> TACdumpImage() {
-  std::vector<std::string> lines;
-  auto bytes = [](uint32_t addr, size_t n) -> const uint8_t* { return addr ? SPCpeek(addr, uint32_t(n)) : nullptr; };
-  auto any = [](const uint8_t* p, size_t n) { return p && std::any_of(p, p + n, [](uint8_t b) { return b != 0; }); };
-  for (int i = 0; i < CRP_ITEMS; i++) {
-    const ItemRow* r = CRPitemRow(i);
-    if (!any(reinterpret_cast<const uint8_t*>(r), sizeof(ItemRow))) continue;
-    TacKind kind = i >= 1 && i <= 32 ? TAC_ITEM_USE : TAC_ITEM_EQUIP;
-    const uint8_t* def = bytes(r->def, kDefSize[kind]);
-    lines.push_back("item " + std::to_string(i) + TACformat(kind, def, reinterpret_cast<const uint8_t*>(r)));
-  }
-  uint32_t image = GSQbankEntries(2) - 16, end = image + SPCread32(image + 4);
-  const ClassSkills* c = reinterpret_cast<const ClassSkills*>(bytes(appTables[2], sizeof(ClassSkills)));
-  const uint32_t skillTables[2] = {c ? uint32_t(c->tables[0]) : 0, c ? uint32_t(c->tables[1]) : 0};
-  for (int kind = 1; c && kind <= 2; kind++) {
-    uint32_t t = skillTables[kind - 1], tEnd = tableEnd(t, end, skillTables, 2);
-    for (uint32_t i = 0; t + (i + 1) * sizeof(SkillRow) <= tEnd && i <= 0xFFF; i++) {
-      const SkillRow* r = CRPskillRow(kind, int(i));
-      if (!r || !r->def) continue;
-      const uint8_t* def = bytes(r->def, sizeof(SkillDef));
-      std::string id = std::to_string(kind) + " " + std::to_string(i);
-      lines.push_back("skill " + id + TACformat(TAC_SKILL, def, reinterpret_cast<const uint8_t*>(r)));
-      for (int k = 0; def && k < def[offsetof(SkillDef, steps)]; k++) {
-        const SkillStep* st = CRPskillStep(kind, int(i), k);
-        lines.push_back("step " + id + " " + std::to_string(k) +
-                        TACformat(TAC_STEP, reinterpret_cast<const uint8_t*>(st), nullptr));
-      }
-    }
-  }
-  for (int i = 0; i < CRP_MEMBER_RECORDS; i++) {
-    const uint8_t* m = reinterpret_cast<const uint8_t*>(CRPmember(i));
-    if (any(m, sizeof(Member))) lines.push_back("member " + std::to_string(i) + TACformat(TAC_MEMBER, m, nullptr));
-  }
-  uint32_t rows = appTables[3] + CRP_MEMBER_RECORDS * sizeof(Member), rowsEnd = tableEnd(rows, end, skillTables, 2);
-  for (int i = 0; CRPmember(0) && i < 256 && rows + (i + 1) * sizeof(MonsterRow) <= rowsEnd; i++) {
-    const uint8_t* m = reinterpret_cast<const uint8_t*>(CRPmonster(i));
-    if (any(m, sizeof(MonsterRow)))
-      lines.push_back("monster " + std::to_string(i) + TACformat(TAC_MONSTER, m, nullptr));
-  }
-  for (int i = 0; i < CRP_MISSIONS; i++) {
-    const MissionRow* r = CRPmissionRow(i);
-    if (!any(reinterpret_cast<const uint8_t*>(r), sizeof(MissionRow))) continue;
-    lines.push_back("mission " + std::to_string(i) +
-                    TACformat(TAC_MISSION, bytes(r->def, sizeof(MissionDef)), reinterpret_cast<const uint8_t*>(r)));
-  }
-  // The walker image table up to its 0 word (or the image's end).
-  for (uint32_t i = 0, t = appTables[8]; t && i < 256 && t + 4 * (i + 1) <= end; i++) {
-    uint32_t path = SPCread32(t + 4 * i);
-    if (!path) break;
-    char text[260];
-    if (SPCtext(path, text, sizeof text) && text[0])
-      lines.push_back("walker " + std::to_string(i) + " \"" + plat::cp932ToUtf8(text) + "\"");
-  }
-  return lines;
-}
-
 bool TACdumpSlot(const std::vector<uint8_t>& f, std::vector<std::string>& lines, std::string* error) {
   const size_t need = 16 + TAC_OPTIONS_SIZE + TAC_CORPS_SIZE + TAC_SQUADS_SIZE + TAC_MEMBERS_SIZE + 1024 +
                       TAC_AUTOMAP_SIZE;
@@ -594,8 +502,8 @@ bool TACdumpSlot(const std::vector<uint8_t>& f, std::vector<std::string>& lines,
   for (int n = 0; n < 4; n++) lines.push_back("squad " + std::to_string(n) + TACformat(TAC_SQUAD, p + n * 108, nullptr));
   p += TAC_SQUADS_SIZE;
   for (int id = 1; id <= 16; id++) {
-    const uint8_t* m = p + (id - 1) * sizeof(Member);
-    if (std::any_of(m, m + sizeof(Member), [](uint8_t b) { return b != 0; }))
+    const uint8_t* m = p + (id - 1) * TACW_MEMBER;
+    if (std::any_of(m, m + TACW_MEMBER, [](uint8_t b) { return b != 0; }))
       lines.push_back("member " + std::to_string(id) + TACformat(TAC_MEMBER, m, nullptr));
   }
   p += TAC_MEMBERS_SIZE;

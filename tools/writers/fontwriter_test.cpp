@@ -1,6 +1,6 @@
 // The font writer: glyph cels of both pages in the nibbles of one 8-bit image, the
 // grey palette, reserved pairs left blank, and the packed form.
-#include "tools/discs/fontwriter.h"
+#include "tools/writers/fontwriter.h"
 
 #include <gtest/gtest.h>
 

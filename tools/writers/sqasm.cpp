@@ -1,4 +1,4 @@
-#include "tools/discs/sqasm.h"
+#include "tools/writers/sqasm.h"
 
 #include <cctype>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "fernel2/field/cmd.h"
+#include "platform/lebytes.h"
 #include "platform/text.h"
 
 SqAsm& SqAsm::label(const std::string& name) {
@@ -143,6 +143,111 @@ const Mnemonic kMnemonics[] = {
     {"mousearea", 0x10, 58, 4, "H2"},  {"mousemode", 0x10, 59, 4, "H2"},  {"joystick", 0x10, 60, 4, "H2"},
     {"kill", 0x10, 61, 4, ""},         {"setslot", 0x10, 62, 4, "H2"},    {"getslot", 0x10, 63, 4, "H2"},
 };
+// The field commands (group 0x20) by number: the name, the size of the instruction
+// (the largest where the operation picks it, see SQfieldCommandSize) and the operand
+// fields as in kMnemonics. Entries without a name are the shared no-op, 4 bytes.
+constexpr int kFieldCommands = 128;
+struct FieldCommand {
+  const char* name;
+  uint8_t size;
+  const char* fields;
+};
+const FieldCommand kFieldTable[kFieldCommands] = {
+    {"loadMap", 16, "L2 L4 L6 L8 L10 L12"},
+    {"triggerBox", 16, "H2 H4 H6 H8 H10 L12"},
+    {"clearObjects", 4, ""},
+    {"clearMapVars", 4, "H2"},
+    {"changeScript", 4, "L2"},
+    {"setBgMode", 4, "H2"},
+    {"spawnSlot", 8, "B2 B3 H4 L6"},
+    {"spriteSet", 12, "B2 B3 H4 L6 L8"},
+    {"placePlayer", 12, "H2 H4 H6 H8"},
+    {"placePlayerAt", 8, "L2"},
+    {"setPalette", 4, "B2"},  // 10
+    {"saveLoadMenu", 8, "B2 L4"},
+    {"camera", 12, "B2 B3 H4 H6 H8 H10"},
+    {"controlBits", 8, "H2 W4"},
+    {"setGroundMode", 4, "H2"},
+    {"music", 4, "B2 B3"},
+    {"messageWindow", 8, "B2 L4"},
+    {"waitWindow", 4, ""},
+    {"eventLock", 4, "B2"},
+    {"parentControl", 4, "B2"},
+    {"keyArrow", 4, ""},  // 20
+    {"choice", 8, "L2 H4"},
+    {"shopWindow", 8, "B2 L4"},
+    {"shopStock", 8, "H2 W4"},
+    {"bagFull", 4, ""},
+    {"itemQuery", 8, "B2 W4"},
+    {"itemName", 4, "B2"},
+    {"printItemName", 4, ""},
+    {"dropItems", 4, "B2"},
+    {"addGold", 8, "H2 H4"},
+    {"redrawAll", 4, ""},  // 30
+    {"loadMapRedraw", 16, "L2 L4 L6 L8 L10 L12"},
+    {"spawnBlock", 12, "H2 H4 H6 H8 L10"},
+    {"spawnFloorSwitch", 12, "H2 H4 H6 L10"},
+    {"spawnChest", 16, "H2 H4 H6 L8 W10"},
+    {"setOwnCell", 4, "B2 B3"},
+    {"spawnCellSwitch", 16, "H2 H4 H6 L8 H10 H12"},
+    {"setLinkedItem", 8, "H2 W4"},
+    {"spawnEnemy", 12, "H2 H4 H6 H8 B10"},
+    {"spawnNpc", 16, "H2 H4 H6 H8 H10 L12"},
+    {"moveFrames", 16, "W2 W6 W10 H14"},  // 40
+    {"testContact", 8, "B2 W4"},
+    {"testPassenger", 8, "B2 B3 W4"},
+    {"flagOps", 4, "B2 B3"},
+    {"spawnSolidArea", 16, "H2 H4 H6 B8 B9 B10 L12"},
+    {"spawnHeroFigure", 16, "H2 H4 H6 H10 L12"},
+    {"playerControl", 4, "B2 B3"},
+    {"nudgeLinked", 4, "B2 B3"},
+    {"effect", 12, "B2 B3 H4 H6 H8 H10"},
+    {"banner", 4, "B2"},
+    {"setAnimation", 4, "H2"},  // 50
+    {"walkTo", 8, "H4 H6"},
+    {"emote", 8, "H2 H4 H6"},
+    {"probeGround", 4, "B2"},
+    {"spawnStackBlock", 12, "H2 H4 H6 H8 L10"},
+    {"walkerAnimation", 8, "H2 L4"},
+    {"setCell", 12, "H2 H4 H6 H8"},
+    {"spawnFlame", 12, "H2 H4 H6 L8"},
+    {"spawnGate", 12, "H2 H4 H6 H8 L10"},
+    {"spawnPillar", 12, "H2 H4 H6 L8"},
+    {"spawnSlideBlock", 12, "H2 H4 H6 H8 L10"},  // 60
+    {"flagItem", 12, "B2 B3 H4 H6 H8"},
+    {"moveSteps", 16, "B2 B3 W4 W8 W12"},
+    {"objectControl", 8, "B2 B3"},
+    {"spawnArrow", 12, "H2 H4 H6 H8"},
+    {"spawnSpikeFloor", 12, "H2 H4 H6 H8 L10"},
+    {"spawnBoulder", 12, "H2 H4 H6 H8 H10"},
+    {"spawnFallingDrop", 12, "B2 B3 H4 H6 H8"},
+    {"spawnElementTrap", 12, "H2 H4 H6 H8 L10"},
+    {"spawnSpringBlock", 12, "H2 H4 H6 H8 L10"},
+    {"spawnVent", 12, "H2 H4 H6 H8 L10"},  // 70
+    {"spawnBlockWheel", 4, ""},
+    {"spawnBomb", 4, ""},
+    {"mapRecord", 4, "B2 B3"},
+    {"spawnWind", 16, "H2 H4 H6 B8 B9 B10 B11 B12 L14"},
+    {"customSprite", 12, "B2 L4 L6 H8 L10"},
+    {"spawnFlameJet", 12, "H2 H4 H6 H8 L10"},
+    {}, {}, {}, {},  // 77-95: the no-op
+    {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
+    {"newWipe", 4, ""},  // 96
+    {"pauseFrames", 4, "H2"},
+    {"setLinkedPc", 4, "L2"},
+    {"setLinkedSubPc", 4, "L2"},
+    {"wipeControl", 4, "H2"},  // 100
+    {"tileAnimation", 12, "H2 H4 H6 H8 L10"},
+    {}, {},
+    {"freezeGroups", 4, "B2"},
+    {"thawGroups", 4, "B2"},
+    {"setFreezeGroup", 4, "B2 B3"},
+    {}, {}, {},
+    {"runLinked", 4, "L2"},  // 110
+    {"setMode", 4, "B2 B3"},
+    // 112-127: the no-op
+};
+
 // Groups whose words are given by sub-op and a u16, the further words as raw values.
 const Named kPlainGroups[] = {{"gfx", 0x11}, {"sound", 0x12}, {"field", 0x20}};
 
@@ -277,7 +382,7 @@ struct Assembler {
   // A field command. Where the operation picks the size, the operands that lie past it
   // are not written, and operands left off at the end are 0.
   bool fieldCommand(uint8_t n, std::vector<std::string> ops) {
-    const CmdInfo& c = cmdTable[n];
+    const FieldCommand& c = kFieldTable[n];
     std::vector<std::pair<uint32_t, uint32_t>> fs;  // offset, width
     std::vector<std::string> kinds;
     for (const char* p = c.fields; *p;) {
@@ -293,7 +398,7 @@ struct Assembler {
       if (!isName(ops[k]) && !number(ops[k], &v)) return fail("bad value " + ops[k]);
       for (uint32_t i = 0; i < fs[k].second; i++) probe[fs[k].first + i] = uint8_t(v >> (8 * i));
     }
-    uint32_t size = CMDsize(probe);
+    uint32_t size = SQfieldCommandSize(probe);
     if (size == c.size) return fields(0x20, n, size, c.fields, ops);
     std::string spec;
     size_t fit = 0;
@@ -395,13 +500,24 @@ struct Assembler {
       return expression(m, ops);
     for (const auto& mn : kMnemonics)
       if (m == mn.name) return fields(mn.group, mn.sub, mn.size, mn.fields, ops);
-    for (int n = 0; n < CMD_COUNT; n++)
-      if (cmdTable[n].name && m == cmdTable[n].name) return fieldCommand(uint8_t(n), ops);
+    for (int n = 0; n < kFieldCommands; n++)
+      if (kFieldTable[n].name && m == kFieldTable[n].name) return fieldCommand(uint8_t(n), ops);
     return fail("unknown item " + m);
   }
 };
 
 }  // namespace
+
+uint32_t SQfieldCommandSize(const uint8_t* w) {
+  uint8_t n = w[1], op = w[2];
+  switch (n) {
+    case 12: return op == 5 ? 12 : 8;  // the scroll limits take a rectangle
+    case 61: return op == 1 ? 12 : 4;  // only the placed flag item has a position
+    case 75: return op == 2 ? 12 : op == 1 || op == 3 || op == 4 ? 8 : 4;
+    case 101: return LEget16(w + 2) >= 32 ? 4 : LEget16(w + 6) == 0 ? 8 : 12;
+    default: return n < kFieldCommands && kFieldTable[n].name ? kFieldTable[n].size : 4;
+  }
+}
 
 bool SQassemble(const std::string& source, SqAsm& out, std::string* error) {
   std::string err;
@@ -453,7 +569,7 @@ std::string SQmnemonicHelp() {
   }
   h += "  field commands (group 0x20; camera, flagItem, customSprite and tileAnimation take the\n"
        "  size their operation needs, operands left off being 0):\n";
-  for (const auto& c : cmdTable) {
+  for (const auto& c : kFieldTable) {
     if (!c.name) continue;
     h += std::string("  ") + c.name;
     if (*c.fields) h += std::string(" ") + c.fields;
