@@ -231,4 +231,13 @@ TEST_F(Sav, ClearedSavesImportAsANewStart) {
   EXPECT_EQ(h.valid, 0);
 }
 
+// The save writer builds its files without the game: its sizes are the game's.
+TEST(SavLayout, TheWriterKnowsTheFiles) {
+  EXPECT_EQ(SAVW_SYSTEM_BYTES, SAV_SYSTEM_BYTES);
+  EXPECT_EQ(SAVW_SLOT_BYTES, SAV_SLOT_BYTES);
+  EXPECT_EQ(SAVW_CLEARED_BYTES, SAV_CLEARED_BYTES);
+  EXPECT_EQ(SAVW_SLOT_WORDS, SAV_SLOT_WORDS);
+  EXPECT_EQ(SAVW_CLEARED_WORDS, SAV_CLEARED_WORDS);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/cel.h"
 #include "platform/display.h"
 
 // Last-error codes.
@@ -45,12 +46,7 @@ constexpr uint32_t DGLBLT_BADFLAGS = 0x7B000000;
 // A character of a surface: surface << 16 | index.
 using ChrNo = uint32_t;
 
-// One character: its rectangle and hotspot (six little-endian i32, also the layout of
-// a ".cel" file, whose records end with one of zero x, y, width and height).
-struct CelRecord {
-  int32_t x, y, width, height, hotspotX, hotspotY;
-};
-static_assert(sizeof(CelRecord) == 24);
+// One character: its rectangle and hotspot, a CelRecord (engine/cel.h).
 
 // Layout of a surface's characters. kind: bit 0 grid, bit 1 a table was built and
 // belongs to the record, bit 3 sourceList holds CelRecords rather than rectangles.

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "fernel2/gfx/dgl.h"
+#include "engine/cel.h"
 
 // An indexed picture: pixels top row first, one palette index a byte, and its
 // colour table as RGB triples (at most 16 colours for 4 bits, 256 for 8).

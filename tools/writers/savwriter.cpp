@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#include "fernel2/field/sav.h"
 #include "platform/lebytes.h"
-
 
 SavFile SAVWnew(SavKind kind) {
   SavFile f;
@@ -16,14 +14,14 @@ SavFile SAVWnew(SavKind kind) {
     f.words[3] = 2;
   } else {
     f.tag = kind == SavKind::Slot ? "ZUVARU2" : "ZUVARU1";
-    f.words.assign(kind == SavKind::Slot ? SAV_SLOT_WORDS : SAV_CLEARED_WORDS, 0);
+    f.words.assign(kind == SavKind::Slot ? SAVW_SLOT_WORDS : SAVW_CLEARED_WORDS, 0);
   }
   return f;
 }
 
 std::vector<uint8_t> SAVWbuild(const SavFile& f) {
   if (f.kind == SavKind::System) {
-    std::vector<uint8_t> b(SAV_SYSTEM_BYTES, 0);
+    std::vector<uint8_t> b(SAVW_SYSTEM_BYTES, 0);
     for (size_t i = 0; i < 17 && i < f.words.size(); i++) LEput32(b, 4 * i, f.words[i]);
     return b;
   }
@@ -42,16 +40,16 @@ std::vector<uint8_t> SAVWbuild(const SavFile& f) {
 
 bool SAVWread(const std::vector<uint8_t>& file, SavFile& f, std::string* error) {
   f = SavFile();
-  if (file.size() == SAV_SYSTEM_BYTES) {
+  if (file.size() == SAVW_SYSTEM_BYTES) {
     f.kind = SavKind::System;
     for (size_t i = 0; i < 17; i++) f.words.push_back(LEget32(file, 4 * i));
     return true;
   }
-  if (file.size() != SAV_SLOT_BYTES && file.size() != SAV_CLEARED_BYTES) {
+  if (file.size() != SAVW_SLOT_BYTES && file.size() != SAVW_CLEARED_BYTES) {
     if (error) *error = "not the size of a 2D save (68, 16680 or 16552 bytes)";
     return false;
   }
-  f.kind = file.size() == SAV_SLOT_BYTES ? SavKind::Slot : SavKind::Cleared;
+  f.kind = file.size() == SAVW_SLOT_BYTES ? SavKind::Slot : SavKind::Cleared;
   f.tag.assign(reinterpret_cast<const char*>(file.data()), strnlen(reinterpret_cast<const char*>(file.data()), 8));
   f.key = f.kind == SavKind::Slot ? ~LEget32(file, 12) : LEget32(file, 12);
   for (int i = 0; i < 5; i++) f.date[i] = LEget32(file, 16 + 4 * i);

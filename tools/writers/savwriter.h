@@ -2,11 +2,15 @@
 // Builds and reads the 2D game's saves: "system.sav" (17 words), the slot files
 // ("ZUVARU2", the complemented key) and the previous episode's cleared saves
 // ("ZUVARU1", the key itself), with their scrambled, summed data words.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 enum class SavKind { System, Slot, Cleared };
+// The files' sizes and data words.
+constexpr size_t SAVW_SYSTEM_BYTES = 68, SAVW_SLOT_BYTES = 16680, SAVW_CLEARED_BYTES = 16552;
+constexpr int SAVW_SLOT_WORDS = 4096 + 64, SAVW_CLEARED_WORDS = 4096 + 32;
 
 struct SavFile {
   SavKind kind = SavKind::Slot;
