@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/d3draster.h"
@@ -737,4 +738,19 @@ TEST_F(D3D, ThreadedDrawsMatchOneThread) {
       EXPECT_EQ(c.z->pixels, d.z->pixels) << "seed " << seed;
     }
   }
+  // A large fill after a shared draw is shared by the same threads, chunk by chunk
+  // from rows that are not a chunk's first: the bytes are those of one thread.
+  RandomScene e(10, 400, 320, 240);
+  d3dSetRasterThreads(5);
+  EXPECT_GT(d3dRasterTriangles(e.st, e.v.data(), e.v.size() / 3), 10000u);
+  DDSurfaceRef big = ddCreateSurface(640, 480, 0, &kRgb565);
+  for (auto& b : big->pixels) b = 0x5A;
+  std::vector<uint8_t> row(2 * 600);
+  for (size_t i = 0; i < row.size(); i++) row[i] = uint8_t(i * 7);
+  std::vector<uint8_t> want = big->pixels;
+  for (int y = 3; y < 477; y++)
+    std::memcpy(want.data() + size_t(y) * size_t(big->pitch) + 2 * 17, row.data(), row.size());
+  d3dRasterFillRows(*big, 2 * 17, row.size(), 3, 477, row.data());
+  d3dSetRasterThreads(0);
+  EXPECT_EQ(big->pixels, want);
 }

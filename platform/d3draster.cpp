@@ -550,7 +550,46 @@ struct Pace {
   uint32_t epoch = 0;  // of d3dSetRasterThreads(), which starts afresh
   int cap = kD3DMaxWorkers;
   uint32_t draws = 0;
+  // The most threads a shared draw took since the last shared fill: a frame's fill
+  // of the z-buffer gives its rows to the threads of the frame's largest draw.
+  int owners = 1;
 };
+thread_local Pace tPace;
+
+// A shared draw or fill cuts the surface into chunks of rows counted from its top
+// row, chunk c thread c % n's: the same rows of the target and the z-buffer fall to
+// the same thread from the clearing of the z-buffer on through each draw, and stay in
+// its caches. Each thread does its own chunks first, then what is left of the
+// others' from their last (where their owners come last), so one slow to come holds
+// up no one.
+int chunkRowsFor(int n) { return n > 8 ? 8 : 16; }
+struct Chunks {
+  int first = 0, count = 0;  // the surface's chunks first .. first + count - 1
+  std::unique_ptr<std::atomic<bool>[]> claimed;
+  int room = 0;
+  void reset(int from, int n) {
+    first = from, count = n;
+    if (count > room) claimed.reset(new std::atomic<bool>[size_t(count)]), room = count;
+    for (int c = 0; c < count; c++) claimed[c].store(false, std::memory_order_relaxed);
+  }
+  // Calls f(c) for chunks first + c, those of thread self of n first.
+  template <class F>
+  void share(int self, int n, F&& f) {
+    for (int k = 0; k < n; k++) {
+      int owner = (self + k) % n, start = ((owner - first) % n + n) % n;
+      if (start >= count) continue;
+      if (k == 0) {
+        for (int c = start; c < count; c += n)
+          if (!claimed[c].exchange(true, std::memory_order_relaxed)) f(c);
+      } else {
+        for (int c = start + (count - 1 - start) / n * n; c >= 0; c -= n)
+          if (!claimed[c].exchange(true, std::memory_order_relaxed)) f(c);
+      }
+    }
+  }
+};
+// Fills of at least this many bytes are shared.
+constexpr size_t kSharedFill = 128 * 1024;
 uint32_t gPaceEpoch = 0;
 // Together at least this many times as quick as one thread (by their processor time,
 // which a shared draw spends a little more of), or fewer threads.
@@ -625,12 +664,12 @@ uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, 
   const int clipRows = st.clipY1 - st.clipY0;
   int n = int(std::min(work / kWorkPerThread, double(std::min(allowed, clipRows / 4))));
   if (n <= 1) return oneByOne(0, triangles);
-  thread_local Pace pace;
+  Pace& pace = tPace;
   if (pace.epoch != gPaceEpoch) pace = Pace{gPaceEpoch};
   n = std::min(n, pace.cap + (++pace.draws % 16 == 0 ? 1 : 0));
   if (n <= 1) return oneByOne(0, triangles);
-  const int chunkRows = std::clamp(clipRows / (4 * n), 4, 16);
-  const int top = st.clipY0, chunks = (clipRows + chunkRows - 1) / chunkRows;
+  const int chunkRows = chunkRowsFor(n), top = st.clipY0 / chunkRows * chunkRows;
+  const int chunks = (st.clipY1 - 1) / chunkRows - top / chunkRows + 1;
   const size_t blocks = (triangles + kBlock - 1) / kBlock;
   // Kept from draw to draw (a frame's large draws would allocate them afresh); named
   // through references, as the workers must see this thread's copies. Block b's
@@ -639,6 +678,7 @@ uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, 
   struct Scratch {
     std::vector<int> first;
     std::vector<std::vector<int>> order, reach;
+    Chunks chunks;
   };
   thread_local Scratch scratch;
   std::vector<int>& first = scratch.first;
@@ -663,7 +703,7 @@ uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, 
       if (std::ceil(x0 - 0.0625) >= st.clipX1 || std::floor(x1 + 0.0625) < st.clipX0) continue;
       int r0 = int(std::ceil(double(std::min({c[0].y, c[1].y, c[2].y})) - 0.0625)) - top;
       int r1 = int(std::floor(double(std::max({c[0].y, c[1].y, c[2].y})) + 0.0625)) - top;
-      r0 = std::max(r0, 0), r1 = std::min(r1, clipRows - 1);
+      r0 = std::max(r0, st.clipY0 - top), r1 = std::min(r1, st.clipY1 - 1 - top);
       if (r0 > r1) continue;
       r[2 * (i - from)] = r0 / chunkRows, r[2 * (i - from) + 1] = r1 / chunkRows;
       for (int k = r0 / chunkRows; k <= r1 / chunkRows; k++) f[k + 1]++;
@@ -679,10 +719,11 @@ uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, 
   // draws chunks: each chunk whole by one thread, its triangles in their order.
   std::atomic<size_t> nextBlock{0};
   std::atomic<size_t> binned{0};
-  std::atomic<int> nextChunk{0};
   std::atomic<uint64_t> drawn{0};
   std::atomic<int64_t> busy{0};  // the threads' processor time, ns
-  std::function<void()> job = [&] {
+  Chunks& shares = scratch.chunks;
+  shares.reset(top / chunkRows, chunks);
+  std::function<void(int)> job = [&](int self) {
     const int64_t began = nowNs(CLOCK_THREAD_CPUTIME_ID);
     for (size_t b; (b = nextBlock.fetch_add(1)) < blocks;) {
       bin(b);
@@ -690,8 +731,9 @@ uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, 
     }
     for (size_t done; (done = binned.load()) < blocks;) binned.wait(done);
     uint64_t count = 0;
-    for (int c; (c = nextChunk.fetch_add(1, std::memory_order_relaxed)) < chunks;) {
-      int y0 = top + c * chunkRows, y1 = y0 + chunkRows - 1;
+    shares.share(self, n, [&](int c) {
+      int y0 = std::max(st.clipY0, top + c * chunkRows);
+      int y1 = std::min(st.clipY1 - 1, top + c * chunkRows + chunkRows - 1);
       // A triangle reaching several chunks is set up in each: the set-up is a
       // fraction of drawing even one of them, and so no thread waits for it.
       for (size_t b = 0; b < blocks; b++) {
@@ -703,11 +745,12 @@ uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, 
           if (setUp(p, &v[3 * i], &v[3 * i + 1], &v[3 * i + 2], t)) count += rows(p, t, y0, y1);
         }
       }
-    }
+    });
     drawn.fetch_add(count, std::memory_order_relaxed);
     busy.fetch_add(nowNs(CLOCK_THREAD_CPUTIME_ID) - began, std::memory_order_relaxed);
   };
   const int64_t began = nowNs(CLOCK_MONOTONIC);
+  pace.owners = std::max(pace.owners, n);
   d3dWorkersRun(n, job);
   const double together = double(busy.load()) / double(std::max<int64_t>(1, nowNs(CLOCK_MONOTONIC) - began));
   if (together < kWorthSharing)
@@ -715,6 +758,28 @@ uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, 
   else if (together > 0.6 * n)
     pace.cap = std::max(pace.cap, std::min(kD3DMaxWorkers, n + 1));
   return drawn.load();
+}
+
+void d3dRasterFillRows(DDSurface& s, size_t from, size_t bytes, int y0, int y1, const uint8_t* row) {
+  Pace& pace = tPace;
+  const int n = pace.epoch == gPaceEpoch ? std::min(pace.owners, threadsAllowed()) : 1;
+  if (n <= 1 || bytes * size_t(std::max(0, y1 - y0)) < kSharedFill) {
+    for (int y = y0; y < y1; y++) std::memcpy(s.row(y) + from, row, bytes);
+    return;
+  }
+  pace.owners = 1;
+  const int chunkRows = chunkRowsFor(n);
+  // Named through a reference: the workers must see this thread's.
+  thread_local Chunks fillChunks;
+  Chunks& shares = fillChunks;
+  shares.reset(y0 / chunkRows, (y1 - 1) / chunkRows - y0 / chunkRows + 1);
+  d3dWorkersRun(n, [&](int self) {
+    shares.share(self, n, [&](int c) {
+      int c0 = (shares.first + c) * chunkRows;
+      for (int y = std::max(y0, c0), last = std::min(y1, c0 + chunkRows); y < last; y++)
+        std::memcpy(s.row(y) + from, row, bytes);
+    });
+  });
 }
 
 uint64_t d3dRasterLine(const D3DRasterState& st, const D3DScreenVertex& a, const D3DScreenVertex& b) {

@@ -6,9 +6,10 @@
 // by the state, and for the common states works out four or eight pixels side by
 // side (platform/d3dspan.h). Large draws are shared by worker threads
 // (platform/d3dworkers.h), as many as the draw's work is worth: they bin its triangles
-// to chunks of rows, then each takes chunks and draws a chunk's triangles in their
-// order, so every pixel sees the triangles in the order they were given and the
-// result is the same as on one thread.
+// to chunks of rows, then each draws a chunk's triangles in their order, so every
+// pixel sees the triangles in the order they were given and the result is the same
+// as on one thread. Each thread has chunks of its own, the same rows draw after draw
+// and in the clearing of the z-buffer, which it finds in its caches.
 //
 // The pixel rules (every value float without fused multiply-adds, depth in double):
 // - Pixel (x, y) is sampled at the point (x, y): it is inside when that point lies
@@ -52,6 +53,10 @@ struct D3DRasterState {
 uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, size_t triangles);
 // One pixel wide, the last pixel left for the next line of a strip.
 uint64_t d3dRasterLine(const D3DRasterState& st, const D3DScreenVertex& a, const D3DScreenVertex& b);
+
+// Copies row (bytes long) to byte from of rows y0 .. y1 - 1 of s; a large fill (a
+// z-buffer cleared for a frame) is shared by the threads that draw those rows.
+void d3dRasterFillRows(DDSurface& s, size_t from, size_t bytes, int y0, int y1, const uint8_t* row);
 
 // Called with every list of triangles before it is drawn (the benchmarks replay them
 // elsewhere); null: none.

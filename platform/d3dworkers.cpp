@@ -1,17 +1,29 @@
 #include "platform/d3dworkers.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
+#include <climits>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace plat {
 
 namespace {
 
-// A worker blocks on its own condition until a job posts it; the caller blocks until
+// Sleeps while word holds value (or until a wake); one system call each way, where a
+// mutex and a condition would take two or three.
+void sleepWhile(std::atomic<uint32_t>& word, uint32_t value) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+}
+void wakeAll(std::atomic<uint32_t>& word) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+// A worker sleeps on a word of its own until a job posts it; the caller sleeps until
 // the last thread inside a job leaves it. Nothing here spins.
 class Workers {
  public:
@@ -20,70 +32,71 @@ class Workers {
     for (int k = 0; k < started_; k++) post(*workers_[k]);
     for (int k = 0; k < started_; k++) workers_[k]->thread.join();
   }
-  void run(int n, const std::function<void()>& job) {
+  void run(int n, const std::function<void(int)>& job) {
     n = std::min(n, kD3DMaxWorkers);
     for (; started_ < n - 1; started_++) {
       Worker* w = (workers_[started_] = std::make_unique<Worker>()).get();
       w->thread = std::thread([this, w, self = started_] { loop(*w, self); });
     }
     wanted_.store(n - 1);
+    generation_.fetch_add(1);
     job_.store(&job);
     for (int k = 0; k < n - 1; k++) post(*workers_[k]);
-    job();
+    job(0);
     job_.store(nullptr);  // a worker waking from now on has nothing to join
-    std::unique_lock<std::mutex> lock(doneMutex_);
-    done_.wait(lock, [this] { return inside_.load() == 0; });
+    for (uint32_t inside; (inside = inside_.load()) != 0;) {
+      waiting_.store(1);
+      if (inside_.load() == inside) sleepWhile(inside_, inside);
+    }
+    waiting_.store(0);
   }
 
  private:
   struct Worker {
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool posted = false;
+    std::atomic<uint32_t> posted{0};
+    uint64_t lastJob = 0;  // the generation of the last job it joined
     std::thread thread;
   };
   static void post(Worker& w) {
-    {
-      std::lock_guard<std::mutex> lock(w.mutex);
-      w.posted = true;
-    }
-    w.wake.notify_one();
+    if (w.posted.exchange(1) == 0) wakeAll(w.posted);
   }
   // The atomics are all sequentially consistent: a worker says it is inside before it
   // looks for the job, and the caller takes the job away before it counts those
-  // inside, so either the worker sees no job or the caller waits for it. A worker
-  // posted for an earlier job that it missed may join a later one that wants it.
+  // inside, so either the worker sees no job or the caller waits for it, and the job
+  // it sees is of the generation it reads after it (counted before the job was put
+  // up, and no other can start while the worker is inside). A worker posted for an
+  // earlier job that it missed may join a later one that wants it, once: posted again
+  // for that one, it finds it joined. The last to leave wakes the caller if it may be
+  // asleep: it either sees the caller's waiting_ or the caller sees the count change
+  // before it sleeps.
   void loop(Worker& me, int self) {
     for (;;) {
-      {
-        std::unique_lock<std::mutex> lock(me.mutex);
-        me.wake.wait(lock, [&me] { return me.posted; });
-        me.posted = false;
-      }
+      while (me.posted.exchange(0) == 0) sleepWhile(me.posted, 0);
       if (stop_.load()) return;
       inside_.fetch_add(1);
-      const std::function<void()>* job = job_.load();
-      if (job && self < wanted_.load()) (*job)();
-      if (inside_.fetch_sub(1) == 1) {
-        std::lock_guard<std::mutex> lock(doneMutex_);
-        done_.notify_one();
+      const std::function<void(int)>* job = job_.load();
+      const uint64_t generation = generation_.load();
+      if (job && generation != me.lastJob && self < wanted_.load()) {
+        me.lastJob = generation;
+        (*job)(self + 1);
       }
+      if (inside_.fetch_sub(1) == 1 && waiting_.load()) wakeAll(inside_);
     }
   }
   std::unique_ptr<Worker> workers_[kD3DMaxWorkers];
   int started_ = 0;
-  std::atomic<const std::function<void()>*> job_{nullptr};
-  std::atomic<int> wanted_{0}, inside_{0};
+  std::atomic<const std::function<void(int)>*> job_{nullptr};
+  std::atomic<int> wanted_{0};
+  std::atomic<uint64_t> generation_{0};
+  std::atomic<uint32_t> inside_{0}, waiting_{0};
   std::atomic<bool> stop_{false};
-  std::mutex doneMutex_;
-  std::condition_variable done_;
 };
 
 }  // namespace
 
-void d3dWorkersRun(int n, const std::function<void()>& job) {
+void d3dWorkersRun(int n, const std::function<void(int)>& job) {
   if (n <= 1) {
-    job();
+    job(0);
     return;
   }
   static Workers workers;

@@ -9,10 +9,12 @@ namespace plat {
 // Threads a draw may use at most.
 constexpr int kD3DMaxWorkers = 16;
 
-// Runs job() on the caller's thread and on up to n - 1 workers, started when first
-// needed; returns when every thread that began the job has finished it. A job shares
-// itself out (its pieces taken from a counter), so a worker that wakes after the
-// others have finished it finds nothing to do, and the caller does not wait for it.
-void d3dWorkersRun(int n, const std::function<void()>& job);
+// Runs job(0) on the caller's thread and job(k) on worker k for k = 1 .. n - 1 (each
+// worker the same thread from job to job, started when first needed); returns when
+// every thread that began the job has finished it. A job shares itself out (its
+// pieces taken from a counter, those of worker k first by worker k where it helps its
+// caches), so a worker that wakes after the others have finished it finds nothing to
+// do, and the caller does not wait for it.
+void d3dWorkersRun(int n, const std::function<void(int self)>& job);
 
 }  // namespace plat

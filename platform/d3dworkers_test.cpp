@@ -6,17 +6,20 @@
 
 namespace plat {
 
-// A job shared by a counter among the caller and its workers: every piece is done
-// once, and the call returns only when each thread that began the job has left it,
-// for every count of threads, again and again (workers woken for one job meet the
-// next, and jobs that want fewer follow jobs that wanted more).
+// A job shared by a counter among the caller and its workers: each thread has its
+// own number below n, every piece is done once, and the call returns only when each
+// thread that began the job has left it, for every count of threads, again and again
+// (workers woken for one job meet the next, and jobs that want fewer follow jobs that
+// wanted more).
 TEST(D3DWorkers, EveryPieceOnceAndNoThreadLeftInside) {
   for (int round = 0; round < 300; round++) {
     for (int n : {2, 16, 3, 1, 8}) {
       constexpr int kPieces = 64;
-      std::atomic<int> next{0}, inside{0}, most{0};
+      std::atomic<int> next{0}, inside{0}, most{0}, selves[kD3DMaxWorkers] = {};
       int done[kPieces] = {};
-      std::function<void()> job = [&] {
+      std::function<void(int)> job = [&](int self) {
+        EXPECT_LT(self, n);
+        EXPECT_EQ(selves[self].fetch_add(1), 0) << "thread " << self << " began the job twice";
         int now = inside.fetch_add(1) + 1;
         for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
         }

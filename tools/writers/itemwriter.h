@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fernel2/field/itm.h"
+#include "engine/item.h"
 
 struct ItemSqBase {
   uint8_t attack = 0, wait = 0, ench = 0;  // attack: also the armour value of class 5
