@@ -385,6 +385,7 @@ bool hostGone() {
       if (w->texture) SDL_DestroyTexture(w->texture);
       if (w->renderer) SDL_DestroyRenderer(w->renderer);
       SDL_DestroyWindow(w->window);
+      x11Settle();
       w->texture = nullptr;
       w->renderer = nullptr;
       w->window = nullptr;

@@ -27,6 +27,7 @@ bool x11Of(SDL_Window* w, Display*& display, Window& window) {
 Display* gQuery = nullptr;
 bool gQueryFailed = false;
 std::vector<XID> gLetPass;
+Display* gEmbedded = nullptr;  // the connection of an embedded window's requests
 int (*gOldHandler)(Display*, XErrorEvent*) = nullptr;
 bool gHandlerSet = false;
 
@@ -79,6 +80,7 @@ bool x11Embed(SDL_Window* w, uint64_t parent, int* width, int* height) {
   setHandler();
   gLetPass.push_back(self);
   gLetPass.push_back(XID(parent));
+  gEmbedded = d;
   XReparentWindow(d, self, Window(parent), 0, 0);
   XSync(d, False);
   *width = a.width;
@@ -86,7 +88,16 @@ bool x11Embed(SDL_Window* w, uint64_t parent, int* width, int* height) {
   return true;
 }
 
+void x11Settle() {
+  // The errors of the last requests about an embedded window whose host is gone come
+  // back now, while our handler lets them pass, not once SDL has put back Xlib's,
+  // which would end the program as it closes.
+  if (gEmbedded) XSync(gEmbedded, False);
+}
+
 void x11Close() {
+  x11Settle();
+  gEmbedded = nullptr;
   if (gQuery) XCloseDisplay(gQuery);
   gQuery = nullptr;
 }
@@ -96,6 +107,7 @@ void x11Close() {
 void x11MarkModal(SDL_Window*) {}
 bool x11WindowExists(uint64_t) { return false; }
 bool x11Embed(SDL_Window*, uint64_t, int*, int*) { return false; }
+void x11Settle() {}
 void x11Close() {}
 
 #endif
