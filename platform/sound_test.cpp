@@ -305,7 +305,7 @@ MidiStream* playDenseSong() {
 
 // Plays the dense song on the real backend with SDL's dummy sound output, in a child
 // (the sound libraries keep memory to the end), and shuts the platform down while it
-// plays. The child's exit code: 0 when all went well, 3 no MIDI device, 4 not queued.
+// plays. The child's exit code: 0 when all went well, 3 no synthesizer, 4 not queued.
 int playUntilShutdown(const std::string& prefix, const char* soundFont) {
   pid_t child = fork();
   if (child < 0) return -1;
@@ -320,6 +320,7 @@ int playUntilShutdown(const std::string& prefix, const char* soundFont) {
     o.prefix = prefix;
     if (!init(o, nullptr)) _exit(2);
     playDenseSong();
+    if (!sdl::synthOpen()) _exit(3);  // the song would play into nothing
     // Let the device's thread and the sound thread run before the shutdown.
     timespec pause{0, 300 * 1000 * 1000};
     nanosleep(&pause, nullptr);
@@ -337,13 +338,13 @@ int playUntilShutdown(const std::string& prefix, const char* soundFont) {
 // ends the stream before the synthesizer goes (ThreadSanitizer watches the run).
 TEST(RealSound, ShuttingDownWithMusicPlaying) {
   Sandbox sb;
-  EXPECT_EQ(playUntilShutdown(sb.prefix(), nullptr), 0) << "2 no start, 3 no MIDI device, 4 not queued";
+  EXPECT_EQ(playUntilShutdown(sb.prefix(), nullptr), 0) << "2 no start, 3 no synthesizer, 4 not queued";
 }
 
 // A sound font that is not there gives way to the system's.
 TEST(RealSound, AMissingSoundFontFallsBackToTheSystemsFonts) {
   Sandbox sb;
-  EXPECT_EQ(playUntilShutdown(sb.prefix(), "/nonexistent/Chosen.sf2"), 0) << "3: no MIDI device";
+  EXPECT_EQ(playUntilShutdown(sb.prefix(), "/nonexistent/Chosen.sf2"), 0) << "3: no synthesizer";
 }
 
 namespace {
@@ -399,6 +400,20 @@ TEST(RealSound, AFatalExitEndsTheMusicBeforeTheExitHandlersRun) {
   EXPECT_EQ(fatalExitWithMusicPlaying(sb.prefix(), false), 1) << "5: still playing, 2-4: no start";
 }
 
+namespace {
+
+// In a child: the real backend started where the sound card is one no machine has.
+bool initWithoutSoundDevice(const std::string& prefix) {
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("AUDIODEV", "hw:99,0", 1);  // no machine has a hundredth card
+  unsetenv("GP25_BACKEND");
+  Options o;
+  o.prefix = prefix;
+  return init(o, nullptr);
+}
+
+}  // namespace
+
 // Without a sound device a program says so in one line of its own, not the sound
 // library's (ALSA's library writes every step of a failed open otherwise).
 TEST(RealSound, NoSoundDeviceIsOneLineOnStandardError) {
@@ -411,12 +426,7 @@ TEST(RealSound, NoSoundDeviceIsOneLineOnStandardError) {
   if (child == 0) {
     int fd = open(errFile.c_str(), O_WRONLY | O_TRUNC);
     if (fd < 0 || dup2(fd, 2) < 0) _exit(2);
-    setenv("SDL_AUDIODRIVER", "alsa", 1);
-    setenv("AUDIODEV", "hw:99,0", 1);  // no machine has a hundredth card
-    unsetenv("GP25_BACKEND");
-    Options o;
-    o.prefix = sb.prefix();
-    if (!init(o, nullptr)) _exit(3);
+    if (!initWithoutSoundDevice(sb.prefix())) _exit(3);
     if (audioStart()) _exit(4);
     audioStop();
     if (audioStart()) _exit(4);  // a second try is not told again
@@ -431,4 +441,47 @@ TEST(RealSound, NoSoundDeviceIsOneLineOnStandardError) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_EQ(err.rfind("no sound device", 0), 0u) << err;
   EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
+}
+
+namespace {
+
+std::atomic<int> gSilentDone{0};
+void silentDone(MidiStream*, uint32_t msg, uintptr_t, MidiHdr*) {
+  if (msg == MOM_DONE) gSilentDone++;
+}
+
+}  // namespace
+
+// Without a sound device the music still plays, silently, by the clock: its buffers
+// come back as they end, so a program waiting for its song to end (the 2D game's
+// press-start screen) waits as it would with sound, instead of going on at once.
+TEST(RealSound, NoSoundDevicePlaysTheMusicSilentlyByTheClock) {
+  if (!sdl::available()) GTEST_SKIP() << "a headless-only build has no sound device";
+  Sandbox sb;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!initWithoutSoundDevice(sb.prefix())) _exit(2);
+    if (audioStart()) _exit(3);
+    MidiStream* s = nullptr;
+    if (midiStreamOpen(&s, MIDI_MAPPER, silentDone, 0) != MMSYSERR_NOERROR) _exit(4);
+    midiStreamTimeDiv(s, 960);
+    // Two notes 20 ticks apart at the default tempo: about 10 ms of music.
+    static std::vector<uint8_t> song = events({{0, 0, 0x7F3C90u}, {20, 0, 0x003C80u}});
+    static MidiHdr h{song.data(), uint32_t(song.size()), uint32_t(song.size())};
+    midiOutPrepareHeader(s, &h);
+    if (midiStreamOut(s, &h) != MMSYSERR_NOERROR) _exit(5);
+    midiStreamRestart(s);
+    for (int i = 0; i < 1000 && gSilentDone == 0; i++) {
+      timespec pause{0, 10 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
+    if (gSilentDone == 0) _exit(6);
+    shutdown();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2 no start, 3 a sound device, 4 no MIDI device, 5 not queued, 6 never played";
 }

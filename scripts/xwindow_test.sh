@@ -10,6 +10,8 @@
 #               picture scaled to it (not a crop)
 #   kyrwindowed Kyr4_1 --windowed: past the launcher (Enter) the game's 640x480 picture
 #               in a window of its size, wholly on the screen
+#   scale       GPmenu with GP25_SCALE=2 and =3 on a 1600x1200 screen: both a 1280x960
+#               window wholly on the screen (three times would not fit), ended by Esc
 #   preview     Frnquo /p 0: the saver's preview, a 152x112 picture wholly on the screen
 #   previewin   Frnquo /p ID with ID another program's window: the preview sits inside it
 #               at its size, its black picture shown there, and ends when that window
@@ -32,7 +34,9 @@ fail() {
   for f in "$scratch"/*.log; do [ -f "$f" ] && { echo "--- $f"; tail -20 "$f"; }; done
   exit 1
 }
-xh_start $wm
+screen=()
+[ "$case" = scale ] && screen=(--screen 1600x1200)
+xh_start $wm "${screen[@]}"
 scratch=$XH_DIR
 shots=$build/xwindow-$case${4:+-$4}
 rm -rf "$shots"
@@ -138,6 +142,21 @@ windowed)
   sleep 0.5
   on_screen "$id" || fail "the window is not wholly on the screen"
   xh_shot "$shots/windowed.png"
+  ;;
+scale)
+  for n in 2 3; do
+    GP25_SCALE=$n xh_run "$scratch/menu$n.log" "$bin/GPmenu" "${common[@]}"
+    menu=$(xh_window "$XH_PID" "" 30)
+    [ -n "$menu" ] || fail "the menu showed no window with GP25_SCALE=$n"
+    sleep 0.5
+    read -r _ _ w h <<<"$(xh_geom "$menu")"
+    [ "$w" = 1280 ] && [ "$h" = 960 ] || fail "GP25_SCALE=$n gave a ${w}x$h window on a 1600x1200 screen, not 1280x960"
+    on_screen "$menu" || fail "the window of GP25_SCALE=$n is not wholly on the screen"
+    xh_shot "$shots/scale$n.png"
+    xh_key "$menu" Escape
+    rc=$(xh_wait_end "$XH_PID" 20)
+    [ "$rc" != killed ] || fail "the menu did not end on Esc"
+  done
   ;;
 kyrwindowed)
   xh_run "$scratch/kyr.log" "$bin/Kyr4_1" "${common[@]}" --windowed

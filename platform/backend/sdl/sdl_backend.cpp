@@ -125,6 +125,13 @@ bool startOptions(const Options&, std::string*) { return true; }
 void inputStep() {}
 uint32_t inputSteps() { return 0; }
 void audioSync() {}
+// Without a sound device or a sound font the music still plays, into nothing, by the
+// clock: a program that waits for its song to end (the 2D game's press-start screen)
+// waits as long as it would with the sound on, instead of going on at once.
+bool midiOpen() {
+  synthOpen();
+  return true;
+}
 // The synthesizer takes the short messages.
 void midiEvent(uint32_t, uint32_t event) {
   if ((event >> 24) == 0) synthShortMsg(event);
@@ -155,7 +162,7 @@ const BackendOps kOps = {
     setFullScreen, openWindow, closeWindow, showWindow, placeWindow, setTitle, hostExists, embedWindow, setCursorShown, pointerWindow,
     cursorInWindow, windowOrigin, holdScreenSaver, beginFrame, endFrame,
     inputStart, inputStop, inputStep, inputSteps, setRelativeMouse, refreshJoystick, warpCursor,
-    audioOpen, audioClose, audioSync, synthOpen, midiEvent, synthSetVolume, soundEnd, boxCp932, dialogrun::runReal,
+    audioOpen, audioClose, audioSync, midiOpen, midiEvent, synthSetVolume, soundEnd, boxCp932, dialogrun::runReal,
     directXNeeded, directXSetup, restartRequested,
     realClockMs, realSleepMs, realTime, mayPress,
 };

@@ -184,11 +184,18 @@ void applyFull(Win* w, bool on) {
 }
 
 // GP25_SCALE=N opens the main window N times its picture (the picture stays scaled
-// to the window, so positions stay in image pixels).
-int windowScale() {
+// to the window, so positions stay in image pixels), or as many times as fits on the
+// desktop with room for a window manager's frame: a larger window would leave the
+// menu's right-hand buttons off the screen.
+int windowScale(int width, int height) {
   int scale = 1;
   if (const char* env = std::getenv("GP25_SCALE")) scale = std::atoi(env);
-  return scale < 1 || scale > 8 ? 1 : scale;
+  if (scale < 1 || scale > 8) return 1;
+  constexpr int kFrameWidth = 16, kFrameHeight = 48;  // more than a frame and title bar take
+  SDL_Rect screen;
+  if (SDL_GetDisplayUsableBounds(0, &screen) != 0) return scale;
+  while (scale > 1 && (width * scale > screen.w - kFrameWidth || height * scale > screen.h - kFrameHeight)) scale--;
+  return scale;
 }
 
 // A program that asked for full screen and runs --windowed shows its display mode's
@@ -197,7 +204,7 @@ int windowScale() {
 void fitModePicture(Win* w, int width, int height) {
   if (!w->main || w->full || !gAskedFull) return;
   if (w->width >= width && w->height >= height) return;
-  int scale = windowScale();
+  int scale = windowScale(width, height);
   w->width = width * scale;
   w->height = height * scale;
   SDL_SetWindowSize(w->window, w->width, w->height);
@@ -298,11 +305,12 @@ bool openWindow(uint32_t id, const std::string& title, int width, int height, bo
   // No input method composes text over the game.
   SDL_StopTextInput();
   if (main) {
-    int scale = windowScale();
     // A main window smaller than the image (the saver's preview) keeps its own size.
     bool small = width > 0 && height > 0 && width < 640 && height < 480;
-    width = (small ? width : 640) * scale;
-    height = (small ? height : 480) * scale;
+    if (!small) width = 640, height = 480;
+    int scale = windowScale(width, height);
+    width *= scale;
+    height *= scale;
     // A picture shown before the program's window opened was in a window of its own.
     if (Win* old = mainWin(); old && old->id == 0) destroyWin(old);
   }
