@@ -16,7 +16,7 @@ if(NOT GP25_HEADLESS_ONLY)
 endif()
 # The programs in a real window under an X server of the test's own, with and without
 # a window manager; skipped in a headless-only build.
-foreach(gp25_case install windowed kyrwindowed fullscreen preview previewin modal)
+foreach(gp25_case install windowed kyrwindowed fullscreen preview previewin modal scale)
   foreach(gp25_wm "" wm)
     if(gp25_wm)
       set(gp25_name RealWindow.${gp25_case}UnderWindowManager)
@@ -29,12 +29,6 @@ foreach(gp25_case install windowed kyrwindowed fullscreen preview previewin moda
     set_tests_properties(${gp25_name} PROPERTIES SKIP_RETURN_CODE 77 LABELS realwindow)
   endforeach()
 endforeach()
-# The scaled menu without a window manager only: under openbox a window moved back
-# onto the screen is placed before its frame is known, and the title bar then pushes
-# it past the screen's bottom by its own height.
-add_test(NAME RealWindow.scale
-  COMMAND ${PROJECT_SOURCE_DIR}/scripts/xwindow_test.sh ${CMAKE_BINARY_DIR} $<BOOL:${GP25_HEADLESS_ONLY}> scale)
-set_tests_properties(RealWindow.scale PROPERTIES SKIP_RETURN_CODE 77 LABELS realwindow)
 # The build inside the test takes this build's compiler cache, when it has one (clang
 # builds bring their own launcher).
 set(gp25_launcher "")

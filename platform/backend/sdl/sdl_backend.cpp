@@ -82,7 +82,10 @@ void handle(const SDL_Event& e) {
     // A quit request from the system (a signal, the session ending) closes the window.
     live::notify(live::Event{live::EventKind::Close});
   }
-  if (e.type == SDL_WINDOWEVENT) redrawWindow(e.window.windowID);
+  if (e.type == SDL_WINDOWEVENT) {
+    frameChanged(e.window.windowID);
+    redrawWindow(e.window.windowID);
+  }
   inputEvent(e);
 }
 }  // namespace

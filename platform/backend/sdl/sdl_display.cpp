@@ -28,6 +28,7 @@ struct Win {
   bool placed = false;        // the program asked for a place
   int x = 0, y = 0;           // that place
   bool full = false;
+  int frame[4] = {-1, -1, -1, -1};  // the manager's frame (top, left, bottom, right) at the last fit
   uint64_t host = 0;  // the other program's window it sits in (0: on the desktop)
   bool gone = false;  // that window went, and this one with it
 };
@@ -141,6 +142,7 @@ void fitOnScreen(Win* w) {
   SDL_GetWindowSize(w->window, &width, &height);
   int top = 0, left = 0, bottom = 0, right = 0;
   if (SDL_GetWindowBordersSize(w->window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+  w->frame[0] = top, w->frame[1] = left, w->frame[2] = bottom, w->frame[3] = right;
   int outerW = width + left + right, outerH = height + top + bottom;
   int x = screen.x + (screen.w - outerW) / 2 + left;
   int y = screen.y + (screen.h - outerH) / 2 + top;
@@ -287,6 +289,15 @@ bool showFrame(const uint8_t* rgb, int width, int height) {
   return true;
 }
 
+void frameChanged(uint32_t sdlWindowId) {
+  for (Win* w : gWins) {
+    if (!w->window || w->full || w->host || SDL_GetWindowID(w->window) != sdlWindowId) continue;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(w->window, &top, &left, &bottom, &right) != 0) return;
+    if (top != w->frame[0] || left != w->frame[1] || bottom != w->frame[2] || right != w->frame[3]) fitOnScreen(w);
+  }
+}
+
 void redrawWindow(uint32_t sdlWindowId) {
   if (gLocked) return;
   for (Win* w : gWins)
@@ -384,6 +395,7 @@ bool hostGone() {
       w->gone = true;
       if (w->texture) SDL_DestroyTexture(w->texture);
       if (w->renderer) SDL_DestroyRenderer(w->renderer);
+      x11WindowGone(w->window);
       SDL_DestroyWindow(w->window);
       x11Settle();
       w->texture = nullptr;
@@ -471,6 +483,7 @@ void setFullScreen(bool) {}
 uint32_t* beginFrame(uint32_t, int, int, int*) { return nullptr; }
 void endFrame(uint32_t) {}
 bool showFrame(const uint8_t*, int, int) { return false; }
+void frameChanged(uint32_t) {}
 void redrawWindow(uint32_t) {}
 bool openWindow(uint32_t, const std::string&, int, int, bool) { return false; }
 void closeWindow(uint32_t) {}

@@ -26,6 +26,9 @@ void endFrame(uint32_t id);
 // Shows one frame of RGB pixels (3 bytes each) in the main window the same way.
 bool showFrame(const uint8_t* rgb, int width, int height);
 // Shows the last picture of the window with that SDL id again (uncovered, resized).
+// The window manager's frame of a window became known or changed after it was
+// placed (it comes after the window shows): placed again so the frame fits too.
+void frameChanged(uint32_t sdlWindowId);
 void redrawWindow(uint32_t sdlWindowId);
 // A top-level window of the program: opened hidden with its client size (the main
 // window at 640x480, or GP25_SCALE times that), closed, shown, hidden, minimised.

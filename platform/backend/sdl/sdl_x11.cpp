@@ -88,6 +88,21 @@ bool x11Embed(SDL_Window* w, uint64_t parent, int* width, int* height) {
   return true;
 }
 
+void x11WindowGone(SDL_Window* w) {
+  Display* d = nullptr;
+  Window x = 0;
+  if (!x11Of(w, d, x)) return;
+  // SDL hides a window before it destroys it and, when it takes the window for
+  // mapped (it may, asking about a window that is not there), waits for the server's
+  // unmap of it, which never comes for a window already gone: the wait finds this one.
+  XEvent e{};
+  e.type = UnmapNotify;
+  e.xunmap.display = d;
+  e.xunmap.event = x;
+  e.xunmap.window = x;
+  XPutBackEvent(d, &e);
+}
+
 void x11Settle() {
   // The errors of the last requests about an embedded window whose host is gone come
   // back now, while our handler lets them pass, not once SDL has put back Xlib's,
@@ -107,6 +122,7 @@ void x11Close() {
 void x11MarkModal(SDL_Window*) {}
 bool x11WindowExists(uint64_t) { return false; }
 bool x11Embed(SDL_Window*, uint64_t, int*, int*) { return false; }
+void x11WindowGone(SDL_Window*) {}
 void x11Settle() {}
 void x11Close() {}
 

@@ -19,6 +19,8 @@ bool x11WindowExists(uint64_t xid);
 // size in *width, *height. False when it cannot. From then on the X errors about the
 // two windows are let pass: the other one, and ours with it, may go at any time.
 bool x11Embed(SDL_Window* w, uint64_t parent, int* width, int* height);
+// An embedded window went with its host: SDL may destroy it without waiting on it.
+void x11WindowGone(SDL_Window* w);
 // Takes back the errors of requests already sent about an embedded window.
 void x11Settle();
 // Ends the connection of x11WindowExists (before SDL's own goes).
