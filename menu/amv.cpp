@@ -49,7 +49,8 @@ int AMVofferInstall(plat::Hwnd) {
   if (a != plat::IDOK) return 0;
   const char* installer = language == 9 ? "amovie.exe" : language == 17 ? "Jaamovie.exe" : language == 18 ? "Koamovie.exe" : nullptr;
   if (installer) {
-    char path[260];
+    // Room for the longest menu folder and the installer's name after it.
+    char path[sizeof MNUstate().menuFolder + 24];
     std::snprintf(path, sizeof path, "%s\\amovie\\%s", MNUstate().menuFolder, installer);
     if (!SYSexecWait(path, sizeof path, "")) MNUtellStartFailure();
   }
