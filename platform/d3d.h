@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3drstate.h"
 #include "platform/ddraw.h"
 
 namespace plat {
@@ -78,9 +79,7 @@ enum class D3DState {
 };
 constexpr uint32_t D3DSHADE_FLAT = 1, D3DSHADE_GOURAUD = 2;
 constexpr uint32_t D3DFILTER_NEAREST = 1, D3DFILTER_LINEAR = 2;
-constexpr uint32_t D3DTBLEND_MODULATE = 2, D3DTBLEND_DECALALPHA = 3, D3DTBLEND_MODULATEALPHA = 4;
-constexpr uint32_t D3DBLEND_ZERO = 1, D3DBLEND_ONE = 2, D3DBLEND_SRCALPHA = 5, D3DBLEND_INVSRCALPHA = 6;
-constexpr uint32_t D3DCULL_NONE = 1, D3DCULL_CW = 2, D3DCULL_CCW = 3;
+// The texture blend, blend and cull values are the rasterizer's (platform/d3drstate.h).
 
 enum class D3DTransform { World, View, Projection };
 enum class D3DPrimitive { LineList, LineStrip, TriangleList };

@@ -16,7 +16,6 @@
 
 #include <immintrin.h>
 
-#include "platform/d3d.h"
 #include "platform/d3dspan.h"
 #include "platform/d3dworkers.h"
 

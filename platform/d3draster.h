@@ -26,28 +26,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/d3drstate.h"
 #include "platform/ddraw.h"
 
 namespace plat {
-
-// A vertex on the screen, colours 0..255.
-struct D3DScreenVertex {
-  float x, y, z, rhw;
-  float c[4];  // r, g, b, a
-  float s[3];
-  float u, v;
-};
-
-// What a draw call reads of the device's render states.
-struct D3DRasterState {
-  DDSurface* target = nullptr;         // 16-bit
-  DDSurface* zbuffer = nullptr;        // null: no depth
-  const DDSurface* texture = nullptr;  // null: untextured
-  int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;  // inclusive-exclusive
-  bool colorKey = false, linear = false, specular = false, flat = false;
-  bool blend = false, stipple = false, zTest = false, zWrite = false;
-  uint32_t texBlend = 0, srcBlend = 0, destBlend = 0, cull = 0;  // D3DTBLEND_*, D3DBLEND_*, D3DCULL_*
-};
 
 // Triangles of three vertices each, drawn in order; the pixels written.
 uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, size_t triangles);

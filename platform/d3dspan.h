@@ -18,8 +18,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/d3d.h"
-#include "platform/d3draster.h"
+#include "platform/d3drstate.h"
 
 namespace plat::d3dspan {
 

@@ -50,8 +50,6 @@ KNOWN = {
     ("platform/backend", "platform/display"),
     ("platform/backend", "platform/input"),
     ("platform/backend/input_live", "platform/input"),
-    ("platform/d3d", "platform/d3draster"),
-    ("platform/d3draster", "platform/d3dspan"),
     ("platform/ddraw", "platform/display"),
     ("platform/dialog", "platform/dialogrun"),
     ("platform/display", "platform/gdi"),
