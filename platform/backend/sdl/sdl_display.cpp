@@ -347,7 +347,8 @@ void showWindow(uint32_t id, WindowShow how) {
     case WindowShow::Show:
       gActive = w;
       SDL_ShowWindow(w->window);
-      // The frame the window manager puts around it is known once it shows.
+      // Placed with the frame known so far; a manager's frame that comes later places
+      // it again (frameChanged).
       fitOnScreen(w);
       // Inside another program's window it leaves that program the focus.
       if (!w->host) {
