@@ -63,7 +63,9 @@ struct D3DDevice {
   uint32_t state[int(D3DState::Count)]{};
   D3DTextureRef texture;
   bool inScene = false;
-  uint64_t pixels = 0;
+  uint64_t pixels = 0;  // queued draws add theirs when drawn
+  // Its queued draws write to the target and count to pixels.
+  ~D3DDevice() { d3dRasterFlush(); }
 };
 
 namespace {
@@ -117,6 +119,15 @@ bool finite(const float* f, int n) {
   for (int i = 0; i < n; i++)
     if (!std::isfinite(f[i])) return false;
   return true;
+}
+
+// A scene's triangles are queued, to be drawn together at its end (or before whatever
+// needs them drawn); outside a scene they are drawn at once.
+void drawTriangles(D3DDevice& d, const D3DRasterState& rs, std::vector<SV>& tris) {
+  if (d.inScene)
+    d3dRasterQueue(rs, tris, &d.pixels);
+  else
+    d.pixels += d3dRasterTriangles(rs, tris.data(), tris.size() / 3);
 }
 
 bool validIndices(int count, const uint16_t* idx, int idxCount) {
@@ -262,6 +273,7 @@ bool d3dClearZ(D3DDevice& d, const Rect& r) {
   int x0 = std::max(sc.x0, r.left), x1 = std::min({sc.x1, r.right, z->width});
   int y0 = std::max(sc.y0, r.top), y1 = std::min({sc.y1, r.bottom, z->height});
   if (x0 >= x1 || y0 >= y1) return true;
+  d3dRasterFlush();
   // One row of far values, copied to each.
   size_t bytes = size_t(z->bytesPerPixel()), n = size_t(x1 - x0) * bytes;
   thread_local std::vector<uint8_t> far;
@@ -279,6 +291,7 @@ bool d3dBeginScene(D3DDevice& d) {
 bool d3dEndScene(D3DDevice& d) {
   if (!d.inScene) return false;
   d.inScene = false;
+  d3dRasterFlush();
   return true;
 }
 
@@ -298,11 +311,13 @@ bool d3dDrawTL(D3DDevice& d, D3DPrimitive p, const D3DTLVertex* v, int count, co
     copyAttributes(s, in);
   }
   D3DRasterState rs = rasterState(d);
+  // Lines are drawn at once, after what is queued.
+  if (p != D3DPrimitive::TriangleList) d3dRasterFlush();
   assemble(
       p, count, idx, idxCount,
       [&](int a, int b, int c) { tris.insert(tris.end(), {sv[size_t(a)], sv[size_t(b)], sv[size_t(c)]}); },
       [&](int a, int b) { d.pixels += d3dRasterLine(rs, sv[size_t(a)], sv[size_t(b)]); });
-  d.pixels += d3dRasterTriangles(rs, tris.data(), tris.size() / 3);
+  drawTriangles(d, rs, tris);
   return true;
 }
 
@@ -344,6 +359,7 @@ bool d3dDrawLit(D3DDevice& d, D3DPrimitive p, const D3DLVertex* v, int count, co
   for (size_t i = 0; i < size_t(count); i++)
     if ((inClip[i] = inside(cv[i]))) sv[i] = project(d.vp, cv[i]);
   D3DRasterState rs = rasterState(d);
+  if (p != D3DPrimitive::TriangleList) d3dRasterFlush();
   bool flat = st(d, D3DState::Shade) == D3DSHADE_FLAT;
   auto tri = [&](int a, int b, int c) {
     if (inClip[size_t(a)] && inClip[size_t(b)] && inClip[size_t(c)]) {
@@ -387,10 +403,13 @@ bool d3dDrawLit(D3DDevice& d, D3DPrimitive p, const D3DLVertex* v, int count, co
     d.pixels += d3dRasterLine(rs, project(d.vp, q0), project(d.vp, q1));
   };
   assemble(p, count, idx, idxCount, tri, ln);
-  d.pixels += d3dRasterTriangles(rs, tris.data(), tris.size() / 3);
+  drawTriangles(d, rs, tris);
   return true;
 }
 
-uint64_t d3dPixelsDrawn(const D3DDevice& d) { return d.pixels; }
+uint64_t d3dPixelsDrawn(const D3DDevice& d) {
+  d3dRasterFlush();
+  return d.pixels;
+}
 
 }  // namespace plat

@@ -130,6 +130,9 @@ uint32_t d3dGetState(const D3DDevice& d, D3DState state);
 void d3dSetTexture(D3DDevice& d, const D3DTextureRef& t);
 // Sets the z-buffer to its far value over the rectangle (clipped to the viewport).
 bool d3dClearZ(D3DDevice& d, const Rect& r);
+// In a scene the triangles drawn are queued and drawn together (by the rasterizer's
+// threads, when there are several) at its end, or before a line, a z clear, the
+// device's end or d3dPixelsDrawn: the target and the z-buffer show them from then on.
 bool d3dBeginScene(D3DDevice& d);
 bool d3dEndScene(D3DDevice& d);
 

@@ -754,3 +754,82 @@ TEST_F(D3D, ThreadedDrawsMatchOneThread) {
   d3dSetRasterThreads(0);
   EXPECT_EQ(big->pixels, want);
 }
+
+// A scene's draws queued and drawn together by several threads come out as on one
+// thread, pixels and counts, also when a queued draw's texture changes or goes before
+// the scene is drawn, and with more textures than are kept decoded.
+TEST_F(D3D, QueuedSceneMatchesOneThread) {
+  for (uint32_t seed = 1; seed <= 4; seed++) {
+    std::vector<uint8_t> pixels[2], depths[2];
+    std::vector<uint64_t> counts[2];
+    for (int run = 0; run < 2; run++) {
+      d3dSetRasterThreads(run == 0 ? 1 : 6);
+      RandomScene frame(seed, 0, 320, 240);
+      std::vector<uint64_t>& drawn = counts[run];
+      drawn.assign(12, 0);
+      DDSurfaceRef kept;
+      for (int k = 0; k < 12; k++) {
+        RandomScene d(seed * 100 + uint32_t(k), 150, 320, 240);
+        d.st.target = frame.target.get(), d.st.zbuffer = frame.z.get();
+        if (k % 3 == 2 && kept) d.st.texture = kept.get();  // the one changed since it was queued
+        if (k == 7) {
+          d.tex = ddCreateSurface(256, 256, SCAPS_TEXTURE, &kRgb555);
+          for (size_t i = 0; i < d.tex->pixels.size(); i++) d.tex->pixels[i] = uint8_t(i * 29 + (i >> 9));
+          d.tex->keyed = true;
+          d.st.texture = d.tex.get();
+        }
+        d3dRasterQueue(d.st, d.v, &drawn[size_t(k)]);
+        EXPECT_TRUE(d.v.empty());
+        if (DDSurface* t = const_cast<DDSurface*>(d.st.texture)) {
+          for (auto& b : t->pixels) b = uint8_t(b * 5 + 1);
+          t->key ^= 1;
+        }
+        if (d.tex && k % 3 == 1) kept = d.tex;
+      }
+      d3dRasterFlush();
+      pixels[run] = frame.target->pixels;
+      if (frame.z) depths[run] = frame.z->pixels;
+    }
+    d3dSetRasterThreads(0);
+    EXPECT_GT(counts[0][0] + counts[0][5], 0u) << "seed " << seed;
+    EXPECT_EQ(counts[0], counts[1]) << "seed " << seed;
+    EXPECT_EQ(pixels[0], pixels[1]) << "seed " << seed;
+    EXPECT_EQ(depths[0], depths[1]) << "seed " << seed;
+  }
+}
+
+// Through the device: a scene's triangles show from its end, or from a line, a count
+// of the pixels or a z clear in it, as they would drawn one by one on one thread; and
+// outside a scene they show at once.
+TEST_F(D3D, SceneDrawsShowAtItsEndAsOnOneThread) {
+  std::vector<uint8_t> pixels[2];
+  uint64_t counts[2][3];
+  for (int run = 0; run < 2; run++) {
+    d3dSetRasterThreads(run == 0 ? 1 : 6);
+    Scene s(320, 240, kRgb565);
+    s.set(D3DState::Cull, D3DCULL_NONE);
+    auto some = [&](int from, int to) {
+      for (int i = from; i < to; i++) {
+        float x = float(i * 37 % 280), y = float(i * 53 % 200);
+        quad(s, x, y, x + 40, y + 30, 0xFF000000u | uint32_t(i) * 0x10305u, float(i % 7) / 8);
+      }
+    };
+    ASSERT_TRUE(d3dBeginScene(*s.dev));
+    some(0, 40);
+    counts[run][0] = d3dPixelsDrawn(*s.dev);
+    EXPECT_GT(counts[run][0], 20000u);
+    some(40, 80);
+    D3DTLVertex strip[3] = {tl(1, 1, 0xFFFFFFFF), tl(300, 20, 0xFFFFFFFF), tl(20, 230, 0xFFFFFFFF)};
+    ASSERT_TRUE(d3dDrawTL(*s.dev, D3DPrimitive::LineStrip, strip, 3));
+    counts[run][1] = d3dPixelsDrawn(*s.dev);
+    some(80, 120);
+    ASSERT_TRUE(d3dEndScene(*s.dev));
+    pixels[run] = s.target->pixels;
+    counts[run][2] = d3dPixelsDrawn(*s.dev);
+    quad(s, 0, 0, 8, 8, 0xFFFFFFFF, 0);
+    EXPECT_EQ(s.raw(2, 2), 0xFFFFu);
+  }
+  d3dSetRasterThreads(0);
+  EXPECT_EQ(pixels[0], pixels[1]);
+  for (int k = 0; k < 3; k++) EXPECT_EQ(counts[0][k], counts[1][k]) << k;
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -91,13 +92,17 @@ const v4f* keyedOut(Decoded& d, uint32_t key) {
 }
 constexpr int kDecodedTexels = 128 * 128;
 
-Decoded& decodedTexels(const DDSurface& t, const v4f* table) {
-  static Decoded cache[4];
+// The cache's slot for t, decoded. A slot that a queued draw still reads (platform/
+// d3draster.h, d3dRasterQueue) is never decoded over: another takes its place.
+std::shared_ptr<Decoded>& decodedTexels(const DDSurface& t, const v4f* table) {
+  static std::shared_ptr<Decoded> cache[4] = {std::make_shared<Decoded>(), std::make_shared<Decoded>(),
+                                              std::make_shared<Decoded>(), std::make_shared<Decoded>()};
   static uint64_t clock = 0;
   std::vector<PaletteEntry> pal;
   if (t.format.palettized && t.palette) pal.assign(t.palette->entries, t.palette->entries + t.palette->count);
-  Decoded* slot = &cache[0];
-  for (Decoded& d : cache) {
+  std::shared_ptr<Decoded>* at = &cache[0];
+  for (std::shared_ptr<Decoded>& slot : cache) {
+    Decoded& d = *slot;
     bool same = d.surface == &t && d.width == t.width && d.height == t.height && d.pitch == t.pitch &&
                 d.format.red == t.format.red && d.format.green == t.format.green && d.format.blue == t.format.blue &&
                 d.format.alpha == t.format.alpha && d.format.palettized == t.format.palettized;
@@ -106,10 +111,12 @@ Decoded& decodedTexels(const DDSurface& t, const v4f* table) {
           return a.red == b.red && a.green == b.green && a.blue == b.blue;
         })) {
       d.used = ++clock;
-      return d;
+      return slot;
     }
-    if (d.used < slot->used) slot = &d;
+    if (d.used < (*at)->used) at = &slot;
   }
+  if (at->use_count() > 1) *at = std::make_shared<Decoded>();
+  Decoded* slot = at->get();
   slot->surface = &t, slot->format = t.format, slot->width = t.width, slot->height = t.height, slot->pitch = t.pitch;
   slot->bytes = t.pixels, slot->palette = pal, slot->used = ++clock, slot->hasKeyedOut = false;
   size_t stride = size_t(t.width) + 1;
@@ -124,7 +131,7 @@ Decoded& decodedTexels(const DDSurface& t, const v4f* table) {
       slot->raw[size_t(y) * stride + size_t(x)] = uint16_t(raw);
     }
   }
-  return *slot;
+  return *at;
 }
 
 constexpr uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
@@ -133,9 +140,14 @@ constexpr uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, 
 struct Prep : Hot {
   Channel out[3];
   std::unique_ptr<v4f[]> palette;
+  // A queued draw's own texture: the decoded one it reads, or a copy of a large one's
+  // bytes, so that the texture may change or go before the draw is drawn.
+  std::shared_ptr<Decoded> decodedRef;
+  std::vector<uint8_t> texCopy;
 };
 
-void prepare(Prep& p, const D3DRasterState& st) {
+// queued: the draw is drawn later (d3dRasterQueue), and keeps what it reads of the texture.
+void prepare(Prep& p, const D3DRasterState& st, bool queued = false) {
   p.st = st;
   const PixelFormat& f = st.target->format;
   p.pixels = st.target->pixels.data(), p.pitch = size_t(st.target->pitch);
@@ -165,10 +177,19 @@ void prepare(Prep& p, const D3DRasterState& st) {
       p.table = texelTable(t->format);
     }
     if (t->width * t->height <= kDecodedTexels) {
-      Decoded& d = decodedTexels(*t, p.table);
+      std::shared_ptr<Decoded>& slot = decodedTexels(*t, p.table);
+      // The nearest texel is drawn only when it is not the key: it may as well say so
+      // (in a copy of its own where a queued draw reads another key's).
+      bool keyOut = p.keyed && !st.linear;
+      if (keyOut && slot.use_count() > 1 && !(slot->hasKeyedOut && slot->keyedOutKey == p.key))
+        slot = std::make_shared<Decoded>(*slot);
+      Decoded& d = *slot;
       p.decoded = d.texels.data(), p.raw = d.raw.data(), p.stride = t->width + 1;
-      // The nearest texel is drawn only when it is not the key: it may as well say so.
-      if (p.keyed && !st.linear) p.decoded = keyedOut(d, p.key);
+      if (keyOut) p.decoded = keyedOut(d, p.key);
+      if (queued) p.decodedRef = slot, p.texels = d.bytes.data();
+    } else if (queued) {
+      p.texCopy = t->pixels;
+      p.texels = p.texCopy.data();
     }
   }
 }
@@ -615,6 +636,7 @@ int threadsAllowed() {
 }  // namespace
 
 void d3dSetRasterThreads(int n) {
+  d3dRasterFlush();
   gThreads = std::max(0, n);
   gPaceEpoch++;
 }
@@ -625,65 +647,93 @@ D3DRasterObserver gObserver = nullptr;
 }
 void d3dSetRasterObserver(D3DRasterObserver f) { gObserver = f; }
 
-uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, size_t triangles) {
-  if (gObserver && triangles) gObserver(st, v, triangles);
-  Prep p;
-  prepare(p, st);
-  RowsFn slow = rowsFor(p), fast = groupsFor(p);
-  auto rows = [slow, fast](const Prep& p, const Setup& t, int yFrom, int yTo) {
-    return (fast && t.exact ? fast : slow)(p, t, yFrom, yTo);
-  };
+namespace {
+
+// A draw handed to the threads: its prepared state and loops, its triangles, and the
+// pixels it wrote.
+struct Work {
+  const Prep* p;
+  RowsFn slow, fast;
+  const D3DScreenVertex* v;
+  size_t triangles;
+  uint64_t drawn;
+};
+inline uint64_t drawRowsOf(const Work& w, const Setup& t, int yFrom, int yTo) {
+  return (w.fast && t.exact ? w.fast : w.slow)(*w.p, t, yFrom, yTo);
+}
+
+// Draws the draws in their order, shared by as many threads (of allowed) as their
+// work is worth: one hand-off for all of them, their triangles binned together, so a
+// scene of many small draws wakes the workers once.
+void drawShared(Work* w, size_t draws, int allowed) {
   // Each triangle drawn as soon as it is set up, while its vertices are at hand.
-  auto oneByOne = [&](size_t from, size_t to) {
-    uint64_t n = 0;
-    for (size_t i = from; i < to; i++) {
-      Setup t;
-      if (setUp(p, &v[3 * i], &v[3 * i + 1], &v[3 * i + 2], t)) n += rows(p, t, t.py0, t.py1);
+  auto alone = [&] {
+    for (size_t d = 0; d < draws; d++) {
+      uint64_t n = 0;
+      for (size_t i = 0; i < w[d].triangles; i++) {
+        const D3DScreenVertex* c = &w[d].v[3 * i];
+        Setup t;
+        if (setUp(*w[d].p, c, c + 1, c + 2, t)) n += drawRowsOf(w[d], t, t.py0, t.py1);
+      }
+      w[d].drawn += n;
     }
-    return n;
   };
-  int allowed = threadsAllowed();
-  if (allowed == 1 || triangles < 2) return oneByOne(0, triangles);
+  size_t triangles = 0;
+  for (size_t d = 0; d < draws; d++) triangles += w[d].triangles;
+  if (allowed == 1 || triangles < 2) return alone();
   // The work from the vertices alone, of every triangle or of one in sixteen of a
   // large draw (the estimate is made on this thread before any worker is woken).
-  const size_t sample = triangles > 4 * kBlock ? 16 : 1;
   double work = 0;
-  for (size_t i = 0; i < triangles; i += sample) {
-    const D3DScreenVertex* c = &v[3 * i];
-    float x0 = std::max(float(st.clipX0), std::min({c[0].x, c[1].x, c[2].x}));
-    float x1 = std::min(float(st.clipX1), std::max({c[0].x, c[1].x, c[2].x}));
-    float y0 = std::max(float(st.clipY0), std::min({c[0].y, c[1].y, c[2].y}));
-    float y1 = std::min(float(st.clipY1), std::max({c[0].y, c[1].y, c[2].y}));
-    work += kSetupPixels;
-    if (x1 > x0 && y1 > y0) work += 0.5 * double(x1 - x0 + 1) * double(y1 - y0 + 1);
+  int clipY0 = INT_MAX, clipY1 = INT_MIN;
+  for (size_t d = 0; d < draws; d++) {
+    const D3DRasterState& st = w[d].p->st;
+    clipY0 = std::min(clipY0, st.clipY0), clipY1 = std::max(clipY1, st.clipY1);
+    const size_t sample = w[d].triangles > 4 * kBlock ? 16 : 1;
+    double part = 0;
+    for (size_t i = 0; i < w[d].triangles; i += sample) {
+      const D3DScreenVertex* c = &w[d].v[3 * i];
+      float x0 = std::max(float(st.clipX0), std::min({c[0].x, c[1].x, c[2].x}));
+      float x1 = std::min(float(st.clipX1), std::max({c[0].x, c[1].x, c[2].x}));
+      float y0 = std::max(float(st.clipY0), std::min({c[0].y, c[1].y, c[2].y}));
+      float y1 = std::min(float(st.clipY1), std::max({c[0].y, c[1].y, c[2].y}));
+      part += kSetupPixels;
+      if (x1 > x0 && y1 > y0) part += 0.5 * double(x1 - x0 + 1) * double(y1 - y0 + 1);
+    }
+    work += part * double(sample);
   }
-  work *= double(sample);
   // Each thread takes a few chunks of rows, so that one slow to come or slowed by
   // the machine leaves little for the others to wait for.
-  const int clipRows = st.clipY1 - st.clipY0;
+  const int clipRows = clipY1 - clipY0;
   int n = int(std::min(work / kWorkPerThread, double(std::min(allowed, clipRows / 4))));
-  if (n <= 1) return oneByOne(0, triangles);
+  if (n <= 1) return alone();
   Pace& pace = tPace;
   if (pace.epoch != gPaceEpoch) pace = Pace{gPaceEpoch};
   n = std::min(n, pace.cap + (++pace.draws % 16 == 0 ? 1 : 0));
-  if (n <= 1) return oneByOne(0, triangles);
-  const int chunkRows = chunkRowsFor(n), top = st.clipY0 / chunkRows * chunkRows;
-  const int chunks = (st.clipY1 - 1) / chunkRows - top / chunkRows + 1;
+  if (n <= 1) return alone();
+  const int chunkRows = chunkRowsFor(n), top = clipY0 / chunkRows * chunkRows;
+  const int chunks = (clipY1 - 1) / chunkRows - top / chunkRows + 1;
   const size_t blocks = (triangles + kBlock - 1) / kBlock;
-  // Kept from draw to draw (a frame's large draws would allocate them afresh); named
-  // through references, as the workers must see this thread's copies. Block b's
-  // triangles for chunk c, in their order: order[b][first[b * (chunks + 1) + c] ..
+  // Kept from hand-off to hand-off (a frame's would allocate them afresh); named
+  // through references, as the workers must see this thread's copies. Triangles are
+  // counted through all the draws, draw d's from starts[d]. Block b's triangles for
+  // chunk c, in their order: order[b][first[b * (chunks + 1) + c] ..
   // first[b * (chunks + 1) + c + 1]).
   struct Scratch {
+    std::vector<size_t> starts;
     std::vector<int> first;
     std::vector<std::vector<int>> order, reach;
     Chunks chunks;
   };
   thread_local Scratch scratch;
+  std::vector<size_t>& starts = scratch.starts;
   std::vector<int>& first = scratch.first;
   std::vector<std::vector<int>>&order = scratch.order, &reach = scratch.reach;
+  starts.assign(draws + 1, 0);
+  for (size_t d = 0; d < draws; d++) starts[d + 1] = starts[d] + w[d].triangles;
   first.assign(blocks * size_t(chunks + 1), 0);
   if (order.size() < blocks) order.resize(blocks), reach.resize(blocks);
+  // The draw of the triangles from i on: past the draws before it (and the empty ones).
+  auto drawAt = [&](size_t i) { return size_t(std::upper_bound(starts.begin(), starts.end(), i) - starts.begin()) - 1; };
   // From the vertices, the chunks a triangle may reach: its rows are those of pixel
   // centres between its corners after they snap, at most 1/32 pixel from where they
   // are (the set-up, made by whoever draws it, gives the exact ones).
@@ -692,8 +742,10 @@ uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, 
     std::vector<int>& r = reach[b];
     int* f = &first[b * size_t(chunks + 1)];
     r.assign(2 * (to - from), -1);
-    for (size_t i = from; i < to; i++) {
-      const D3DScreenVertex* c = &v[3 * i];
+    for (size_t i = from, d = drawAt(from); i < to; i++) {
+      while (i >= starts[d + 1]) d++;
+      const D3DRasterState& st = w[d].p->st;
+      const D3DScreenVertex* c = &w[d].v[3 * (i - starts[d])];
       bool onScreen = true;
       for (int k = 0; k < 3; k++)
         onScreen = onScreen && std::fabs(c[k].x) < kMaxCoord && std::fabs(c[k].y) < kMaxCoord;
@@ -718,7 +770,6 @@ uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, 
   // draws chunks: each chunk whole by one thread, its triangles in their order.
   std::atomic<size_t> nextBlock{0};
   std::atomic<size_t> binned{0};
-  std::atomic<uint64_t> drawn{0};
   std::atomic<int64_t> busy{0};  // the threads' processor time, ns
   Chunks& shares = scratch.chunks;
   shares.reset(top / chunkRows, chunks);
@@ -729,23 +780,26 @@ uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, 
       if (binned.fetch_add(1) + 1 == blocks) binned.notify_all();
     }
     for (size_t done; (done = binned.load()) < blocks;) binned.wait(done);
-    uint64_t count = 0;
+    std::vector<uint64_t> count(draws, 0);
     shares.share(self, n, [&](int c) {
-      int y0 = std::max(st.clipY0, top + c * chunkRows);
-      int y1 = std::min(st.clipY1 - 1, top + c * chunkRows + chunkRows - 1);
+      const int y0 = top + c * chunkRows, y1 = y0 + chunkRows - 1;
       // A triangle reaching several chunks is set up in each: the set-up is a
-      // fraction of drawing even one of them, and so no thread waits for it.
-      for (size_t b = 0; b < blocks; b++) {
+      // fraction of drawing even one of them, and so no thread waits for it. The
+      // set-up and the loops clip the rows to the draw's own.
+      for (size_t b = 0, d = 0; b < blocks; b++) {
         const int* f = &first[b * size_t(chunks + 1)];
         const std::vector<int>& o = order[b];
         for (int j = f[c]; j < f[c + 1]; j++) {
           size_t i = size_t(o[size_t(j)]);
+          while (i >= starts[d + 1]) d++;
+          const D3DScreenVertex* v = &w[d].v[3 * (i - starts[d])];
           Setup t;
-          if (setUp(p, &v[3 * i], &v[3 * i + 1], &v[3 * i + 2], t)) count += rows(p, t, y0, y1);
+          if (setUp(*w[d].p, v, v + 1, v + 2, t)) count[d] += drawRowsOf(w[d], t, y0, y1);
         }
       }
     });
-    drawn.fetch_add(count, std::memory_order_relaxed);
+    for (size_t d = 0; d < draws; d++)
+      if (count[d]) std::atomic_ref<uint64_t>(w[d].drawn).fetch_add(count[d], std::memory_order_relaxed);
     busy.fetch_add(nowNs(CLOCK_THREAD_CPUTIME_ID) - began, std::memory_order_relaxed);
   };
   const int64_t began = nowNs(CLOCK_MONOTONIC);
@@ -756,7 +810,70 @@ uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, 
     pace.cap = std::min(pace.cap, std::max(1, n / 2));
   else if (together > 0.6 * n)
     pace.cap = std::max(pace.cap, std::min(kD3DMaxWorkers, n + 1));
-  return drawn.load();
+}
+
+// The draws queued on this thread, kept with their triangles' buffers from scene to
+// scene.
+struct Queued {
+  std::unique_ptr<Prep> prep;
+  RowsFn slow = nullptr, fast = nullptr;
+  std::vector<D3DScreenVertex> v;
+  uint64_t* drawn = nullptr;
+};
+struct Queue {
+  std::vector<Queued> draws;
+  size_t used = 0;
+  std::vector<Work> work;
+};
+thread_local Queue tQueue;
+
+}  // namespace
+
+uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, size_t triangles) {
+  if (gObserver && triangles) gObserver(st, v, triangles);
+  Prep p;
+  prepare(p, st);
+  Work w{&p, rowsFor(p), groupsFor(p), v, triangles, 0};
+  drawShared(&w, 1, threadsAllowed());
+  return w.drawn;
+}
+
+void d3dRasterQueue(const D3DRasterState& st, std::vector<D3DScreenVertex>& tris, uint64_t* drawn) {
+  const size_t triangles = tris.size() / 3;
+  if (!triangles) return;
+  if (threadsAllowed() == 1) {
+    *drawn += d3dRasterTriangles(st, tris.data(), triangles);
+    tris.clear();
+    return;
+  }
+  if (gObserver) gObserver(st, tris.data(), triangles);
+  Queue& q = tQueue;
+  if (q.used == q.draws.size()) q.draws.emplace_back();
+  Queued& e = q.draws[q.used++];
+  e.prep = std::make_unique<Prep>();
+  prepare(*e.prep, st, true);
+  e.slow = rowsFor(*e.prep), e.fast = groupsFor(*e.prep);
+  e.v.swap(tris);
+  tris.clear();
+  e.drawn = drawn;
+}
+
+void d3dRasterFlush() {
+  Queue& q = tQueue;
+  if (!q.used) return;
+  q.work.clear();
+  for (size_t d = 0; d < q.used; d++) {
+    Queued& e = q.draws[d];
+    q.work.push_back({e.prep.get(), e.slow, e.fast, e.v.data(), e.v.size() / 3, 0});
+  }
+  drawShared(q.work.data(), q.used, threadsAllowed());
+  for (size_t d = 0; d < q.used; d++) {
+    Queued& e = q.draws[d];
+    *e.drawn += q.work[d].drawn;
+    e.prep.reset();  // and with it the texture it kept
+    e.v.clear();
+  }
+  q.used = 0;
 }
 
 void d3dRasterFillRows(DDSurface& s, size_t from, size_t bytes, int y0, int y1, const uint8_t* row) {

@@ -4,11 +4,11 @@
 // read once. A triangle is set up once (fixed-point edge functions, its depth plane),
 // then only the pixels inside it are visited, row by row; the inner loop is chosen
 // by the state, and for the common states works out four or eight pixels side by
-// side (platform/d3dspan.h). Large draws are shared by worker threads
-// (platform/d3dworkers.h), as many as the draw's work is worth: they bin its triangles
-// to chunks of rows, then each draws a chunk's triangles in their order, so every
-// pixel sees the triangles in the order they were given and the result is the same
-// as on one thread. Each thread has chunks of its own, the same rows draw after draw
+// side (platform/d3dspan.h). Large draws, and a scene's draws queued together, are
+// shared by worker threads (platform/d3dworkers.h), as many as the work is worth: they
+// bin its triangles to chunks of rows, then each draws a chunk's triangles in their
+// order, so every pixel sees the triangles in the order they were given and the result
+// is the same as on one thread. Each thread has chunks of its own, the same rows draw after draw
 // and in the clearing of the z-buffer, which it finds in its caches.
 //
 // The pixel rules (every value float without fused multiply-adds, depth in double):
@@ -25,6 +25,7 @@
 // The tests keep a plain copy of these rules to hold the fast paths to.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/d3drstate.h"
 #include "platform/ddraw.h"
@@ -33,6 +34,15 @@ namespace plat {
 
 // Triangles of three vertices each, drawn in order; the pixels written.
 uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, size_t triangles);
+// A scene's triangles kept to be drawn together with the draws queued before and after
+// them, all in one hand-off to the threads (on one thread they are drawn at once):
+// takes the triangles out of tris, leaving it empty, with the state they are drawn in
+// and a copy of what they read of the texture, and adds the pixels they write to
+// *drawn when they are drawn.
+void d3dRasterQueue(const D3DRasterState& st, std::vector<D3DScreenVertex>& tris, uint64_t* drawn);
+// Draws what this thread has queued. Whatever reads or writes a queued draw's target
+// or z-buffer, or lets one go, calls it first.
+void d3dRasterFlush();
 // One pixel wide, the last pixel left for the next line of a strip.
 uint64_t d3dRasterLine(const D3DRasterState& st, const D3DScreenVertex& a, const D3DScreenVertex& b);
 
