@@ -53,10 +53,6 @@ KNOWN = {
     ("platform/ddraw", "platform/display"),
     ("platform/dialog", "platform/dialogrun"),
     ("platform/display", "platform/gdi"),
-    ("platform/gdi", "platform/window"),
-    ("platform/keyboard", "platform/window"),
-    ("platform/mouse", "platform/window"),
-    ("platform/timer", "platform/window"),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
