@@ -47,12 +47,6 @@ ALLOWED = {
 # module of their own). Listed so that no new pair comes in unseen; the check fails
 # when one of them no longer includes the other and is still listed.
 KNOWN = {
-    ("platform/backend", "platform/display"),
-    ("platform/backend", "platform/input"),
-    ("platform/backend/input_live", "platform/input"),
-    ("platform/ddraw", "platform/display"),
-    ("platform/dialog", "platform/dialogrun"),
-    ("platform/display", "platform/gdi"),
     ("platform/gdi", "platform/window"),
     ("platform/keyboard", "platform/window"),
     ("platform/mouse", "platform/window"),
