@@ -35,7 +35,7 @@ LResult callNextKeyboardHook(uintptr_t, int, WParam, LParam) { return 0; }
 int16_t getAsyncKeyState(int vk) {
   if (vk < 0 || vk > 255) return 0;
   uint8_t state[256];
-  live::virtualKeys(state);
+  peekVirtualKeyState(state);
   int16_t r = (state[vk] & 0x80) ? int16_t(0x8000) : 0;
   if (gPressedSince[vk]) r |= 1;
   gPressedSince[vk] = false;
