@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/backend/input_live.h"
 #include "platform/backendops.h"
 #include "platform/display.h"
 #include "platform/drives.h"
@@ -80,6 +79,7 @@ bool parseOptions(int argc, char** argv, Options& out, std::string* error) {
 
 bool init(const Options& opts, std::string* error) {
   gOpts = opts;
+  setFramesFolder(gOpts.framesOut);
   if (gOpts.prefix.empty()) gOpts.prefix = defaultPrefix();
   gBackend = gOpts.headless ? Backend::Headless : Backend::Sdl;
   if (gBackend == Backend::Sdl && !sdlOps()) {
@@ -107,7 +107,7 @@ bool init(const Options& opts, std::string* error) {
   if (ops.scripted) setenv("GP25_BACKEND", ops.name, 1);
   if (!drivesInit(gOpts.prefix, gOpts.discs, error)) return false;
   regInit(gOpts.prefix);
-  live::reset();
+  inputReset();
   if (!ops.startOptions(gOpts, error)) return false;
   setBackendOps(ops);
   // Without a display or audio the real backend still runs; its pieces report their

@@ -55,24 +55,6 @@ void writePixel(uint8_t* p, int bytes, uint32_t v) {
 }
 }  // namespace
 
-uint8_t ddChannel8(uint32_t pixel, uint32_t mask) {
-  if (!mask) return 0;
-  int shift = 0;
-  while (!((mask >> shift) & 1)) shift++;
-  uint32_t m = mask >> shift;
-  int bits = 0;
-  while (bits < 32 && ((m >> bits) & 1)) bits++;
-  uint32_t v = (pixel >> shift) & m;
-  if (bits >= 8) return uint8_t(v >> (bits - 8));
-  // Repeat the channel's bits from the top down until 8 bits are filled.
-  uint32_t out = 0;
-  for (int pos = 8; pos > 0;) {
-    pos -= bits;
-    out |= pos >= 0 ? v << pos : v >> -pos;
-  }
-  return uint8_t(out);
-}
-
 std::vector<uint8_t> ddSurfaceRgb(const DDSurface& s) {
   std::vector<uint8_t> out(size_t(s.width) * size_t(s.height) * 3);
   const PixelFormat& f = s.format;

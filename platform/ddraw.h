@@ -150,8 +150,6 @@ void ddSetFaults(uint32_t faults);
 // Back to the defaults, the device closed (a new test).
 void ddReset();
 
-// A channel of a pixel under its mask, widened to 8 bits by repeating its top bits.
-uint8_t ddChannel8(uint32_t pixel, uint32_t mask);
 // A 16-bit surface's pixels as RGB triples (channels widened), top row first.
 std::vector<uint8_t> ddSurfaceRgb(const DDSurface& s);
 

@@ -9,7 +9,6 @@
 
 #include "platform/backend.h"
 #include "platform/debug.h"
-#include "platform/dialogrun.h"
 #include "platform/text.h"
 
 namespace plat {

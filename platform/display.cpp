@@ -11,16 +11,15 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/backend.h"
-#include "platform/gdi.h"
 #include "platform/backendops.h"
-#include "platform/ddraw.h"
 #include "platform/png.h"
 
 namespace plat {
 
 namespace {
 bool gOpen = false;
+std::string gFramesFolder;
+void (*gWindowsPresenter)() = nullptr;
 bool gFullScreen = false;
 SurfaceRef gPrimary;
 uint32_t gFrameCount = 0;
@@ -404,7 +403,7 @@ bool onDisplayThread() { return pthread_equal(pthread_self(), gDisplayThread) !=
 
 // Writes the kept frame into the --frames-out folder, when one is named.
 void writeFramePng() {
-  const std::string& dir = options().framesOut;
+  const std::string& dir = gFramesFolder;
   if (dir.empty()) return;
   buildFrame();
   char name[32];
@@ -696,6 +695,24 @@ int stretchDIBits(DeviceContext& dc, int dx, int dy, int dw, int dh, int sx, int
   return drawn;
 }
 
+uint8_t ddChannel8(uint32_t pixel, uint32_t mask) {
+  if (!mask) return 0;
+  int shift = 0;
+  while (!((mask >> shift) & 1)) shift++;
+  uint32_t m = mask >> shift;
+  int bits = 0;
+  while (bits < 32 && ((m >> bits) & 1)) bits++;
+  uint32_t v = (pixel >> shift) & m;
+  if (bits >= 8) return uint8_t(v >> (bits - 8));
+  // Repeat the channel's bits from the top down until 8 bits are filled.
+  uint32_t out = 0;
+  for (int pos = 8; pos > 0;) {
+    pos -= bits;
+    out |= pos >= 0 ? v << pos : v >> -pos;
+  }
+  return uint8_t(out);
+}
+
 void paletteTable(const Palette& pal, uint32_t table[256]) {
   for (int i = 0; i < 256; i++) {
     const PaletteEntry& e = pal.entries[i];
@@ -707,8 +724,15 @@ void convertToArgb(const Surface& s, const uint32_t table[256], uint32_t* out, i
   converterFor(s)(out, outPitch, s.pixels->bytes.data(), s.pitch, s.width, s.height, table);
 }
 
+void setFramesFolder(const std::string& dir) { gFramesFolder = dir; }
+const std::string& framesFolder() { return gFramesFolder; }
+// Written only when it changes: GDI sets it at every look at a window's image.
+void setWindowsPresenter(void (*present)()) {
+  if (gWindowsPresenter != present) gWindowsPresenter = present;
+}
+
 void presentIfChanged() {
-  showChangedWindows();
+  if (gWindowsPresenter) gWindowsPresenter();
   if (!onDisplayThread() || !gPrimary) return;
   // The palette counts as changed only once a frame was shown with another one.
   if (!gChanged && (!gShownAny || std::memcmp(&primaryPalette(), &gShownPalette, sizeof gShownPalette) == 0))

@@ -149,6 +149,14 @@ uint8_t nearestIndex(const Palette& pal, uint8_t r, uint8_t g, uint8_t b);
 int stretchDIBits(DeviceContext& dc, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
                   const BitmapInfoHeader& header, const uint8_t* colors, const uint8_t* bits);
 
+// The folder each presented frame is written to as a PNG (--frames-out; empty: none),
+// set at the platform's start.
+void setFramesFolder(const std::string& dir);
+const std::string& framesFolder();
+// What else shows at the frame boundary: GDI's window images (platform/gdi.h), set by
+// GDI once it has one, shown before the primary.
+void setWindowsPresenter(void (*present)());
+
 // The frame boundary: presents the primary when its pixels or its palette changed
 // since the last present, else does nothing. Sleeps, flips and message boxes call it,
 // and so do the message queue's waits and peeks; only the thread that opened the
@@ -161,6 +169,10 @@ void presentPrimary();
 // The same for a 16-bit primary of the 3D game's display (platform/ddraw.h): pixels
 // rows apart by pitch, masks red, green, blue and alpha; the frame keeps both.
 void presentPixels16(const uint8_t* pixels, int width, int height, int pitch, const uint32_t masks[4]);
+
+// A channel of a pixel under its mask, widened to 8 bits by repeating its top bits
+// (how presentPixels16 and the 3D game's display read 16-bit pixels).
+uint8_t ddChannel8(uint32_t pixel, uint32_t mask);
 
 // The 32-bit colours (0xAARRGGBB, alpha 255) the present shows a palette's entries as.
 void paletteTable(const Palette& pal, uint32_t table[256]);

@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 
-#include "platform/backend.h"
 #include "platform/font.h"
 #include "platform/backendops.h"
 #include "platform/png.h"
@@ -125,7 +124,10 @@ void storeColor(GdiBitmap& b, int x, int y, uint32_t rgb, const Palette* table) 
   }
 }
 
-WindowImage& imageOf(GdiWindow w) { return gWindows[w]; }
+WindowImage& imageOf(GdiWindow w) {
+  setWindowsPresenter(showChangedWindows);
+  return gWindows[w];
+}
 
 // What a DC draws on: a window image or its selected bitmap, with its size.
 struct Target {
@@ -496,7 +498,7 @@ void showChangedWindows() {
     if (!img.changed) continue;
     img.changed = false;
     // Each frame that copied into a window's image, as a PNG.
-    const std::string& dir = options().framesOut;
+    const std::string& dir = framesFolder();
     if (!dir.empty() && isWindow(w)) {
       std::vector<uint8_t> rgb(size_t(img.width) * img.height * 3);
       for (size_t i = 0; i < img.pixels.size(); i++) {

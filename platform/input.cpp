@@ -3,20 +3,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/backend.h"
 #include "platform/backend/input_live.h"
 #include "platform/backendops.h"
-#include "platform/clock.h"
 #include "platform/text.h"
 
 namespace plat {
 
 namespace {
-live::Input gLive;
-
+// A device the program acquired, and the losses of its input counted when it was:
+// one lost since then reports lost input until it is acquired again.
 struct Acquisition {
   bool acquired = false;
-  bool lost = false;
+  uint32_t losses = 0;
 };
 Acquisition gKeyboard, gMouse, gJoys[kMaxJoysticks];
 bool gMouseExclusive = false;
@@ -33,10 +31,10 @@ Acquisition* acquisitionOf(InputDevice d, int index) {
 
 bool attached(InputDevice d, int index) {
   switch (d) {
-    case InputDevice::Keyboard: return gLive.keyboard;
-    case InputDevice::Mouse: return gLive.mouse;
+    case InputDevice::Keyboard: return live::input().keyboard;
+    case InputDevice::Mouse: return live::input().mouse;
     case InputDevice::Joystick:
-      return index >= 0 && index < kMaxJoysticks && gLive.joys[index].attached;
+      return index >= 0 && index < kMaxJoysticks && live::input().joys[index].attached;
   }
   return false;
 }
@@ -46,7 +44,7 @@ bool attached(InputDevice d, int index) {
 InputStatus readable(InputDevice d, int index) {
   Acquisition* a = acquisitionOf(d, index);
   if (!a || !a->acquired || !attached(d, index)) return INPUT_FAILED;
-  return a->lost ? INPUT_LOST : INPUT_OK;
+  return a->losses != live::losses(d, index) ? INPUT_LOST : INPUT_OK;
 }
 
 // The Japanese 106-key layout of the window system: DirectInput key code to virtual
@@ -108,166 +106,12 @@ constexpr KeyName kKeyNames[] = {
 };
 }  // namespace
 
-namespace live {
-namespace {
-EventListener gListener = nullptr;
-}
-
-Input& input() { return gLive; }
-
-void setEventListener(EventListener listener) { gListener = listener; }
-void notify(const Event& e) {
-  if (gListener) gListener(e);
-}
-
-namespace {
-struct Tap {
-  bool unseen = false;   // down, and no read has seen it yet
-  bool held = false;     // its release is held back
-  bool let = false;      // released by a read; the release is still to be told
-  uint32_t heldAt = 0;
-};
-bool gHoldTaps = false;
-Tap gKeyTaps[256], gButtonTaps[3];
-bool gPadTapped[kMaxJoysticks][32];
-bool gPadShown[kMaxJoysticks][32];  // what the last read of the pad showed down
-
-void tellKey(int code, bool down, bool repeat) {
-  Event e{EventKind::Key};
-  e.code = code;
-  e.down = down;
-  e.repeat = repeat;
-  notify(e);
-}
-
-void tellButton(int button, bool down) {
-  Event e{EventKind::Button};
-  e.code = button;
-  e.down = down;
-  notify(e);
-}
-
-// A press: a release held or let go for the key's or button's last press is told
-// first, so that two taps between reads still make two pairs of messages in order.
-void flush(Tap& t, uint8_t& state, bool isKey, int code) {
-  if (!t.held && !t.let) return;
-  t.held = t.let = false;
-  state = 0;
-  isKey ? tellKey(code, false, false) : tellButton(code, false);
-}
-
-// A release: held while no read has seen the press.
-bool holdsRelease(Tap& t) {
-  if (!gHoldTaps || !t.unseen) return false;
-  t.held = true;
-  t.heldAt = clockMs();
-  return true;
-}
-
-void read(Tap* taps, uint8_t* state, int n) {
-  for (int i = 0; i < n; i++) {
-    taps[i].unseen = false;
-    if (!taps[i].held) continue;
-    taps[i].held = false;
-    taps[i].let = true;
-    state[i] = 0;
-  }
-}
-
-void release(Tap* taps, uint8_t* state, int n, bool isKey) {
-  uint32_t now = clockMs();
-  for (int i = 0; i < n; i++) {
-    Tap& t = taps[i];
-    if (t.held && now - t.heldAt >= kTapHoldMs) {
-      t.held = false;
-      t.let = true;
-      state[i] = 0;
-    }
-    if (!t.let) continue;
-    t.let = false;
-    isKey ? tellKey(i, false, false) : tellButton(i, false);
-  }
-}
-}  // namespace
-
-void keyEvent(int code, bool down, bool repeat) {
-  if (code <= 0 || code > 255) return;
-  Tap& t = gKeyTaps[code];
-  if (down) flush(t, gLive.keys[code], true, code);
-  bool was = (gLive.keys[code] & 0x80) != 0;
-  if (down && !was) t.unseen = true;
-  if (!down && was && holdsRelease(t)) return;
-  gLive.keys[code] = down ? 0x80 : 0;
-  if (was == down && !repeat) return;
-  tellKey(code, down, repeat && was && down);
-}
-
-void buttonEvent(int button, bool down) {
-  if (button < 0 || button > 2) return;
-  Tap& t = gButtonTaps[button];
-  if (down) flush(t, gLive.buttons[button], false, button);
-  bool was = (gLive.buttons[button] & 0x80) != 0;
-  if (down && !was) t.unseen = true;
-  if (!down && was && holdsRelease(t)) return;
-  gLive.buttons[button] = down ? 0x80 : 0;
-  if (was == down) return;
-  tellButton(button, down);
-}
-
-void setHoldTaps(bool on) { gHoldTaps = on; }
-void keysRead() { read(gKeyTaps, gLive.keys, 256); }
-void buttonsRead() { read(gButtonTaps, gLive.buttons, 3); }
-
-void releaseTaps() {
-  release(gKeyTaps, gLive.keys, 256, true);
-  release(gButtonTaps, gLive.buttons, 3, false);
-}
-
-void padPressed(int index, int button) {
-  if (index < 0 || index >= kMaxJoysticks || button < 0 || button >= 32) return;
-  if (!gPadShown[index][button]) gPadTapped[index][button] = true;
-}
-
-void padRead(int index, JoystickState& state) {
-  if (index < 0 || index >= kMaxJoysticks) return;
-  for (int b = 0; b < 32; b++) {
-    if (gPadTapped[index][b]) state.buttons[b] = 0x80;
-    gPadTapped[index][b] = false;
-    gPadShown[index][b] = (state.buttons[b] & 0x80) != 0;
-  }
-}
-
-void reset() {
-  gLive = Input{};
-  gHoldTaps = false;
-  for (Tap& t : gKeyTaps) t = Tap{};
-  for (Tap& t : gButtonTaps) t = Tap{};
-  for (int i = 0; i < kMaxJoysticks; i++)
-    for (int b = 0; b < 32; b++) gPadTapped[i][b] = gPadShown[i][b] = false;
+void inputReset() {
+  live::reset();
   gKeyboard = gMouse = Acquisition{};
   for (Acquisition& a : gJoys) a = Acquisition{};
   gMouseExclusive = false;
 }
-
-void loseInput(InputDevice d, int index) {
-  Acquisition* a = acquisitionOf(d, index);
-  if (a && a->acquired) a->lost = true;
-}
-
-void setForeground(bool on) {
-  bool was = gLive.foreground;
-  gLive.foreground = on;
-  if (was != on) {
-    Event e{EventKind::Focus};
-    e.down = on;
-    notify(e);
-  }
-  if (on) return;
-  loseInput(InputDevice::Keyboard, 0);
-  loseInput(InputDevice::Mouse, 0);
-  for (int i = 0; i < kMaxJoysticks; i++) loseInput(InputDevice::Joystick, i);
-}
-}  // namespace live
 
 bool inputStart() { return backendOps().inputStart(); }
 
@@ -286,12 +130,12 @@ void inputFrame() {
 
 uint32_t inputFrameCount() { return backendOps().inputSteps(); }
 
-bool keyboardPresent() { return gLive.keyboard; }
-bool mousePresent() { return gLive.mouse; }
+bool keyboardPresent() { return live::input().keyboard; }
+bool mousePresent() { return live::input().mouse; }
 
 bool joystickInfo(int index, JoystickInfo& out) {
   if (!attached(InputDevice::Joystick, index)) return false;
-  const live::Joystick& j = gLive.joys[index];
+  const live::Joystick& j = live::input().joys[index];
   // A long product name is cut, never the number: instance names stay within a path's
   // length (259 characters), as the programs keep them.
   std::string number = " " + std::to_string(index + 1);
@@ -309,10 +153,10 @@ bool setMouseExclusive(bool on) {
 
 bool acquire(InputDevice d, int index) {
   Acquisition* a = acquisitionOf(d, index);
-  if (!a || !attached(d, index) || !gLive.foreground) return false;
+  if (!a || !attached(d, index) || !live::input().foreground) return false;
   if (d == InputDevice::Mouse && gMouseExclusive && !backendOps().setRelativeMouse(true)) return false;
   a->acquired = true;
-  a->lost = false;
+  a->losses = live::losses(d, index);
   return true;
 }
 
@@ -321,13 +165,12 @@ void unacquire(InputDevice d, int index) {
   if (!a) return;
   if (d == InputDevice::Mouse && a->acquired && gMouseExclusive) backendOps().setRelativeMouse(false);
   a->acquired = false;
-  a->lost = false;
 }
 
 InputStatus readKeyboard(uint8_t keys[256]) {
   InputStatus s = readable(InputDevice::Keyboard, 0);
   if (s != INPUT_OK) return s;
-  std::memcpy(keys, gLive.keys, 256);
+  std::memcpy(keys, live::input().keys, 256);
   keys[0] = 0;
   live::keysRead();
   return INPUT_OK;
@@ -336,10 +179,11 @@ InputStatus readKeyboard(uint8_t keys[256]) {
 InputStatus readMouse(MouseReading& out) {
   InputStatus s = readable(InputDevice::Mouse, 0);
   if (s != INPUT_OK) return s;
-  out.dx = gLive.dx;
-  out.dy = gLive.dy;
-  gLive.dx = gLive.dy = 0;
-  std::memcpy(out.buttons, gLive.buttons, 3);
+  live::Input& in = live::input();
+  out.dx = in.dx;
+  out.dy = in.dy;
+  in.dx = in.dy = 0;
+  std::memcpy(out.buttons, in.buttons, 3);
   live::buttonsRead();
   return INPUT_OK;
 }
@@ -348,7 +192,7 @@ InputStatus readJoystick(int index, JoystickState& out) {
   InputStatus s = readable(InputDevice::Joystick, index);
   if (s != INPUT_OK) return s;
   backendOps().refreshJoystick(index);
-  out = gLive.joys[index].state;
+  out = live::input().joys[index].state;
   live::padRead(index, out);
   return INPUT_OK;
 }
@@ -361,21 +205,22 @@ JoystickState centredJoystick() {
 }
 
 void virtualKeyState(uint8_t vk[256]) {
-  live::virtualKeys(vk);
+  peekVirtualKeyState(vk);
   live::keysRead();
   live::buttonsRead();
 }
 
-void live::virtualKeys(uint8_t vk[256]) {
+void peekVirtualKeyState(uint8_t vk[256]) {
+  const live::Input& in = live::input();
   std::memset(vk, 0, 256);
-  for (const KeyPair& p : kLayout106) vk[p.vk] |= gLive.keys[p.code] & 0x80;
+  for (const KeyPair& p : kLayout106) vk[p.vk] |= in.keys[p.code] & 0x80;
   // The side-less modifiers follow either side.
   vk[0x10] = vk[0xA0] | vk[0xA1];
   vk[0x11] = vk[0xA2] | vk[0xA3];
   vk[0x12] = vk[0xA4] | vk[0xA5];
-  vk[0x01] = gLive.buttons[0] & 0x80;
-  vk[0x02] = gLive.buttons[1] & 0x80;
-  vk[0x04] = gLive.buttons[2] & 0x80;
+  vk[0x01] = in.buttons[0] & 0x80;
+  vk[0x02] = in.buttons[1] & 0x80;
+  vk[0x04] = in.buttons[2] & 0x80;
 }
 
 int virtualKeyOf(int keyCode) {
@@ -385,23 +230,25 @@ int virtualKeyOf(int keyCode) {
 }
 
 void cursorPos(int32_t& x, int32_t& y) {
-  x = gLive.cursorX;
-  y = gLive.cursorY;
+  const live::Input& in = live::input();
+  x = in.cursorX;
+  y = in.cursorY;
   // A program that takes its buttons from the window messages (the games without the
   // DirectInput mouse) looks at the mouse through the cursor once a scan.
   live::buttonsRead();
 }
 
 void setCursorPos(int32_t x, int32_t y) {
-  gLive.cursorX = x;
-  gLive.cursorY = y;
+  live::Input& in = live::input();
+  in.cursorX = x;
+  in.cursorY = y;
   backendOps().warpCursor(x, y);
 }
 
 bool joyGetPosEx(int id, JoyInfoEx& out) {
   if (!attached(InputDevice::Joystick, id)) return false;
   backendOps().refreshJoystick(id);
-  JoystickState s = gLive.joys[id].state;
+  JoystickState s = live::input().joys[id].state;
   live::padRead(id, s);
   out.x = uint32_t(s.x);
   out.y = uint32_t(s.y);
@@ -420,7 +267,7 @@ uint32_t joyGetNumDevs() { return kMaxJoysticks; }
 
 bool joyGetDevCaps(int id, JoyCaps& out) {
   if (!attached(InputDevice::Joystick, id)) return false;
-  const live::Joystick& j = gLive.joys[id];
+  const live::Joystick& j = live::input().joys[id];
   out = JoyCaps{0, 65535, 0, 65535, 0, 65535, uint32_t(j.buttons), uint32_t(j.axes)};
   return true;
 }

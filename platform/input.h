@@ -12,14 +12,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/inputdevice.h"
+
 namespace plat {
-
-constexpr int kMaxJoysticks = 16;
-
-enum class InputDevice { Keyboard, Mouse, Joystick };
 
 enum InputStatus : int { INPUT_OK = 0, INPUT_LOST = 1, INPUT_FAILED = 2 };
 
+// A fresh input at the platform's start: nothing held or acquired, no joysticks, the
+// window in the foreground, the mouse not exclusive.
+void inputReset();
 // Starts the input side of the backend (the real backend opens its joystick and
 // game-controller subsystems). False when no input can be had at all.
 bool inputStart();
@@ -56,15 +57,6 @@ struct MouseReading {
   uint8_t buttons[3] = {};     // left, right, middle: 0x80 while down
 };
 InputStatus readMouse(MouseReading& out);
-// The DirectInput joystick layout: axes 0-65535 (centre 32768), point of view in
-// hundredths of a degree clockwise from up, 0xFFFFFFFF when centred.
-struct JoystickState {
-  int32_t x, y, z, rx, ry, rz;
-  int32_t slider[2];
-  uint32_t pov[4];
-  uint8_t buttons[32];
-};
-static_assert(sizeof(JoystickState) == 80);
 InputStatus readJoystick(int index, JoystickState& out);
 JoystickState centredJoystick();
 
@@ -72,6 +64,9 @@ JoystickState centredJoystick();
 // Virtual-key state (256 entries, 0x80 while down), as the keyboard layout of a
 // Japanese 106-key keyboard gives it, with the mouse buttons at 1, 2 and 4.
 void virtualKeyState(uint8_t vk[256]);
+// The same without counting as a read of the keys or buttons (the asynchronous key
+// state has its own "pressed since" bit).
+void peekVirtualKeyState(uint8_t vk[256]);
 // The virtual key of a DirectInput key code in that layout (0 when it has none).
 int virtualKeyOf(int keyCode);
 // Cursor in client coordinates (may lie outside 0-639, 0-479).

@@ -178,6 +178,22 @@ TEST(InputAcquire, LostInputUntilAcquiredAgainAndNoneInTheBackground) {
   EXPECT_EQ(readKeyboard(keys), INPUT_OK);
 }
 
+TEST(InputAcquire, InputTakenWhileNotAcquiredIsNotLost) {
+  Sandbox sb;
+  load("0 lost=keyboard\n1 lost=mouse\n");
+  uint8_t keys[256];
+  MouseReading mouse;
+  inputFrame();  // the keyboard taken before the program acquires it
+  ASSERT_TRUE(acquire(InputDevice::Keyboard));
+  EXPECT_EQ(readKeyboard(keys), INPUT_OK);
+  ASSERT_TRUE(acquire(InputDevice::Mouse));
+  unacquire(InputDevice::Mouse);
+  inputFrame();  // the mouse taken after the program let it go
+  ASSERT_TRUE(acquire(InputDevice::Mouse));
+  EXPECT_EQ(readMouse(mouse), INPUT_OK);
+  EXPECT_EQ(readKeyboard(keys), INPUT_OK);
+}
+
 TEST(InputWindowSystem, VirtualKeysFollowTheJapaneseLayout) {
   Sandbox sb;
   load("0 +RSHIFT +Z +YEN +LMB\n");

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/input.h"
+#include "platform/inputdevice.h"
 
 namespace plat::live {
 
@@ -29,10 +29,13 @@ struct Input {
 };
 
 Input& input();
-// A fresh state: nothing held, no joysticks, the window in the foreground, no track.
+// A fresh state: nothing held, no joysticks, the window in the foreground, no track,
+// no input lost (inputReset forgets the acquisitions with it).
 void reset();
 // Another program took the device: an acquired device reports lost input once.
 void loseInput(InputDevice d, int index);
+// The times a device's input was taken away since the reset (0 for no such device).
+uint32_t losses(InputDevice d, int index);
 // In the background every acquired device loses its input and none can be acquired.
 void setForeground(bool on);
 
@@ -81,8 +84,5 @@ void padPressed(int index, int button);
 // For a read of pad index: the buttons tapped since the last read are set in the
 // state read, and the read is remembered.
 void padRead(int index, JoystickState& state);
-// The window system's key state without counting as a read (the asynchronous key
-// state has its own "pressed since" bit).
-void virtualKeys(uint8_t vk[256]);
 
 }  // namespace plat::live

@@ -15,7 +15,6 @@
 #include "platform/backendops.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
-#include "platform/dialogrun.h"
 #include "platform/drives.h"
 #include "platform/midi.h"
 #include "platform/input.h"

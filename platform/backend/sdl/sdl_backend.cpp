@@ -1,7 +1,7 @@
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/backendops.h"
-#include "platform/dialogrun.h"
+#include "platform/dialog.h"
 
 #include <time.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // screen and drawn in the system's grey with the template's face, taking the mouse and
 // the keyboard as the system's own do (Return the default button, Esc the cancelling
 // one, Tab from control to control, edits with a caret and a selection, drop-down lists).
-#include "platform/dialogrun.h"
+#include "platform/dialog.h"
 
 #include <unistd.h>
 

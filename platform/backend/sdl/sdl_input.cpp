@@ -1,6 +1,7 @@
 #include "platform/backend/sdl/sdl_input.h"
 
 #include "platform/backend/input_live.h"
+#include "platform/input.h"
 
 #ifdef GP25_HAVE_SDL
 #include <SDL.h>
