@@ -96,18 +96,16 @@ uint32_t noteKey(int keyCode, bool down, bool repeat) {
   return lp;
 }
 
-void deliverKey(int keyCode, bool down, uint32_t lParam) {
-  int vk = messageKey(virtualKeyOf(keyCode));
-  if (!vk) return;
-  if (gHook && gHook(HC_ACTION, WParam(vk), LParam(int32_t(lParam))) != 0) return;
-  Hwnd target = focusWindow();
-  if (target == Hwnd::None) target = mainWindow();
-  if (target == Hwnd::None) return;
+bool keyMessage(int keyCode, bool down, uint32_t lParam, uint32_t& message, WParam& vk) {
+  int key = messageKey(virtualKeyOf(keyCode));
+  if (!key) return false;
+  if (gHook && gHook(HC_ACTION, WParam(key), LParam(int32_t(lParam))) != 0) return false;
   bool alt = (lParam >> 29) & 1;
-  uint32_t message = down ? WM_KEYDOWN : WM_KEYUP;
+  message = down ? WM_KEYDOWN : WM_KEYUP;
   // With Alt held, and for F10, the keys are the system's keys.
-  if (alt || vk == VK_F10) message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
-  postMessage(target, message, WParam(vk), LParam(int32_t(lParam)));
+  if (alt || key == VK_F10) message = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
+  vk = WParam(key);
+  return true;
 }
 
 void reset() {

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "platform/input.h"
-#include "platform/window.h"
+#include "platform/winmsg.h"
 
 namespace plat {
 
@@ -53,15 +53,17 @@ namespace keyboard {
 // The keyboard's subtype in place of the setting's (a test's).
 void setSubtype(int subtype);
 
-// For the window module. A key went down or up (DirectInput code; repeat for the
-// system's auto-repeat): the key state takes it at once; returns the key message's
-// lParam (0 for a key without a virtual key).
+// For the message queue (platform/window.h). A key went down or up (DirectInput
+// code; repeat for the system's auto-repeat): the key state takes it at once;
+// returns the key message's lParam (0 for a key without a virtual key).
 uint32_t noteKey(int keyCode, bool down, bool repeat);
 // A virtual key (a mouse button) was pressed: the "pressed since" bit.
 void notePressed(int vk);
-// When the program next looks at its queue: the hook, then the key message to the
-// focus window.
-void deliverKey(int keyCode, bool down, uint32_t lParam);
+// When the program next looks at its queue: the hook sees the event, then the queue
+// posts its key message (WM_KEYDOWN, WM_KEYUP or their system forms; the virtual key
+// its wParam) to the focus window. False when the key has no virtual key or the hook
+// swallowed it.
+bool keyMessage(int keyCode, bool down, uint32_t lParam, uint32_t& message, WParam& vk);
 void reset();
 }  // namespace keyboard
 

@@ -24,6 +24,21 @@ Point screenCursor() {
   Point o = origin();
   return {live::input().cursorX + o.x, live::input().cursorY + o.y};
 }
+
+// A mouse message about to reach its window procedure: true when the hook swallowed it.
+bool hookSwallows(const Msg& m) {
+  if (!gHook || m.message < WM_MOUSEMOVE || m.message > WM_MBUTTONUP) return false;
+  MouseHookStruct info{};
+  info.pt = screenCursor();
+  info.window = m.window;
+  info.hitTest = HTCLIENT;
+  return gHook(0, WParam(m.message), LParam(reinterpret_cast<intptr_t>(&info))) != 0;
+}
+
+void forgetHook() {
+  gHook = nullptr;
+  gHandle = 0;
+}
 }  // namespace
 
 void getCursorPos(Point& out) {
@@ -62,6 +77,8 @@ uintptr_t hookMouse(MouseHook hook) {
   if (gHook || !hook) return 0;
   gHook = hook;
   gHandle = gNextHandle++;
+  // The queue shows the hook each message it dispatches, and forgets it with the windows.
+  setDispatchFilter(hookSwallows, forgetHook);
   return gHandle;
 }
 
@@ -73,21 +90,5 @@ bool unhookMouse(uintptr_t handle) {
 }
 
 LResult callNextMouseHook(uintptr_t, int, WParam, LParam) { return 0; }
-
-namespace mouse {
-bool hookSwallows(const Msg& m) {
-  if (!gHook || m.message < WM_MOUSEMOVE || m.message > WM_MBUTTONUP) return false;
-  MouseHookStruct info{};
-  info.pt = screenCursor();
-  info.window = m.window;
-  info.hitTest = HTCLIENT;
-  return gHook(0, WParam(m.message), LParam(reinterpret_cast<intptr_t>(&info))) != 0;
-}
-
-void reset() {
-  gHook = nullptr;
-  gHandle = 0;
-}
-}  // namespace mouse
 
 }  // namespace plat

@@ -24,8 +24,8 @@ bool screenToClient(Hwnd w, Point& p);
 // The client area's size (640x480 for every window of ours).
 bool getClientSize(Hwnd w, int32_t& width, int32_t& height);
 
-// The hook: code HC_ACTION (0), the mouse message, and a MouseHookStruct* as lParam.
-// A non-zero result swallows the message.
+// The hook: code HC_ACTION (0), the mouse message, and a MouseHookStruct* as lParam,
+// for each mouse message the queue dispatches. A non-zero result swallows it.
 struct MouseHookStruct {
   Point pt;     // screen coordinates
   Hwnd window;  // the window the message is for
@@ -37,12 +37,5 @@ uintptr_t hookMouse(MouseHook hook);
 bool unhookMouse(uintptr_t handle);
 // What a hook returns for a message it lets through (there is no other hook).
 LResult callNextMouseHook(uintptr_t handle, int code, WParam message, LParam info);
-
-namespace mouse {
-// For the window module: a mouse message about to reach its window procedure; true
-// when the hook swallowed it.
-bool hookSwallows(const Msg& m);
-void reset();
-}  // namespace mouse
 
 }  // namespace plat

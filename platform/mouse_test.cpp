@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/backend/headless/headless_input.h"
+#include "platform/backend/headless/headless_windows.h"
 #include "platform/input.h"
 #include "platform/testing.h"
 
@@ -63,6 +64,26 @@ TEST(Mouse, TheHookSeesButtonsBeforeTheWindowAndMaySwallowThem) {
   drain();
   EXPECT_EQ(gHookSaw, (std::vector<uint32_t>{WM_LBUTTONDOWN | 7 << 16, WM_LBUTTONUP | 7 << 16}));
   EXPECT_EQ(gProcSaw, (std::vector<uint32_t>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_RBUTTONDOWN}));
+}
+
+TEST(Mouse, AFreshRunForgetsAHookLeftIn) {
+  Sandbox sb;
+  gHookSaw.clear();
+  gHookAnswer = 1;
+  ASSERT_NE(hookMouse(hook), 0u);
+  headless::resetWindows();
+  makeWindow("FRESH", true);
+  gProcSaw.clear();
+  ASSERT_TRUE(headless::loadInputTrack("0 at=5,5 +LMB\n", nullptr));
+  inputFrame();
+  drain();
+  // The old hook neither sees nor swallows the click, and a new one goes in.
+  EXPECT_TRUE(gHookSaw.empty());
+  EXPECT_EQ(gProcSaw, (std::vector<uint32_t>{WM_MOUSEMOVE, WM_LBUTTONDOWN}));
+  uintptr_t h = hookMouse(hook);
+  EXPECT_NE(h, 0u);
+  EXPECT_TRUE(unhookMouse(h));
+  gHookAnswer = 0;
 }
 
 TEST(Mouse, TheWindowUnderTheCursor) {

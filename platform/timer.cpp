@@ -1,5 +1,6 @@
 #include "platform/timer.h"
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/clock.h"
@@ -31,6 +32,7 @@ struct WindowTimer {
 };
 std::vector<WindowTimer> gWindowTimers;
 uintptr_t gNextThreadTimerId = 0x7F00;
+bool (*gIsWindow)(Hwnd) = nullptr;
 
 // Times are compared across the 32-bit clock's wrap.
 bool reached(uint32_t now, uint32_t at) { return int32_t(now - at) >= 0; }
@@ -77,7 +79,7 @@ bool timeKillEvent(uint32_t id) {
 }
 
 uintptr_t setTimer(Hwnd w, uintptr_t id, uint32_t ms) {
-  if (w != Hwnd::None && !isWindow(w)) return 0;
+  if (w != Hwnd::None && !(gIsWindow && gIsWindow(w))) return 0;
   if (w == Hwnd::None) id = gNextThreadTimerId++;
   // The system raises very short periods to its minimum.
   if (ms < 10) ms = 10;
@@ -156,6 +158,8 @@ void killWindowTimers(Hwnd w) {
   for (size_t i = gWindowTimers.size(); i-- > 0;)
     if (gWindowTimers[i].window == w) gWindowTimers.erase(gWindowTimers.begin() + long(i));
 }
+
+void setWindowCheck(bool (*isWindow)(Hwnd w)) { gIsWindow = isWindow; }
 
 void reset() {
   gEvents.clear();

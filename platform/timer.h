@@ -3,11 +3,12 @@
 // for, one-shot and periodic events) and window timers that queue WM_TIMER.
 //
 // Every callback runs on the main thread, inside a peek or a wait of the message
-// queue (platform/window.h), once its time has come; a killed timer never runs. On
-// the headless backend a wait moves the virtual clock to the next timer's time.
+// queue (platform/window.h, which takes the timers' messages from here), once its
+// time has come; a killed timer never runs. On the headless backend a wait moves the
+// virtual clock to the next timer's time.
 #include <cstdint>
 
-#include "platform/window.h"
+#include "platform/winmsg.h"
 
 namespace plat {
 
@@ -47,6 +48,9 @@ bool nextDue(uint32_t& at);
 // A due window timer for the filter (None: any window); removing it restarts its period.
 bool takeWindowTimer(Hwnd filter, bool remove, Msg& out);
 void killWindowTimers(Hwnd w);
+// Whether a handle names a window, for setTimer: the queue gives its isWindow before
+// a handle can name one (until then no handle does).
+void setWindowCheck(bool (*isWindow)(Hwnd w));
 void reset();
 // The device's range, or a device that fails (a test's).
 void setCaps(uint32_t periodMin, uint32_t periodMax, bool works);

@@ -18,10 +18,8 @@
 #include "platform/debug.h"
 #include "platform/display.h"
 #include "platform/drives.h"
-#include "platform/gdi.h"
 #include "platform/input.h"
 #include "platform/keyboard.h"
-#include "platform/mouse.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/timer.h"
@@ -85,6 +83,8 @@ const size_t kPendingLimit = 4096;
 bool gActiveState = true;  // what the last WM_ACTIVATE said
 bool gMinimisedState = false;
 bool gCursorHidden = false;
+bool (*gDispatchFilter)(const Msg&) = nullptr;
+void (*gDispatchForget)() = nullptr;
 
 struct Drop {
   uint32_t id;
@@ -268,7 +268,17 @@ void deliverPending() {
   events.swap(gPending);
   for (const Pending& p : events) {
     switch (p.kind) {
-      case live::EventKind::Key: keyboard::deliverKey(p.code, p.down, p.lParam); break;
+      case live::EventKind::Key: {
+        // The keyboard's hook sees the key first; its message goes to the focus window.
+        uint32_t message;
+        WParam vk;
+        if (!keyboard::keyMessage(p.code, p.down, p.lParam, message, vk)) break;
+        Hwnd target = focusWindow();
+        if (target == Hwnd::None) target = gMain;
+        if (target == Hwnd::None) break;
+        postMessage(target, message, vk, LParam(int32_t(p.lParam)));
+        break;
+      }
       case live::EventKind::Button: {
         Hwnd w = mouseTarget(p);
         if (!find(w)) break;
@@ -426,6 +436,7 @@ Hwnd createWindow(uint32_t exStyle, const std::string& className, const std::str
   if (!c) return Hwnd::None;
   if (parent != Hwnd::None && !find(parent)) return Hwnd::None;
   live::setEventListener(listen);
+  timers::setWindowCheck(isWindow);
   WindowRec r;
   r.id = gNextWindowId++;
   r.className = c->name;
@@ -779,6 +790,7 @@ Hwnd findWindow(const std::string& className, const std::string& title) {
   for (const ClassLock& l : gLocks)
     if (l.key == key) return Hwnd::None;  // ours, and none matched the title
   if (!heldElsewhere(key)) return Hwnd::None;
+  timers::setWindowCheck(isWindow);
   for (size_t i = 0; i < gForeign.size(); i++)
     if (gForeign[i] == key) return Hwnd(kForeign | uint32_t(i));
   gForeign.push_back(key);
@@ -819,11 +831,16 @@ bool getMessage(Msg& out, Hwnd window, uint32_t min, uint32_t max) {
   return out.message != WM_QUIT;
 }
 
+void setDispatchFilter(bool (*filter)(const Msg& m), void (*forget)()) {
+  gDispatchFilter = filter;
+  gDispatchForget = forget;
+}
+
 LResult dispatchMessage(const Msg& m) {
   WindowRec* r = find(m.window);
   if (!r) return 0;
   // The mouse hook sees a mouse message before the window procedure and may swallow it.
-  if (mouse::hookSwallows(m)) return 0;
+  if (gDispatchFilter && gDispatchFilter(m)) return 0;
   return r->proc(m.window, m.message, m.wParam, m.lParam);
 }
 
@@ -977,7 +994,9 @@ void setWindowFrame(int border, int caption) {
 const std::vector<std::string>& windowCallLog() { return gCalls; }
 
 void clearWindows() {
-  mouse::reset();
+  if (gDispatchForget) gDispatchForget();
+  gDispatchFilter = nullptr;
+  gDispatchForget = nullptr;
   gCalls.clear();
   for (const ClassLock& l : gLocks)
     if (l.fd >= 0) close(l.fd);

@@ -1,6 +1,6 @@
 #pragma once
 // Windows of a named class and the program's message queue: create, show, destroy,
-// peek, get, dispatch, post, send and quit, the messages the programs use, waiting
+// peek, get, dispatch, post, send and quit the messages of platform/winmsg.h, waiting
 // for a message or a time, and the single-instance rule (a window's class is seen by
 // every program on the same prefix while the window exists).
 //
@@ -11,65 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/winmsg.h"
+
 namespace plat {
 
-// A window handle: 0 is none. Handles are never reused within a run, so a stale one
-// just names no window.
-enum class Hwnd : uint32_t { None = 0 };
-using WParam = uintptr_t;
-using LParam = intptr_t;
-using LResult = intptr_t;
+// A window's procedure: what its class registers.
 using WndProc = LResult (*)(Hwnd window, uint32_t message, WParam wParam, LParam lParam);
-
-// Messages, with the numbers the programs were written for.
-enum : uint32_t {
-  WM_NULL = 0x0000,
-  WM_CREATE = 0x0001,
-  WM_DESTROY = 0x0002,
-  WM_SIZE = 0x0005,
-  WM_ACTIVATE = 0x0006,
-  WM_SETFOCUS = 0x0007,
-  WM_KILLFOCUS = 0x0008,
-  WM_PAINT = 0x000F,
-  WM_CLOSE = 0x0010,
-  WM_QUIT = 0x0012,
-  WM_ERASEBKGND = 0x0014,
-  WM_ACTIVATEAPP = 0x001C,
-  WM_DISPLAYCHANGE = 0x007E,
-  WM_SETCURSOR = 0x0020,
-  WM_KEYDOWN = 0x0100,
-  WM_KEYUP = 0x0101,
-  WM_CHAR = 0x0102,
-  WM_SYSKEYDOWN = 0x0104,
-  WM_SYSKEYUP = 0x0105,
-  WM_SYSCOMMAND = 0x0112,
-  WM_TIMER = 0x0113,
-  WM_MOUSEMOVE = 0x0200,
-  WM_LBUTTONDOWN = 0x0201,
-  WM_LBUTTONUP = 0x0202,
-  WM_RBUTTONDOWN = 0x0204,
-  WM_RBUTTONUP = 0x0205,
-  WM_MBUTTONDOWN = 0x0207,
-  WM_MBUTTONUP = 0x0208,
-  WM_ENTERMENULOOP = 0x0211,
-  WM_EXITMENULOOP = 0x0212,
-  WM_ENTERSIZEMOVE = 0x0231,
-  WM_EXITSIZEMOVE = 0x0232,
-  WM_DROPFILES = 0x0233,
-  WM_IME_SETCONTEXT = 0x0281,
-  WM_QUERYNEWPALETTE = 0x030F,
-  WM_PALETTECHANGED = 0x0311,
-  WM_USER = 0x0400,
-};
-
-// WM_ACTIVATE's low word; its high word is 1 while the window is minimised.
-enum : uint32_t { WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2 };
-// WM_SYSCOMMAND's commands (low four bits are the system's own).
-enum : uint32_t { SC_MINIMIZE = 0xF020, SC_RESTORE = 0xF120, SC_CLOSE = 0xF060, SC_SCREENSAVE = 0xF140 };
-// WM_SETCURSOR's hit-test code (low word of lParam).
-enum : uint32_t { HTCLIENT = 1 };
-// Mouse message key flags (wParam).
-enum : uint32_t { MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8, MK_MBUTTON = 0x10 };
 
 // Window styles the programs use.
 enum : uint32_t {
@@ -93,14 +40,6 @@ enum : int {
   SW_MINIMIZE = 6,
   SW_SHOWNA = 8,
   SW_RESTORE = 9
-};
-
-struct Msg {
-  Hwnd window = Hwnd::None;
-  uint32_t message = 0;
-  WParam wParam = 0;
-  LParam lParam = 0;
-  uint32_t time = 0;  // clockMs() when it was queued
 };
 
 struct WindowClass {
@@ -174,6 +113,10 @@ bool peekMessage(Msg& out, Hwnd window, uint32_t min, uint32_t max, uint32_t rem
 bool getMessage(Msg& out, Hwnd window, uint32_t min, uint32_t max);
 // Calls the procedure of the message's window; 0 when it names none.
 LResult dispatchMessage(const Msg& m);
+// A look at each dispatched message before its window procedure, set by the module
+// above the queue that needs one (the mouse hook's): true swallows the message. The
+// windows' clearing runs forget and drops the filter with it.
+void setDispatchFilter(bool (*filter)(const Msg& m), void (*forget)());
 // Key messages need no translation here (no character messages are made).
 void translateMessage(const Msg& m);
 // Queues a message (None: a message to the program); false when the window is gone

@@ -324,6 +324,19 @@ TEST(Timer, WindowTimersQueueOneTimerMessage) {
   EXPECT_FALSE(killTimer(w, 3));
 }
 
+TEST(Timer, AWindowTimerNeedsALiveWindow) {
+  Sandbox sb;
+  // Before any window a handle names none; a timer without a window is the program's.
+  EXPECT_EQ(setTimer(Hwnd(1), 1, 50), 0u);
+  EXPECT_NE(setTimer(Hwnd::None, 0, 50), 0u);
+  Hwnd w = makeWindow();
+  EXPECT_EQ(setTimer(Hwnd(uint32_t(w) + 1), 1, 50), 0u);
+  EXPECT_EQ(setTimer(w, 1, 50), 1u);
+  ASSERT_TRUE(destroyWindow(w));
+  EXPECT_FALSE(killTimer(w, 1));  // went with the window
+  EXPECT_EQ(setTimer(w, 1, 50), 0u);
+}
+
 TEST(Wait, NothingToWakeTheProgramClosesItInsteadOfHanging) {
   Sandbox sb;
   Hwnd w = makeWindow();

@@ -46,12 +46,7 @@ ALLOWED = {
 # broken (the shared declarations moved to the module they belong to or to a small
 # module of their own). Listed so that no new pair comes in unseen; the check fails
 # when one of them no longer includes the other and is still listed.
-KNOWN = {
-    ("platform/gdi", "platform/window"),
-    ("platform/keyboard", "platform/window"),
-    ("platform/mouse", "platform/window"),
-    ("platform/timer", "platform/window"),
-}
+KNOWN = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
