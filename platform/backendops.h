@@ -105,9 +105,13 @@ struct BackendOps {
   void (*soundEnd)();
 
   // Boxes and dialogs: a message box shown to the user (caption and text in code
-  // page 932), the id of the button pressed; a modal dialog's loop until it ends.
+  // page 932), the id of the button pressed; a modal dialog's loop until it ends;
+  // the window of a running dialog shown or hidden as it says at once (a nested
+  // dialog hides its parent while the parent's loop waits), and raised.
   int (*messageBox)(const std::string& caption, const std::string& text, uint32_t style);
   void (*runDialog)(dialogrun::Dialog& x);
+  void (*showDialogWindow)(dialogrun::Dialog& x);
+  void (*raiseDialogWindow)(dialogrun::Dialog& x);
 
   // The DirectX set-up component: whether set-up is needed, the set-up call's
   // result for a flag word (0 done: there is nothing to set up on this system), and

@@ -322,7 +322,7 @@ int listGetCurSel(Hdlg d, int id) {
 void dialogToForeground(Hdlg d) {
   if (dialogrun::Dialog* x = find(d)) {
     gShown[x->record].foreground = true;
-    if (x->window) dialogrun::raiseReal(*x);
+    if (x->window) backendOps().raiseDialogWindow(*x);
   }
 }
 
@@ -366,7 +366,7 @@ void showDialog(Hdlg d, bool shown) {
   if (dialogrun::Dialog* x = find(d)) {
     if (shown && !x->visible) x->dirty = true;
     x->visible = shown;
-    if (x->window) dialogrun::showReal(*x);
+    if (x->window) backendOps().showDialogWindow(*x);
   }
 }
 bool isDialogVisible(Hdlg d) {

@@ -3,8 +3,8 @@
 
 A module is a .h/.cpp pair (or a header alone) of one folder. Two modules include
 each other when a.h or a.cpp includes b.h while b.h or b.cpp includes a.h; the
-check fails on every such pair that is neither allowed below with its reason nor
-listed as still to break. Tests (NAME_test.cpp) and their fixtures are not modules.
+check fails on every such pair that is not allowed below with its reason. Tests
+(NAME_test.cpp) and their fixtures are not modules.
 
 usage: includes.py [ROOT]
 """
@@ -42,12 +42,6 @@ ALLOWED = {
         "the drawing surface blits through the blitter, which draws on the surface's bitmap",
 }
 
-# Pairs that still include each other without their design asking for it, each to be
-# broken (the shared declarations moved to the module they belong to or to a small
-# module of their own). Listed so that no new pair comes in unseen; the check fails
-# when one of them no longer includes the other and is still listed.
-KNOWN = set()
-
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
@@ -83,19 +77,15 @@ def main():
     files = modules(root)
     uses = includes(root, files)
     pairs = sorted({tuple(sorted((a, b))) for a in uses for b in uses[a] if a in uses.get(b, ())})
-    faults = [p for p in pairs if p not in ALLOWED and p not in KNOWN]
+    faults = [p for p in pairs if p not in ALLOWED]
     for a, b in faults:
         print(f"{a} and {b} include each other")
-    for p in sorted((set(ALLOWED) | KNOWN) - set(pairs)):
+    for p in sorted(set(ALLOWED) - set(pairs)):
         print(f"{p[0]} and {p[1]} no longer include each other: take them off the list")
         faults.append(p)
     if faults:
         return 1
-    known = sorted(set(pairs) & KNOWN)
-    for a, b in known:
-        print(f"still to break: {a} and {b}")
-    print(f"{len(files)} modules; {len(pairs)} pair(s) include each other: "
-          f"{len(pairs) - len(known)} by design, {len(known)} still to break")
+    print(f"{len(files)} modules; {len(pairs)} pair(s) include each other, each by design")
     return 0
 
 

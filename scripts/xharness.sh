@@ -76,10 +76,24 @@ xh_start() {
   export DISPLAY=":$(head -1 "$XH_DIR/display")"
   unset WAYLAND_DISPLAY GP25_BACKEND
   if [ $wm -eq 1 ]; then
-    openbox --sm-disable >"$XH_DIR/openbox.log" 2>&1 &
-    XH_WM=$!
-    # The manager is up once it has named itself on the root window.
-    xh_wait_for 30 xh__wm_ready || { echo "FAIL: openbox did not start"; exit 1; }
+    # The manager is up once it has named itself on the root window; one that ended
+    # before (a busy machine's X server slow to take it) is started again.
+    local try
+    for try in 1 2 3; do
+      openbox --sm-disable >"$XH_DIR/openbox.log" 2>&1 &
+      XH_WM=$!
+      for i in $(seq 300); do
+        xh__wm_ready && return 0
+        kill -0 "$XH_WM" 2>/dev/null || break
+        sleep 0.1
+      done
+      kill -0 "$XH_WM" 2>/dev/null && break
+      wait "$XH_WM"
+      XH_WM=""
+    done
+    echo "FAIL: openbox did not start"
+    cat "$XH_DIR/openbox.log"
+    exit 1
   fi
 }
 

@@ -77,6 +77,9 @@ void soundEnd() {
   headless::resetAudio();
 }
 
+// Scripted dialogs have no window of their own.
+void dialogWindow(dialogrun::Dialog&) {}
+
 const BackendOps kOps = {
     "headless", true, true, start, stop, programRun, startOptions, pump, wait, wake, videoOpen, videoClose, desktopSize,
     setFullScreen, openWindow, closeWindow, showWindow, placeWindow, setTitle, hostExists, embedWindow, setCursorShown, pointerWindow,
@@ -84,6 +87,7 @@ const BackendOps kOps = {
     headless::inputStart, inputStop, headless::inputStep, headless::inputSteps, setRelativeMouse, refreshJoystick, warpCursor,
     headless::hasWaveDevice, audioClose, headless::audioSync, headless::hasMidiDevice, headless::midiRecord,
     headless::midiRecordVolume, soundEnd, headless::messageBox, dialogrun::runScripted,
+    dialogWindow, dialogWindow,
     headless::directXNeeded, headless::directXSetup, headless::restartRequested,
     headless::clockMs, headless::sleepMs, headless::systemTime,
     headless::inputTrackPressesAhead,

@@ -166,6 +166,7 @@ const BackendOps kOps = {
     cursorInWindow, windowOrigin, holdScreenSaver, beginFrame, endFrame,
     inputStart, inputStop, inputStep, inputSteps, setRelativeMouse, refreshJoystick, warpCursor,
     audioOpen, audioClose, audioSync, midiOpen, midiEvent, synthSetVolume, soundEnd, boxCp932, dialogrun::runReal,
+    dialogrun::showReal, dialogrun::raiseReal,
     directXNeeded, directXSetup, restartRequested,
     realClockMs, realSleepMs, realTime, mayPress,
 };

@@ -1104,9 +1104,6 @@ void runReal(Dialog& x) {
 
 #else
 
-void showReal(Dialog&) {}
-void raiseReal(Dialog&) {}
-
 void runReal(Dialog& x) {
   command(x, defaultButton(x), BN_CLICKED);
   x.ended = true;
