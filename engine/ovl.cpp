@@ -32,12 +32,6 @@ int box(const char* text) {
   return 0;
 }
 
-uint32_t rd32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 }  // namespace
 
 OvlBank ovlBankTable[OVL_BANKS + 1] = {
@@ -91,7 +85,7 @@ int OVLprepare(uint8_t* image, uint32_t size, const OvlBank& bank, bool staged, 
     *error = kMismatch;
     return 0;
   }
-  uint32_t relOff = rd32(image + 4), relSize = rd32(image + 8);
+  uint32_t relOff = LEget32(image + 4), relSize = LEget32(image + 8);
   if (relOff < 16 || relOff > size || relSize > size - relOff) return 0;
   if (std::memcmp(image, "RSQ", 3) == 0) {
     // Check every block and entry first: a refused image is not half relocated.
@@ -99,7 +93,7 @@ int OVLprepare(uint8_t* image, uint32_t size, const OvlBank& bank, bool staged, 
       uint32_t at = relOff, end = relOff + relSize;
       while (at < end) {
         if (end - at < 8) return 0;
-        uint32_t page = rd32(image + at), bsize = rd32(image + at + 4);
+        uint32_t page = LEget32(image + at), bsize = LEget32(image + at + 4);
         if (bsize < 8 || bsize > end - at || (bsize & 1)) return 0;
         for (uint32_t e = at + 8; e + 2 <= at + bsize; e += 2) {
           uint16_t entry = LEget16(image + e);
@@ -107,8 +101,7 @@ int OVLprepare(uint8_t* image, uint32_t size, const OvlBank& bank, bool staged, 
           uint64_t word = uint64_t(page) + (entry & 0xFFF);
           if (word + 4 > relOff) return 0;
           if (pass == 1) {
-            uint32_t v = rd32(image + word) + bank.committed;
-            std::memcpy(image + word, &v, 4);
+            LEput32(image + word, LEget32(image + word) + bank.committed);
           }
         }
         at += bsize;

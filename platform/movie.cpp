@@ -13,6 +13,7 @@
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
+#include "platform/lebytes.h"
 #include "platform/moviedecode.h"
 
 namespace plat {
@@ -54,10 +55,7 @@ void log(const Movie* m, const std::string& what, const std::string& rest = "") 
   gCalls.push_back(what + " " + std::to_string(m->number) + (rest.empty() ? "" : " " + rest));
 }
 
-uint32_t le32(const std::string& b, size_t at) {
-  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
-         uint32_t(uint8_t(b[at + 3])) << 24;
-}
+uint32_t le32(const std::string& b, size_t at) { return LEget32(reinterpret_cast<const uint8_t*>(b.data()) + at); }
 
 // Keeps the desktop's saver off while any movie runs.
 void holdSaver() {

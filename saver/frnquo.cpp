@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/backend/headless/headless_windows.h"
 #include "platform/program.h"
 #include "platform/window.h"
 #include "saver/svrart.h"
@@ -52,7 +51,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "Frnquo: --screen needs WxH, not '%s'\n", screen.c_str());
       return plat::endProgram(2);
     }
-    if (plat::isHeadless()) plat::headless::setScreenSize(w, h);
+    // The size of the screen a headless run pretends; a real one keeps its own.
+    if (plat::isHeadless()) plat::setDesktopSize(w, h);
   }
   SVRsetResourceFolder(resources);
   return plat::endProgram(SVRhostMain(start.cmdLine, run));

@@ -9,6 +9,7 @@
 #include "engine/spc.h"
 #include "kyr4_1/display/dgllist.h"
 #include "platform/debug.h"
+#include "platform/lebytes.h"
 
 namespace kyr::msq {
 
@@ -44,9 +45,6 @@ struct Run {
   int budget;
 };
 
-uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-int16_t i16(const uint8_t* p) { return int16_t(u16(p)); }
-uint32_t u32(const uint8_t* p) { return GSQu32(p); }
 
 void tell(MsqEventKind kind, int slot, int cell) {
   if (gLog) gLog(MsqEvent{kind, slot, 0, 0, nullptr, 0, cell});
@@ -119,7 +117,7 @@ uint32_t recordOf(const Run& r, int kind) {
 uint32_t readField(uint32_t base, uint32_t offset, int width) {
   const uint8_t* p = base ? SPCpeek(base + offset, uint32_t(width)) : nullptr;
   if (!p) return 0;
-  return width == 1 ? p[0] : width == 2 ? u16(p) : u32(p);
+  return width == 1 ? p[0] : width == 2 ? LEget16(p) : LEget32(p);
 }
 
 void writeField(uint32_t base, uint32_t offset, int width, uint32_t v) {
@@ -194,7 +192,7 @@ void codeSkip(Run& r, const uint8_t*) { r.s->text += 4; }
 void codeEnd(Run& r, const uint8_t*) { endMessage(r); }
 
 void codeGoto(Run& r, const uint8_t*) {
-  if (const uint8_t* p = need(r, 8)) jump(r, u32(p + 4));
+  if (const uint8_t* p = need(r, 8)) jump(r, LEget32(p + 4));
 }
 
 void codeNewline(Run& r, const uint8_t*) {
@@ -210,13 +208,13 @@ void codeFont(Run& r, const uint8_t* p) {
 }
 
 void codeDelay(Run& r, const uint8_t* p) {
-  r.s->delay = r.s->delayCounter = i16(p + 2);
+  r.s->delay = r.s->delayCounter = LEgetI16(p + 2);
   r.s->text += 4;
 }
 
 void codeWaitTimed(Run& r, const uint8_t* p) {
   MessageSlot& s = *r.s;
-  uint16_t operand = u16(p + 2);
+  uint16_t operand = LEget16(p + 2);
   int16_t frames = int16_t(operand & 0x7FFF);
   bool yielded = false;
   if (operand & 0x8000) {
@@ -261,8 +259,8 @@ void codeMoveOwner(Run& r, const uint8_t*) {
   const uint8_t* p = need(r, 8);
   if (!p) return;
   if (ActTask* o = owner(r)) {
-    o->pos[0] = int32_t(uint32_t(int32_t(i16(p + 2))) << 16);
-    o->pos[1] = int32_t(uint32_t(int32_t(i16(p + 4))) << 16);
+    o->pos[0] = int32_t(uint32_t(int32_t(LEgetI16(p + 2))) << 16);
+    o->pos[1] = int32_t(uint32_t(int32_t(LEgetI16(p + 4))) << 16);
   }
   r.s->text += 8;
 }
@@ -273,7 +271,7 @@ void codeColor(Run& r, const uint8_t* p) {
     return;
   }
   if (!(p = need(r, 8))) return;
-  r.s->color = u32(p + 4);
+  r.s->color = LEget32(p + 4);
   r.s->text += 8;
 }
 
@@ -284,7 +282,7 @@ void codeCall(Run& r, const uint8_t*) {
     r.s->text += 8;
     return;
   }
-  jump(r, u32(p + 4));
+  jump(r, LEget32(p + 4));
 }
 
 void codeReturn(Run& r, const uint8_t*) {
@@ -315,7 +313,7 @@ void codeOpenWindow(Run& r, const uint8_t*) {
   if (!p) return;
   MessageSlot& s = *r.s;
   s.text += 8;
-  uint16_t cell = u16(p + 4);
+  uint16_t cell = LEget16(p + 4);
   ActTask* o = owner(r);
   if (!o || cell >= kTextCells) return;
   o->flags |= dgl::DGL_FRONT_LIST;
@@ -329,7 +327,7 @@ void codeLocate(Run& r, const uint8_t*) {
   const uint8_t* p = need(r, 8);
   if (!p) return;
   MessageSlot& s = *r.s;
-  int16_t x = i16(p + 2), y = i16(p + 4);
+  int16_t x = LEgetI16(p + 2), y = LEgetI16(p + 4);
   if (x != -1) s.cursorX = int16_t(s.leftX + x), s.locateX = x;
   if (y != -1) s.cursorY = int16_t(s.topY + y), s.locateY = y;
   s.text += 8;
@@ -351,7 +349,7 @@ void codeSpawnScript(Run& r, const uint8_t*) {
   const uint8_t* p = need(r, 8);
   if (!p) return;
   r.s->text += 8;
-  if (ActTask* n = ACTcreate(&GSQrun, p[2])) n->ip = u32(p + 4);
+  if (ActTask* n = ACTcreate(&GSQrun, p[2])) n->ip = LEget32(p + 4);
 }
 
 void codeSpawnChild(Run& r, const uint8_t*) {
@@ -361,7 +359,7 @@ void codeSpawnChild(Run& r, const uint8_t*) {
   ActTask* o = owner(r);
   if (!o) return;
   if (ActTask* n = ACTcreate(&GSQrun, p[2])) {
-    n->ip = u32(p + 4);
+    n->ip = LEget32(p + 4);
     n->parent = r.s->owner;
   }
   o->flags |= ACT_PAUSE;
@@ -372,7 +370,7 @@ void codeCallScript(Run& r, const uint8_t*) {
   const uint8_t* p = need(r, 8);
   if (!p) return;
   r.s->text += 8;
-  GSQcall(r.task, u32(p + 4));
+  GSQcall(r.task, LEget32(p + 4));
   if (!ACTisLive(r.task)) {
     // The script ended the task under the message: the slot goes with it.
     std::memset(r.s, 0, sizeof *r.s);
@@ -386,7 +384,7 @@ int opWidth(int op) { return op % 3 == 1 ? 1 : op % 3 == 2 ? 2 : 4; }
 uint32_t itemSize(int op) { return opWidth(op) == 4 ? 8 : 4; }
 
 uint32_t itemValue(const uint8_t* item, int width) {
-  return width == 1 ? item[2] : width == 2 ? u16(item + 2) : u32(item + 4);
+  return width == 1 ? item[2] : width == 2 ? LEget16(item + 2) : LEget32(item + 4);
 }
 
 int32_t signExtend(uint32_t v, int width) {
@@ -466,7 +464,7 @@ void codeBranch(Run& r, const uint8_t*) {
     uint32_t f = field(item[1], width), v = itemValue(item, width);
     holds |= op <= 3 ? f == v : op <= 6 ? f != v : (f & v) == 0;
   }
-  if (known && !holds) return jump(r, u32(head + 4));
+  if (known && !holds) return jump(r, LEget32(head + 4));
   r.s->text = at;
 }
 
@@ -487,11 +485,11 @@ void codeSwitch(Run& r, const uint8_t* p) {
   if (v > uint32_t(count - 1)) v = uint32_t(count - 1);
   uint32_t target;
   if (form == 0) {
-    target = u32(p + 8 + 4 * v);
+    target = LEget32(p + 8 + 4 * v);
   } else {
-    const uint8_t* t = SPCpeek(u32(p + 8) + 4 * v, 4);
-    if (!t) return fail(r, "a switch table does not resolve", u32(p + 8));
-    target = u32(t);
+    const uint8_t* t = SPCpeek(LEget32(p + 8) + 4 * v, 4);
+    if (!t) return fail(r, "a switch table does not resolve", LEget32(p + 8));
+    target = LEget32(t);
   }
   if (p[1] == 20 && !push(r, r.s->text + len)) {
     r.s->text += len;
@@ -571,7 +569,7 @@ void codeNumber(Run& r, const uint8_t*) {
   r.s->text += 8;
   int kind = p[2];
   if (kind > 4) return;
-  int32_t v = int32_t(kind == 0 ? u32(p + 4) : source(r, kind, p[4], 4));
+  int32_t v = int32_t(kind == 0 ? LEget32(p + 4) : source(r, kind, p[4], 4));
   int n = formatNumber(msqText.numberBuffer, v, int8_t(p[3]));
   drawRun(r, msqText.numberBuffer, n);
 }
@@ -607,7 +605,7 @@ void codePicture(Run& r, const uint8_t*) {
 uint32_t nameOf(int cls, uint32_t index) {
   auto entry = [](uint32_t table, uint32_t offset) -> uint32_t {
     const uint8_t* e = table ? SPCpeek(table + offset, 4) : nullptr;
-    return e ? u32(e) : 0;
+    return e ? LEget32(e) : 0;
   };
   switch (cls) {
     case 0:
@@ -617,7 +615,7 @@ uint32_t nameOf(int cls, uint32_t index) {
     case 16:
     case 24: {
       const uint8_t* block = table(2) ? SPCpeek(table(2), 8) : nullptr;
-      return block && index < 256 ? entry(u32(block + (cls == 24 ? 4 : 0)), 16 * index) : 0;
+      return block && index < 256 ? entry(LEget32(block + (cls == 24 ? 4 : 0)), 16 * index) : 0;
     }
     case 32:
     case 40:
@@ -706,7 +704,7 @@ void codePickList(Run& r, const uint8_t* p) {
   bool exhaustJump = p[2] & 0x80;
   uint32_t len = exhaustJump ? 8 : 4;
   if (!(p = need(r, len))) return;
-  uint32_t target = exhaustJump ? u32(p + 4) : 0;
+  uint32_t target = exhaustJump ? LEget32(p + 4) : 0;
   bool squad = hasSquad();
   bool taken = true;
   switch (op) {
@@ -796,8 +794,8 @@ void codeFrame(Run& r, const uint8_t* p) {
       if (box) {
         MsqBox& b = *MSQbox(box);
         b.count = p[3];
-        b.x = u16(p + 4), b.y = u16(p + 6), b.width = u16(p + 8), b.height = u16(p + 10);
-        b.startX = u16(p + 12), b.startY = u16(p + 14);
+        b.x = LEget16(p + 4), b.y = LEget16(p + 6), b.width = LEget16(p + 8), b.height = LEget16(p + 10);
+        b.startX = LEget16(p + 12), b.startY = LEget16(p + 14);
         std::memcpy(dgl::DGLdisplayPart(box) + 56, p + 16, 16);
       }
       s.text += 32;
@@ -832,7 +830,7 @@ void codeGrade(Run& r, const uint8_t* p) {
   int g = p[2] == 0 ? squadGrade() : count - 1;
   if (g < 0) g = 0;
   if (g > count - 1) g = count - 1;
-  jump(r, u32(p + 4 + 4 * g));
+  jump(r, LEget32(p + 4 + 4 * g));
 }
 
 void codeItemHelp(Run& r, const uint8_t* p) {
@@ -841,8 +839,8 @@ void codeItemHelp(Run& r, const uint8_t* p) {
   if (tactics.windowValue) {
     int cls = tactics.windowValue(p[2], 0) & 0xF8, item = tactics.windowValue(p[2], 10);
     const uint8_t* row = item >= 0 && item < kItemRows && table(0) ? SPCpeek(table(0) + 24 * uint32_t(item), 24) : nullptr;
-    if (row && (cls == 32 || cls == 48 || cls == 56)) help = u32(row + 4);
-    if (row && cls == 40) help = u32(row + 20);
+    if (row && (cls == 32 || cls == 48 || cls == 56)) help = LEget32(row + 4);
+    if (row && cls == 40) help = LEget32(row + 20);
   }
   if (help && SPCpeek(help, 2) && push(r, s.text + 4)) s.text = help;
   else s.text += 4;
