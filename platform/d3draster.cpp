@@ -576,13 +576,14 @@ struct Pace {
 };
 thread_local Pace tPace;
 
-// A shared draw or fill cuts the surface into chunks of rows counted from its top
-// row, chunk c thread c % n's: the same rows of the target and the z-buffer fall to
+// A shared draw or fill cuts the surface into chunks of kChunkRows rows counted from
+// its top row, chunk c thread c % n's: the same rows of the target and the z-buffer fall to
 // the same thread from the clearing of the z-buffer on through each draw, and stay in
 // its caches. Each thread does its own chunks first, then what is left of the
 // others' from their last (where their owners come last), so one slow to come holds
-// up no one.
-int chunkRowsFor(int n) { return n > 8 ? 8 : 16; }
+// up no one. Chunks of 16 rows, also for many threads: with fewer rows a frame's
+// triangles cross more chunks, and each is set up again in each.
+constexpr int kChunkRows = 16;
 struct Chunks {
   int first = 0, count = 0;  // the surface's chunks first .. first + count - 1
   std::unique_ptr<std::atomic<bool>[]> claimed;
@@ -710,7 +711,7 @@ void drawShared(Work* w, size_t draws, int allowed) {
   if (pace.epoch != gPaceEpoch) pace = Pace{gPaceEpoch};
   n = std::min(n, pace.cap + (++pace.draws % 16 == 0 ? 1 : 0));
   if (n <= 1) return alone();
-  const int chunkRows = chunkRowsFor(n), top = clipY0 / chunkRows * chunkRows;
+  const int chunkRows = kChunkRows, top = clipY0 / chunkRows * chunkRows;
   const int chunks = (clipY1 - 1) / chunkRows - top / chunkRows + 1;
   const size_t blocks = (triangles + kBlock - 1) / kBlock;
   // Kept from hand-off to hand-off (a frame's would allocate them afresh); named
@@ -884,7 +885,7 @@ void d3dRasterFillRows(DDSurface& s, size_t from, size_t bytes, int y0, int y1, 
     return;
   }
   pace.owners = 1;
-  const int chunkRows = chunkRowsFor(n);
+  const int chunkRows = kChunkRows;
   // Named through a reference: the workers must see this thread's.
   thread_local Chunks fillChunks;
   Chunks& shares = fillChunks;

@@ -41,7 +41,9 @@ class Workers {
     wanted_.store(n - 1);
     generation_.fetch_add(1);
     job_.store(&job);
-    for (int k = 0; k < n - 1; k++) post(*workers_[k]);
+    // The first two; each worker that joins posts two more, so the caller starts on
+    // its own share after two wakes instead of one for every worker.
+    for (int k = 0; k < std::min(2, n - 1); k++) post(*workers_[k]);
     job(0);
     job_.store(nullptr);  // a worker waking from now on has nothing to join
     for (uint32_t inside; (inside = inside_.load()) != 0;) {
@@ -76,8 +78,10 @@ class Workers {
       inside_.fetch_add(1);
       const std::function<void(int)>* job = job_.load();
       const uint64_t generation = generation_.load();
-      if (job && generation != me.lastJob && self < wanted_.load()) {
+      const int wanted = wanted_.load();
+      if (job && generation != me.lastJob && self < wanted) {
         me.lastJob = generation;
+        for (int k = 2 * self + 2; k <= 2 * self + 3 && k < wanted; k++) post(*workers_[k]);
         (*job)(self + 1);
       }
       if (inside_.fetch_sub(1) == 1 && waiting_.load()) wakeAll(inside_);
