@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
 
 namespace plat {
 
@@ -30,6 +31,31 @@ TEST(D3DWorkers, EveryPieceOnceAndNoThreadLeftInside) {
       EXPECT_EQ(inside.load(), 0) << "round " << round << " threads " << n;
       EXPECT_LE(most.load(), n);
       for (int p = 0; p < kPieces; p++) ASSERT_EQ(done[p], 1) << "piece " << p << " threads " << n;
+    }
+  }
+}
+
+}  // namespace plat
+
+namespace plat {
+
+// Every worker a job wants is woken for it (one worker wakes the next ones): a job
+// that waits until all of its threads are inside ends, for every count of threads.
+TEST(D3DWorkers, EveryWantedWorkerJoins) {
+  for (int round = 0; round < 50; round++) {
+    for (int n : {2, 3, 5, 8, 13, 16}) {
+      std::atomic<int> arrived{0};
+      std::atomic<bool> all{true};
+      d3dWorkersRun(n, [&](int) {
+        arrived.fetch_add(1);
+        const time_t until = time(nullptr) + 20;
+        while (arrived.load() < n)
+          if (time(nullptr) > until) {
+            all.store(false);
+            return;
+          }
+      });
+      ASSERT_TRUE(all.load()) << "threads " << n << ": " << arrived.load() << " joined";
     }
   }
 }
