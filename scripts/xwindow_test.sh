@@ -109,10 +109,13 @@ install)
   read -r _ _ dw dh <<<"$(xh_geom "$dialog")"
   # Its start button, bottom right beside the cancel button.
   xh_click "$dialog" $((dw - 160)) $((dh - 25)) 1 120
+  # On a busy machine the dialog may still be shown when the click has been taken:
+  # the progress window is the one that comes after it, and the menu hides with it.
+  xh_gone "$dialog" 20 || fail "the install dialog did not close on its start button"
   xh_wait_for 20 one_other "$XH_PID" "$menu" || fail "no progress window showed"
   progress=$(others "$XH_PID" "$menu" | head -1)
   echo "progress window: $(xh_title "$progress") $(xh_geom "$progress")"
-  viewable "$menu" && fail "the menu's window stayed shown under the progress window"
+  xh_gone "$menu" 10 || fail "the menu's window stayed shown under the progress window"
   on_screen "$progress" || fail "the progress window is not wholly on the screen"
   xh_shot "$shots/4-progress.png"
   step "4-progress.png"
