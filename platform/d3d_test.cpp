@@ -799,10 +799,10 @@ TEST_F(D3D, QueuedSceneMatchesOneThread) {
 }
 
 // Through the device: a scene's triangles show from its end, or from a line, a count
-// of the pixels or a z clear in it, as they would drawn one by one on one thread; and
-// outside a scene they show at once.
+// of the pixels, a z clear, a lock, a blit or a fill in it, as they would drawn one by
+// one on one thread; and outside a scene they show at once.
 TEST_F(D3D, SceneDrawsShowAtItsEndAsOnOneThread) {
-  std::vector<uint8_t> pixels[2];
+  std::vector<uint8_t> pixels[2], locked[2];
   uint64_t counts[2][3];
   for (int run = 0; run < 2; run++) {
     d3dSetRasterThreads(run == 0 ? 1 : 6);
@@ -822,7 +822,17 @@ TEST_F(D3D, SceneDrawsShowAtItsEndAsOnOneThread) {
     D3DTLVertex strip[3] = {tl(1, 1, 0xFFFFFFFF), tl(300, 20, 0xFFFFFFFF), tl(20, 230, 0xFFFFFFFF)};
     ASSERT_TRUE(d3dDrawTL(*s.dev, D3DPrimitive::LineStrip, strip, 3));
     counts[run][1] = d3dPixelsDrawn(*s.dev);
-    some(80, 120);
+    some(80, 100);
+    // A lock of the target in the scene sees what was drawn before it; a blit onto
+    // it lands between the triangles before and after.
+    DDLock lk;
+    ASSERT_EQ(ddLock(*s.target, &lk), DDResult::Ok);
+    locked[run].assign(lk.bits, lk.bits + s.target->pixels.size());
+    ddUnlock(*s.target);
+    Rect from{10, 10, 50, 40}, to{100, 100, 140, 130}, filled{200, 150, 230, 170};
+    ASSERT_TRUE(ddBlt(*s.target, &to, *s.target, &from, false));
+    ASSERT_TRUE(ddFill(*s.target, &filled, 0x1234));
+    some(100, 120);
     ASSERT_TRUE(d3dEndScene(*s.dev));
     pixels[run] = s.target->pixels;
     counts[run][2] = d3dPixelsDrawn(*s.dev);
@@ -830,6 +840,7 @@ TEST_F(D3D, SceneDrawsShowAtItsEndAsOnOneThread) {
     EXPECT_EQ(s.raw(2, 2), 0xFFFFu);
   }
   d3dSetRasterThreads(0);
+  EXPECT_EQ(locked[0], locked[1]);
   EXPECT_EQ(pixels[0], pixels[1]);
   for (int k = 0; k < 3; k++) EXPECT_EQ(counts[0][k], counts[1][k]) << k;
 }

@@ -858,9 +858,23 @@ uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, 
   return w.drawn;
 }
 
+namespace {
+// The target or the z-buffer of a queued draw about to be read or written outside the
+// device (any surface when s is null): what is queued is drawn first.
+void drawQueuedFor(const DDSurface* s) {
+  Queue& q = tQueue;
+  for (size_t d = 0; d < q.used; d++) {
+    const D3DRasterState& st = q.draws[d].prep->st;
+    if (!s || st.target == s || st.zbuffer == s) return d3dRasterFlush();
+  }
+}
+}  // namespace
+
 void d3dRasterQueue(const D3DRasterState& st, std::vector<D3DScreenVertex>& tris, uint64_t* drawn) {
   const size_t triangles = tris.size() / 3;
   if (!triangles) return;
+  static const bool hooked = (ddSetPendingDraws(drawQueuedFor), true);
+  (void)hooked;
   if (threadsAllowed() == 1) {
     *drawn += d3dRasterTriangles(st, tris.data(), triangles);
     tris.clear();

@@ -1,5 +1,6 @@
 #include "platform/ddraw.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/backend.h"
@@ -53,9 +54,15 @@ uint32_t readPixel(const uint8_t* p, int bytes) {
 void writePixel(uint8_t* p, int bytes, uint32_t v) {
   for (int i = 0; i < bytes; i++) p[i] = uint8_t(v >> (8 * i));
 }
+
+std::atomic<DDPendingDraws> gPending{nullptr};
+void drawPending(const DDSurface* s) {
+  if (DDPendingDraws f = gPending.load(std::memory_order_acquire)) f(s);
+}
 }  // namespace
 
 std::vector<uint8_t> ddSurfaceRgb(const DDSurface& s) {
+  drawPending(&s);
   std::vector<uint8_t> out(size_t(s.width) * size_t(s.height) * 3);
   const PixelFormat& f = s.format;
   for (int y = 0; y < s.height; y++) {
@@ -175,9 +182,12 @@ void ddGetPaletteEntries(const DDPalette& p, int first, int n, PaletteEntry* out
   }
 }
 
+void ddSetPendingDraws(DDPendingDraws f) { gPending.store(f, std::memory_order_release); }
+
 DDResult ddLock(DDSurface& s, DDLock* out) {
   if (gDev.faults & DDFAULT_LOCK) return DDResult::Failed;
   if (gDev.faults & DDFAULT_LOCK_BUSY) return DDResult::Busy;
+  drawPending(&s);
   s.locks++;
   out->bits = s.pixels.data();
   out->pitch = s.pitch;
@@ -203,6 +213,8 @@ bool ddBlt(DDSurface& dst, const Rect* dstRect, DDSurface& src, const Rect* srcR
   if (!inside(src, s) || !inside(dst, d) || src.bytesPerPixel() != dst.bytesPerPixel()) return false;
   int w = s.right - s.left, h = s.bottom - s.top;
   if (d.right - d.left != w || d.bottom - d.top != h) return false;
+  drawPending(&src);
+  drawPending(&dst);
   int bpp = dst.bytesPerPixel();
   size_t rowBytes = size_t(w) * bpp;
   // Rows of the source as they were before the copy (the two may be one surface).
@@ -225,6 +237,7 @@ bool ddBlt(DDSurface& dst, const Rect* dstRect, DDSurface& src, const Rect* srcR
 bool ddFill(DDSurface& dst, const Rect* r, uint32_t value) {
   Rect a = r ? *r : Rect{0, 0, dst.width, dst.height};
   if (!inside(dst, a)) return false;
+  drawPending(&dst);
   int bpp = dst.bytesPerPixel();
   // The first row pixel by pixel, the others copies of it.
   uint8_t* first = dst.row(a.top) + size_t(a.left) * bpp;
@@ -237,6 +250,7 @@ bool ddFill(DDSurface& dst, const Rect* r, uint32_t value) {
 bool ddFlip() {
   DDSurfaceRef p = gDev.primary;
   if (!p || !p->backBuffer) return false;
+  drawPending(nullptr);
   std::swap(p->pixels, p->backBuffer->pixels);
   ddPresent();
   return true;
@@ -249,6 +263,7 @@ uint32_t ddVideoMemory() { return gDev.open ? gDev.videoMemory : 0; }
 void ddPresent() {
   DDSurfaceRef p = gDev.primary;
   if (!p || p->format.bits != 16) return;
+  drawPending(nullptr);
   const uint32_t masks[4] = {p->format.red, p->format.green, p->format.blue, p->format.alpha};
   presentPixels16(p->pixels.data(), p->width, p->height, p->pitch, masks);
 }

@@ -126,6 +126,12 @@ bool ddBlt(DDSurface& dst, const Rect* dstRect, DDSurface& src, const Rect* srcR
 // Fills a rectangle (null = whole surface) with a raw pixel value.
 bool ddFill(DDSurface& dst, const Rect* r, uint32_t value);
 
+// Called with a surface before a lock, a blit or a fill reads or writes its pixels, and
+// with null before a flip or a present: the 3D device, which may still hold a scene's
+// triangles for a surface, draws them first. Null (the default): none.
+using DDPendingDraws = void (*)(const DDSurface* s);
+void ddSetPendingDraws(DDPendingDraws f);
+
 // Exchanges the primary with its back buffer and presents.
 bool ddFlip();
 // Makes the desktop's surface visible (for a box): nothing to do here.
