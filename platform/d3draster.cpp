@@ -722,19 +722,17 @@ void drawShared(Work* w, size_t draws, int allowed) {
   struct Scratch {
     std::vector<size_t> starts;
     std::vector<int> first;
-    std::vector<std::vector<int>> order, reach, setupOf;
-    std::vector<std::vector<Setup>> setups;
+    std::vector<std::vector<int>> order, reach;
     Chunks chunks;
   };
   thread_local Scratch scratch;
   std::vector<size_t>& starts = scratch.starts;
   std::vector<int>& first = scratch.first;
-  std::vector<std::vector<int>>&order = scratch.order, &reach = scratch.reach, &setupOf = scratch.setupOf;
-  std::vector<std::vector<Setup>>& setups = scratch.setups;
+  std::vector<std::vector<int>>&order = scratch.order, &reach = scratch.reach;
   starts.assign(draws + 1, 0);
   for (size_t d = 0; d < draws; d++) starts[d + 1] = starts[d] + w[d].triangles;
   first.assign(blocks * size_t(chunks + 1), 0);
-  if (order.size() < blocks) order.resize(blocks), reach.resize(blocks), setupOf.resize(blocks), setups.resize(blocks);
+  if (order.size() < blocks) order.resize(blocks), reach.resize(blocks);
   // The draw of the triangles from i on: past the draws before it (and the empty ones).
   auto drawAt = [&](size_t i) { return size_t(std::upper_bound(starts.begin(), starts.end(), i) - starts.begin()) - 1; };
   // From the vertices, the chunks a triangle may reach: its rows are those of pixel
@@ -745,10 +743,6 @@ void drawShared(Work* w, size_t draws, int allowed) {
     std::vector<int>& r = reach[b];
     int* f = &first[b * size_t(chunks + 1)];
     r.assign(2 * (to - from), -1);
-    std::vector<int>& at = setupOf[b];
-    std::vector<Setup>& su = setups[b];
-    at.assign(to - from, -1);
-    su.clear();
     for (size_t i = from, d = drawAt(from); i < to; i++) {
       while (i >= starts[d + 1]) d++;
       const D3DRasterState& st = w[d].p->st;
@@ -763,24 +757,15 @@ void drawShared(Work* w, size_t draws, int allowed) {
       int r1 = int(std::floor(double(std::max({c[0].y, c[1].y, c[2].y})) + 0.0625)) - top;
       r0 = std::max(r0, st.clipY0 - top), r1 = std::min(r1, st.clipY1 - 1 - top);
       if (r0 > r1) continue;
-      // One reaching several chunks (a wall or a floor across the screen) is set up
-      // here once, and left out when the set-up refuses it (turned away or flat),
-      // rather than in every chunk; a small one is set up where it is drawn.
-      if (r0 / chunkRows != r1 / chunkRows) {
-        Setup t;
-        if (!setUp(*w[d].p, c, c + 1, c + 2, t)) continue;
-        at[i - from] = int(su.size());
-        su.push_back(t);
-      }
       r[2 * (i - from)] = r0 / chunkRows, r[2 * (i - from) + 1] = r1 / chunkRows;
       for (int k = r0 / chunkRows; k <= r1 / chunkRows; k++) f[k + 1]++;
     }
     for (int k = 0; k < chunks; k++) f[k + 1] += f[k];
     std::vector<int>& o = order[b];
     o.resize(size_t(f[chunks]));
-    std::vector<int> next(f, f + chunks);
+    std::vector<int> at(f, f + chunks);
     for (size_t i = 0; i < to - from; i++)
-      for (int k = r[2 * i]; r[2 * i] >= 0 && k <= r[2 * i + 1]; k++) o[size_t(next[size_t(k)]++)] = int(from + i);
+      for (int k = r[2 * i]; r[2 * i] >= 0 && k <= r[2 * i + 1]; k++) o[size_t(at[size_t(k)]++)] = int(from + i);
   };
   // Every thread bins blocks while there are some, waits until all are binned, then
   // draws chunks: each chunk whole by one thread, its triangles in their order.
@@ -799,19 +784,15 @@ void drawShared(Work* w, size_t draws, int allowed) {
     std::vector<uint64_t> count(draws, 0);
     shares.share(self, n, [&](int c) {
       const int y0 = top + c * chunkRows, y1 = y0 + chunkRows - 1;
-      // The loops clip the rows to the chunk's and the draw's own.
+      // A triangle reaching several chunks is set up in each: the set-up is a
+      // fraction of drawing even one of them, and so no thread waits for it. The
+      // set-up and the loops clip the rows to the draw's own.
       for (size_t b = 0, d = 0; b < blocks; b++) {
         const int* f = &first[b * size_t(chunks + 1)];
         const std::vector<int>& o = order[b];
-        const int* at = setupOf[b].data();
-        const Setup* su = setups[b].data();
         for (int j = f[c]; j < f[c + 1]; j++) {
           size_t i = size_t(o[size_t(j)]);
           while (i >= starts[d + 1]) d++;
-          if (int k = at[i - b * kBlock]; k >= 0) {
-            count[d] += drawRowsOf(w[d], su[k], y0, y1);
-            continue;
-          }
           const D3DScreenVertex* v = &w[d].v[3 * (i - starts[d])];
           Setup t;
           if (setUp(*w[d].p, v, v + 1, v + 2, t)) count[d] += drawRowsOf(w[d], t, y0, y1);
