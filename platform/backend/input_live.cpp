@@ -82,6 +82,17 @@ void read(Tap* taps, uint8_t* state, int n) {
   }
 }
 
+// A key or button goes down or up (a press first lets go a tap still held back): -1
+// when the release is held back, else whether it was down.
+int change(Tap& t, uint8_t& state, bool isKey, int code, bool down) {
+  if (down) flush(t, state, isKey, code);
+  bool was = (state & 0x80) != 0;
+  if (down && !was) t.unseen = true;
+  if (!down && was && holdsRelease(t)) return -1;
+  state = down ? 0x80 : 0;
+  return was;
+}
+
 void release(Tap* taps, uint8_t* state, int n, bool isKey) {
   uint32_t now = clockMs();
   for (int i = 0; i < n; i++) {
@@ -100,25 +111,15 @@ void release(Tap* taps, uint8_t* state, int n, bool isKey) {
 
 void keyEvent(int code, bool down, bool repeat) {
   if (code <= 0 || code > 255) return;
-  Tap& t = gKeyTaps[code];
-  if (down) flush(t, gLive.keys[code], true, code);
-  bool was = (gLive.keys[code] & 0x80) != 0;
-  if (down && !was) t.unseen = true;
-  if (!down && was && holdsRelease(t)) return;
-  gLive.keys[code] = down ? 0x80 : 0;
-  if (was == down && !repeat) return;
+  int was = change(gKeyTaps[code], gLive.keys[code], true, code, down);
+  if (was < 0 || (bool(was) == down && !repeat)) return;
   tellKey(code, down, repeat && was && down);
 }
 
 void buttonEvent(int button, bool down) {
   if (button < 0 || button > 2) return;
-  Tap& t = gButtonTaps[button];
-  if (down) flush(t, gLive.buttons[button], false, button);
-  bool was = (gLive.buttons[button] & 0x80) != 0;
-  if (down && !was) t.unseen = true;
-  if (!down && was && holdsRelease(t)) return;
-  gLive.buttons[button] = down ? 0x80 : 0;
-  if (was == down) return;
+  int was = change(gButtonTaps[button], gLive.buttons[button], false, button, down);
+  if (was < 0 || bool(was) == down) return;
   tellButton(button, down);
 }
 
