@@ -273,13 +273,12 @@ bool d3dClearZ(D3DDevice& d, const Rect& r) {
   int x0 = std::max(sc.x0, r.left), x1 = std::min({sc.x1, r.right, z->width});
   int y0 = std::max(sc.y0, r.top), y1 = std::min({sc.y1, r.bottom, z->height});
   if (x0 >= x1 || y0 >= y1) return true;
-  d3dRasterFlush();
-  // One row of far values, copied to each.
+  // One row of far values, copied to each (in order with the queued draws).
   size_t bytes = size_t(z->bytesPerPixel()), n = size_t(x1 - x0) * bytes;
   thread_local std::vector<uint8_t> far;
   far.resize(n);
   for (size_t i = 0; i < n; i++) far[i] = uint8_t(z->zMask >> (8 * (i % bytes)));
-  d3dRasterFillRows(*z, size_t(x0) * bytes, n, y0, y1, far.data());
+  d3dRasterFillRows(d.target->zbuffer, size_t(x0) * bytes, n, y0, y1, far.data());
   return true;
 }
 

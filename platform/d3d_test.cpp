@@ -738,21 +738,55 @@ TEST_F(D3D, ThreadedDrawsMatchOneThread) {
       EXPECT_EQ(c.z->pixels, d.z->pixels) << "seed " << seed;
     }
   }
-  // A large fill after a shared draw is shared by the same threads, chunk by chunk
-  // from rows that are not a chunk's first: the bytes are those of one thread.
-  RandomScene e(10, 400, 320, 240);
-  d3dSetRasterThreads(5);
-  EXPECT_GT(d3dRasterTriangles(e.st, e.v.data(), e.v.size() / 3), 10000u);
-  DDSurfaceRef big = ddCreateSurface(640, 480, 0, &kRgb565);
-  for (auto& b : big->pixels) b = 0x5A;
-  std::vector<uint8_t> row(2 * 600);
-  for (size_t i = 0; i < row.size(); i++) row[i] = uint8_t(i * 7);
-  std::vector<uint8_t> want = big->pixels;
-  for (int y = 3; y < 477; y++)
-    std::memcpy(want.data() + size_t(y) * size_t(big->pitch) + 2 * 17, row.data(), row.size());
-  d3dRasterFillRows(*big, 2 * 17, row.size(), 3, 477, row.data());
+}
+
+// Fills queued among a scene's draws are made in their place: each chunk of rows sees
+// the draws before a fill, the fill, then the draws after it, as on one thread; and a
+// lock of the filled surface, or its last reference let go, makes what is queued first.
+TEST_F(D3D, FillsQueuedAmongDrawsKeepTheirPlace) {
+  for (uint32_t seed : {3u, 11u}) {
+    std::vector<uint8_t> pixels[2], depths[2];
+    for (int run = 0; run < 2; run++) {
+      d3dSetRasterThreads(run == 0 ? 1 : 5);
+      RandomScene frame(seed, 0, 320, 240);
+      if (!frame.z) frame.z = ddCreateZBuffer(320, 240, 16, 0);
+      uint64_t drawn[4] = {};
+      const size_t zb = size_t(frame.z->bytesPerPixel());
+      std::vector<uint8_t> far(zb * 300, 0xFF), band(2 * 250);
+      for (size_t i = 0; i < band.size(); i++) band[i] = uint8_t(i * 7);
+      for (int k = 0; k < 4; k++) {
+        RandomScene d(seed * 10 + uint32_t(k), 600, 320, 240);
+        d.st.target = frame.target.get(), d.st.zbuffer = frame.z.get();
+        d.st.zTest = d.st.zWrite = true;
+        // The z-buffer cleared in part (rows not on a chunk's edge) before the first
+        // draw, a band of the target filled between the second and the third.
+        if (k == 0) d3dRasterFillRows(frame.z, zb * 9, far.size(), 5, std::min(237, frame.z->height), far.data());
+        if (k == 2) d3dRasterFillRows(frame.target, 2 * 40, band.size(), 37, 201, band.data());
+        d3dRasterQueue(d.st, d.v, &drawn[k]);
+      }
+      d3dRasterFillRows(frame.target, 0, 2 * 10, 0, 240, band.data());  // after them all
+      // The lock draws what is queued.
+      DDLock lock;
+      ASSERT_EQ(ddLock(*frame.z, &lock), DDResult::Ok);
+      pixels[run] = frame.target->pixels;
+      depths[run] = frame.z->pixels;
+      ddUnlock(*frame.z);
+    }
+    d3dSetRasterThreads(0);
+    EXPECT_EQ(pixels[0], pixels[1]) << "seed " << seed;
+    EXPECT_EQ(depths[0], depths[1]) << "seed " << seed;
+  }
+  // A queued fill keeps its surface until it is made.
+  d3dSetRasterThreads(4);
+  DDSurfaceRef s = ddCreateSurface(64, 64, 0, &kRgb565);
+  std::vector<uint8_t> row(128, 0x3C);
+  d3dRasterFillRows(s, 0, row.size(), 0, 64, row.data());
+  std::weak_ptr<DDSurface> watch = s;
+  s.reset();
+  EXPECT_FALSE(watch.expired());
+  d3dRasterFlush();
+  EXPECT_TRUE(watch.expired());
   d3dSetRasterThreads(0);
-  EXPECT_EQ(big->pixels, want);
 }
 
 // A scene's draws queued and drawn together by several threads come out as on one

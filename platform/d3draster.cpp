@@ -570,16 +570,14 @@ struct Pace {
   uint32_t epoch = 0;  // of d3dSetRasterThreads(), which starts afresh
   int cap = kD3DMaxWorkers;
   uint32_t draws = 0;
-  // The most threads a shared draw took since the last shared fill: a frame's fill
-  // of the z-buffer gives its rows to the threads of the frame's largest draw.
-  int owners = 1;
 };
 thread_local Pace tPace;
 
-// A shared draw or fill cuts the surface into chunks of kChunkRows rows counted from
-// its top row, chunk c thread c % n's: the same rows of the target and the z-buffer fall to
-// the same thread from the clearing of the z-buffer on through each draw, and stay in
-// its caches. Each thread does its own chunks first, then what is left of the
+// A shared scene cuts the surface into chunks of kChunkRows rows counted from its top
+// row, chunk c thread c % n's: the same rows of the target and the z-buffer fall to the
+// same thread scene after scene, and stay in its caches; the scene's clearing of the
+// z-buffer is queued with its draws, so each thread clears its rows just before it
+// draws them. Each thread does its own chunks first, then what is left of the
 // others' from their last (where their owners come last), so one slow to come holds
 // up no one. Chunks of 16 rows, also for many threads: with fewer rows a frame's
 // triangles cross more chunks, and each is set up again in each.
@@ -609,8 +607,6 @@ struct Chunks {
     }
   }
 };
-// Fills of at least this many bytes are shared.
-constexpr size_t kSharedFill = 128 * 1024;
 uint32_t gPaceEpoch = 0;
 // Together at least this many times as quick as one thread (by their processor time,
 // which a shared draw spends a little more of), or fewer threads.
@@ -650,14 +646,28 @@ void d3dSetRasterObserver(D3DRasterObserver f) { gObserver = f; }
 
 namespace {
 
+// Rows y0 .. y1 - 1 of a surface, from byte from on, each set to row.
+struct Fill {
+  DDSurfaceRef s;  // kept while the fill is queued
+  size_t from = 0;
+  std::vector<uint8_t> row;
+  int y0 = 0, y1 = 0;
+  // Its rows from yFrom to yTo.
+  void rows(int yFrom, int yTo) const {
+    for (int y = std::max(y0, yFrom), last = std::min(y1 - 1, yTo); y <= last; y++)
+      std::memcpy(s->row(y) + from, row.data(), row.size());
+  }
+};
+
 // A draw handed to the threads: its prepared state and loops, its triangles, and the
-// pixels it wrote.
+// pixels it wrote; or a fill (fill set, no triangles) in its place among the draws.
 struct Work {
   const Prep* p;
   RowsFn slow, fast;
   const D3DScreenVertex* v;
   size_t triangles;
   uint64_t drawn;
+  const Fill* fill = nullptr;
 };
 inline uint64_t drawRowsOf(const Work& w, const Setup& t, int yFrom, int yTo) {
   return (w.fast && t.exact ? w.fast : w.slow)(*w.p, t, yFrom, yTo);
@@ -670,6 +680,10 @@ void drawShared(Work* w, size_t draws, int allowed) {
   // Each triangle drawn as soon as it is set up, while its vertices are at hand.
   auto alone = [&] {
     for (size_t d = 0; d < draws; d++) {
+      if (w[d].fill) {
+        w[d].fill->rows(INT_MIN, INT_MAX);
+        continue;
+      }
       uint64_t n = 0;
       for (size_t i = 0; i < w[d].triangles; i++) {
         const D3DScreenVertex* c = &w[d].v[3 * i];
@@ -687,6 +701,12 @@ void drawShared(Work* w, size_t draws, int allowed) {
   double work = 0;
   int clipY0 = INT_MAX, clipY1 = INT_MIN;
   for (size_t d = 0; d < draws; d++) {
+    if (const Fill* f = w[d].fill) {
+      // A row of pixels filled is about as much work as a pixel drawn.
+      clipY0 = std::min(clipY0, f->y0), clipY1 = std::max(clipY1, f->y1);
+      work += double(f->y1 - f->y0);
+      continue;
+    }
     const D3DRasterState& st = w[d].p->st;
     clipY0 = std::min(clipY0, st.clipY0), clipY1 = std::max(clipY1, st.clipY1);
     const size_t sample = w[d].triangles > 4 * kBlock ? 16 : 1;
@@ -786,25 +806,32 @@ void drawShared(Work* w, size_t draws, int allowed) {
       const int y0 = top + c * chunkRows, y1 = y0 + chunkRows - 1;
       // A triangle reaching several chunks is set up in each: the set-up is a
       // fraction of drawing even one of them, and so no thread waits for it. The
-      // set-up and the loops clip the rows to the draw's own.
+      // set-up and the loops clip the rows to the draw's own. The fills before a
+      // triangle's draw (those from passed on) are made before it, the rest at the end.
+      size_t passed = 0;
+      auto fillUpTo = [&](size_t d) {
+        for (; passed < d; passed++)
+          if (w[passed].fill) w[passed].fill->rows(y0, y1);
+      };
       for (size_t b = 0, d = 0; b < blocks; b++) {
         const int* f = &first[b * size_t(chunks + 1)];
         const std::vector<int>& o = order[b];
         for (int j = f[c]; j < f[c + 1]; j++) {
           size_t i = size_t(o[size_t(j)]);
           while (i >= starts[d + 1]) d++;
+          fillUpTo(d);
           const D3DScreenVertex* v = &w[d].v[3 * (i - starts[d])];
           Setup t;
           if (setUp(*w[d].p, v, v + 1, v + 2, t)) count[d] += drawRowsOf(w[d], t, y0, y1);
         }
       }
+      fillUpTo(draws);
     });
     for (size_t d = 0; d < draws; d++)
       if (count[d]) std::atomic_ref<uint64_t>(w[d].drawn).fetch_add(count[d], std::memory_order_relaxed);
     busy.fetch_add(nowNs(CLOCK_THREAD_CPUTIME_ID) - began, std::memory_order_relaxed);
   };
   const int64_t began = nowNs(CLOCK_MONOTONIC);
-  pace.owners = std::max(pace.owners, n);
   d3dWorkersRun(n, job);
   const double together = double(busy.load()) / double(std::max<int64_t>(1, nowNs(CLOCK_MONOTONIC) - began));
   if (together < kWorthSharing)
@@ -813,13 +840,14 @@ void drawShared(Work* w, size_t draws, int allowed) {
     pace.cap = std::max(pace.cap, std::min(kD3DMaxWorkers, n + 1));
 }
 
-// The draws queued on this thread, kept with their triangles' buffers from scene to
-// scene.
+// The draws and fills queued on this thread, kept with their triangles' buffers from
+// scene to scene.
 struct Queued {
-  std::unique_ptr<Prep> prep;
+  std::unique_ptr<Prep> prep;  // null for a fill
   RowsFn slow = nullptr, fast = nullptr;
   std::vector<D3DScreenVertex> v;
   uint64_t* drawn = nullptr;
+  Fill fill;
 };
 struct Queue {
   std::vector<Queued> draws;
@@ -831,6 +859,7 @@ thread_local Queue tQueue;
 }  // namespace
 
 uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, size_t triangles) {
+  d3dRasterFlush();  // after what was queued before it (a z-buffer cleared before a scene)
   if (gObserver && triangles) gObserver(st, v, triangles);
   Prep p;
   prepare(p, st);
@@ -845,17 +874,22 @@ namespace {
 void drawQueuedFor(const DDSurface* s) {
   Queue& q = tQueue;
   for (size_t d = 0; d < q.used; d++) {
-    const D3DRasterState& st = q.draws[d].prep->st;
-    if (!s || st.target == s || st.zbuffer == s) return d3dRasterFlush();
+    const Queued& e = q.draws[d];
+    if (!s || (e.prep ? e.prep->st.target == s || e.prep->st.zbuffer == s : e.fill.s.get() == s))
+      return d3dRasterFlush();
   }
+}
+
+void hookPendingDraws() {
+  static const bool hooked = (ddSetPendingDraws(drawQueuedFor), true);
+  (void)hooked;
 }
 }  // namespace
 
 void d3dRasterQueue(const D3DRasterState& st, std::vector<D3DScreenVertex>& tris, uint64_t* drawn) {
   const size_t triangles = tris.size() / 3;
   if (!triangles) return;
-  static const bool hooked = (ddSetPendingDraws(drawQueuedFor), true);
-  (void)hooked;
+  hookPendingDraws();
   if (threadsAllowed() == 1) {
     *drawn += d3dRasterTriangles(st, tris.data(), triangles);
     tris.clear();
@@ -879,38 +913,37 @@ void d3dRasterFlush() {
   q.work.clear();
   for (size_t d = 0; d < q.used; d++) {
     Queued& e = q.draws[d];
-    q.work.push_back({e.prep.get(), e.slow, e.fast, e.v.data(), e.v.size() / 3, 0});
+    q.work.push_back({e.prep.get(), e.slow, e.fast, e.v.data(), e.v.size() / 3, 0, e.prep ? nullptr : &e.fill});
   }
   drawShared(q.work.data(), q.used, threadsAllowed());
   for (size_t d = 0; d < q.used; d++) {
     Queued& e = q.draws[d];
-    *e.drawn += q.work[d].drawn;
+    if (e.drawn) *e.drawn += q.work[d].drawn;
     e.prep.reset();  // and with it the texture it kept
     e.v.clear();
+    e.fill.s.reset();
   }
   q.used = 0;
 }
 
-void d3dRasterFillRows(DDSurface& s, size_t from, size_t bytes, int y0, int y1, const uint8_t* row) {
-  Pace& pace = tPace;
-  const int n = pace.epoch == gPaceEpoch ? std::min(pace.owners, threadsAllowed()) : 1;
-  if (n <= 1 || bytes * size_t(std::max(0, y1 - y0)) < kSharedFill) {
-    for (int y = y0; y < y1; y++) std::memcpy(s.row(y) + from, row, bytes);
+void d3dRasterFillRows(const DDSurfaceRef& s, size_t from, size_t bytes, int y0, int y1, const uint8_t* row) {
+  if (!s) return;
+  // Within the surface's rows: a row's fill never reaches the next (another thread's).
+  y0 = std::max(y0, 0), y1 = std::min(y1, s->height);
+  if (from >= size_t(s->pitch)) return;
+  bytes = std::min(bytes, size_t(s->pitch) - from);
+  if (y0 >= y1 || !bytes) return;
+  if (threadsAllowed() == 1) {
+    for (int y = y0; y < y1; y++) std::memcpy(s->row(y) + from, row, bytes);
     return;
   }
-  pace.owners = 1;
-  const int chunkRows = kChunkRows;
-  // Named through a reference: the workers must see this thread's.
-  thread_local Chunks fillChunks;
-  Chunks& shares = fillChunks;
-  shares.reset(y0 / chunkRows, (y1 - 1) / chunkRows - y0 / chunkRows + 1);
-  d3dWorkersRun(n, [&](int self) {
-    shares.share(self, n, [&](int c) {
-      int c0 = (shares.first + c) * chunkRows;
-      for (int y = std::max(y0, c0), last = std::min(y1, c0 + chunkRows); y < last; y++)
-        std::memcpy(s.row(y) + from, row, bytes);
-    });
-  });
+  hookPendingDraws();
+  Queue& q = tQueue;
+  if (q.used == q.draws.size()) q.draws.emplace_back();
+  Queued& e = q.draws[q.used++];
+  e.prep.reset(), e.v.clear(), e.drawn = nullptr;
+  e.fill.s = s, e.fill.from = from, e.fill.y0 = y0, e.fill.y1 = y1;
+  e.fill.row.assign(row, row + bytes);
 }
 
 uint64_t d3dRasterLine(const D3DRasterState& st, const D3DScreenVertex& a, const D3DScreenVertex& b) {

@@ -8,8 +8,8 @@
 // shared by worker threads (platform/d3dworkers.h), as many as the work is worth: they
 // bin its triangles to chunks of rows, then each draws a chunk's triangles in their
 // order, so every pixel sees the triangles in the order they were given and the result
-// is the same as on one thread. Each thread has chunks of its own, the same rows draw after draw
-// and in the clearing of the z-buffer, which it finds in its caches.
+// is the same as on one thread. Each thread has chunks of its own, the same rows scene after
+// scene and in the clearing of the z-buffer, which it finds in its caches.
 //
 // The pixel rules (every value float without fused multiply-adds, depth in double):
 // - Pixel (x, y) is sampled at the point (x, y): it is inside when that point lies
@@ -32,7 +32,8 @@
 
 namespace plat {
 
-// Triangles of three vertices each, drawn in order; the pixels written.
+// Triangles of three vertices each, drawn in order after what is queued; the pixels
+// written.
 uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, size_t triangles);
 // A scene's triangles kept to be drawn together with the draws queued before and after
 // them, all in one hand-off to the threads (on one thread they are drawn at once):
@@ -46,9 +47,11 @@ void d3dRasterFlush();
 // One pixel wide, the last pixel left for the next line of a strip.
 uint64_t d3dRasterLine(const D3DRasterState& st, const D3DScreenVertex& a, const D3DScreenVertex& b);
 
-// Copies row (bytes long) to byte from of rows y0 .. y1 - 1 of s; a large fill (a
-// z-buffer cleared for a frame) is shared by the threads that draw those rows.
-void d3dRasterFillRows(DDSurface& s, size_t from, size_t bytes, int y0, int y1, const uint8_t* row);
+// Copies row (bytes long) to byte from of rows y0 .. y1 - 1 of s: on one thread at
+// once, else queued among the scene's draws (d3dRasterQueue), so a frame's clearing of
+// the z-buffer is made in the same hand-off as its draws, each thread clearing the
+// rows it draws just before it draws them.
+void d3dRasterFillRows(const DDSurfaceRef& s, size_t from, size_t bytes, int y0, int y1, const uint8_t* row);
 
 // Called with every list of triangles before it is drawn (the benchmarks replay them
 // elsewhere); null: none.
