@@ -29,12 +29,13 @@ class Recorder : public benchmark::ConsoleReporter {
                   r.benchmark_name().compare(r.benchmark_name().size() - 10, 10, "/real_time") == 0;
       double t = (wall ? r.real_accumulated_time : r.cpu_accumulated_time) / double(r.iterations);
       auto it = seconds.find(r.benchmark_name());
-      if (it == seconds.end() || t < it->second) {
-        seconds[r.benchmark_name()] = t;
-        // Beside it the processor time of that repetition (of the whole process for
-        // those that measure it), for ratios of the work the threads did.
-        seconds[r.benchmark_name() + "#cpu"] = r.cpu_accumulated_time / double(r.iterations);
-      }
+      if (it == seconds.end() || t < it->second) seconds[r.benchmark_name()] = t;
+      // Beside it the least processor time of a repetition (of the whole process for
+      // those that measure it), for ratios of the work the threads did: a machine
+      // busy with others only ever adds to it, as to the time.
+      const double cpu = r.cpu_accumulated_time / double(r.iterations);
+      auto c = seconds.find(r.benchmark_name() + "#cpu");
+      if (c == seconds.end() || cpu < c->second) seconds[r.benchmark_name() + "#cpu"] = cpu;
     }
     ConsoleReporter::ReportRuns(runs);
   }
