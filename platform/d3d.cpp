@@ -310,8 +310,6 @@ bool d3dDrawTL(D3DDevice& d, D3DPrimitive p, const D3DTLVertex* v, int count, co
     copyAttributes(s, in);
   }
   D3DRasterState rs = rasterState(d);
-  // Lines are drawn at once, after what is queued.
-  if (p != D3DPrimitive::TriangleList) d3dRasterFlush();
   assemble(
       p, count, idx, idxCount,
       [&](int a, int b, int c) { tris.insert(tris.end(), {sv[size_t(a)], sv[size_t(b)], sv[size_t(c)]}); },
@@ -358,7 +356,6 @@ bool d3dDrawLit(D3DDevice& d, D3DPrimitive p, const D3DLVertex* v, int count, co
   for (size_t i = 0; i < size_t(count); i++)
     if ((inClip[i] = inside(cv[i]))) sv[i] = project(d.vp, cv[i]);
   D3DRasterState rs = rasterState(d);
-  if (p != D3DPrimitive::TriangleList) d3dRasterFlush();
   bool flat = st(d, D3DState::Shade) == D3DSHADE_FLAT;
   auto tri = [&](int a, int b, int c) {
     if (inClip[size_t(a)] && inClip[size_t(b)] && inClip[size_t(c)]) {

@@ -131,9 +131,9 @@ void d3dSetTexture(D3DDevice& d, const D3DTextureRef& t);
 // Sets the z-buffer to its far value over the rectangle (clipped to the viewport).
 bool d3dClearZ(D3DDevice& d, const Rect& r);
 // In a scene the triangles drawn are queued and drawn together (by the rasterizer's
-// threads, when there are several) at its end, or before a line, a z clear, the
-// device's end, d3dPixelsDrawn, or a lock, blit, fill, flip or present that touches
-// the target or the z-buffer: those show them from then on.
+// threads, when there are several) at its end, or before a line, the device's end,
+// d3dPixelsDrawn, or a lock, blit, fill, flip or present that touches the target or
+// the z-buffer: those show them from then on. A z clear is queued with them, in order.
 bool d3dBeginScene(D3DDevice& d);
 bool d3dEndScene(D3DDevice& d);
 

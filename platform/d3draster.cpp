@@ -646,6 +646,11 @@ void d3dSetRasterObserver(D3DRasterObserver f) { gObserver = f; }
 
 namespace {
 
+// Copies row (bytes long) to byte from of rows y0 .. y1 - 1 of s.
+void fillRows(DDSurface& s, size_t from, const uint8_t* row, size_t bytes, int y0, int y1) {
+  for (int y = y0; y < y1; y++) std::memcpy(s.row(y) + from, row, bytes);
+}
+
 // Rows y0 .. y1 - 1 of a surface, from byte from on, each set to row.
 struct Fill {
   DDSurfaceRef s;  // kept while the fill is queued
@@ -654,8 +659,7 @@ struct Fill {
   int y0 = 0, y1 = 0;
   // Its rows from yFrom to yTo.
   void rows(int yFrom, int yTo) const {
-    for (int y = std::max(y0, yFrom), last = std::min(y1 - 1, yTo); y <= last; y++)
-      std::memcpy(s->row(y) + from, row.data(), row.size());
+    fillRows(*s, from, row.data(), row.size(), std::max(y0, yFrom), std::min(y1 - 1, yTo) + 1);
   }
 };
 
@@ -856,6 +860,13 @@ struct Queue {
 };
 thread_local Queue tQueue;
 
+// The queue's next entry (its buffers kept from an earlier scene).
+Queued& nextQueued() {
+  Queue& q = tQueue;
+  if (q.used == q.draws.size()) q.draws.emplace_back();
+  return q.draws[q.used++];
+}
+
 }  // namespace
 
 uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, size_t triangles) {
@@ -896,9 +907,7 @@ void d3dRasterQueue(const D3DRasterState& st, std::vector<D3DScreenVertex>& tris
     return;
   }
   if (gObserver) gObserver(st, tris.data(), triangles);
-  Queue& q = tQueue;
-  if (q.used == q.draws.size()) q.draws.emplace_back();
-  Queued& e = q.draws[q.used++];
+  Queued& e = nextQueued();
   e.prep = std::make_unique<Prep>();
   prepare(*e.prep, st, true);
   e.slow = rowsFor(*e.prep), e.fast = groupsFor(*e.prep);
@@ -933,20 +942,16 @@ void d3dRasterFillRows(const DDSurfaceRef& s, size_t from, size_t bytes, int y0,
   if (from >= size_t(s->pitch)) return;
   bytes = std::min(bytes, size_t(s->pitch) - from);
   if (y0 >= y1 || !bytes) return;
-  if (threadsAllowed() == 1) {
-    for (int y = y0; y < y1; y++) std::memcpy(s->row(y) + from, row, bytes);
-    return;
-  }
+  if (threadsAllowed() == 1) return fillRows(*s, from, row, bytes, y0, y1);
   hookPendingDraws();
-  Queue& q = tQueue;
-  if (q.used == q.draws.size()) q.draws.emplace_back();
-  Queued& e = q.draws[q.used++];
+  Queued& e = nextQueued();
   e.prep.reset(), e.v.clear(), e.drawn = nullptr;
   e.fill.s = s, e.fill.from = from, e.fill.y0 = y0, e.fill.y1 = y1;
   e.fill.row.assign(row, row + bytes);
 }
 
 uint64_t d3dRasterLine(const D3DRasterState& st, const D3DScreenVertex& a, const D3DScreenVertex& b) {
+  d3dRasterFlush();  // after what was queued before it
   for (const D3DScreenVertex* v : {&a, &b})
     if (!(std::fabs(v->x) < kMaxCoord && std::fabs(v->y) < kMaxCoord)) return 0;
   Prep p;

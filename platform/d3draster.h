@@ -44,7 +44,8 @@ void d3dRasterQueue(const D3DRasterState& st, std::vector<D3DScreenVertex>& tris
 // Draws what this thread has queued. Whatever reads or writes a queued draw's target
 // or z-buffer, or lets one go, calls it first.
 void d3dRasterFlush();
-// One pixel wide, the last pixel left for the next line of a strip.
+// One pixel wide, the last pixel left for the next line of a strip; drawn after what is
+// queued.
 uint64_t d3dRasterLine(const D3DRasterState& st, const D3DScreenVertex& a, const D3DScreenVertex& b);
 
 // Copies row (bytes long) to byte from of rows y0 .. y1 - 1 of s: on one thread at
