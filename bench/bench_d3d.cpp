@@ -5,7 +5,8 @@
 // takes); against Mesa's software rasterizer drawing the same triangles on one thread
 // and on every processor (llvmpipe; softpipe besides, for information), and against a
 // memcpy of the frame. The 3D ones in wall-clock time, with the whole process's
-// processor time beside it.
+// processor time beside it; and the processor time of a one-thread frame while every
+// processor draws one, which is what this machine charges for them all busy at once.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -93,6 +94,16 @@ void BM_D3DTexturedScene(benchmark::State& state) {
   plat::d3dSetRasterThreads(0);
 }
 
+// One thread's frame while every other processor draws it too, each in a process of its
+// own: the machine's own price for a frame's work spread over all its processors.
+void BM_D3DCrowdedScene(benchmark::State& state) {
+  Scene scene(int(state.range(0)));
+  plat::d3dSetRasterThreads(1);
+  scene.frame();
+  benchkit::runCrowded(state, [&] { scene.frame(); });
+  plat::d3dSetRasterThreads(0);
+}
+
 void BM_MemcpyFrame(benchmark::State& state) {
   std::vector<uint8_t> a(kFrameBytes, 1), b(kFrameBytes);
   for (auto _ : state) {
@@ -109,6 +120,7 @@ BENCHMARK(BM_D3DTexturedScene)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_D3DCrowdedScene)->ArgName("cut")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyFrame);
 
 int main(int argc, char** argv) {
@@ -127,21 +139,31 @@ int main(int argc, char** argv) {
   };
   names.reserve(64);
   std::vector<benchkit::Ratio> ratios = {
-      {name(1, 1), "BM_MesaScene/real_time", Want::AtMostTimes, 1},
+      {name(1, 1), "BM_MesaScene/process_time/real_time", Want::AtMostTimes, 1},
       {name(1, 1), "BM_MesaScene/softpipe", Want::AtMostTimes, 0},
       {name(1, 0), "BM_MesaScene/all_threads", Want::AtMostTimes, 1},
+      // llvmpipe's own processor time on every processor against one.
+      {"BM_MesaScene/all_threads#cpu", "BM_MesaScene/process_time/real_time#cpu", Want::AtMostTimes, 0},
       {name(1, 0), "BM_MemcpyFrame", Want::AtMostTimes, 130},
+  };
+  auto crowded = [](int cut) {
+    names.push_back("BM_D3DCrowdedScene/cut:" + std::to_string(cut) + "/real_time#cpu");
+    return names.back().c_str();
   };
   // Each count of threads against one thread, in the same cut: as drawn never slower,
   // nor more than 1.3 times its processor time; eight threads three times as fast.
+  // Beside them what the machine itself charges a one-thread frame with every
+  // processor busy, and as drawn's processor time against that.
   for (int cut : {1, 2, 4, 8}) {
     for (int threads : {2, 4, 8})
       ratios.push_back({name(cut, threads), name(cut, 1), Want::AtLeastSpeed, cut == 1 && threads == 8 ? 3.0 : 0});
     ratios.push_back({name(cut, 0), name(cut, 1), Want::AtMostTimes, 1});
     ratios.push_back({name(cut, 0, true), name(cut, 1, true), Want::AtMostTimes, 1.3});
+    ratios.push_back({crowded(cut), name(cut, 1, true), Want::AtMostTimes, 0});
+    ratios.push_back({name(cut, 0, true), crowded(cut), Want::AtMostTimes, 1.3});
   }
   static const benchkit::ChildRun children[] = {
-      {"BM_MesaScene/real_time", "GALLIUM_DRIVER=softpipe", "BM_MesaScene/softpipe"},
-      {"BM_MesaScene/real_time", benchkit::mesaAllThreads(), "BM_MesaScene/all_threads"}};
+      {"BM_MesaScene/process_time/real_time", "GALLIUM_DRIVER=softpipe", "BM_MesaScene/softpipe"},
+      {"BM_MesaScene/process_time/real_time", benchkit::mesaAllThreads(), "BM_MesaScene/all_threads"}};
   return benchkit::runWithRatios(argc, argv, ratios.data(), ratios.size(), children, mesa ? std::size(children) : 0);
 }

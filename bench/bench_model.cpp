@@ -4,7 +4,9 @@
 // per second; on one thread against Mesa's software rasterizer drawing the frame's
 // triangles on one thread (llvmpipe; softpipe besides, for information), and as the
 // program draws it (its worker threads) against one thread and against llvmpipe on
-// every processor, in wall-clock time with the whole process's processor time beside it.
+// every processor, in wall-clock time with the whole process's processor time beside it;
+// and the processor time of a one-thread room while every processor draws one, which
+// is what this machine charges for them all busy at once.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -147,8 +149,23 @@ void BM_ModelScene(benchmark::State& state) {
   plat::d3dSetRasterThreads(0);
 }
 
+// One thread's room while every other processor draws it too, each in a process of its
+// own: the machine's own price for a frame's work spread over all its processors.
+void BM_ModelCrowded(benchmark::State& state) {
+  Room scene;
+  if (!scene.ok) {
+    state.SkipWithError("no 3D device or model");
+    return;
+  }
+  plat::d3dSetRasterThreads(1);
+  scene.frame();
+  benchkit::runCrowded(state, [&] { scene.frame(); });
+  plat::d3dSetRasterThreads(0);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ModelCrowded)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelScene)
     ->ArgName("threads")
     ->Arg(1)
@@ -165,16 +182,21 @@ int main(int argc, char** argv) {
     if (scene.ok) mesa = benchkit::registerMesaBenchmark("BM_MesaScene", benchkit::recordFrame([&] { scene.frame(); }));
   }
   static const benchkit::Ratio ratios[] = {
-      {"BM_ModelScene/threads:1/process_time/real_time", "BM_MesaScene/real_time", Want::AtMostTimes, 1},
+      {"BM_ModelScene/threads:1/process_time/real_time", "BM_MesaScene/process_time/real_time", Want::AtMostTimes, 1},
       {"BM_ModelScene/threads:1/process_time/real_time", "BM_MesaScene/softpipe", Want::AtMostTimes, 0},
       {"BM_ModelScene/threads:0/process_time/real_time", "BM_ModelScene/threads:1/process_time/real_time",
        Want::AtMostTimes, 1},
       {"BM_ModelScene/threads:0/process_time/real_time#cpu", "BM_ModelScene/threads:1/process_time/real_time#cpu",
        Want::AtMostTimes, 1.3},
       {"BM_ModelScene/threads:0/process_time/real_time", "BM_MesaScene/all_threads", Want::AtMostTimes, 0},
+      // What the machine charges a one-thread room with every processor busy, and as
+      // drawn's processor time against that.
+      {"BM_ModelCrowded/real_time#cpu", "BM_ModelScene/threads:1/process_time/real_time#cpu", Want::AtMostTimes, 0},
+      {"BM_ModelScene/threads:0/process_time/real_time#cpu", "BM_ModelCrowded/real_time#cpu", Want::AtMostTimes, 1.3},
+      {"BM_MesaScene/all_threads#cpu", "BM_MesaScene/process_time/real_time#cpu", Want::AtMostTimes, 0},
   };
   static const benchkit::ChildRun children[] = {
-      {"BM_MesaScene/real_time", "GALLIUM_DRIVER=softpipe", "BM_MesaScene/softpipe"},
-      {"BM_MesaScene/real_time", benchkit::mesaAllThreads(), "BM_MesaScene/all_threads"}};
+      {"BM_MesaScene/process_time/real_time", "GALLIUM_DRIVER=softpipe", "BM_MesaScene/softpipe"},
+      {"BM_MesaScene/process_time/real_time", benchkit::mesaAllThreads(), "BM_MesaScene/all_threads"}};
   return benchkit::runWithRatios(argc, argv, ratios, std::size(ratios), children, mesa ? std::size(children) : 0);
 }

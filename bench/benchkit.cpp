@@ -4,12 +4,21 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
+#include <thread>
+#include <utility>
 
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace benchkit {
@@ -33,7 +42,8 @@ class Recorder : public benchmark::ConsoleReporter {
       // Beside it the least processor time of a repetition (of the whole process for
       // those that measure it), for ratios of the work the threads did: a machine
       // busy with others only ever adds to it, as to the time.
-      const double cpu = r.cpu_accumulated_time / double(r.iterations);
+      auto own = r.counters.find("#cpu");
+      const double cpu = own != r.counters.end() ? double(own->second) : r.cpu_accumulated_time / double(r.iterations);
       auto c = seconds.find(r.benchmark_name() + "#cpu");
       if (c == seconds.end() || cpu < c->second) seconds[r.benchmark_name() + "#cpu"] = cpu;
     }
@@ -50,28 +60,34 @@ uint32_t next(uint32_t& x) {
 // Marks a child run's output: its fastest times, one a line.
 constexpr const char* kChildEnv = "GP25_BENCH_CHILD";
 
-// Runs one benchmark in a child process with the parent's other arguments; its time.
-double childTime(const ChildRun& c, int argc, char** argv) {
+// Runs one benchmark in a child process with the parent's other arguments; its time
+// and its processor time (0 where it gave none).
+std::pair<double, double> childTimes(const ChildRun& c, int argc, char** argv) {
   char self[4096];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return 0;
+  if (n <= 0) return {0, 0};
   self[n] = 0;
   std::string cmd = std::string("env ") + kChildEnv + "=1 " + c.env + " '" + self + "'";
   for (int i = 1; i < argc; i++)
     if (std::strncmp(argv[i], "--benchmark_filter", 18) != 0) cmd += std::string(" '") + argv[i] + "'";
   cmd += std::string(" '--benchmark_filter=^") + c.benchmark + "$' 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return 0;
+  if (!p) return {0, 0};
   char line[512];
-  double t = 0;
+  const std::string cpuName = std::string(c.benchmark) + "#cpu";
+  double t = 0, cpu = 0;
   while (std::fgets(line, sizeof line, p)) {
     char name[256];
     double s;
-    if (std::sscanf(line, "seconds %255s %lf", name, &s) == 2 && std::string(name) == c.benchmark) t = s;
-    else std::fputs(line, stdout);
+    if (std::sscanf(line, "seconds %255s %lf", name, &s) == 2) {
+      if (name == std::string(c.benchmark)) t = s;
+      else if (name == cpuName) cpu = s;
+    } else {
+      std::fputs(line, stdout);
+    }
   }
   pclose(p);
-  return t;
+  return {t, cpu};
 }
 
 int runWithRatios(int argc, char** argv, const Ratio* ratios, size_t count, const ChildRun* children,
@@ -84,13 +100,14 @@ int runWithRatios(int argc, char** argv, const Ratio* ratios, size_t count, cons
   benchmark::Shutdown();
   if (std::getenv(kChildEnv)) {
     for (const auto& [name, t] : rec.seconds)
-      if (name.find('#') == std::string::npos) std::printf("seconds %s %.9g\n", name.c_str(), t);
+      std::printf("seconds %s %.9g\n", name.c_str(), t);
     return 0;
   }
   for (size_t i = 0; i < childCount; i++) {
     std::fflush(stdout);
-    double t = childTime(children[i], int(args.size()), args.data());
+    auto [t, cpu] = childTimes(children[i], int(args.size()), args.data());
     if (t > 0) rec.seconds[children[i].as] = t;
+    if (cpu > 0) rec.seconds[std::string(children[i].as) + "#cpu"] = cpu;
   }
   for (size_t i = 0; i < count; i++) {
     const Ratio& r = ratios[i];
@@ -103,6 +120,64 @@ int runWithRatios(int argc, char** argv, const Ratio* ratios, size_t count, cons
                 r.limit == 0 ? "-" : ok ? "ok" : "MISSED");
   }
   return 0;
+}
+
+namespace {
+int64_t processCpuNs() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+// What the crowd's processes have drawn, in memory they share with the benchmark's.
+struct Tally {
+  std::atomic<int64_t> frames{0}, cpuNs{0};
+  std::atomic<bool> stop{false};
+};
+}  // namespace
+
+void runCrowded(benchmark::State& state, const std::function<void()>& frame) {
+  const int others = int(std::max(1u, std::thread::hardware_concurrency())) - 1;
+  void* shared = mmap(nullptr, sizeof(Tally), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) {
+    state.SkipWithError("no memory to share with the crowd");
+    return;
+  }
+  Tally* tally = new (shared) Tally;
+  const pid_t parent = getpid();
+  std::fflush(nullptr);  // nothing buffered is written twice
+  std::vector<pid_t> crowd;
+  for (int k = 0; k < others; k++) {
+    pid_t p = fork();
+    if (p == 0) {
+      // Only this thread lives on in the copy: it draws, counts, and leaves without
+      // running anything of the benchmark's at exit (nor outlives it).
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(0);
+      while (!tally->stop.load()) {
+        const int64_t began = processCpuNs();
+        frame();
+        tally->cpuNs.fetch_add(processCpuNs() - began);
+        tally->frames.fetch_add(1);
+      }
+      _exit(0);
+    }
+    if (p > 0) crowd.push_back(p);
+  }
+  // Until each has drawn a frame or two (or a second has passed).
+  for (int waited = 0; tally->frames.load() < 2 * int64_t(crowd.size()) && waited < 1000; waited++) usleep(1000);
+  const int64_t frames0 = tally->frames.load(), cpu0 = tally->cpuNs.load(), own0 = processCpuNs();
+  int64_t frames = 0;
+  for (auto _ : state) {
+    frame();
+    frames++;
+  }
+  const int64_t own = processCpuNs() - own0;
+  const int64_t theirFrames = tally->frames.load() - frames0, theirCpu = tally->cpuNs.load() - cpu0;
+  tally->stop.store(true);
+  for (pid_t p : crowd) waitpid(p, nullptr, 0);
+  tally->~Tally();
+  munmap(shared, sizeof(Tally));
+  if (frames + theirFrames > 0) state.counters["#cpu"] = double(own + theirCpu) * 1e-9 / double(frames + theirFrames);
 }
 
 std::vector<uint8_t> picture() {

@@ -5,7 +5,12 @@
 // repetition); the test data they use.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+namespace benchmark {
+class State;
+}
 
 namespace benchkit {
 
@@ -34,10 +39,20 @@ struct ChildRun {
 //   ratio <measured> <anchor> <value> <want> <limit> ok|MISSED
 // Each time is processor time, or wall-clock time for benchmarks measured in real
 // time (their names end in /real_time: they use more than one thread); a name with
-// "#cpu" after it stands for the processor time of the same repetition (of the whole
-// process where the benchmark measures that).
+// "#cpu" after it stands for the least processor time of its repetitions (of the whole
+// process where the benchmark measures that; a benchmark may report its own in a
+// counter of that name).
 int runWithRatios(int argc, char** argv, const Ratio* ratios, size_t count, const ChildRun* children = nullptr,
                   size_t childCount = 0);
+
+// Runs frame() for the benchmark's iterations on this thread while every other
+// processor runs it too, over and over, each in a process of its own forked from this
+// one: nothing is shared between them but the machine. The run's "#cpu" is the
+// processor time per frame over all of them: what a one-thread frame costs on a
+// machine with every processor busy, as a frame shared by all of them finds it (a
+// shared machine may run one busy processor much faster than many). frame() draws on
+// this thread alone: in the copies no other thread lives.
+void runCrowded(benchmark::State& state, const std::function<void()>& frame);
 
 // A 640x480 picture of 8-bit pixels: gradient rows on the left half, noise on the right.
 std::vector<uint8_t> picture();

@@ -200,8 +200,9 @@ void BM_Mesa(benchmark::State& state, std::shared_ptr<RecordedFrame> f) {
 }  // namespace
 
 bool registerMesaBenchmark(const char* name, const std::shared_ptr<RecordedFrame>& frame) {
-  // Wall-clock time: Mesa rasterizes on a thread of its own.
-  benchmark::RegisterBenchmark(name, BM_Mesa, frame)->UseRealTime()->Unit(benchmark::kMillisecond);
+  // Wall-clock time: Mesa rasterizes on threads of its own (their processor time is
+  // the whole process's).
+  benchmark::RegisterBenchmark(name, BM_Mesa, frame)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
   return true;
 }
 
