@@ -570,6 +570,8 @@ struct Pace {
   uint32_t epoch = 0;  // of d3dSetRasterThreads(), which starts afresh
   int cap = kD3DMaxWorkers;
   uint32_t draws = 0;
+  double nsPerWork = 0;  // the shared draws' processor time per unit of work, of late
+  int64_t lastEnd = 0;   // when this thread's last draw ended (monotonic ns; 0: none yet)
 };
 thread_local Pace tPace;
 
@@ -611,6 +613,13 @@ uint32_t gPaceEpoch = 0;
 // Together at least this many times as quick as one thread (by their processor time,
 // which a shared draw spends a little more of), or fewer threads.
 constexpr double kWorthSharing = 1.3;
+// A thread more only where it shortens the frame by at least this share of it: each
+// one woken costs processor time of its own (tens of microseconds on some virtual
+// machines), and past that point it buys the frame next to nothing. The frame is this
+// draw and the time since this thread's draw before it (its own work between them, or
+// its wait for the next frame): a game that waits for its next frame shares a draw
+// among a few threads, one drawing as fast as it can among many.
+constexpr double kFrameShare = 0.05;
 
 int64_t nowNs(clockid_t clock) {
   timespec t;
@@ -681,6 +690,14 @@ inline uint64_t drawRowsOf(const Work& w, const Setup& t, int yFrom, int yTo) {
 // work is worth: one hand-off for all of them, their triangles binned together, so a
 // scene of many small draws wakes the workers once.
 void drawShared(Work* w, size_t draws, int allowed) {
+  Pace& pace = tPace;
+  if (pace.epoch != gPaceEpoch) pace = Pace{gPaceEpoch};
+  const int64_t start = nowNs(CLOCK_MONOTONIC);
+  const double between = pace.lastEnd ? double(start - pace.lastEnd) : 0;
+  struct Ended {
+    int64_t& at;
+    ~Ended() { at = nowNs(CLOCK_MONOTONIC); }
+  } ended{pace.lastEnd};
   // Each triangle drawn as soon as it is set up, while its vertices are at hand.
   auto alone = [&] {
     for (size_t d = 0; d < draws; d++) {
@@ -731,9 +748,12 @@ void drawShared(Work* w, size_t draws, int allowed) {
   const int clipRows = clipY1 - clipY0;
   int n = int(std::min(work / kWorkPerThread, double(std::min(allowed, clipRows / 4))));
   if (n <= 1) return alone();
-  Pace& pace = tPace;
-  if (pace.epoch != gPaceEpoch) pace = Pace{gPaceEpoch};
   n = std::min(n, pace.cap + (++pace.draws % 16 == 0 ? 1 : 0));
+  if (pace.nsPerWork > 0) {
+    // The n-th thread takes the draw from one / (n - 1) to one / n.
+    const double one = work * pace.nsPerWork;
+    while (n > 2 && one / (double(n) * double(n - 1)) < kFrameShare * (between + one / double(n))) n--;
+  }
   if (n <= 1) return alone();
   const int chunkRows = kChunkRows, top = clipY0 / chunkRows * chunkRows;
   const int chunks = (clipY1 - 1) / chunkRows - top / chunkRows + 1;
@@ -838,6 +858,8 @@ void drawShared(Work* w, size_t draws, int allowed) {
   const int64_t began = nowNs(CLOCK_MONOTONIC);
   d3dWorkersRun(n, job);
   const double together = double(busy.load()) / double(std::max<int64_t>(1, nowNs(CLOCK_MONOTONIC) - began));
+  const double perWork = double(busy.load()) / std::max(1.0, work);
+  pace.nsPerWork = pace.nsPerWork > 0 ? 0.875 * pace.nsPerWork + 0.125 * perWork : perWork;
   if (together < kWorthSharing)
     pace.cap = std::min(pace.cap, std::max(1, n / 2));
   else if (together > 0.6 * n)
