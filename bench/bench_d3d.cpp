@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,10 +99,7 @@ void BM_D3DTexturedScene(benchmark::State& state) {
 // own: the machine's own price for a frame's work spread over all its processors.
 void BM_D3DCrowdedScene(benchmark::State& state) {
   Scene scene(int(state.range(0)));
-  plat::d3dSetRasterThreads(1);
-  scene.frame();
   benchkit::runCrowded(state, [&] { scene.frame(); });
-  plat::d3dSetRasterThreads(0);
 }
 
 void BM_MemcpyFrame(benchmark::State& state) {
@@ -130,14 +128,13 @@ int main(int argc, char** argv) {
     Scene scene;
     mesa = benchkit::registerMesaBenchmark("BM_MesaScene", benchkit::recordFrame([&] { scene.frame(); }));
   }
-  // Names outlive the ratios that point at them.
-  static std::vector<std::string> names;
+  // Names outlive the ratios that point at them, and stay where they are as more come.
+  static std::deque<std::string> names;
   auto name = [](int cut, int threads, bool cpu = false) {
     names.push_back("BM_D3DTexturedScene/cut:" + std::to_string(cut) + "/threads:" + std::to_string(threads) +
                     "/process_time/real_time" + (cpu ? "#cpu" : ""));
     return names.back().c_str();
   };
-  names.reserve(64);
   std::vector<benchkit::Ratio> ratios = {
       {name(1, 1), "BM_MesaScene/process_time/real_time", Want::AtMostTimes, 1},
       {name(1, 1), "BM_MesaScene/softpipe", Want::AtMostTimes, 0},

@@ -157,10 +157,7 @@ void BM_ModelCrowded(benchmark::State& state) {
     state.SkipWithError("no 3D device or model");
     return;
   }
-  plat::d3dSetRasterThreads(1);
-  scene.frame();
   benchkit::runCrowded(state, [&] { scene.frame(); });
-  plat::d3dSetRasterThreads(0);
 }
 
 }  // namespace

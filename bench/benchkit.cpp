@@ -1,5 +1,7 @@
 #include "bench/benchkit.h"
 
+#include "platform/d3draster.h"
+
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -143,6 +145,10 @@ void runCrowded(benchmark::State& state, const std::function<void()>& frame) {
     return;
   }
   Tally* tally = new (shared) Tally;
+  // One raster thread: in the copies no worker thread lives. A frame before the copies
+  // are made, so that they and this one start warm.
+  plat::d3dSetRasterThreads(1);
+  frame();
   const pid_t parent = getpid();
   std::fflush(nullptr);  // nothing buffered is written twice
   std::vector<pid_t> crowd;
@@ -177,6 +183,7 @@ void runCrowded(benchmark::State& state, const std::function<void()>& frame) {
   for (pid_t p : crowd) waitpid(p, nullptr, 0);
   tally->~Tally();
   munmap(shared, sizeof(Tally));
+  plat::d3dSetRasterThreads(0);
   if (frames + theirFrames > 0) state.counters["#cpu"] = double(own + theirCpu) * 1e-9 / double(frames + theirFrames);
 }
 

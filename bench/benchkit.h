@@ -50,8 +50,8 @@ int runWithRatios(int argc, char** argv, const Ratio* ratios, size_t count, cons
 // one: nothing is shared between them but the machine. The run's "#cpu" is the
 // processor time per frame over all of them: what a one-thread frame costs on a
 // machine with every processor busy, as a frame shared by all of them finds it (a
-// shared machine may run one busy processor much faster than many). frame() draws on
-// this thread alone: in the copies no other thread lives.
+// shared machine may run one busy processor much faster than many). The 3D device draws on
+// one thread meanwhile (in the copies no other thread lives), and as it chooses after.
 void runCrowded(benchmark::State& state, const std::function<void()>& frame);
 
 // A 640x480 picture of 8-bit pixels: gradient rows on the left half, noise on the right.
