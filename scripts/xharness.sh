@@ -9,7 +9,9 @@
 #                                        to LOG, audio to SDL's dummy driver); sets XH_PID
 #   xh_alive PID                         true while it runs
 #   xh_wait_end PID [SECONDS]            waits for it to end (killed after SECONDS, default 30);
-#                                        prints its exit code
+#                                        prints its exit code, or "killed", and sets XH_RC to it
+#                                        (call it without $(...) for the code: a subshell cannot
+#                                        wait for the program)
 #   xh_window PID [TITLE_REGEX] [SECS]   waits for a viewable top-level window of that process
 #                                        (its title matching, when given); prints its X id,
 #                                        nothing after SECS (default 20)
@@ -36,6 +38,7 @@ XH_DIR=""
 XH_XVFB=""
 XH_WM=""
 XH_PIDS=()
+XH_RC=""
 
 xh__cleanup() {
   local p
@@ -118,11 +121,12 @@ xh_wait_end() {
   if xh_alive "$pid"; then
     kill -9 "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
-    echo killed
-    return 0
+    XH_RC=killed
+  else
+    wait "$pid"
+    XH_RC=$?
   fi
-  wait "$pid"
-  echo $?
+  echo "$XH_RC"
 }
 
 xh_wait_for() {

@@ -237,8 +237,8 @@ previewin)
   step "inside.png"
   kill "$hostpid"
   # (Not in a subshell, which could not take its exit code.)
-  xh_wait_end "$saver" 10 >"$scratch/rc"
-  rc=$(cat "$scratch/rc")
+  xh_wait_end "$saver" 10 >/dev/null
+  rc=$XH_RC
   [ "$rc" = 0 ] || fail "the preview did not end with its host's window: $rc"
   # No such window: a window of its own, the preview's size.
   own_preview 4194000
