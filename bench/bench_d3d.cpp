@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/benchkit.h"
@@ -130,10 +131,13 @@ int main(int argc, char** argv) {
   }
   // Names outlive the ratios that point at them, and stay where they are as more come.
   static std::deque<std::string> names;
-  auto name = [](int cut, int threads, bool cpu = false) {
-    names.push_back("BM_D3DTexturedScene/cut:" + std::to_string(cut) + "/threads:" + std::to_string(threads) +
-                    "/process_time/real_time" + (cpu ? "#cpu" : ""));
+  auto keep = [](std::string s) {
+    names.push_back(std::move(s));
     return names.back().c_str();
+  };
+  auto name = [&](int cut, int threads, bool cpu = false) {
+    return keep("BM_D3DTexturedScene/cut:" + std::to_string(cut) + "/threads:" + std::to_string(threads) +
+                "/process_time/real_time" + (cpu ? "#cpu" : ""));
   };
   std::vector<benchkit::Ratio> ratios = {
       {name(1, 1), "BM_MesaScene/process_time/real_time", Want::AtMostTimes, 1},
@@ -143,10 +147,7 @@ int main(int argc, char** argv) {
       {"BM_MesaScene/all_threads#cpu", "BM_MesaScene/process_time/real_time#cpu", Want::AtMostTimes, 0},
       {name(1, 0), "BM_MemcpyFrame", Want::AtMostTimes, 130},
   };
-  auto crowded = [](int cut) {
-    names.push_back("BM_D3DCrowdedScene/cut:" + std::to_string(cut) + "/real_time#cpu");
-    return names.back().c_str();
-  };
+  auto crowded = [&](int cut) { return keep("BM_D3DCrowdedScene/cut:" + std::to_string(cut) + "/real_time#cpu"); };
   // Each count of threads against one thread, in the same cut: as drawn never slower,
   // nor more than 1.3 times its processor time; eight threads three times as fast.
   // Beside them what the machine itself charges a one-thread frame with every

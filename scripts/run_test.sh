@@ -36,18 +36,14 @@ xvfb)
   # The window system's libraries keep what they allocate to the end: no leak check.
   ASAN_OPTIONS=detect_leaks=0 xh_run "$scratch/out.txt" "$root/scripts/run.sh" --frames 400 --frames-out "$scratch/frames"
   pid=$XH_PID
-  seen=""
-  while xh_alive $pid && [ -z "$seen" ]; do
-    for id in $(xwininfo -root -tree 2>/dev/null | awk '/ 640x480\+/ {print $1}'); do
-      xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && seen=$id
-    done
-    sleep 0.1
-  done
+  id=$(xh_window $pid "" 120)
+  size=none
+  [ -n "$id" ] && size=$(xh_geom "$id" | awk '{print $3 "x" $4}')
   xh_wait_end $pid 240 >/dev/null
   rc=$XH_RC
   cat "$scratch/out.txt"
-  echo "window=${seen:-none} rc=$rc"
-  [ -n "$seen" ] || fail "no 640x480 window was shown"
+  echo "window=${id:-none} $size rc=$rc"
+  [ "$size" = 640x480 ] || fail "no 640x480 window was shown"
   # The menu ends with 1 when its window closes after its frames.
   [ "$rc" = 1 ] || fail "the menu did not end by itself"
   [ "$(find "$scratch/frames" -name 'window*.png' | wc -l)" -ge 2 ] || fail "the menu drew no frames"
