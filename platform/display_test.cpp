@@ -19,6 +19,11 @@
 #include "platform/png.h"
 #include "platform/testing.h"
 
+#if __has_include(<X11/Xlib.h>)
+#include <X11/Xlib.h>
+#define GP25_TEST_XLIB 1
+#endif
+
 using namespace plat;
 
 namespace {
@@ -395,3 +400,31 @@ TEST(Display, RealWindowShowsThePresentedFrame) {
   });
   EXPECT_EQ(rc, 0) << "3 no video, 4 no window, 5 no read-back, 6 other pixels, 7 no real display, 8 other primary pixels";
 }
+
+#ifdef GP25_TEST_XLIB
+// SDL wakes a wait from another thread with a message, on a connection of its own, to
+// a window the waiting thread may be destroying; the server's refusal of it must not
+// end the program (Xlib's own handler would), nor after the video has been closed and
+// opened again.
+TEST(Display, RealWindowOutlivesAMessageToAWindowGone) {
+  XDisplay x;
+  GP25_START_XVFB(x);
+  int rc = runWithDisplay(x.name(), [] {
+    for (int round = 0; round < 2; round++) {
+      if (!sdl::videoOpen()) return 3;
+      Display* d = XOpenDisplay(nullptr);
+      if (!d) return 4;
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.format = 32;
+      e.xclient.window = 0x1FFFFF;  // no window has this id
+      XSendEvent(d, e.xclient.window, False, NoEventMask, &e);
+      XSync(d, False);
+      XCloseDisplay(d);
+      sdl::videoClose();
+    }
+    return 0;
+  });
+  EXPECT_EQ(rc, 0) << "3 no video, 4 no connection; anything else: the error ended the program";
+}
+#endif

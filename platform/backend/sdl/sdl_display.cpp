@@ -233,6 +233,7 @@ bool videoOpen() {
     std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
     return false;
   }
+  x11Start();
   gVideo = true;
   return true;
 }

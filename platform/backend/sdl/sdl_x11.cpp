@@ -1,10 +1,12 @@
 #include "platform/backend/sdl/sdl_x11.h"
 
+#include <string_view>
 #include <vector>
 
 #if defined(GP25_HAVE_SDL) && defined(GP25_HAVE_X11)
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xproto.h>
 #endif
 
 namespace plat::sdl {
@@ -22,8 +24,11 @@ bool x11Of(SDL_Window* w, Display*& display, Window& window) {
 }
 
 // X errors would end the program through SDL's and Xlib's handlers. Ours lets pass
-// those of the questions on its own connection (a window that is not there) and those
-// about embedded windows and their hosts, which may be gone; the rest go on as before.
+// those of the questions on its own connection (a window that is not there), those
+// about embedded windows and their hosts, which may be gone, and a message sent to a
+// window destroyed meanwhile: SDL wakes a wait from another thread, on a connection of
+// its own, with a message to its newest window, which the waiting thread may be
+// destroying then (a box answered). The rest go on as before.
 Display* gQuery = nullptr;
 bool gQueryFailed = false;
 std::vector<XID> gLetPass;
@@ -36,6 +41,7 @@ int onError(Display* d, XErrorEvent* e) {
     gQueryFailed = true;
     return 0;
   }
+  if (e->request_code == X_SendEvent && e->error_code == BadWindow) return 0;
   for (XID id : gLetPass)
     if (e->resourceid == id) return 0;
   return gOldHandler ? gOldHandler(d, e) : 0;
@@ -43,10 +49,19 @@ int onError(Display* d, XErrorEvent* e) {
 
 void setHandler() {
   if (gHandlerSet) return;
-  gOldHandler = XSetErrorHandler(onError);
+  // SDL puts back the handler it found when its video ends; one that has not is
+  // not taken for the next.
+  auto old = XSetErrorHandler(onError);
+  if (old != onError) gOldHandler = old;
   gHandlerSet = true;
 }
 }  // namespace
+
+void x11Start() {
+  // Only under X; after SDL's video has put its own handler, which ours passes on to.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::string_view(driver) == "x11") setHandler();
+}
 
 void x11MarkModal(SDL_Window* w) {
   Display* d = nullptr;
@@ -115,10 +130,13 @@ void x11Close() {
   gEmbedded = nullptr;
   if (gQuery) XCloseDisplay(gQuery);
   gQuery = nullptr;
+  // SDL's video, ending next, puts back the handler it found.
+  gHandlerSet = false;
 }
 
 #else
 
+void x11Start() {}
 void x11MarkModal(SDL_Window*) {}
 bool x11WindowExists(uint64_t) { return false; }
 bool x11Embed(SDL_Window*, uint64_t, int*, int*) { return false; }

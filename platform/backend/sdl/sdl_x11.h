@@ -9,6 +9,9 @@ struct SDL_Window;
 
 namespace plat::sdl {
 
+// Once SDL's video has started: the X errors that are no fault of the program (see
+// below) no longer end it.
+void x11Start();
 // Marks an SDL window, before it is first shown, as modal for its owner: the window
 // manager keeps the focus in it and does not raise the owner above it.
 void x11MarkModal(SDL_Window* w);
