@@ -255,8 +255,9 @@ void presentCanvas(const BoxWindow& b, const std::vector<uint8_t>& rgb, int widt
     Canvas c{bar, width, b.top};
     c.fill(0, 0, width, b.top, kHigh);
     static FontRef bold = createFont(FontDesc{12, 0, 700, false, 0x80, 0, "ＭＳ Ｐゴシック"});
-    label(c, bold ? bold : createFont(FontDesc{12, 0, 700, false, 0x80, 0, ""}), 4, 0, width - 8, b.top, b.caption, false,
-          kWhite);
+    FontRef f = bold ? bold : createFont(FontDesc{12, 0, 700, false, 0x80, 0, ""});
+    // A caption too long for the bar ends in "..." after a whole character.
+    if (f) label(c, f, 4, 0, width - 8, b.top, textEllipsis(*f, b.caption, width - 8), false, kWhite);
   }
   for (int j = 0; j < std::min(s->h, height + b.top); j++) {
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + j * s->pitch);
