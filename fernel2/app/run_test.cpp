@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -360,6 +361,91 @@ TEST_F(Sample, TheRecordStoneSavesAndANewGameContinuesFromItsSlot) {
   EXPECT_NE(s.find(place), std::string::npos) << s;
   EXPECT_NE(s.find("gmMode = 0\n"), std::string::npos);
   EXPECT_NE(s.find("actor 2 0 kind=0x00010100"), std::string::npos);
+}
+
+// The share (0-1) of a frame picture's pixels that are like the reference's, and of
+// its commonest colour; {-1, -1} when either cannot be read.
+struct Likeness {
+  double same = -1, commonest = -1;
+};
+Likeness likeness(const std::string& png, const std::string& reference) {
+  plat::PngImage a, b;
+  if (!plat::readPng(png, a, nullptr) || !plat::readPng(reference, b, nullptr) || a.rgb.size() != b.rgb.size())
+    return {};
+  size_t n = a.rgb.size() / 3, same = 0;
+  std::map<uint32_t, size_t> colours;
+  for (size_t i = 0; i < n; i++) {
+    const uint8_t* p = &a.rgb[3 * i];
+    same += std::equal(p, p + 3, &b.rgb[3 * i]);
+    colours[uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]]++;
+  }
+  size_t most = 0;
+  for (const auto& c : colours) most = std::max(most, c.second);
+  return {double(same) / double(n), double(most) / double(n)};
+}
+
+// A save at the record stone loaded on each path a player takes shows the saved field:
+// the stone's own "Load", the title's LOAD and then the main menu's ロード in that game,
+// and the main menu's ロード in a new game. The title's load closes the title's screen
+// wipe over the field, which the field opens again; every later load the same.
+TEST_F(Sample, EveryLoadOfASaveShowsTheSavedField) {
+  ASSERT_EQ(REGsetSavePath("FernelQuorra2nd", "C:\\SAVE"), 1);
+  std::filesystem::create_directories(sb.driveC() + "/SAVE");
+  const std::string stone = "5 +LEFT\n12 -LEFT\n20 +Z\n23 -Z\n40 +Z\n100 -Z\n110 +Z\n113 -Z\n130 +DOWN\n133 -DOWN\n";
+  // Slot 0, then "はい" in the confirmation, from frame f on.
+  auto slotYes = [](int f) {
+    return std::to_string(f) + " +Z\n" + std::to_string(f + 3) + " -Z\n" + std::to_string(f + 10) + " +DOWN\n" +
+           std::to_string(f + 13) + " -DOWN\n" + std::to_string(f + 20) + " +Z\n" + std::to_string(f + 23) + " -Z\n";
+  };
+  // The main menu (Enter), up to ロード, Z, slot 0 and "はい", from frame f on.
+  auto menuLoad = [&](int f) {
+    return std::to_string(f) + " +RETURN\n" + std::to_string(f + 3) + " -RETURN\n" + std::to_string(f + 20) + " +UP\n" +
+           std::to_string(f + 23) + " -UP\n" + std::to_string(f + 40) + " +Z\n" + std::to_string(f + 43) + " -Z\n" +
+           slotYes(f + 70);
+  };
+  std::string s, t;
+  play("--start-mode 11 --frames 240", stone + "150 +Z\n153 -Z\n" + slotYes(180), &s, &t);
+  ASSERT_TRUE(std::filesystem::exists(sb.driveC() + "/SAVE/save0.sav"));
+
+  // The stone's "Load" (down twice in its choice): the reference picture of the field.
+  std::string ref = sb.scratch() + "/stone";
+  play("--start-mode 11 --frames 280 --frames-out '" + ref + "'", stone + "140 +DOWN\n143 -DOWN\n150 +Z\n153 -Z\n" + slotYes(180),
+       &s, &t);
+  const std::string reference = ref + "/frame000280.png";
+  EXPECT_LT(likeness(reference, reference).commonest, 0.8);
+  const struct {
+    const char* what;
+    std::string args, keys;
+    std::vector<std::pair<int, int>> loads;  // the frame of "はい", and one well after the load
+  } kPaths[] = {
+      // Past the logo, the prologue and the build-up; LOAD; later the main menu's.
+      {"title LOAD, then the main menu's", "--start-mode 10 --frames 830",
+       "100 +Z\n103 -Z\n160 +Z\n163 -Z\n330 +Z\n333 -Z\n390 +Z\n393 -Z\n" + slotYes(450) + menuLoad(650),
+       {{470, 640}, {740, 830}}},
+      {"the main menu's after a new game", "--start-mode 11 --frames 200", menuLoad(30), {{120, 200}}},
+  };
+  for (const auto& p : kPaths) {
+    SCOPED_TRACE(p.what);
+    std::string shots = sb.scratch() + "/path";
+    std::filesystem::remove_all(shots);
+    play(p.args + " --frames-out '" + shots + "'", p.keys, &s, &t);
+    EXPECT_NE(s.find("gmLoadChoice = 0\n"), std::string::npos);
+    auto at = [&](int f) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/frame%06d.png", f);
+      return likeness(shots + name, reference);
+    };
+    for (auto [yes, after] : p.loads) {
+      // The load took place: the screen went dark (or under the wipe) on its way...
+      double closed = 0;
+      for (int f = yes; f < yes + 40; f++) closed = std::max(closed, at(f).commonest);
+      EXPECT_GT(closed, 0.95) << "load at " << yes;
+      // ...and shows the field again.
+      Likeness l = at(after);
+      EXPECT_LT(l.commonest, 0.8) << "frame " << after;
+      EXPECT_GT(l.same, 0.9) << "frame " << after;
+    }
+  }
 }
 
 // A walk as a person keys it: each step holds its keys ("UP", "DOWN+LEFT", ...) for its

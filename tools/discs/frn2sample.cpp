@@ -23,6 +23,9 @@ placePlayer 6 12 0 1
 camera 0 0 0 0
 setPalette 0
 music 2 1
+; a load from a list closes the screen wipe, if there is one (the title's lives on into
+; the field): the field opens it again
+wipeControl 0
 ; the hero's blade in hand 0, once a game (flag 102): a continue keeps the saved bag;
 ; the other slots, which a new game leaves at bag record 0, empty
 ifflag 102 armed
