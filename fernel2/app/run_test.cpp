@@ -448,6 +448,83 @@ TEST_F(Sample, EveryLoadOfASaveShowsTheSavedField) {
   }
 }
 
+// The pixels of a rectangle of two frame pictures that differ; the box around them
+// in *where when given; -1 when either cannot be read.
+long differing(const std::string& a, const std::string& b, Rect r, Rect* where = nullptr) {
+  plat::PngImage x, y;
+  if (!plat::readPng(a, x, nullptr) || !plat::readPng(b, y, nullptr) || x.rgb.size() != y.rgb.size()) return -1;
+  long n = 0;
+  int x0 = x.width, y0 = x.height, x1 = -1, y1 = -1;
+  for (int py = std::max(r.y, 0); py < std::min(r.y + r.h, x.height); py++)
+    for (int px = std::max(r.x, 0); px < std::min(r.x + r.w, x.width); px++) {
+      size_t i = (size_t(py) * size_t(x.width) + size_t(px)) * 3;
+      if (std::equal(&x.rgb[i], &x.rgb[i] + 3, &y.rgb[i])) continue;
+      n++;
+      x0 = std::min(x0, px), y0 = std::min(y0, py), x1 = std::max(x1, px), y1 = std::max(y1, py);
+    }
+  if (where) *where = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+  return n;
+}
+
+// X in the ring menu throws the chosen thing away, as C does not: after the chest's 30
+// gold, with the gold in front of the ring (its information "30 GOLD"), C closes the
+// ring and keeps it; X drops a coin at the hero's feet and the status shows no gold,
+// the ring only the blade; stepping onto the coin takes the gold back, and the status
+// and the ring show it as before.
+TEST_F(Sample, XInTheRingThrowsTheGoldToTheGroundWhereItCanBeTakenAgain) {
+  // The chest north of the start, its window, a turn to face south; the ring with the
+  // gold turned to the front.
+  const std::string chest = "5 +UP\n60 -UP\n70 +Z\n73 -Z\n90 +Z\n150 -Z\n160 +Z\n163 -Z\n170 +DOWN\n172 -DOWN\n"
+                            "200 +C\n203 -C\n230 +RIGHT\n232 -RIGHT\n";
+  // The ring again with its next entry in front (shown at 395), closed; the status.
+  const std::string ringAndStatus = "340 +C\n343 -C\n370 +RIGHT\n372 -RIGHT\n400 +C\n403 -C\n"
+                                    "430 +RETURN\n433 -RETURN\n450 +Z\n453 -Z\n";
+  const struct {
+    const char* name;
+    std::string keys;
+  } kRuns[] = {
+      {"kept", chest + "260 +C\n263 -C\n" + ringAndStatus},
+      {"taken again", chest + "260 +X\n263 -X\n300 +DOWN\n315 -DOWN\n" + ringAndStatus},
+      {"left", chest + "260 +X\n263 -X\n" + ringAndStatus},
+  };
+  std::map<std::string, std::string> shots, states;
+  for (const auto& r : kRuns) {
+    std::string s, t;
+    shots[r.name] = sb.scratch() + "/" + r.name;
+    play("--start-mode 11 --frames 490 --frames-out '" + shots[r.name] + "'", r.keys, &s, &t);
+    states[r.name] = s;
+  }
+  auto frame = [&](const char* run, int f) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame%06d.png", f);
+    return shots[run] + name;
+  };
+  // The gold record's amount (bag record 1) as the runs end.
+  EXPECT_NE(states["kept"].find("var[1039] = 30\n"), std::string::npos) << states["kept"];
+  EXPECT_NE(states["taken again"].find("var[1039] = 30\n"), std::string::npos) << states["taken again"];
+  EXPECT_EQ(states["left"].find("var[1039]"), std::string::npos) << states["left"];
+  EXPECT_NE(states["left"].find("chr=0x00230009"), std::string::npos);  // the coin still lies there
+
+  // The field after the throw differs from the kept run's only by the coin below the hero
+  // (on the screen at 192, 255; the picture shows the screen 16 px in).
+  Rect coin{};
+  EXPECT_GT(differing(frame("kept", 300), frame("left", 300), {0, 0, 640, 480}, &coin), 50);
+  EXPECT_GE(coin.x, 192 + 16 - 20);
+  EXPECT_LE(coin.x + coin.w, 192 + 16 + 20);
+  EXPECT_GE(coin.y, 255 + 16);
+  EXPECT_LE(coin.y + coin.h, 255 + 16 + 40);
+
+  // The ring's information window (432, 320): the gold, then the gold taken again, or
+  // the blade alone.
+  const Rect info{448, 336, 144, 96};
+  EXPECT_EQ(differing(frame("kept", 255), frame("taken again", 395), info), 0);
+  EXPECT_GT(differing(frame("kept", 255), frame("left", 395), info), 50);
+  // The status screen's GOLD figure (the right of its second line).
+  const Rect gold{176 + 256, 48 + 20, 128, 24};
+  EXPECT_EQ(differing(frame("kept", 490), frame("taken again", 490), gold), 0);
+  EXPECT_GT(differing(frame("kept", 490), frame("left", 490), gold), 20);
+}
+
 // A walk as a person keys it: each step holds its keys ("UP", "DOWN+LEFT", ...) for its
 // frames, or with taps > 0 holds them (none: "") while Z is tapped that often, 15 frames
 // apart; a frame of nothing between steps. The track and the frame it ends on.

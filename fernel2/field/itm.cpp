@@ -667,4 +667,8 @@ void ITMmoveItem(ActRecord* a, int bounce, bool airDrag) {
     a->vel[0] /= 2;
     a->vel[1] /= 2;
   }
+  // Contact bits are the frame's: a touch that goes on is not new the next frame, one
+  // that ended and begins again is. Kept, a touch made while the item could not yet
+  // be taken would leave it on the ground until the next freeze.
+  a->contact = 0;
 }

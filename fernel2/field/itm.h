@@ -75,7 +75,7 @@ ActRecord* ITMdrop(uint32_t code);
 void ITMdropExec(ActRecord* a);
 // A lying item's move of the frame: carry, push and velocity with walls ignored,
 // platforms, push-out; in the air it falls (and slows when airDrag), on the ground a
-// vertical speed of 1.0 or more bounces back divided by bounce.
+// vertical speed of 1.0 or more bounces back divided by bounce; its contact bits cleared.
 void ITMmoveItem(ActRecord* a, int bounce, bool airDrag);
 // Takes the record of a picked-up dropped item: 0 taken, -1 no room.
 int ITMcollect(ActRecord* a);
