@@ -265,7 +265,7 @@ TEST_F(Sample, TheMenuStatusOptionsAndShopTextsSitInTheirWindows) {
   const Rect menuFrame = at(8, 8, 176, 168), menuCell = at(24, 24, 144, 136);
   const Rect statusFrame = at(144, 16, 416, 224), statusCell = at(160, 32, 384, 176);
   const Rect optionsFrame = at(64, 112, 256, 224), optionsCell = at(80, 128, 384, 176);
-  const Rect helpFrame = at(64, 320, 304, 128), helpCell = at(80, 336, 320, 144);
+  const Rect helpFrame = at(64, 320, 256, 128), helpCell = at(80, 336, 320, 144);
   const Rect lowerFrame = at(80, 300, 512, 148), lowerCell = at(96, 316, 448, 112);
   const Rect priceFrame = at(416, 224, 176, 96), priceCell = at(432, 240, 144, 64);
   const Rect infoFrame = at(416, 304, 176, 128), infoCell = at(432, 320, 144, 96);
@@ -523,6 +523,31 @@ TEST_F(Sample, XInTheRingThrowsTheGoldToTheGroundWhereItCanBeTakenAgain) {
   const Rect gold{176 + 256, 48 + 20, 128, 24};
   EXPECT_EQ(differing(frame("kept", 490), frame("taken again", 490), gold), 0);
   EXPECT_GT(differing(frame("kept", 490), frame("left", 490), gold), 20);
+}
+
+// The main menu's 持物整理 opens the arrange grid at (16, 16): its frame ends where the
+// trade grid's does, inside the field with its right border drawn, and leaves the
+// field beside it as it was.
+TEST_F(Sample, TheArrangeWindowLiesWholeInsideTheField) {
+  std::string s, t, shots = sb.scratch() + "/arrange";
+  play("--start-mode 11 --frames 100 --frames-out '" + shots + "'", "30 +RETURN\n33 -RETURN\n50 +DOWN\n53 -DOWN\n70 +Z\n73 -Z\n",
+       &s, &t);
+  EXPECT_NE(s.find("chr=0x00310031"), std::string::npos) << "the grid's right piece (cel 49)";
+  plat::PngImage img;
+  ASSERT_TRUE(plat::readPng(shots + "/frame000100.png", img, nullptr));
+  // The frame's rows 16-144 on the screen, 32-160 in the picture; its right border is
+  // the white column of screen x 591 (the grid's 16 px margin from the field's edge).
+  auto white = [&](int x) {
+    int n = 0;
+    for (int y = 36; y < 156; y++) {
+      const uint8_t* p = &img.rgb[(size_t(y) * size_t(img.width) + size_t(x)) * 3];
+      n += p[0] == 255 && p[1] == 255 && p[2] == 255;
+    }
+    return n;
+  };
+  EXPECT_EQ(white(16 + 16), 120) << "left border";
+  EXPECT_EQ(white(16 + 591), 120) << "right border";
+  EXPECT_EQ(differing(shots + "/frame000020.png", shots + "/frame000100.png", {16 + 592, 16, 16, 160}), 0);
 }
 
 // A walk as a person keys it: each step holds its keys ("UP", "DOWN+LEFT", ...) for its
