@@ -13,6 +13,10 @@ constexpr int ITM_RECORDS = 80;
 // Record i of the item area (0-79) in the game variables.
 ItemRecord* ITMrecord(int i);
 
+// Whether the loaded "item.sq" has the shape its look-ups need (its tables and what
+// they name inside the file); a file that has not is named on standard error, and the
+// game goes on with the look-ups that fail.
+bool ITMcheckData();
 // Fills out from the code; a look-up that leaves "item.sq" writes "Item Code Error.\n"
 // and leaves the record as far as it was built. 0.
 int ITMdecode(uint32_t code, ItemRecord* out);
