@@ -875,6 +875,30 @@ goto figIdle
   EXPECT_NE(s.find("actFreezeMask = 4\n"), std::string::npos);
 }
 
+// A folder where "system.sav" goes takes none of the settings' writes, at the start-up
+// or from the options (the music one step down, Z): standard error names it once, and
+// the game goes on with its settings.
+TEST_F(Program, AFolderInPlaceOfTheSettingsFileIsNamed) {
+  ASSERT_EQ(REGsetSavePath("FernelQuorra2nd", "C:\\SAVE"), 1);
+  std::string folder = sb.driveC() + "/SAVE/system.sav";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(plat::writeHostFile(sb.scratch() + "/options.txt",
+                                  "30 +RETURN\n33 -RETURN\n50 +DOWN\n53 -DOWN\n60 +DOWN\n63 -DOWN\n70 +Z\n73 -Z\n"
+                                  "90 +LEFT\n93 -LEFT\n110 +Z\n113 -Z\n"));
+  std::string state = sb.scratch() + "/state.txt";
+  Outcome r = fernel2("--headless --start-mode 11 --frames 130 --input '" + sb.scratch() + "/options.txt' --state-out '" +
+                      state + "'");
+  EXPECT_EQ(r.code, 1) << r.err;
+  std::string line = "Fernel2: cannot use C:\\SAVE\\system.sav (" + folder + "): a folder, not a file\n";
+  size_t at = r.err.find(line);
+  EXPECT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(line, at + 1), std::string::npos) << "told once";
+  std::string s;
+  ASSERT_TRUE(plat::readHostFile(state, s));
+  EXPECT_NE(s.find("gmBgmVolume = 115\n"), std::string::npos) << s;  // the step down holds for the run
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
 TEST_F(Program, AContinueOfAWrittenSlotRestoresItsVariables) {
   ASSERT_EQ(REGsetSavePath("FernelQuorra2nd", "C:\\SAVE"), 1);
   SavFile f = SAVWnew(SavKind::Slot);
