@@ -37,7 +37,7 @@ TEST_F(FixtureImages, EffectScriptsEndAndTheCallersGroupFinishes) {
   put(5);
   c->targetMode = 14;  // the enemies: one effect each for the per-target modes
   ActTask* caller = ACTcreate(nullptr, 0);
-  BTLeffectOf(caller)->slot[0] = 0;
+  caller->bytes60[2] = 0;
   for (int id : {2, 12, 16, 27, 50, 7, 6}) {
     SCOPED_TRACE(id);
     BTLspawnEvent(caller, id);
@@ -104,7 +104,7 @@ TEST_F(FixtureImages, AShownBlowsAmountRisesAsItsDigits) {
     Combatant* c = put(0);
     c->amount = uint16_t(k.amount);
     ActTask* caller = ACTcreate(nullptr, 0);
-    BTLeffectOf(caller)->slot[0] = 0;
+    caller->bytes60[2] = 0;
     BTLspawnEvent(caller, 7);  // the amount, which shows the damage number
     ACTarmGroup(caller);
     for (int f = 0; f < 3; f++) ACTexecAll();
