@@ -169,8 +169,8 @@ TEST_F(DiscDamage, Fernel2) {
 // start-up fails (exit code 1), a refused script image after its box (the member told
 // by the archive). A damaged archive of pictures or maps, or a picture (a texture, a
 // surface), the room's model or the map's item table in one, is named and the game
-// plays on to the end of the run, as the Part has its file functions fail and the
-// game go on.
+// plays on to the end of the run without it, its file functions failing and the game
+// going on.
 TEST_F(DiscDamage, Kyr4_1) {
   const std::string incompatible = plat::u8str(u8"互換性のないデータ");
   const Case kCases[] = {
