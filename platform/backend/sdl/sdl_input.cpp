@@ -1,6 +1,7 @@
 #include "platform/backend/sdl/sdl_input.h"
 
 #include "platform/backend/input_live.h"
+#include "platform/backend/sdl/sdl_display.h"
 #include "platform/input.h"
 
 #ifdef GP25_HAVE_SDL
@@ -194,7 +195,11 @@ void inputEvent(const SDL_Event& e) {
         m.down = e.window.event == SDL_WINDOWEVENT_MINIMIZED;
         live::notify(m);
       }
-      if (e.window.event == SDL_WINDOWEVENT_CLOSE) live::notify(live::Event{live::EventKind::Close});
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        live::Event c{live::EventKind::Close};
+        c.code = int(programWindow(e.window.windowID));
+        live::notify(c);
+      }
       break;
     case SDL_DROPFILE:
       if (e.drop.file) {
