@@ -488,7 +488,11 @@ Hwnd createWindow(uint32_t exStyle, const std::string& className, const std::str
     setMainWindowCloser([](int code) { sendMessage(gMain, WM_CLOSE, WParam(code), 0); });
   }
   if (topLevel) {
-    if (!backendOps().openWindow(r.id, cp932ToUtf8(title), r.clientW, r.clientH, w == gMain))
+    uint32_t frame = 0;
+    if ((style & WS_CAPTION) == WS_CAPTION) frame |= FRAME_CAPTION;
+    if ((style & WS_CAPTION) == WS_CAPTION && (style & WS_SYSMENU) && !(c->style & CS_NOCLOSE)) frame |= FRAME_CLOSE;
+    if (style & WS_MINIMIZEBOX) frame |= FRAME_MINIMISE;
+    if (!backendOps().openWindow(r.id, cp932ToUtf8(title), r.clientW, r.clientH, w == gMain, frame))
       debugOut("createWindow : no window system; the window stays invisible");
     else if (width > 0 && height > 0)
       placeClient(w);
