@@ -115,8 +115,12 @@ int MNUinstallTitle(int row) {
   if (!INSinstallDialog(&r)) return 0;
   INSprogressOpen(t.title);
   int installed = INSinstallFiles(row, r.base);
-  if (installed && r.option && !hadSave) INSmakeSaveFolder(row, r.base, 0);
-  INSprogressFinish();
+  // Only an install that happened is shown finished: one the user declined (or one
+  // whose failure its box told) closes the window at once, back to the title's page.
+  if (installed) {
+    if (r.option && !hadSave) INSmakeSaveFolder(row, r.base, 0);
+    INSprogressFinish();
+  }
   INSprogressCloseDetail();
   return installed;
 }
