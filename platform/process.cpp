@@ -29,10 +29,38 @@ namespace {
 MainWindowCloser gCloser;
 std::string gStartError;
 
+// Why a start fails, in both languages of the boxes; a %s in one stands for the detail.
+enum class StartFault { NotThere, NotRunHere, FolderMissing, PageMissing, NoOpener, Refused };
+const struct {
+  const char* english;
+  const char* japanese;
+} kStartFaults[] = {
+    {"the file is not there", "ファイルがありません。"},
+    {"this system does not run it", "このシステムでは実行できないプログラムです。"},
+    {"its folder %s is not there", "フォルダ「%s」がありません。"},
+    {"the page is not there", "ページがありません。"},
+    {"the browser (xdg-open) cannot open it: xdg-open is not installed (Debian's xdg-utils)",
+     "ブラウザ（xdg-open）で開けません。xdg-open がインストールされていません（Debian の xdg-utils）。"},
+    {"%s", "%s"},
+};
+StartFault gFault = StartFault::NotThere;
+std::string gFaultWhat, gFaultDetail;
+
+std::string faultText(bool japanese) {
+  const auto& f = kStartFaults[int(gFault)];
+  std::string text = japanese ? f.japanese : f.english;
+  size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, gFaultDetail);
+  return gFaultWhat + (japanese ? "：" : ": ") + text;
+}
+
 // A start that failed: the reason is kept for the caller's box, logged, and told on
 // standard error, where a person who started the program from a terminal looks.
-int startFailed(const std::string& what, const std::string& why) {
-  gStartError = what + ": " + why;
+int startFailed(const std::string& what, StartFault fault, const std::string& detail = "") {
+  gFault = fault;
+  gFaultWhat = what;
+  gFaultDetail = detail;
+  gStartError = faultText(false);
   debugOut("startProgram : cannot start " + gStartError);
   std::fprintf(stderr, "cannot start %s\n", gStartError.c_str());
   return -1;
@@ -69,14 +97,13 @@ int openInHostBrowser(const std::string& argText) {
   std::string page = argText;
   if (page.size() >= 2 && page.front() == '"' && page.back() == '"') page = page.substr(1, page.size() - 2);
   std::string host = resolvePath(page);
-  if (host.empty()) return startFailed(page, "the page is not there");
+  if (host.empty()) return startFailed(page, StartFault::PageMissing);
   std::string url = fileUrl(host);
   std::string opener = "xdg-open";
   std::vector<char*> argv = {opener.data(), url.data(), nullptr};
   pid_t pid = -1;
   if (int rc = posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv.data(), environ))
-    return startFailed("the browser (xdg-open) for " + page,
-                       rc == ENOENT ? std::string("xdg-open is not installed (Debian's xdg-utils)") : std::strerror(rc));
+    return rc == ENOENT ? startFailed(page, StartFault::NoOpener) : startFailed(page, StartFault::Refused, opener + ": " + std::strerror(rc));
   return int(pid);
 }
 
@@ -127,12 +154,13 @@ int startProgram(const std::string& winPath, const std::string& argText, const s
   if (exe.empty()) {
     std::string host = resolvePath(winPath);
     struct stat st;
-    return startFailed(winPath, host.empty() || stat(host.c_str(), &st) != 0
-                                    ? "the file is not there"
-                                    : "it is not one of the disc's programs nor a program of this system");
+    // A file that is there but neither one of the programs we build nor one of the
+    // host's: a Windows program of the disc's own (its checker, an installer).
+    return startFailed(winPath, host.empty() || stat(host.c_str(), &st) != 0 ? StartFault::NotThere
+                                                                              : StartFault::NotRunHere);
   }
   std::string work = resolvePath(winWorkDir.empty() ? currentDir() : winWorkDir);
-  if (work.empty()) return startFailed(winPath, "its folder " + winWorkDir + " is not there");
+  if (work.empty()) return startFailed(winPath, StartFault::FolderMissing, winWorkDir);
   std::vector<std::string> args = {exe};
   if (batch) args.push_back(full);
   else if (!argText.empty()) args.push_back(argText);
@@ -160,11 +188,13 @@ int startProgram(const std::string& winPath, const std::string& argText, const s
   int rc = posix_spawn(&pid, exe.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return startFailed(winPath, exe + ": " + std::strerror(rc));
+  if (rc != 0) return startFailed(winPath, StartFault::Refused, exe + ": " + std::strerror(rc));
   return int(pid);
 }
 
 const std::string& lastStartError() { return gStartError; }
+
+std::string lastStartError(bool japanese) { return gStartError.empty() ? gStartError : faultText(japanese); }
 
 int waitProgram(int pid) {
   if (pid <= 0) return -1;
