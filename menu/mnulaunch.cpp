@@ -11,6 +11,7 @@
 #include "platform/drives.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
+#include "platform/quitsignal.h"
 #include "platform/window.h"
 #include "services/drive.h"
 #include "services/exec.h"
@@ -64,6 +65,9 @@ void stopSound() {
 
 void reopenSound() {
   MnuState& s = MNUstate();
+  // A program that ended because the menu is asked to end (a signal) leaves the
+  // sound closed: the menu ends next, within its time.
+  if (plat::quitSignal()) return;
   MSDinit(uintptr_t(s.window), MSD_MIDI | MSD_WAVE);
   s.clickBank = WAVloadBank(0, "GPmenu.wlk");
   s.songStarted = MIDplayFile(0, "GPmenu.mlk", 0);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <spawn.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -183,7 +184,11 @@ int startProgram(const std::string& winPath, const std::string& argText, const s
   posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
+  // Where this program passes its quit signals on (waitProgram), the program gets a
+  // process group of its own: the terminal's Ctrl+C then reaches it once, from us,
+  // not twice (a second one ends a program at once).
   if (batch) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  else if (quitSignalsCaught()) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
   pid_t pid = -1;
   int rc = posix_spawn(&pid, exe.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawnattr_destroy(&attr);
@@ -196,19 +201,46 @@ const std::string& lastStartError() { return gStartError; }
 
 std::string lastStartError(bool japanese) { return gStartError.empty() ? gStartError : faultText(japanese); }
 
+namespace {
+
+void sleep20ms() {
+  timespec ts{0, 20 * 1000000L};
+  nanosleep(&ts, nullptr);
+}
+
+// The program this one waits for is asked to end by the signal that ends this one,
+// and given what is left of this one's own time to end (our programs end within half
+// a second); one that is still there then is killed. It is gone when this returns.
+void endWithUs(pid_t pid, int sig) {
+  kill(pid, sig);
+  int status = 0;
+  for (int waited = 0; waited < 500; waited += 20) {
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) return;
+    sleep20ms();
+  }
+  kill(pid, SIGKILL);
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
 int waitProgram(int pid) {
   if (pid <= 0) return -1;
   if (pid == kRecordedPid) return 0;
   int status = 0;
   // Looked at every 20 ms rather than blocked on, so that a signal asking this
-  // program to end is not held up by the one it waits for (which goes on).
+  // program to end is not held up by the one it waits for, which ends with it.
   while (true) {
     pid_t r = waitpid(pid_t(pid), &status, WNOHANG);
     if (r == pid_t(pid)) break;
     if (r < 0 && errno != EINTR) return -1;
-    if (quitSignal()) return -1;
-    timespec ts{0, 20 * 1000000L};
-    nanosleep(&ts, nullptr);
+    if (int sig = quitSignal()) {
+      endWithUs(pid_t(pid), sig);
+      return -1;
+    }
+    sleep20ms();
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
