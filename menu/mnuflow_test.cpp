@@ -475,6 +475,47 @@ TEST_F(FlowRun, ACancelledInstallIsNotShownFinished) {
   EXPECT_EQ(disks(), fresh);
 }
 
+// A base the installer made after asking goes with what the menu removes last from
+// it, when it is empty; kept while it holds a kept save folder or the user's file.
+TEST_F(Flow, TheMenusUninstallTakesTheBaseItMade) {
+  const struct {
+    const char* name;
+    bool keepSave, userFile;
+    bool gone;
+  } cases[] = {{"saves deleted", false, false, true},
+               {"saves kept", true, false, false},
+               {"the user's file in it", false, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    SetUp();
+    std::string before = state();
+    install(1, "C:\\Games\\RPG");
+    ASSERT_TRUE(REGisMadeBase("C:\\Games"));
+    if (c.userFile) { ASSERT_TRUE(plat::writeHostFile(sb.driveC() + "/Games/notes.txt", "mine")); }
+    if (c.keepSave) dialogs({"103 check 1011 0"});
+    dialogs({"103 click 1"});
+    ASSERT_EQ(MNUuninstallTitle(1), 1);
+    EXPECT_EQ(exists("C:\\Games"), !c.gone);
+    EXPECT_EQ(exists("C:\\Games\\RPG\\Talvero\\Gramport Vol.25\\Fernel2\\Savedata"), c.keepSave);
+    if (c.gone) { EXPECT_EQ(state(), before); }
+    std::filesystem::remove_all(sb.driveC() + "/Games");
+    REGdeleteTitle("FernelQuorra2nd");
+  }
+  // A save folder alone, made in a new base and deleted by the save utility.
+  restart();
+  SetUp();
+  std::string before = state();
+  dialogs({"105 set 1010 C:\\Saves", "105 click 1"});
+  ASSERT_EQ(MNUmakeSaveFolder(1), 1);
+  TTLreadInstallState();
+  ASSERT_TRUE(exists("C:\\Saves\\Talvero\\Gramport Vol.25\\Fernel2\\Savedata"));
+  dialogs({"106 click 1018"});
+  EXPECT_EQ(MNUsaveUtility(1), 1);
+  EXPECT_FALSE(exists("C:\\Saves"));
+  EXPECT_EQ(state(), before);
+}
+
 TEST_F(Flow, ABaseThatNamesNoFolderFailsLikeAMissingOne) {
   const std::string longBase = "C:\\" + std::string(240, 'x');
   const struct {
