@@ -17,7 +17,7 @@ endif()
 # The programs in a real window under an X server of the test's own, with and without
 # a window manager; skipped in a headless-only build.
 foreach(gp25_case install windowed kyrwindowed fullscreen preview previewin modal scale scaledmenu progress previewclose
-                  boxframe launcher destroyed)
+                  boxframe launcher destroyed launchfail gameend)
   foreach(gp25_wm "" wm)
     if(gp25_wm)
       set(gp25_name RealWindow.${gp25_case}UnderWindowManager)

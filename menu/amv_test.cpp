@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -13,6 +15,8 @@
 #include "platform/backend/headless/headless_movie.h"
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/debug.h"
+#include "platform/drives.h"
+#include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/locale.h"
 #include "platform/movie.h"
@@ -236,6 +240,63 @@ TEST_F(Player, TheDecoderGivesTheMoviesDurationAndPixels) {
       EXPECT_EQ(plat::headless::playingVoices(), 0);
       ASSERT_EQ(AMVplay(), 1);
     }
+  }
+}
+
+// A movie cut short (its end lost, or only its frames' list, its RIFF size made to
+// fit) is named on standard error the project's way, by the stand-in and by the
+// decoder, which keeps its own lines to the debug log; what there is of it still
+// plays. A frame whose chunk says a wrong size (the third) only the decoder finds.
+TEST_F(Player, AMovieCutShortIsNamed) {
+  AviSound sound;
+  sound.channels = 1, sound.rate = 22050, sound.bits = 16;
+  sound.pcm.assign(44100, 0x10);
+  const std::vector<uint8_t> whole = AVIbuild(289, 217, 10, 5, sound);
+  auto put32 = [](std::vector<uint8_t>& b, size_t at, size_t v) {
+    for (int k = 0; k < 4; k++) b[at + k] = uint8_t(v >> (8 * k));
+  };
+  std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(whole.size() * 2 / 3));
+  std::vector<uint8_t> fitted = cut;
+  put32(fitted, 4, fitted.size() - 8);
+  std::vector<uint8_t> frame = whole;
+  std::string text(whole.begin(), whole.end());
+  size_t third = text.find("00db", text.find("00db", text.find("00db") + 8) + 8);
+  ASSERT_NE(third, std::string::npos);
+  put32(frame, third + 4, 1000);
+  const std::string name = std::string(program_invocation_short_name) + ": cannot use D:\\movie\\movie1.avi (" +
+                           plat::resolvePath(kMovie) + "): ";
+  const struct {
+    const char* name;
+    const std::vector<uint8_t>& avi;
+    bool decode;
+    std::string err;
+  } cases[] = {{"cut", cut, false, name + "cut short\n"},
+               {"cut", cut, true, name + "cut short\n"},
+               {"cut, the RIFF size fitted", fitted, false, name + "cut short\n"},
+               {"cut, the RIFF size fitted", fitted, true, name + "cut short\n"},
+               {"a frame's size wrong", frame, false, ""},
+               {"a frame's size wrong", frame, true, name + "damaged (not of its kind)\n"}};
+  for (const auto& c : cases) {
+    if (c.decode && !plat::decoderAvailable()) continue;
+    SCOPED_TRACE(std::string(c.name) + (c.decode ? ", decoded" : ", the stand-in"));
+    ASSERT_TRUE(plat::writeHostFile(disc.path + "/movie/movie1.avi", std::string(c.avi.begin(), c.avi.end())));
+    plat::forgetToldBadFiles();
+    if (c.decode) setenv("GP25_MOVIE", "decode", 1);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(AMVinit(), 1);
+    ASSERT_EQ(AMVrenderFile(kOwner, kMovie, 176, 81, 288, 216), 1);
+    ASSERT_EQ(AMVshowVideo(), 1);
+    ASSERT_EQ(AMVplay(), 1);
+    plat::frameBoundary();
+    if (c.decode) { EXPECT_EQ(plat::windowPixel(kOwner, 176 + 100, 81 + 50), AVIpatternPixel(289, 217, 0, 100, 50)); }
+    for (int i = 0; i < 30; i++) {
+      plat::headless::advanceClock(100);
+      plat::frameBoundary();
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("GP25_MOVIE");
+    EXPECT_EQ(err, c.err);
+    AMVrelease();
   }
 }
 

@@ -93,12 +93,15 @@ std::string checkedBase(const char* base) {
   return INSwithoutBackslash(b);
 }
 
-// Missing: ask, and create it on OK. False on Cancel.
-bool ensureBase(const char* base, const char* caption) {
+// Missing: ask, and create it on OK with every missing level (those made in *made).
+// False on Cancel.
+bool ensureBase(const char* base, const char* caption, std::vector<std::string>* made = nullptr) {
   std::string b = checkedBase(base);
+  if (made) made->clear();
   if (SYSenterPath(b.c_str())) return true;
   if (box(caption, kQuestion, kAskCreate, b.c_str()) != plat::IDOK) return false;
-  SYSmakePath(b.c_str());
+  std::vector<std::string> missing = INSmissingLevels(b);
+  if (SYSmakePath(b.c_str()) && made) *made = missing;
   return true;
 }
 
@@ -200,8 +203,22 @@ int INScopyTree(const char* target, const char* source, int progress) {
 
 int INSinstallFiles(int row, const char* base) {
   KeepFolder keep;
-  if (!ensureBase(base, kInsCaption)) return 0;
-  return installTitle(row, base, true, true);
+  std::vector<std::string> made;
+  if (!ensureBase(base, kInsCaption, &made)) return 0;
+  if (!installTitle(row, base, true, true)) return 0;
+  INSrecordMadeBase(made);
+  return 1;
+}
+
+std::vector<std::string> INSmissingLevels(const std::string& folder) {
+  std::vector<std::string> levels;
+  for (std::string p = INSwithoutBackslash(folder); p.size() >= 4 && !SYSisFolder(p.c_str()); p = INSparentFolder(p))
+    levels.insert(levels.begin(), p);
+  return levels;
+}
+
+void INSrecordMadeBase(const std::vector<std::string>& levels) {
+  for (const std::string& l : levels) REGsetMadeBase(l.c_str());
 }
 
 int INSinstallBatch(int row, const char* base) {
@@ -213,6 +230,8 @@ int INSuninstallFiles(int row, int deleteSave) {
   KeepFolder keep;
   TitleRecord& t = TTLtitles()[row];
   bool keepSave = !deleteSave && t.savePath[0];
+  // The levels above the title and save folders that may go, asked while the records last.
+  int instLevels = INSlevelsAbove(t.instPath, 2), saveLevels = INSlevelsAbove(t.savePath, 3);
   if (keepSave) plat::setFileAttributes(t.savePath, plat::FILE_ATTRIBUTE_READONLY);
   INSdeleteTree(t.instPath);
   INSdeleteShortcut(kInsGroup, t.title);
@@ -226,7 +245,7 @@ int INSuninstallFiles(int row, int deleteSave) {
   if (deleteSave && t.savePath[0]) {
     saves--;
     INSdeleteTree(t.savePath);
-    removeLevelsAbove(t.savePath, 3);
+    removeLevelsAbove(t.savePath, saveLevels);
   }
   TTLsetCounts(installed, saves);
   // The counters may be stale (a record written by another program since): the
@@ -236,7 +255,7 @@ int INSuninstallFiles(int row, int deleteSave) {
     INSdeleteShortcut(kInsGroup, kInsUninstallerName);
     REGdeleteUninstall();
   }
-  if (t.instPath[0]) removeLevelsAbove(INSparentFolder(t.instPath), 1);
+  if (t.instPath[0]) removeLevelsAbove(INSparentFolder(t.instPath), instLevels - 1);
   return 1;
 }
 
@@ -247,13 +266,15 @@ int INSmakeSaveFolder(int row, const char* base, int showDone) {
     box(kInsSaveMakeCaption, kInformation, kNotHardDisk);
     return 0;
   }
-  if (!ensureBase(base, kInsSaveMakeCaption)) return 0;
+  std::vector<std::string> made;
+  if (!ensureBase(base, kInsSaveMakeCaption, &made)) return 0;
   std::string folder = INSsaveFolder(t, base);
   bool existed = SYSisFolder(folder.c_str());
   SYSmakePath(folder.c_str());
   std::string cdSave = INScdRoot() + t.cdFolder + "\\" + t.saveFolder;
   if (!existed && SYSisFolder(cdSave.c_str())) INScopyTree(folder.c_str(), cdSave.c_str(), 0);
   REGsetSavePath(t.titleId, folder.c_str());
+  INSrecordMadeBase(made);
   std::snprintf(t.savePath, sizeof t.savePath, "%s", folder.c_str());
   if (showDone) box(kInsSaveMakeCaption, kPlain, "セーブ領域を作成しました。");
   return 1;
@@ -279,7 +300,7 @@ int INSdeleteSaveFolder(int row) {
       plat::IDOK)
     return 0;
   INSdeleteTree(t.savePath);
-  if (!t.instPath[0]) removeLevelsAbove(t.savePath, 3);
+  if (!t.instPath[0]) removeLevelsAbove(t.savePath, INSlevelsAbove(t.savePath, 3));
   REGdeleteSavePath(t.titleId);
   box(kInsUtilityCaption, kPlain, "セーブ領域を削除しました。");
   return 1;
@@ -329,7 +350,8 @@ void INSmoveSave(int row, const char* folder) {
           "「%s」から「%s」へセーブ領域を移動します。元のセーブ領域は、削除されます。よろしいですか？", t.savePath,
           moved.c_str()) != plat::IDOK)
     return;
-  if (!ensureBase(folder, kInsUtilityCaption)) return;
+  std::vector<std::string> made;
+  if (!ensureBase(folder, kInsUtilityCaption, &made)) return;
   SYSmakePath(moved.c_str());
   // The old folder goes only once the new one holds all of it.
   if (!INScopyTree(moved.c_str(), t.savePath, 0)) {
@@ -337,9 +359,10 @@ void INSmoveSave(int row, const char* folder) {
     return;
   }
   INSdeleteTree(t.savePath);
-  if (!t.instPath[0]) removeLevelsAbove(t.savePath, 3);
+  if (!t.instPath[0]) removeLevelsAbove(t.savePath, INSlevelsAbove(t.savePath, 3));
   REGdeleteSavePath(t.titleId);
   REGsetSavePath(t.titleId, moved.c_str());
+  INSrecordMadeBase(made);
   std::snprintf(t.savePath, sizeof t.savePath, "%s", moved.c_str());
   box(kInsUtilityCaption, kPlain, "セーブ領域を移動しました。");
 }

@@ -4,6 +4,8 @@
 // moving its save folder, and copying folder trees with progress. Every operation
 // leaves the current folder as it found it (the menu folder).
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "menu/instree.h"
 
@@ -16,6 +18,12 @@ extern const char* const kInsUtilityCaption;   // "Gramport ｾｰﾌﾞﾃﾞ�
 int INSinstallFiles(int row, const char* base);
 // One title of the batch set-up (the caller made the base and set the progress total).
 int INSinstallBatch(int row, const char* base);
+// The levels of a folder that are missing, from the top one down to the folder itself
+// (none when it is there).
+std::vector<std::string> INSmissingLevels(const std::string& folder);
+// Records the levels of a base folder made after the user's OK (once a record is
+// there), for the last uninstall to remove them when they are empty.
+void INSrecordMadeBase(const std::vector<std::string>& levels);
 int INSuninstallFiles(int row, int deleteSave);
 int INSmakeSaveFolder(int row, const char* base, int showDone);
 int INSclearSaveData(int row);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/backend/headless/headless_boxes.h"
+#include "platform/backend.h"
 #include "platform/testing.h"
 #include "services/drive.h"
 #include "tools/discs/insdisc.h"
@@ -223,4 +226,48 @@ TEST_F(InsDlg, TheInputSettingsAcceptOnlyRangesInOrder) {
   // Bad numbers keep it open: the answers ran out, Enter did nothing, command 2 ended it.
   const plat::ShownDialog& d = plat::headless::shownDialogs()[0];
   EXPECT_EQ(d.snapshots.back().answer, "key enter (no answer)");
+}
+
+// In a real window the install dialog's text wraps as the system's Japanese text does:
+// its first line runs on past the title's blank ("「連載RPG Fernel Quorra」") to the
+// control's edge, not broken there half empty.
+TEST(InsDlgReal, TheInstallTextFillsItsFirstLine) {
+  plat::XDisplay x;
+  GP25_START_XVFB(x);
+  static std::string prefix;
+  plat::Sandbox box;
+  prefix = box.prefix();
+  int rc = plat::runWithDisplay(x.name(), [] {
+    plat::shutdown();
+    plat::Options o;
+    o.prefix = prefix;
+    o.windowed = true;
+    if (!plat::init(o, nullptr) || plat::isHeadless()) return 2;
+    TTLinitTables();
+    SetupRequest r{};
+    std::snprintf(r.base, sizeof r.base, "C:\\");
+    r.title = TTLtitles()[1].title;
+    r.installFolder = TTLtitles()[1].installFolder;
+    if (!plat::headless::queueDialogAnswer("102 click 2")) return 3;
+    if (INSinstallDialog(&r) != 0) return 4;
+    const plat::DlgBitmap& p = plat::headless::shownDialogs().back().picture;
+    if (p.width < 300) return 5;
+    // The right end of the ink of each band of text rows, from the top.
+    std::vector<int> ends;
+    bool inside = false;
+    for (int y = 0; y < p.height / 3 && ends.size() < 3; y++) {
+      int right = -1;
+      for (int i = 0; i < p.width; i++) {
+        const uint8_t* c = &p.rgb[(size_t(y) * size_t(p.width) + size_t(i)) * 3];
+        if (c[0] == 0 && c[1] == 0 && c[2] == 0) right = i;
+      }
+      if (right >= 0 && !inside) ends.push_back(right);
+      if (right >= 0) ends.back() = std::max(ends.back(), right);
+      inside = right >= 0;
+    }
+    if (ends.size() < 3) return 6;
+    return ends[0] * 10 >= ends[1] * 9 ? 0 : 7;
+  });
+  EXPECT_EQ(rc, 0) << "2 no platform, 3 bad answer, 4 result, 5 not drawn, 6 fewer than three lines, 7 the first line "
+                      "broken short";
 }

@@ -77,13 +77,18 @@ uint32_t setClock() {
   return now;
 }
 
-// The menu's frame steps without the tick, then every waiting message. A quit taken
-// here is held until the window closes, for the loop that owns it.
-void drawAndPump() {
+// The menu's frame steps without the tick.
+void drawFrame() {
   MNUbuildDrawList();
   MNUsortDrawList();
   GRPdrawList(MNUdrawList());
   GRPpresentTiles();
+}
+
+// A frame, then every waiting message. A quit taken here is held until the window
+// closes, for the loop that owns it.
+void drawAndPump() {
+  drawFrame();
   INSpumpMessages(-1);
 }
 
@@ -113,10 +118,7 @@ void close(void (*palette)(), const int* lists, int count) {
     TSKcontrol(TSKC_SHOW, uint32_t(lists[i]));
     TSKcontrol(TSKC_RESUME, uint32_t(lists[i]));
   }
-  MNUbuildDrawList();
-  MNUsortDrawList();
-  GRPdrawList(MNUdrawList());
-  GRPpresentTiles();
+  drawFrame();
   plat::showWindow(g.menuWindow, plat::SW_SHOW);
 }
 
@@ -208,6 +210,9 @@ TaskRecord* INSprogressOpen(const char* caption) {
     g.figure->animFrame = 0;
     g.figure->animTime = now;
   }
+  // Its own picture from the start: a question asked before the copy's first file
+  // (the base to be made) shows over it, not over the menu's page left in the buffer.
+  drawFrame();
   return g.figure;
 }
 

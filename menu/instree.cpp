@@ -101,6 +101,15 @@ std::string INSparentFolder(const std::string& path) {
   return out;
 }
 
+int INSlevelsAbove(const std::string& folder, int toMaker) {
+  std::string base = folder;
+  for (int i = 0; i <= toMaker; i++) base = INSparentFolder(base);
+  int levels = toMaker;
+  // A drive root is nobody's to remove.
+  for (; base.size() >= 4 && REGisMadeBase(base.c_str()); base = INSparentFolder(base)) levels++;
+  return levels;
+}
+
 int INSmayDelete(const char* folder) {
   for (const TitleRecord* t = TTLtitles(); t < TTLtitles() + kTtlTitles && t->title; t++) {
     if (instShape(t->instPath, *t) &&

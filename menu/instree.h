@@ -24,6 +24,13 @@ std::string INSwithoutBackslash(const std::string& path);
 // two-byte character: "" when it has none.
 std::string INSparentFolder(const std::string& path);
 
+// How many levels above a folder of the layout go when they are empty: toMaker, the
+// levels up to and with its maker folder (2 above a title folder, 3 above a save
+// folder), and the levels of the base above the maker folder that the installer made
+// after asking (services/reg.h, REGisMadeBase), one by one up from the maker folder.
+// Asked before the last record goes, which takes that note with it.
+int INSlevelsAbove(const std::string& folder, int toMaker);
+
 // Whether a folder tree may be deleted: a title's recorded instPath of the layout's
 // shape "X:\...\Talvero\Gramport Vol.25\<installFolder>", its recorded savePath of
 // that shape plus "\<saveFolder>", or the product folder above either.

@@ -115,8 +115,12 @@ int MNUinstallTitle(int row) {
   if (!INSinstallDialog(&r)) return 0;
   INSprogressOpen(t.title);
   int installed = INSinstallFiles(row, r.base);
-  if (installed && r.option && !hadSave) INSmakeSaveFolder(row, r.base, 0);
-  INSprogressFinish();
+  // Only an install that happened is shown finished: one the user declined (or one
+  // whose failure its box told) closes the window at once, back to the title's page.
+  if (installed) {
+    if (r.option && !hadSave) INSmakeSaveFolder(row, r.base, 0);
+    INSprogressFinish();
+  }
   INSprogressCloseDetail();
   return installed;
 }
@@ -193,12 +197,14 @@ int MNUbatchSetup() {
   }
   std::string folder = base;
   if (!(folder.size() == 3 && folder[1] == ':')) folder = INSwithoutBackslash(folder);
+  std::vector<std::string> made;
   if (!SYSenterPath(folder.c_str())) {
     if (!ask(kInsCaption, format1("「%s」は存在しません。作成しますか？", folder.c_str()))) {
       plat::setCurrentDir(MNUstate().menuFolder);
       return 0;
     }
-    SYSmakePath(folder.c_str());
+    made = INSmissingLevels(folder);
+    if (!SYSmakePath(folder.c_str())) made.clear();
   }
   if (MNUstate().menuFolder[0]) plat::setCurrentDir(MNUstate().menuFolder);
   uint64_t total = 0;
@@ -211,9 +217,10 @@ int MNUbatchSetup() {
     TitleRecord& t = TTLtitles()[row];
     bool hadSave = t.savePath[0] != 0;
     plat::setWindowText(INSprogressWindow(), format1("「%s」をインストール中です", t.title));
+    if (!INSinstallBatch(row, base)) continue;
+    INSrecordMadeBase(made);
     // A save folder only for a title that had none, as the single install does.
-    if (INSinstallBatch(row, base) && !hadSave && (t.titleFlags & (TITLE_SAVEDATA | TITLE_NEEDSAVE)))
-      INSmakeSaveFolder(row, base, 0);
+    if (!hadSave && (t.titleFlags & (TITLE_SAVEDATA | TITLE_NEEDSAVE))) INSmakeSaveFolder(row, base, 0);
   }
   plat::setWindowText(INSprogressWindow(), kInsProduct);
   INSprogressFinish();

@@ -24,6 +24,8 @@
 #include "platform/backend/headless/headless_drives.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
+#include "platform/png.h"
+#include "platform/text.h"
 #include "platform/backend/headless/headless_boxes.h"
 #include "platform/registry.h"
 #include "services/reg.h"
@@ -437,6 +439,81 @@ TEST_F(FlowRun, InstallSaveUtilityBatchAndTheUninstallerLeaveTheFreshPrefix) {
   for (std::string line; std::getline(lines, line);)
     if (line.find("Backup") == std::string::npos) kept += line + "\n";
   EXPECT_EQ(kept, fresh);
+}
+
+// An install the player stops at the base's question: the progress window shows its
+// own picture while asking, never claims an end, and nothing is recorded or made.
+TEST_F(FlowRun, ACancelledInstallIsNotShownFinished) {
+  ASSERT_TRUE(written);
+  std::string fresh = disks();
+  std::string frames = sb.scratch() + "/frames";
+  ASSERT_EQ(gpmenu("install:1", "--dialog '102 set 1010 C:\\G2' --dialog '102 click 1' --answer cancel --frames-out '" +
+                                    frames + "'"),
+            1)
+      << errors();
+  EXPECT_NE(errors().find(plat::u8str(u8"「C:\\G2」は存在しません。作成しますか？ -> cancel")), std::string::npos)
+      << errors();
+  int shown = 0;
+  for (const auto& e : std::filesystem::directory_iterator(frames)) {
+    if (e.path().filename().string().rfind("GPinst", 0) != 0) continue;
+    plat::PngImage png;
+    ASSERT_TRUE(plat::readPng(e.path().string(), png, nullptr)) << e.path();
+    ASSERT_EQ(png.width * 1000 + png.height, 320240);
+    auto at = [&](int x, int y) {
+      const uint8_t* p = &png.rgb[size_t(y * png.width + x) * 3];
+      return unsigned(p[0] << 16 | p[1] << 8 | p[2]);
+    };
+    SCOPED_TRACE(e.path().filename().string());
+    EXPECT_EQ(at(10, 10), kInsDiscBackground);   // its background, not the menu's page
+    EXPECT_EQ(at(100, 20), kInsDiscBackground);  // no finished message (cell 13 at 60,5)
+    EXPECT_EQ(at(200, 215), 0xF8F8F8u);          // the font's white in 16 bits: "100" still to do
+    shown++;
+  }
+  EXPECT_GE(shown, 1);
+  EXPECT_EQ(run("disctool", "menu titles").find("C:\\G2"), std::string::npos);
+  EXPECT_EQ(run("disctool", "reg list").find("Gramport25"), std::string::npos);
+  EXPECT_EQ(disks(), fresh);
+}
+
+// A base the installer made after asking goes with what the menu removes last from
+// it, when it is empty; kept while it holds a kept save folder or the user's file.
+TEST_F(Flow, TheMenusUninstallTakesTheBaseItMade) {
+  const struct {
+    const char* name;
+    bool keepSave, userFile;
+    bool gone;
+  } cases[] = {{"saves deleted", false, false, true},
+               {"saves kept", true, false, false},
+               {"the user's file in it", false, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    restart();
+    SetUp();
+    std::string before = state();
+    install(1, "C:\\Games\\RPG");
+    ASSERT_TRUE(REGisMadeBase("C:\\Games"));
+    if (c.userFile) { ASSERT_TRUE(plat::writeHostFile(sb.driveC() + "/Games/notes.txt", "mine")); }
+    if (c.keepSave) dialogs({"103 check 1011 0"});
+    dialogs({"103 click 1"});
+    ASSERT_EQ(MNUuninstallTitle(1), 1);
+    EXPECT_EQ(exists("C:\\Games"), !c.gone);
+    EXPECT_EQ(exists("C:\\Games\\RPG\\Talvero\\Gramport Vol.25\\Fernel2\\Savedata"), c.keepSave);
+    if (c.gone) { EXPECT_EQ(state(), before); }
+    std::filesystem::remove_all(sb.driveC() + "/Games");
+    REGdeleteTitle("FernelQuorra2nd");
+  }
+  // A save folder alone, made in a new base and deleted by the save utility.
+  restart();
+  SetUp();
+  std::string before = state();
+  dialogs({"105 set 1010 C:\\Saves", "105 click 1"});
+  ASSERT_EQ(MNUmakeSaveFolder(1), 1);
+  TTLreadInstallState();
+  ASSERT_TRUE(exists("C:\\Saves\\Talvero\\Gramport Vol.25\\Fernel2\\Savedata"));
+  dialogs({"106 click 1018"});
+  EXPECT_EQ(MNUsaveUtility(1), 1);
+  EXPECT_FALSE(exists("C:\\Saves"));
+  EXPECT_EQ(state(), before);
 }
 
 TEST_F(Flow, ABaseThatNamesNoFolderFailsLikeAMissingOne) {

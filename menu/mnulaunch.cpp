@@ -11,6 +11,7 @@
 #include "platform/drives.h"
 #include "platform/msgbox.h"
 #include "platform/process.h"
+#include "platform/quitsignal.h"
 #include "platform/window.h"
 #include "services/drive.h"
 #include "services/exec.h"
@@ -49,11 +50,12 @@ bool sameLetter(char a, char b) {
 }
 
 // Runs a program through the system service: the path in a buffer of its own, the
-// arguments (null for none) one text.
-void run(const std::string& path, const char* args) {
+// arguments (null for none) one text. False when it could not be started: the caller
+// tells so once its window and page are back, so the box stands over the menu.
+bool run(const std::string& path, const char* args) {
   char buffer[260];
   std::snprintf(buffer, sizeof buffer, "%s", path.c_str());
-  if (!SYSexecWait(buffer, sizeof buffer, args)) MNUtellStartFailure();
+  return SYSexecWait(buffer, sizeof buffer, args) != 0;
 }
 
 void stopSound() {
@@ -63,6 +65,9 @@ void stopSound() {
 
 void reopenSound() {
   MnuState& s = MNUstate();
+  // A program that ended because the menu is asked to end (a signal) leaves the
+  // sound closed: the menu ends next, within its time.
+  if (plat::quitSignal()) return;
   MSDinit(uintptr_t(s.window), MSD_MIDI | MSD_WAVE);
   s.clickBank = WAVloadBank(0, "GPmenu.wlk");
   s.songStarted = MIDplayFile(0, "GPmenu.mlk", 0);
@@ -82,11 +87,12 @@ void openPage(const char* page) {
   MNUhideList(MNU_LIST_GAMES);
   MNUhideList(MNU_LIST_SYSTEM);
   stopSound();
-  run(s.browserPath, path.c_str());
+  bool started = run(s.browserPath, path.c_str());
   reopenSound();
   MNUshowList(MNU_LIST_GAMES);
   MNUshowList(MNU_LIST_SYSTEM);
   showWindow(true);
+  if (!started) MNUtellStartFailure();
 }
 
 // The Java runtime's check: false when the user declined its installation.
@@ -96,8 +102,11 @@ bool javaRuntimeReady() {
   uint32_t language = SYSgetLanguage();
   uint8_t byte;
   if (REGgetSysByte("Language", &byte)) language = byte;
-  run(std::string(MNUstate().menuFolder) + "\\activex\\" + (language == 17 ? "jawint.exe" : "wintdist.exe"), "");
-  box("ランタイムファイルをインストールしました。", kNote);
+  // An installer that could not start installed nothing: its box says so instead.
+  if (run(std::string(MNUstate().menuFolder) + "\\activex\\" + (language == 17 ? "jawint.exe" : "wintdist.exe"), ""))
+    box("ランタイムファイルをインストールしました。", kNote);
+  else
+    MNUtellStartFailure();
   return true;
 }
 
@@ -142,7 +151,10 @@ std::string chooseProgram(const TitleRecord& t) {
 }  // namespace
 
 void MNUtellStartFailure() {
-  box(("プログラムを起動できませんでした。\n" + plat::lastStartError()).c_str(), kWarn);
+  // In the language of the box's buttons: the user's.
+  bool japanese = SYSgetLanguage() == 17;
+  std::string head = japanese ? "プログラムを起動できませんでした。\n" : "The program could not be started.\n";
+  box((head + plat::lastStartError(japanese)).c_str(), kWarn);
 }
 
 void MNUlaunchTitle(int row) {
@@ -161,10 +173,11 @@ void MNUlaunchTitle(int row) {
   MNUhideList(MNU_LIST_PICTURE);
   MNUhideList(MNU_LIST_DETAIL);
   MNUhideList(MNU_LIST_ZONES);
+  bool started = true;
   if (t.titleFlags & TITLE_HTML) {
     if (s.browserPath[0]) {
       stopSound();
-      run(s.browserPath, path.c_str());
+      started = run(s.browserPath, path.c_str());
       reopenSound();
     } else {
       box(kNoBrowser, kNote);
@@ -172,7 +185,7 @@ void MNUlaunchTitle(int row) {
   } else {
     stopSound();
     plat::WinRect r = plat::windowRect(s.window);
-    run(path, nullptr);
+    started = run(path, nullptr);
     plat::moveWindow(s.window, r.left, r.top, r.right - r.left, r.bottom - r.top, true);
     reopenSound();
   }
@@ -180,6 +193,7 @@ void MNUlaunchTitle(int row) {
   MNUshowList(MNU_LIST_DETAIL);
   MNUshowList(MNU_LIST_ZONES);
   showWindow(true);
+  if (!started) MNUtellStartFailure();
 }
 
 void MNUopenHtmlTop() { openPage(kTtlHtmlTop); }
@@ -191,7 +205,7 @@ void MNUrunChecker() {
   TSKcontrol(TSKC_PAUSE, MNU_LIST_GAMES);
   TSKcontrol(TSKC_PAUSE, MNU_LIST_SYSTEM);
   stopSound();
-  run(cdRoot() + "gpmenu" + "\\Gpschk.exe", nullptr);
+  bool started = run(cdRoot() + "gpmenu" + "\\Gpschk.exe", nullptr);
   // Half a second after it ended before the sound comes back.
   plat::sleepMs(500);
   reopenSound();
@@ -201,4 +215,5 @@ void MNUrunChecker() {
   plat::setFocus(s.window);
   plat::setForegroundWindow(s.window);
   plat::bringWindowToTop(s.window);
+  if (!started) MNUtellStartFailure();
 }

@@ -263,6 +263,56 @@ TEST_F(Launch, TheCheckerRunsBehindTheDisabledWindowAndSoundComesBack) {
   EXPECT_EQ(plat::currentDir(), "D:\\gpmenu");
 }
 
+// The menu on the fixture disc whose starts are real: the disc's programs there are no
+// programs of ours nor of the host.
+class LaunchFails : public MenuTest {};
+
+// A start that fails is told once the menu's window and page are back, its box over
+// them, in the user's language (that of the box's buttons); the menu goes on as after
+// the program.
+TEST_F(LaunchFails, TheBoxStandsOverTheMenuInTheUsersLanguage) {
+  struct Case {
+    const char* name;
+    std::function<void()> launch;
+    const char* what;
+    const char* english;
+    const char* japanese;
+  } cases[] = {
+      {"a title", [] { MNUlaunchTitle(2); }, "D:\\Title3\\Title3.exe", "this system does not run it",
+       "このシステムでは実行できないプログラムです。"},
+      {"the top page, its browser gone",
+       [] {
+         std::snprintf(MNUstate().browserPath, sizeof MNUstate().browserPath, "C:\\WINDOWS\\GONE.EXE");
+         MNUopenHtmlTop();
+       },
+       "C:\\WINDOWS\\GONE.EXE", "the file is not there", "ファイルがありません。"},
+      {"the checker", MNUrunChecker, "D:\\gpmenu\\Gpschk.exe", "this system does not run it",
+       "このシステムでは実行できないプログラムです。"},
+  };
+  for (uint16_t lang : {0x411, 0x409}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(lang));
+      restart();
+      start();
+      plat::setUserDefaultLangId(lang);
+      plat::headless::clearShownBoxes();
+      plat::headless::queueAnswer(plat::IDOK);  // the title's question about its save folder
+      c.launch();
+      ASSERT_FALSE(plat::headless::shownBoxes().empty());
+      const plat::ShownBox& b = plat::headless::shownBoxes().back();
+      EXPECT_EQ(b.caption, "Gramport menu version 2.00");
+      EXPECT_EQ(b.style, kWarn);
+      EXPECT_EQ(b.text, lang == 0x411 ? std::string("プログラムを起動できませんでした。\n") + c.what + "：" + c.japanese
+                                      : std::string("The program could not be started.\n") + c.what + ": " + c.english);
+      EXPECT_TRUE(b.overMain);
+      EXPECT_TRUE(plat::isWindowVisible(MNUstate().window));
+      EXPECT_TRUE(plat::isWindowEnabled(MNUstate().window));
+      EXPECT_EQ(MNUstate().songStarted, 1);
+    }
+  }
+  plat::setUserDefaultLangId(0);
+}
+
 }  // namespace
 
 TEST(GPmenuLaunch, APlayClickStartsTheTitleWithItsQuestionAnswered) {
@@ -288,9 +338,12 @@ TEST(GPmenuLaunch, APlayOfATitleThatCannotStartTellsThePlayer) {
   ASSERT_TRUE(plat::writeHostFile(disc.path + "/Title3/Title3.exe", "MZ"));
   std::string track = "2 " + clientAt(5, 5) + " +LMB\n4 -LMB\n40 " + clientAt(310, 330) + " +LMB\n42 -LMB\n60 " +
                       clientAt(570, 70) + " +LMB\n62 -LMB\n";
+  // A Japanese system's box.
+  setenv("GP25_LANGID", "0x411", 1);
   MenuRun r = runGpmenu(sb, disc.path, track, "--frames 120 --answer ok");
+  unsetenv("GP25_LANGID");
   EXPECT_EQ(r.code, 1) << r.err;
-  EXPECT_NE(r.err.find("cannot start D:\\Title3\\Title3.exe: it is not one of the disc's programs"), std::string::npos)
+  EXPECT_NE(r.err.find("cannot start D:\\Title3\\Title3.exe: this system does not run it\n"), std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("box [Gramport menu version 2.00] " + plat::cp932ToUtf8("プログラムを起動できませんでした。")),
             std::string::npos)

@@ -35,6 +35,7 @@ struct Movie {
   uint32_t since = 0;    // the clock's reading then
   MovieWindow window;
   int64_t shownFrame = -1;  // the frame last put into the owner's image
+  std::string path;         // the file rendered (Windows path), told of when damaged
 };
 
 namespace {
@@ -85,7 +86,9 @@ void showFrames() {
     if (!m.rendered || !w.visible || w.owner == Hwnd::None || w.width <= 0 || w.height <= 0) continue;
     std::vector<uint32_t> pixels;
     int64_t f = 0;
-    if (!frameOf(m, &f, pixels) || f == m.shownFrame) continue;
+    bool shown = frameOf(m, &f, pixels);
+    if (m.decoder && decoderDamaged(m.decoder)) reportBadFile(m.path, FileFault::NotItsKind);
+    if (!shown || f == m.shownFrame) continue;
     m.shownFrame = f;
     putWindowPixels(w.owner, w.x, w.y, w.width, w.height, pixels.data());
   }
@@ -108,6 +111,22 @@ void loadSound(Movie* m, const std::string& hostPath) {
   fmt.channels = 2, fmt.bits = 16, fmt.rate = kMixRate;
   m->voice = voiceCreate(fmt, uint32_t(pcm.size() * 2));
   if (m->voice) voiceWrite(m->voice, 0, pcm.data(), uint32_t(pcm.size() * 2));
+}
+
+// Whether the file holds all that its RIFF header and its top-level chunks (the
+// headers' list, the frames' list, the index) say they hold.
+bool chunksFit(File* f, const std::string& head) {
+  uint64_t size = fileSize(f);
+  if (uint64_t(le32(head, 4)) + 8 > size) return false;
+  for (uint64_t at = 12; at + 8 <= size;) {
+    std::string chunk(8, '\0');
+    size_t got = 0;
+    if (!fileSeek(f, at) || !fileRead(f, chunk.data(), 8, &got) || got != 8) return false;
+    uint64_t length = le32(chunk, 4);
+    if (at + 8 + length > size) return false;
+    at += 8 + length + (length & 1);
+  }
+  return true;
 }
 
 }  // namespace
@@ -159,10 +178,15 @@ bool movieRender(Movie* m, const std::string& winPath) {
   std::string bytes(4096, '\0');
   size_t got = 0;
   bool read = fileRead(f, bytes.data(), bytes.size(), &got);
-  fileClose(f);
   bytes.resize(read ? got : 0);
   AviHeader h;
-  if (!readAviHeader(bytes, h)) return false;
+  bool avi = readAviHeader(bytes, h);
+  bool whole = !avi || chunksFit(f, bytes);
+  fileClose(f);
+  if (!avi) return false;
+  // What there is plays, and the person is told.
+  if (!whole) reportBadFile(winPath, FileFault::CutShort);
+  m->path = winPath;
   decoderClose(m->decoder);
   m->decoder = nullptr;
   if (m->voice) voiceDestroy(m->voice);

@@ -9,6 +9,9 @@ extern "C" {
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
+#include <mutex>
+
+#include "platform/debug.h"
 #endif
 
 namespace plat {
@@ -22,11 +25,32 @@ struct MovieDecoder {
   AVFrame* current = nullptr;  // the frame on show
   AVFrame* next = nullptr;     // decoded ahead, not due yet
   bool haveCurrent = false, haveNext = false, ended = false;
+  bool damaged = false;
   double currentAt = -1;
   SwsContext* scaler = nullptr;
 };
 
 namespace {
+
+// FFmpeg's own lines go to the debug log: a person is told of a bad movie by the
+// movie service, in the programs' own words (platform/files.h).
+// A line may come in pieces: each thread's is kept until it ends.
+void logLine(void* object, int level, const char* format, va_list args) {
+  if (level > av_log_get_level()) return;
+  thread_local std::string pending;
+  thread_local int prefix = 1;
+  char piece[1024];
+  av_log_format_line2(object, level, format, args, piece, sizeof piece, &prefix);
+  pending += piece;
+  if (pending.empty() || pending.back() != '\n') return;
+  debugOut("FFmpeg : " + pending);
+  pending.clear();
+}
+
+void takeLog() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_callback(logLine); });
+}
 
 double timeOf(const MovieDecoder& d, const AVFrame* f) {
   int64_t ts = f->best_effort_timestamp;
@@ -40,16 +64,24 @@ bool decodeNext(MovieDecoder& d) {
   while (true) {
     int r = avcodec_receive_frame(d.codec, d.next);
     if (r == 0) return true;
+    if (r != AVERROR(EAGAIN) && r != AVERROR_EOF) d.damaged = true;
     if (r != AVERROR(EAGAIN) || d.ended) return false;
     AVPacket* p = av_packet_alloc();
     if (!p) return false;
     bool fed = false;
-    while (av_read_frame(d.format, p) >= 0) {
+    int got;
+    while ((got = av_read_frame(d.format, p)) >= 0) {
       bool ours = p->stream_index == d.stream;
-      if (ours) fed = avcodec_send_packet(d.codec, p) >= 0;
+      if (ours) {
+        if (p->flags & AV_PKT_FLAG_CORRUPT) d.damaged = true;
+        int sent = avcodec_send_packet(d.codec, p);
+        if (sent < 0 && sent != AVERROR(EAGAIN)) d.damaged = true;
+        fed = sent >= 0;
+      }
       av_packet_unref(p);
       if (ours) break;
     }
+    if (got < 0 && got != AVERROR_EOF) d.damaged = true;
     av_packet_free(&p);
     if (!fed) {
       d.ended = true;
@@ -70,6 +102,7 @@ void rewind(MovieDecoder& d) {
 bool decoderAvailable() { return true; }
 
 MovieDecoder* decoderOpen(const std::string& hostPath) {
+  takeLog();
   auto* d = new MovieDecoder;
   bool ok = avformat_open_input(&d->format, hostPath.c_str(), nullptr, nullptr) == 0 &&
             avformat_find_stream_info(d->format, nullptr) >= 0;
@@ -130,7 +163,10 @@ bool decoderFrameAt(MovieDecoder* d, double seconds, int width, int height, std:
   return true;
 }
 
+bool decoderDamaged(const MovieDecoder* d) { return d->damaged; }
+
 bool decoderSound(const std::string& hostPath, uint32_t rate, std::vector<int16_t>& out) {
+  takeLog();
   out.clear();
   AVFormatContext* format = nullptr;
   if (avformat_open_input(&format, hostPath.c_str(), nullptr, nullptr) != 0) return false;
@@ -187,6 +223,7 @@ bool decoderSound(const std::string& hostPath, uint32_t rate, std::vector<int16_
 
 struct MovieDecoder {};
 bool decoderSound(const std::string&, uint32_t, std::vector<int16_t>&) { return false; }
+bool decoderDamaged(const MovieDecoder*) { return false; }
 bool decoderAvailable() { return false; }
 MovieDecoder* decoderOpen(const std::string&) { return nullptr; }
 void decoderClose(MovieDecoder* d) { delete d; }

@@ -22,6 +22,10 @@ double decoderDuration(const MovieDecoder* d);
 bool decoderFrameAt(MovieDecoder* d, double seconds, int width, int height, std::vector<uint32_t>& out,
                     int64_t* frame);
 
+// Whether the decoder met a damaged packet or frame (the movie plays on with what it
+// can decode). The decoder's own messages go to the debug log.
+bool decoderDamaged(const MovieDecoder* d);
+
 // The whole sound track of a host file as interleaved 16-bit stereo at rate Hz;
 // false when it has none the decoder can read.
 bool decoderSound(const std::string& hostPath, uint32_t rate, std::vector<int16_t>& out);

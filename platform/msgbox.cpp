@@ -4,6 +4,7 @@
 #include "platform/debug.h"
 #include "platform/display.h"
 #include "platform/locale.h"
+#include "platform/window.h"
 
 namespace plat {
 
@@ -65,9 +66,10 @@ std::string boxButtonText(int id) { return boxButtonText(id, (userDefaultLangId(
 int messageBox(const std::string& caption, const std::string& text, uint32_t style) {
   // The box waits for the user: the frame drawn before it shows first.
   presentIfChanged();
+  bool overMain = mainWindow() != Hwnd::None && isWindowVisible(mainWindow());
   int answer = backendOps().messageBox(caption, text, style);
   if (gShown.size() >= kShownLimit) gShown.erase(gShown.begin(), gShown.begin() + kShownLimit / 2);
-  gShown.push_back({caption, text, style, answer});
+  gShown.push_back({caption, text, style, answer, overMain});
   debugOut("messageBox : " + caption + " : " + text);
   return answer;
 }

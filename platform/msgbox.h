@@ -35,6 +35,7 @@ struct ShownBox {
   std::string text;
   uint32_t style;
   int answer;
+  bool overMain = false;  // the program's main window was on show under it
 };
 
 // The boxes shown so far (the latest ten thousand at least), and their clearing.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <spawn.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -29,10 +30,38 @@ namespace {
 MainWindowCloser gCloser;
 std::string gStartError;
 
+// Why a start fails, in both languages of the boxes; a %s in one stands for the detail.
+enum class StartFault { NotThere, NotRunHere, FolderMissing, PageMissing, NoOpener, Refused };
+const struct {
+  const char* english;
+  const char* japanese;
+} kStartFaults[] = {
+    {"the file is not there", "ファイルがありません。"},
+    {"this system does not run it", "このシステムでは実行できないプログラムです。"},
+    {"its folder %s is not there", "フォルダ「%s」がありません。"},
+    {"the page is not there", "ページがありません。"},
+    {"the browser (xdg-open) cannot open it: xdg-open is not installed (Debian's xdg-utils)",
+     "ブラウザ（xdg-open）で開けません。xdg-open がインストールされていません（Debian の xdg-utils）。"},
+    {"%s", "%s"},
+};
+StartFault gFault = StartFault::NotThere;
+std::string gFaultWhat, gFaultDetail;
+
+std::string faultText(bool japanese) {
+  const auto& f = kStartFaults[int(gFault)];
+  std::string text = japanese ? f.japanese : f.english;
+  size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, gFaultDetail);
+  return gFaultWhat + (japanese ? "：" : ": ") + text;
+}
+
 // A start that failed: the reason is kept for the caller's box, logged, and told on
 // standard error, where a person who started the program from a terminal looks.
-int startFailed(const std::string& what, const std::string& why) {
-  gStartError = what + ": " + why;
+int startFailed(const std::string& what, StartFault fault, const std::string& detail = "") {
+  gFault = fault;
+  gFaultWhat = what;
+  gFaultDetail = detail;
+  gStartError = faultText(false);
   debugOut("startProgram : cannot start " + gStartError);
   std::fprintf(stderr, "cannot start %s\n", gStartError.c_str());
   return -1;
@@ -69,14 +98,13 @@ int openInHostBrowser(const std::string& argText) {
   std::string page = argText;
   if (page.size() >= 2 && page.front() == '"' && page.back() == '"') page = page.substr(1, page.size() - 2);
   std::string host = resolvePath(page);
-  if (host.empty()) return startFailed(page, "the page is not there");
+  if (host.empty()) return startFailed(page, StartFault::PageMissing);
   std::string url = fileUrl(host);
   std::string opener = "xdg-open";
   std::vector<char*> argv = {opener.data(), url.data(), nullptr};
   pid_t pid = -1;
   if (int rc = posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv.data(), environ))
-    return startFailed("the browser (xdg-open) for " + page,
-                       rc == ENOENT ? std::string("xdg-open is not installed (Debian's xdg-utils)") : std::strerror(rc));
+    return rc == ENOENT ? startFailed(page, StartFault::NoOpener) : startFailed(page, StartFault::Refused, opener + ": " + std::strerror(rc));
   return int(pid);
 }
 
@@ -127,12 +155,13 @@ int startProgram(const std::string& winPath, const std::string& argText, const s
   if (exe.empty()) {
     std::string host = resolvePath(winPath);
     struct stat st;
-    return startFailed(winPath, host.empty() || stat(host.c_str(), &st) != 0
-                                    ? "the file is not there"
-                                    : "it is not one of the disc's programs nor a program of this system");
+    // A file that is there but neither one of the programs we build nor one of the
+    // host's: a Windows program of the disc's own (its checker, an installer).
+    return startFailed(winPath, host.empty() || stat(host.c_str(), &st) != 0 ? StartFault::NotThere
+                                                                              : StartFault::NotRunHere);
   }
   std::string work = resolvePath(winWorkDir.empty() ? currentDir() : winWorkDir);
-  if (work.empty()) return startFailed(winPath, "its folder " + winWorkDir + " is not there");
+  if (work.empty()) return startFailed(winPath, StartFault::FolderMissing, winWorkDir);
   std::vector<std::string> args = {exe};
   if (batch) args.push_back(full);
   else if (!argText.empty()) args.push_back(argText);
@@ -155,30 +184,63 @@ int startProgram(const std::string& winPath, const std::string& argText, const s
   posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
+  // Where this program passes its quit signals on (waitProgram), the program gets a
+  // process group of its own: the terminal's Ctrl+C then reaches it once, from us,
+  // not twice (a second one ends a program at once).
   if (batch) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  else if (quitSignalsCaught()) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
   pid_t pid = -1;
   int rc = posix_spawn(&pid, exe.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return startFailed(winPath, exe + ": " + std::strerror(rc));
+  if (rc != 0) return startFailed(winPath, StartFault::Refused, exe + ": " + std::strerror(rc));
   return int(pid);
 }
 
 const std::string& lastStartError() { return gStartError; }
+
+std::string lastStartError(bool japanese) { return gStartError.empty() ? gStartError : faultText(japanese); }
+
+namespace {
+
+void sleep20ms() {
+  timespec ts{0, 20 * 1000000L};
+  nanosleep(&ts, nullptr);
+}
+
+// The program this one waits for is asked to end by the signal that ends this one,
+// and given what is left of this one's own time to end (our programs end within half
+// a second); one that is still there then is killed. It is gone when this returns.
+void endWithUs(pid_t pid, int sig) {
+  kill(pid, sig);
+  int status = 0;
+  for (int waited = 0; waited < 500; waited += 20) {
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) return;
+    sleep20ms();
+  }
+  kill(pid, SIGKILL);
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
 
 int waitProgram(int pid) {
   if (pid <= 0) return -1;
   if (pid == kRecordedPid) return 0;
   int status = 0;
   // Looked at every 20 ms rather than blocked on, so that a signal asking this
-  // program to end is not held up by the one it waits for (which goes on).
+  // program to end is not held up by the one it waits for, which ends with it.
   while (true) {
     pid_t r = waitpid(pid_t(pid), &status, WNOHANG);
     if (r == pid_t(pid)) break;
     if (r < 0 && errno != EINTR) return -1;
-    if (quitSignal()) return -1;
-    timespec ts{0, 20 * 1000000L};
-    nanosleep(&ts, nullptr);
+    if (int sig = quitSignal()) {
+      endWithUs(pid_t(pid), sig);
+      return -1;
+    }
+    sleep20ms();
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -27,10 +27,14 @@ int startProgram(const std::string& winPath, const std::string& argText, const s
 // What the last failed start could not start and why ("C:\\X.exe: the file is not
 // there"); empty after a start that worked.
 const std::string& lastStartError();
+// The same told in Japanese or in English, for a box in the user's language.
+std::string lastStartError(bool japanese);
 // The host executable a Windows program path runs ("" when none).
 std::string programExecutable(const std::string& winPath);
 // Waits without a time limit for a started program; its exit code, -1 when it did
-// not end normally or was not ours.
+// not end normally or was not ours. When SIGINT or SIGTERM asks this program to end
+// meanwhile (platform/quitsignal.h), the started program gets the same signal and
+// ends with it: killed when it is still there half a second later.
 int waitProgram(int pid);
 
 // The program's main window receives WM_CLOSE with this code as its first parameter

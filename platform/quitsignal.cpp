@@ -81,4 +81,6 @@ void catchQuitSignals(void (*askToQuit)()) {
 
 int quitSignal() { return gSignal; }
 
+bool quitSignalsCaught() { return gPipe[0] >= 0; }
+
 }  // namespace plat

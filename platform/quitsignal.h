@@ -12,5 +12,8 @@ namespace plat {
 void catchQuitSignals(void (*askToQuit)());
 // The signal that asked the program to end, 0 while none has.
 int quitSignal();
+// Whether the handlers are installed (the program then passes the signal on to a
+// program it waits for, platform/process.h).
+bool quitSignalsCaught();
 
 }  // namespace plat

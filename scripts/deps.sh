@@ -8,6 +8,8 @@ pkgs=(cmake ninja-build g++ libtsan2 pkg-config libgtest-dev libgmock-dev libben
       libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev)
 # The real-window tests: X input and window queries, screenshots, a light window manager.
 pkgs+=(xdotool imagemagick openbox)
+# The menu's HTML pages open in the host's browser through xdg-open.
+pkgs+=(xdg-utils)
 # Mesa's software rasterizer (OSMesa): the 3D benchmarks' anchor.
 pkgs+=(libosmesa6-dev)
 missing=()

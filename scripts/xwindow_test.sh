@@ -39,6 +39,10 @@
 #               3D settings button again; Esc ends
 #   destroyed   Fernel2 --windowed's window destroyed by another program: the game
 #               ends, without an X error
+#   launchfail  Play of a title whose program this system does not run: the box that tells
+#               so stands above the menu's window, which shows the title's page under it
+#   gameend     the 2D game played from the menu, then SIGTERM (and again SIGINT) to the
+#               menu: the menu ends, and the game with it
 # With wm, openbox manages the windows. Exit 77 (skipped) in a headless-only build.
 set -uo pipefail
 build=$(cd "$1" && pwd)
@@ -116,6 +120,30 @@ others() {
 }
 one_other() { [ -n "$(others "$1" "$2")" ]; }
 viewable() { ! xh__not_viewable "$1"; }
+# The windows from bottom to top: the manager's list of its clients, else the root's
+# children in their stacking order (xwininfo lists the top first).
+stacking() {
+  if [ -n "$wm" ]; then
+    xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr ',' '\n' | while read -r h; do echo $((h)); done
+  else
+    xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p' | tac | while read -r h; do echo $((h)); done
+  fi
+}
+above() { # A over B
+  local a b
+  a=$(stacking | grep -nx "$1" | cut -d: -f1)
+  b=$(stacking | grep -nx "$2" | cut -d: -f1)
+  [ -n "$a" ] && [ -n "$b" ] && [ "$a" -gt "$b" ]
+}
+# The menu on the sample disc from its title screen to the page of the title whose
+# button is at (X, Y) on the top page (sets menu).
+menu_to_title() {
+  xh_run "$scratch/menu.log" "$bin/GPmenu" "${common[@]}"
+  menu=$(xh_window "$XH_PID" "" 30)
+  [ -n "$menu" ] || fail "the menu showed no window"
+  click_until "$menu" 5 5 30 pixel_is "$menu" 140 368 "16 88 144" || fail "the top page did not come"
+  click_until "$menu" "$1" "$2" 20 pixel_not "$menu" 577 136 || fail "the page of the title at $1,$2 did not come"
+}
 
 # Frnquo /p ID where ID is no window: the preview in a 152x112 window of its own (set
 # as id), under a caption bar of its own where no window manager frames it.
@@ -330,21 +358,6 @@ previewin)
   own_preview 4194000
   ;;
 modal)
-  # The windows from bottom to top: the manager's list of its clients, else the
-  # root's children in their stacking order (xwininfo lists the top first).
-  stacking() {
-    if [ -n "$wm" ]; then
-      xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //' | tr ',' '\n' | while read -r h; do echo $((h)); done
-    else
-      xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p' | tac | while read -r h; do echo $((h)); done
-    fi
-  }
-  above() { # A over B
-    local a b
-    a=$(stacking | grep -nx "$1" | cut -d: -f1)
-    b=$(stacking | grep -nx "$2" | cut -d: -f1)
-    [ -n "$a" ] && [ -n "$b" ] && [ "$a" -gt "$b" ]
-  }
   transient_for() { [ "$(( $(xprop -id "$1" WM_TRANSIENT_FOR | sed -n 's/.*# *//p') ))" = "$2" ]; }
   modal_state() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_MODAL; }
   focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
@@ -528,8 +541,63 @@ destroyed)
   # As when it is closed: the code of its quit.
   [ "$rc" = 1 ] || fail "the game ended with $rc, not as a close does (1)"
   ;;
+launchfail)
+  # Title3 of the sample disc is a Windows program of the disc's own, which this system
+  # does not run: its Play, OK to the save-folder question, and the failure's box.
+  GP25_LANGID=0x411 menu_to_title 310 330
+  xh_click "$menu" 570 70 1 120
+  xh_wait_for 20 one_other "$XH_PID" "$menu" || fail "no save-folder question after Play"
+  question=$(others "$XH_PID" "$menu" | head -1)
+  xh_key "$question" Return
+  xh_gone "$question" 10 || fail "the save-folder question stayed after Return"
+  # The next box is the failure's: the menu's window is on show under it, its page in sight.
+  xh_wait_for 20 one_other "$XH_PID" "$menu" || fail "no box told that Title3 could not start"
+  box=$(others "$XH_PID" "$menu" | head -1)
+  echo "box: $(xh_geom "$box") over the menu at $(xh_geom "$menu")"
+  xh_shot "$shots/1-box.png"
+  viewable "$menu" || fail "the menu's window is hidden under the failure's box"
+  above "$box" "$menu" || fail "the box is not above the menu: $(stacking | tr '\n' ' ')"
+  pixel_is "$menu" 140 368 "16 88 144" && fail "the menu under the box shows its top page, not the title's"
+  pixel_not "$menu" 577 136 || fail "the menu under the box does not show the title's page"
+  xh_key "$box" Return
+  xh_gone "$box" 10 || fail "the failure's box stayed after Return"
+  xh_wait_for 5 viewable "$menu" || fail "the menu's window went with the box"
+  pixel_not "$menu" 577 136 || fail "the menu is not on the title's page after the box"
+  xh_shot "$shots/2-back.png"
+  ;;
+gameend)
+  # The 2D game played from the CD (OK to its save-folder question); then the menu is
+  # asked to end by a signal while the game runs: the game ends with it.
+  for sig in TERM INT; do
+    menu_to_title 140 368
+    xh_click "$menu" 570 70 1 120
+    xh_wait_for 20 one_other "$XH_PID" "$menu" || fail "no save-folder question after Play"
+    xh_key "$(others "$XH_PID" "$menu" | head -1)" Return
+    game_pid() { pgrep -P "$XH_PID" -x Fernel2; }
+    xh_wait_for 20 game_pid >/dev/null || fail "the menu started no Fernel2"
+    game=$(game_pid)
+    XH_PIDS+=("$game")
+    id=$(xh_window "$game" "" 30)
+    [ -n "$id" ] || fail "Fernel2 showed no window"
+    # Its first picture (the maker's logo) comes out of black.
+    drawn() {
+      xh_shot "$shots/game-$sig.png"
+      colours=$(convert "$shots/game-$sig.png" -format '%k' info: 2>/dev/null)
+      [ "${colours:-0}" -gt 1 ]
+    }
+    xh_wait_for 30 drawn || fail "the game's screen stayed one colour"
+    echo "the game's screen before SIG$sig: $colours colours"
+    kill -"$sig" "$XH_PID"
+    xh_wait_end "$XH_PID" 10 >/dev/null
+    rc=$XH_RC
+    [ "$rc" != killed ] || fail "the menu did not end on SIG$sig while the game ran"
+    gone() { ! kill -0 "$game" 2>/dev/null; }
+    xh_wait_for 5 gone || fail "the game went on after the menu ended on SIG$sig"
+    step "SIG$sig: the menu ended ($rc), the game with it"
+  done
+  ;;
 *)
-  fail "usage: xwindow_test.sh BUILD HEADLESS_ONLY install|windowed|kyrwindowed|fullscreen|preview|previewin|modal|scale|scaledmenu|progress|previewclose|boxframe|launcher|destroyed [wm]"
+  fail "usage: xwindow_test.sh BUILD HEADLESS_ONLY install|windowed|kyrwindowed|fullscreen|preview|previewin|modal|scale|scaledmenu|progress|previewclose|boxframe|launcher|destroyed|launchfail|gameend [wm]"
   ;;
 esac
 echo ok

@@ -12,9 +12,12 @@ namespace {
 
 const uint32_t kPathMax = 260;  // the module's path buffer, with its NUL
 
+// The disc key, which holds the titles' records.
+std::string discKey() { return std::string("Software\\") + "Talvero\\" + "Gramport25"; }
+
 // The registry path of a title's record, or empty when it does not fit the buffer.
 std::string recordPath(const char* titleId) {
-  std::string p = std::string("Software\\") + "Talvero\\" + "Gramport25\\" + titleId;
+  std::string p = discKey() + "\\" + titleId;
   return p.size() < kPathMax ? p : std::string();
 }
 
@@ -101,8 +104,26 @@ int REGdeleteSavePath(const char* titleId) {
   return 1;
 }
 
+int REGsetMadeBase(const char* base) {
+  HKey k;
+  if (!base || !base[0] || std::strlen(base) >= kPathMax || regOpenKey(HKEY_CURRENT_USER, discKey(), &k) != REG_OK)
+    return 0;
+  long r = regSetValue(k, base, REG_SZ, "", 1);
+  regCloseKey(k);
+  return r == REG_OK;
+}
+
+int REGisMadeBase(const char* base) {
+  HKey k;
+  if (!base || !base[0] || regOpenKey(HKEY_CURRENT_USER, discKey(), &k) != REG_OK) return 0;
+  uint32_t type = 0, size = 0;
+  long r = regQueryValue(k, base, &type, nullptr, &size);
+  regCloseKey(k);
+  return r == REG_OK && type == REG_SZ;
+}
+
 int REGdeleteTitle(const char* titleId) {
-  const std::string disc = std::string("Software\\") + "Talvero\\" + "Gramport25";
+  const std::string disc = discKey();
   HKey k;
   if (regOpenKey(HKEY_CURRENT_USER, disc, &k) == REG_OK) {
     if (std::strlen(titleId) > 0) regDeleteKey(k, titleId);

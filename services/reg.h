@@ -23,6 +23,12 @@ int REGgetSavePath(const char* titleId, char* buffer, uint32_t* size);
 int REGgetSavePathAt(const char* keyPath, char* buffer, uint32_t* size);
 int REGdeleteSavePath(const char* titleId);
 int REGdeleteTitle(const char* titleId);
+// A base folder the installer made after asking, so that the last uninstall takes it
+// too when it is empty: a value of the disc key "Software\Talvero\Gramport25" named by
+// the folder, written beside a record (0 while there is none), gone with the disc key
+// when the last record goes.
+int REGsetMadeBase(const char* base);
+int REGisMadeBase(const char* base);
 
 // The Add/Remove Programs entry under HKLM.
 int REGsetUninstall(const char* uninstallPath);

@@ -21,9 +21,12 @@ namespace {
 
 const char kTemplate[] =
     ":Repeat\r\ndel \"%s\"\r\nif exist \"%s\" goto Repeat\r\necho Y | del \"%s\"\r\nrmdir \"%s\"\r\nrmdir \"%s\"\r\n"
-    "del \"%s\"\r\n";
+    "%sdel \"%s\"\r\n";
 
 std::string gSelf;
+// The levels of the base above the own product folder's maker folder that the
+// installer made after asking: the batch removes them after the maker folder.
+int gMadeLevels = 0;
 // The product folders the records named at start: the only folders the batch may empty.
 std::vector<std::string> gProducts;
 
@@ -58,13 +61,18 @@ int box(uint32_t style, const char* fmt) {
 
 }  // namespace
 
-std::string UNIbatchText(const std::string& selfPath, const std::string& batchPath) {
+std::string UNIbatchText(const std::string& selfPath, const std::string& batchPath, int madeLevels) {
   std::string folder = INSparentFolder(selfPath);
   std::string parent = INSparentFolder(folder);
   std::string wildcard = folder + "\\*.*";
-  std::vector<char> text(sizeof kTemplate + 6 * (selfPath.size() + folder.size() + batchPath.size() + 8));
+  std::string base;
+  std::string level = parent;
+  for (int i = 0; i < madeLevels && (level = INSparentFolder(level)).size() >= 4; i++)
+    base += "rmdir \"" + level + "\"\r\n";
+  std::vector<char> text(sizeof kTemplate + base.size() +
+                         6 * (selfPath.size() + folder.size() + batchPath.size() + 8));
   int n = std::snprintf(text.data(), text.size(), kTemplate, selfPath.c_str(), selfPath.c_str(), wildcard.c_str(),
-                        folder.c_str(), parent.c_str(), batchPath.c_str());
+                        folder.c_str(), parent.c_str(), base.c_str(), batchPath.c_str());
   return std::string(text.data(), size_t(n));
 }
 
@@ -79,6 +87,8 @@ int UNImain(const std::string& selfPath) {
     if (t->savePath[0]) remember(INSparentFolder(INSparentFolder(t->savePath)));
   }
   remember(INSparentFolder(registered));
+  // Asked now: the note goes with the last record.
+  gMadeLevels = INSlevelsAbove(INSparentFolder(gSelf), 1) - 1;
   INSsetKeptFile(gSelf.c_str());
   if (TTLinstalledCount() == 0 && TTLsaveCount() == 0) {
     box(plat::MB_OK | plat::MB_ICONEXCLAMATION, "「%s」のゲームはインストールされていません。");
@@ -97,7 +107,7 @@ int UNIremoveSave(int row) {
   INSdeleteTree(t.savePath);
   if (!t.instPath[0]) {
     std::string p = INSwithoutBackslash(t.savePath);
-    for (int i = 0; i < 3; i++) {
+    for (int i = INSlevelsAbove(p, 3); i > 0; i--) {
       p = INSparentFolder(p);
       if (p.size() >= 4) plat::removeFolder(p);
     }
@@ -116,6 +126,7 @@ void UNIremoveAll() {
   for (int r = 0; r < kTtlTitles && rows[r].title; r++) {
     TitleRecord& t = rows[r];
     if (!t.instPath[0]) continue;
+    int madeLevels = INSlevelsAbove(t.instPath, 2) - 2;
     INSdeleteTree(t.instPath);
     INSdeleteShortcut(kInsGroup, t.title);
     std::string product = INSparentFolder(t.instPath);
@@ -126,6 +137,8 @@ void UNIremoveAll() {
     }
     std::string maker = INSparentFolder(product);
     if (maker.size() >= 4) plat::removeFolder(maker);
+    // Run from elsewhere than the product folder, the base goes here; else the batch takes it.
+    for (std::string p = maker; madeLevels-- > 0 && (p = INSparentFolder(p)).size() >= 4;) plat::removeFolder(p);
     REGdeleteTitle(t.titleId);
   }
   TTLsetCounts(installed < 0 ? 0 : installed, 0);
@@ -139,7 +152,7 @@ void UNIselfDelete() {
     plat::debugOut("UNIselfDelete : " + gSelf + " is not in the product folder, left in place");
     return;
   }
-  std::string text = UNIbatchText(gSelf, kUniBatchPath);
+  std::string text = UNIbatchText(gSelf, kUniBatchPath, gMadeLevels);
   if (!plat::writeFileReplacing(kUniBatchPath, text.data(), text.size())) {
     plat::debugOut("UNIselfDelete : cannot write the batch file");
     return;

@@ -14,5 +14,7 @@ int UNImain(const std::string& selfPath);
 int UNIremoveSave(int row);
 void UNIremoveAll();
 void UNIselfDelete();
-// The batch file's text for the uninstaller's own path and its batch path.
-std::string UNIbatchText(const std::string& selfPath, const std::string& batchPath);
+// The batch file's text for the uninstaller's own path and its batch path; with the
+// levels of the base that the installer made above the maker folder, a line for each
+// that removes it (when empty) after the maker folder, from the lowest up.
+std::string UNIbatchText(const std::string& selfPath, const std::string& batchPath, int madeLevels = 0);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "menu/ins.h"
@@ -93,6 +94,17 @@ TEST(UniBatch, TheTemplateByteForByte) {
             "echo Y | del \"C:\\Talvero\\Gramport Vol.25\\*.*\"\r\n"
             "rmdir \"C:\\Talvero\\Gramport Vol.25\"\r\n"
             "rmdir \"C:\\Talvero\"\r\n"
+            "del \"\\TalveroGramportUninstall.bat\"\r\n");
+  // With the levels of a base the installer made, from the lowest up (never the root).
+  EXPECT_EQ(UNIbatchText("C:\\Games\\RPG\\Talvero\\Gramport Vol.25\\gpuninst.exe", kUniBatchPath, 3),
+            ":Repeat\r\n"
+            "del \"C:\\Games\\RPG\\Talvero\\Gramport Vol.25\\gpuninst.exe\"\r\n"
+            "if exist \"C:\\Games\\RPG\\Talvero\\Gramport Vol.25\\gpuninst.exe\" goto Repeat\r\n"
+            "echo Y | del \"C:\\Games\\RPG\\Talvero\\Gramport Vol.25\\*.*\"\r\n"
+            "rmdir \"C:\\Games\\RPG\\Talvero\\Gramport Vol.25\"\r\n"
+            "rmdir \"C:\\Games\\RPG\\Talvero\"\r\n"
+            "rmdir \"C:\\Games\\RPG\"\r\n"
+            "rmdir \"C:\\Games\"\r\n"
             "del \"\\TalveroGramportUninstall.bat\"\r\n");
 }
 
@@ -185,4 +197,66 @@ TEST_F(Uni, RunFromElsewhereWritesNoBatch) {
   EXPECT_EQ(batch(), "");
   EXPECT_TRUE(exists("C:\\WINDOWS\\win.ini"));
   EXPECT_EQ(r.err.find("start\t"), std::string::npos) << r.err;
+}
+
+// A base folder the installer made after asking goes with the last title, when it is
+// empty, with every level of it the installer made: removed by the batch after the
+// maker folder when the uninstaller runs from the product folder, at once from
+// elsewhere, and after a save folder alone. A base that was there before stays, and
+// so does a made one that holds something else.
+TEST_F(Uni, TheBaseTheInstallerMadeGoesWhenEmpty) {
+  const struct {
+    const char* name;
+    const char* base;
+    const char* top;   // its highest level, the one made first
+    bool before;       // the base was there before the install
+    bool saveOnly;     // only a save folder made there, no install
+    const char* self;  // where the uninstaller runs from
+    bool other;        // a file of the user's put in the base
+    bool gone;
+  } cases[] = {
+      {"made", "C:\\Games", "C:\\Games", false, false, "C:\\Games\\Talvero\\Gramport Vol.25\\gpuninst.exe", false,
+       true},
+      {"made with the level above", "C:\\Games\\RPG", "C:\\Games", false, false,
+       "C:\\Games\\RPG\\Talvero\\Gramport Vol.25\\gpuninst.exe", false, true},
+      {"made, run from elsewhere", "C:\\Games\\RPG", "C:\\Games", false, false, "C:\\WINDOWS\\gpuninst.exe", false,
+       true},
+      {"made for a save folder", "C:\\Saves", "C:\\Saves", false, true,
+       "C:\\Saves\\Talvero\\Gramport Vol.25\\gpuninst.exe", false, true},
+      {"there before", "C:\\Mine", "C:\\Mine", true, false, "C:\\Mine\\Talvero\\Gramport Vol.25\\gpuninst.exe", false,
+       false},
+      {"made, holding the user's file", "C:\\Games", "C:\\Games", false, false,
+       "C:\\Games\\Talvero\\Gramport Vol.25\\gpuninst.exe", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.before) { ASSERT_TRUE(SYSmakePath(c.base)); }
+    if (c.saveOnly) {
+      ASSERT_EQ(INSmakeSaveFolder(1, c.base, 0), 1);
+    } else {
+      ASSERT_EQ(INSinstallFiles(1, c.base), 1);
+    }
+    if (c.saveOnly || std::string(c.self).rfind("C:\\WINDOWS", 0) == 0) {
+      ASSERT_TRUE(plat::writeHostFile(plat::resolvePath(c.self), "x"));
+    }
+    if (c.other) { ASSERT_TRUE(plat::writeHostFile(plat::resolvePath(c.base) + "/notes.txt", "mine")); }
+    EXPECT_EQ(REGisMadeBase(c.base), !c.before);
+    EXPECT_EQ(REGisMadeBase(c.top), !c.before);
+    ProgramRun r = gpuninst(std::string("--exe '") + c.self + "' --answer ok --launches record");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(nothingRecorded());
+    std::string text = batch();
+    if (!text.empty()) {
+      EXPECT_EQ(text.find(std::string("rmdir \"") + c.base + "\"\r\n") != std::string::npos, !c.before) << text;
+      EXPECT_EQ(text.find(std::string("rmdir \"") + c.top + "\"\r\n") != std::string::npos, !c.before) << text;
+      EXPECT_EQ(gpbat("C:\\TalveroGramportUninstall.bat"), 0);
+    }
+    EXPECT_FALSE(exists(std::string(c.base) + "\\Talvero"));
+    EXPECT_EQ(exists(c.base), !c.gone);
+    EXPECT_EQ(exists(c.top), !c.gone);
+    std::filesystem::remove_all(plat::resolvePath(c.top));
+    std::remove(plat::resolvePath("C:\\WINDOWS\\gpuninst.exe").c_str());
+    std::remove((sb.driveC() + "/TalveroGramportUninstall.bat").c_str());
+    TTLreadInstallState();
+  }
 }

@@ -63,6 +63,8 @@ struct Label {
   std::string text;  // code page 932
   int size;          // the font's cell height
   Look look;
+  int pad = 2;       // the room kept free inside the frame on either side
+  int lineMin = 0;   // the smallest font that keeps it on one line (0: two thirds of size)
 };
 
 // Fonts of "ＭＳ ゴシック" by cell height, made for one picture run: the tests switch
@@ -144,24 +146,25 @@ void frame(IndexedImage& img, const Label& l, int thickness) {
 }
 
 // Draws a label: its frame, then its text centred line by line: on one line in a
-// font up to a third smaller, else wrapped, smaller while too tall.
+// font up to a third smaller (or down to its lineMin), else wrapped, smaller while too
+// tall.
 void drawLabel(IndexedImage& img, Fonts& fonts, const Label& l) {
   if (l.look == Look::Hole) return fillRect(img, l.x, l.y, l.w, l.h, uint8_t(l.size));
   if (l.look != Look::Plain) frame(img, l, l.look == Look::Pressed ? 2 : 1);
   int size = l.size;
   const plat::Font* font = nullptr;
   std::vector<std::string> lines;
-  for (int s = l.size; s >= std::max(10, l.size * 2 / 3) && lines.size() != 1; s -= 2) {
+  for (int s = l.size; s >= std::max(10, l.lineMin ? l.lineMin : l.size * 2 / 3) && lines.size() != 1; s -= 2) {
     font = fonts.of(s);
     if (!font) return;
-    lines = wrap(*font, l.text, l.w - 4);
+    lines = wrap(*font, l.text, l.w - 2 * l.pad);
     size = s;
   }
   if (lines.size() != 1) size = l.size;
   for (; lines.size() != 1;) {
     font = fonts.of(size);
     if (!font) return;
-    lines = wrap(*font, l.text, l.w - 4);
+    lines = wrap(*font, l.text, l.w - 2 * l.pad);
     if (int(lines.size()) * size <= l.h - 2 || size <= 10) break;
     size -= 2;
   }
@@ -246,7 +249,9 @@ void hints(std::vector<Label>& out, int table, uint32_t list, uint8_t key, const
         }
       }
     }
-    out.push_back({r.x, r.y, r.w, r.h, texts[i], 16, Look::Button});
+    // A balloon's words keep clear of its frame, and rather take two lines than a
+    // small font.
+    out.push_back({r.x, r.y, r.w, r.h, texts[i], 16, Look::Button, 10, 14});
   }
 }
 

@@ -140,13 +140,25 @@ void label(Canvas& c, const FontRef& f, int x, int y, int w, int h, std::string 
   }
 }
 
+// Whether the character of n bytes at s[i] is one of a set's characters (compared whole:
+// a one-byte character never matches a two-byte one's trail byte).
+bool oneOf(const std::string& set, const std::string& s, size_t i, size_t n) {
+  for (size_t k = 0; k < set.size(); k += charLen(set, k))
+    if (charLen(set, k) == n && set.compare(k, n, s, i, n) == 0) return true;
+  return false;
+}
+
 // Characters a line may not begin with: they hang at the end of the line before.
 bool noLineStart(const std::string& s, size_t i, size_t n) {
-  static const std::string kClosing = "、。，．・：；？！ー）」』】〕］｝〉》ぁぃぅぇぉっゃゅょァィゥェォッャュョ｡｣､･ﾞﾟｧｨｩｪｫｯｬｭｮｰ";
-  if (n == 1) return std::string(").,!?:;]}").find(s[i]) != std::string::npos || kClosing.find(s[i]) != std::string::npos;
-  for (size_t k = 0; k + 1 < kClosing.size(); k += charLen(kClosing, k))
-    if (isLeadByte(uint8_t(kClosing[k])) && kClosing.compare(k, 2, s, i, 2) == 0) return true;
-  return false;
+  static const std::string kClosing =
+      ").,!?:;]}、。，．・：；？！ー）」』】〕］｝〉》ぁぃぅぇぉっゃゅょァィゥェォッャュョ｡｣､･ﾞﾟｧｨｩｪｫｯｬｭｮｰ";
+  return oneOf(kClosing, s, i, n);
+}
+
+// Characters a line may not end with: they go to the next line with what follows.
+bool noLineEnd(const std::string& s, size_t i, size_t n) {
+  static const std::string kOpening = "([{「『（【〔［｛〈《｢";
+  return oneOf(kOpening, s, i, n);
 }
 
 // A wrapped line: the bytes shown, and where the next line begins (past a line break).
@@ -154,11 +166,20 @@ struct Line {
   size_t start, end, next;
 };
 
+// A character of the system's Japanese text (double-byte, or a one-byte kana): a line
+// may break on either side of one, as at a blank.
+bool breaksAround(const std::string& s, size_t i, size_t n) {
+  return n == 2 || (n == 1 && uint8_t(s[i]) >= 0xA1 && uint8_t(s[i]) <= 0xDF);
+}
+
 // Lines of a text at its CR LF (or LF) breaks and where a line would pass the width:
-// before the word that does not fit where there are blanks, else before the character.
+// at the line's last place to break (after a blank, beside a Japanese character) before
+// the character that does not fit, else before that character; a word of one-byte
+// letters moves whole.
 std::vector<Line> wrapText(const FontRef& f, const std::string& s, int width) {
   std::vector<Line> out;
-  size_t start = 0, i = 0, lastBlank = std::string::npos, wordStart = std::string::npos;
+  size_t start = 0, i = 0, lastBreak = std::string::npos, wordStart = std::string::npos;
+  bool afterJapanese = false, afterOpening = false;
   int w = 0;
   while (i < s.size()) {
     if (s[i] == '\n' || (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) {
@@ -166,28 +187,34 @@ std::vector<Line> wrapText(const FontRef& f, const std::string& s, int width) {
       out.push_back({start, i, next});
       start = i = next;
       w = 0;
-      lastBlank = std::string::npos;
+      lastBreak = std::string::npos;
+      afterJapanese = afterOpening = false;
       continue;
     }
     size_t n = charLen(s, i);
     int adv = textWidth(f, s.data() + i, n);
     bool blank = n == 1 && s[i] == ' ';
     bool letter = n == 1 && std::isalnum(uint8_t(s[i]));
+    bool japanese = breaksAround(s, i, n);
     if (!letter) wordStart = std::string::npos;
     else if (wordStart == std::string::npos) wordStart = i;
-    if (w + adv > width && i > start && !blank && !noLineStart(s, i, n)) {
-      // Without a blank on the line, a word of one-byte letters ("DirectX") still moves
-      // whole to the next line.
-      size_t cut = lastBlank != std::string::npos && lastBlank > start ? lastBlank + 1
-                   : letter && wordStart > start                        ? wordStart
-                                                                        : i;
+    bool mayStart = !blank && !noLineStart(s, i, n);
+    if (w + adv > width && i > start && mayStart) {
+      // A Japanese character that does not fit starts the next line itself.
+      size_t cut = japanese && !afterOpening                             ? i
+                   : lastBreak != std::string::npos && lastBreak > start ? lastBreak
+                   : letter && wordStart > start                         ? wordStart
+                                                                         : i;
       out.push_back({start, cut, cut});
       start = cut;
       w = textWidth(f, s.data() + start, i - start);
-      lastBlank = std::string::npos;
+      lastBreak = std::string::npos;
       continue;
     }
-    if (blank) lastBlank = i;
+    if (i > start && mayStart && !afterOpening && (japanese || afterJapanese)) lastBreak = i;
+    if (blank) lastBreak = i + 1;
+    afterJapanese = japanese;
+    afterOpening = noLineEnd(s, i, n);
     w += adv;
     i += n;
   }
