@@ -8,6 +8,8 @@ pkgs=(cmake ninja-build g++ libtsan2 pkg-config libgtest-dev libbenchmark-dev
       libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev)
 # The real-window tests: X input and window queries, screenshots, a light window manager.
 pkgs+=(xdotool imagemagick openbox)
+# The check of the shell scripts.
+pkgs+=(shellcheck)
 # Mesa's software rasterizer (OSMesa): the 3D benchmarks' anchor.
 pkgs+=(libosmesa6-dev)
 missing=()
