@@ -52,6 +52,6 @@ foreach(gp25_wm "" wm)
 endforeach()
 # The shell scripts without shellcheck's warnings (skipped where it is not installed).
 add_test(NAME Structure.ScriptsPassShellcheck
-  COMMAND sh -c "command -v shellcheck >/dev/null || exit 77; shellcheck -S warning scripts/*.sh cmake/*.sh"
+  COMMAND sh -c "command -v shellcheck >/dev/null || exit 77; shellcheck -S warning scripts/*.sh cmake/*.sh bench/*.sh"
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 set_tests_properties(Structure.ScriptsPassShellcheck PROPERTIES SKIP_RETURN_CODE 77)
