@@ -16,7 +16,7 @@ constexpr Fixed16 ONE = 0x10000;
 int32_t& W(ActRecord* a, int byteOffset) { return reinterpret_cast<int32_t*>(a)[byteOffset / 4]; }
 Fixed16 add(Fixed16 a, int64_t b) { return Fixed16(uint32_t(a) + uint32_t(b)); }
 // An operand as signed 16-bit pixels, in Fixed16.
-Fixed16 px(const uint8_t* w, int at) { return Fixed16(uint32_t(GSQu16(w + at)) << 16); }
+Fixed16 px(const uint8_t* w, int at) { return Fixed16(uint32_t(LEget16(w + at)) << 16); }
 
 // At the running actor: its position plus the operands (h4, h6, h8) in pixels.
 void atActor(const ActRecord* a, const uint8_t* w, ActRecord* e) {
@@ -68,7 +68,7 @@ ActRecord* once(ActRecord* a, const uint8_t* w, int k) {
       atActor(a, w, e);
       chipVelocity(e);
       e->vel[2] = k == 0 ? rnd(65536) * 4 - 0x10000 : rnd(65536) * 4 + 0x20000;
-      W(e, EFFB_SET) = GSQu16(w + 10);
+      W(e, EFFB_SET) = LEget16(w + 10);
       W(e, EFFB_AGE) = rnd(8);
       return e;
     case 1:
@@ -85,7 +85,7 @@ ActRecord* once(ActRecord* a, const uint8_t* w, int k) {
       if (k == 4) {
         atActor(a, w, e);
       } else {
-        int32_t h4 = GSQu16(w + 4), h6 = GSQu16(w + 6), h8 = GSQu16(w + 8);
+        int32_t h4 = LEget16(w + 4), h6 = LEget16(w + 6), h8 = LEget16(w + 8);
         e->pos[0] = add(a->pos[0], int64_t(rnd(uint32_t(2 * h4)) - h4) * ONE);
         e->pos[1] = add(a->pos[1], int64_t(rnd(uint32_t(2 * h6)) - h6) * ONE);
         e->pos[2] = add(a->pos[2], int64_t(rnd(uint32_t(h8))) * ONE);
@@ -173,6 +173,6 @@ void CMDbanner(ActRecord* a) {
 void CMDemote(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 8);
   if (!w) return;
-  EFFemote(GSQu16(w + 2), GSQu16(w + 4), GSQu16(w + 6), a);
+  EFFemote(LEget16(w + 2), LEget16(w + 4), LEget16(w + 6), a);
   a->pc += 8;
 }

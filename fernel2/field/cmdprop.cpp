@@ -12,7 +12,7 @@ namespace {
 
 constexpr Fixed16 PX = 0x10000;
 
-uint32_t h(const uint8_t* w, int at) { return GSQu16(w + at); }
+uint32_t h(const uint8_t* w, int at) { return LEget16(w + at); }
 Fixed16 tile(uint32_t t) { return Fixed16(t << 21); }
 // One pixel in front of the tile line, so that it sorts before the row it stands on.
 Fixed16 tileFront(uint32_t t) { return Fixed16((t << 21) - 0x10000); }
@@ -61,7 +61,7 @@ ActRecord* block(ActRecord* a, ActExecFn exec, uint32_t vulnMask, ChrNo chr) {
   return o;
 }
 
-ChrNo tileChr(const uint8_t* w) { return GMK_TILE_CHR + GMKtileCel(GSQu16(w + 8)); }
+ChrNo tileChr(const uint8_t* w) { return GMK_TILE_CHR + GMKtileCel(LEget16(w + 8)); }
 const uint8_t* peek(ActRecord* a) { return GSQexecInstr(a, 12); }
 
 }  // namespace
@@ -100,7 +100,7 @@ void CMDspawnChest(ActRecord* a) {
                        tile(h(w, 2)), tileFront(h(w, 4)), halfLevel(h(w, 6)), h(w, 8));
   if (o) {
     GMKw(o, GMK_PARAM) = 1;
-    ITMdecode(GSQu32(w + 10), reinterpret_cast<ItemRecord*>(o->stats));
+    ITMdecode(LEget32(w + 10), reinterpret_cast<ItemRecord*>(o->stats));
     GMKw(o, GMK_UPPER_H) = 16;
   }
   a->pc += 16;

@@ -402,12 +402,12 @@ ActRecord* GMKcreateFallingDrop() {
 void CMDspawnArrow(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 12);
   if (!w) return;
-  uint16_t d = GSQu16(w + 8);
+  uint16_t d = LEget16(w + 8);
   if (ActRecord* o = GMKspawn(a, GMKarrow, 5, ACT_DRAWN, 0x4030012, 0x380000 | ((8u + d) & 0xFFFF))) {
     o->kind = 0x40000;
     o->size[0] = o->size[1] = o->size[2] = 4;
     o->vulnMask = 0x0F0FF701;
-    o->pos[0] = GMKtile(GSQu16(w + 2)), o->pos[1] = GMKtile(GSQu16(w + 4)), o->pos[2] = GMKlevel(GSQu16(w + 6));
+    o->pos[0] = GMKtile(LEget16(w + 2)), o->pos[1] = GMKtile(LEget16(w + 4)), o->pos[2] = GMKlevel(LEget16(w + 6));
     W(o, GMK_DIR) = d;
     aim(o, d, 8 * PX);
   }
@@ -421,9 +421,9 @@ void CMDspawnSpikeFloor(ActRecord* a) {
     o->kind = 0x30040001;
     o->size[0] = o->size[1] = 32, o->size[2] = 0;
     o->vulnMask = 1;
-    o->pos[0] = GMKtile(GSQu16(w + 2)), o->pos[1] = GMKtile(GSQu16(w + 4)), o->pos[2] = GMKlevel(GSQu16(w + 6));
-    W(o, GMK_DIR) = GSQu16(w + 8);
-    GMKsetScript(o, a, GSQu16(w + 10));
+    o->pos[0] = GMKtile(LEget16(w + 2)), o->pos[1] = GMKtile(LEget16(w + 4)), o->pos[2] = GMKlevel(LEget16(w + 6));
+    W(o, GMK_DIR) = LEget16(w + 8);
+    GMKsetScript(o, a, LEget16(w + 10));
   }
   a->pc += 12;
 }
@@ -435,10 +435,10 @@ void CMDspawnBoulder(ActRecord* a) {
     o->kind = 0x40000;
     o->size[0] = 31, o->size[1] = 15, o->size[2] = 64;
     o->vulnMask = 1;
-    o->pos[0] = GMKtile(GSQu16(w + 2)), o->pos[1] = GMKfrontY(GSQu16(w + 4)), o->pos[2] = GMKtile(GSQu16(w + 6));
-    uint16_t d = GSQu16(w + 8);
+    o->pos[0] = GMKtile(LEget16(w + 2)), o->pos[1] = GMKfrontY(LEget16(w + 4)), o->pos[2] = GMKtile(LEget16(w + 6));
+    uint16_t d = LEget16(w + 8);
     W(o, GMK_DIR) = d;
-    aim(o, d, Fixed16(uint32_t(GSQu16(w + 10)) << 8));
+    aim(o, d, Fixed16(uint32_t(LEget16(w + 10)) << 8));
   }
   a->pc += 12;
 }
@@ -448,7 +448,7 @@ void CMDspawnFallingDrop(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 12);
   if (!w) return;
   if (ActRecord* o = GMKcreateFallingDrop()) {
-    o->pos[0] = GMKpixels(GSQu16(w + 4)), o->pos[1] = GMKpixels(GSQu16(w + 6)), o->pos[2] = GMKpixels(GSQu16(w + 8));
+    o->pos[0] = GMKpixels(LEget16(w + 4)), o->pos[1] = GMKpixels(LEget16(w + 6)), o->pos[2] = GMKpixels(LEget16(w + 8));
     o->vulnMask = 1;
     W(o, GMK_DROP_ARG) = w[2];
     // Classes past the table take the last, empty box.
@@ -463,9 +463,9 @@ void CMDspawnFlameJet(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 12);
   if (!w) return;
   if (ActRecord* o = GMKspawn(a, GMKflameJet, 3, 0, 0x4070032, 0)) {
-    o->pos[0] = GMKtile(GSQu16(w + 2)), o->pos[1] = GMKtile(GSQu16(w + 4)), o->pos[2] = GMKlevel(GSQu16(w + 6));
-    W(o, GMK_DIR) = GSQu16(w + 8);
-    GMKsetScript(o, a, GSQu16(w + 10));
+    o->pos[0] = GMKtile(LEget16(w + 2)), o->pos[1] = GMKtile(LEget16(w + 4)), o->pos[2] = GMKlevel(LEget16(w + 6));
+    W(o, GMK_DIR) = LEget16(w + 8);
+    GMKsetScript(o, a, LEget16(w + 10));
   }
   a->pc += 12;
 }

@@ -80,8 +80,8 @@ ActRecord* CMDworldSpriteEffect(ActRecord* a, const uint8_t* w) {
   if (!o) return nullptr;
   o->draw = SPCfuncId(ACTdrawAdd);
   o->blend = 127;
-  o->pos[0] = GMKtile(GSQu16(w + 4)), o->pos[1] = GMKtile(GSQu16(w + 6)), o->pos[2] = GMKlevel(GSQu16(w + 8));
-  GMKsetScript(o, a, GSQu16(w + 10));
+  o->pos[0] = GMKtile(LEget16(w + 4)), o->pos[1] = GMKtile(LEget16(w + 6)), o->pos[2] = GMKlevel(LEget16(w + 8));
+  GMKsetScript(o, a, LEget16(w + 10));
   return o;
 }
 
@@ -90,16 +90,16 @@ ActRecord* CMDscreenSpriteEffect(ActRecord* a, const uint8_t* w) {
   if (!o) return nullptr;
   o->draw = SPCfuncId(ACTdrawHalf);
   o->blend = 0;
-  o->scrX = GMKpixels(GSQu16(w + 4)), o->scrY = GMKpixels(GSQu16(w + 6)), o->depth = GMKpixels(GSQu16(w + 8));
-  GMKsetScript(o, a, GSQu16(w + 10));
+  o->scrX = GMKpixels(LEget16(w + 4)), o->scrY = GMKpixels(LEget16(w + 6)), o->depth = GMKpixels(LEget16(w + 8));
+  GMKsetScript(o, a, LEget16(w + 10));
   return o;
 }
 
 ActRecord* CMDsheetSpriteOp(ActRecord* a, const uint8_t* w) {
   ActRecord* o = GMKspawn(a, GMKsheetSprite, 5, ACT_DRAWN, 0x4070032, 0x290000);
   if (!o) return nullptr;
-  o->pos[0] = GMKpixels(GSQu16(w + 4)), o->pos[1] = GMKpixels(GSQu16(w + 6)), o->pos[2] = GMKpixels(GSQu16(w + 8));
-  GMKsetScript(o, a, GSQu16(w + 10));
+  o->pos[0] = GMKpixels(LEget16(w + 4)), o->pos[1] = GMKpixels(LEget16(w + 6)), o->pos[2] = GMKpixels(LEget16(w + 8));
+  GMKsetScript(o, a, LEget16(w + 10));
   o->linked = ACTaddr(a);
   return o;
 }

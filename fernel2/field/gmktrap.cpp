@@ -70,9 +70,9 @@ bool playerNear(ActRecord* a) {
 
 // The placing operands (tile x h2, tile y h4, height level h6), y in front of the tile line.
 void place(ActRecord* o, const uint8_t* w, bool front) {
-  o->pos[0] = GMKtile(GSQu16(w + 2));
-  o->pos[1] = front ? GMKfrontY(GSQu16(w + 4)) : GMKtile(GSQu16(w + 4));
-  o->pos[2] = GMKlevel(GSQu16(w + 6));
+  o->pos[0] = GMKtile(LEget16(w + 2));
+  o->pos[1] = front ? GMKfrontY(LEget16(w + 4)) : GMKtile(LEget16(w + 4));
+  o->pos[2] = GMKlevel(LEget16(w + 6));
 }
 void box(ActRecord* o, int32_t hw, int32_t hd, int32_t h) { o->size[0] = hw, o->size[1] = hd, o->size[2] = h; }
 
@@ -193,7 +193,7 @@ void CMDspawnFlame(ActRecord* a) {
     o->pos[1] = add(o->pos[1], 4 * PX);
     o->pos[2] = add(o->pos[2], -8 * PX);
     o->shake[1] = -4 * PX, o->shake[2] = -8 * PX;
-    GMKsetScript(o, a, GSQu16(w + 8));
+    GMKsetScript(o, a, LEget16(w + 8));
   }
   a->pc += 12;
 }
@@ -206,8 +206,8 @@ void CMDspawnGate(ActRecord* a) {
     box(o, 31, 31, 63);
     o->vulnMask = 0x0F00F000;
     place(o, w, false);
-    W(o, GMK_RAISED) = GSQu16(w + 8);
-    GMKsetScript(o, a, GSQu16(w + 10));
+    W(o, GMK_RAISED) = LEget16(w + 8);
+    GMKsetScript(o, a, LEget16(w + 10));
   }
   a->pc += 12;
 }
@@ -221,8 +221,8 @@ void CMDspawnPillar(ActRecord* a) {
     o->vulnMask = 0x0F000004;
     place(o, w, true);
     // One operand is both the pillar's kind word and its script label.
-    W(o, GMK_ELEMENT) = GSQu16(w + 8);
-    GMKsetScript(o, a, GSQu16(w + 8));
+    W(o, GMK_ELEMENT) = LEget16(w + 8);
+    GMKsetScript(o, a, LEget16(w + 8));
   }
   a->pc += 12;
 }
@@ -235,8 +235,8 @@ void CMDspawnElementTrap(ActRecord* a) {
     box(o, 15, 31, 128);
     o->vulnMask = 0x0F00F000;
     place(o, w, true);
-    W(o, GMK_ELEMENT) = GSQu16(w + 8);
-    GMKsetScript(o, a, GSQu16(w + 10));
+    W(o, GMK_ELEMENT) = LEget16(w + 8);
+    GMKsetScript(o, a, LEget16(w + 10));
   }
   a->pc += 12;
 }
@@ -248,8 +248,8 @@ void CMDspawnVent(ActRecord* a) {
     box(o, 23, 23, 31);
     o->vulnMask = 1;
     place(o, w, true);
-    W(o, GMK_VENT_ON) = GSQu16(w + 8);
-    GMKsetScript(o, a, GSQu16(w + 10));
+    W(o, GMK_VENT_ON) = LEget16(w + 8);
+    GMKsetScript(o, a, LEget16(w + 10));
     o->linked = ACTaddr(a);
   }
   a->pc += 12;

@@ -229,10 +229,10 @@ void CMDspawnWind(ActRecord* a) {
     // Sizes as given: 0 tiles give a half size of -1, an empty box.
     o->size[0] = 16 * w[9] - 1, o->size[1] = 16 * w[10] - 1, o->size[2] = 32 * w[11];
     o->vulnMask = 1;
-    o->pos[0] = GMKtile(GSQu16(w + 2)), o->pos[1] = GMKfrontY(GSQu16(w + 4)), o->pos[2] = GMKlevel(GSQu16(w + 6));
+    o->pos[0] = GMKtile(LEget16(w + 2)), o->pos[1] = GMKfrontY(LEget16(w + 4)), o->pos[2] = GMKlevel(LEget16(w + 6));
     W(o, GMK_WIND_DIR) = kind;
     W(o, GMK_STRENGTH) = w[12];
-    GMKsetScript(o, a, GSQu16(w + 14));
+    GMKsetScript(o, a, LEget16(w + 14));
     o->linked = ACTaddr(a);
   }
   a->pc += 16;

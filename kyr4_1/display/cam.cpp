@@ -215,11 +215,11 @@ void CAMscript(ActTask* task) {
     case 1: rdr::RDRsetFov(LEgetF32(w + 4)); break;
     case 2: rdr::RDRsetBackColor(w[4], w[5], w[6]); break;
     case 3: case 4: case 5: setPose(task, sub - 3, w); break;
-    case 6: case 7: case 8: case 9: startMove(n, sub == 6 || sub == 8, sub >= 8, GSQu16(w + 4)); break;
+    case 6: case 7: case 8: case 9: startMove(n, sub == 6 || sub == 8, sub >= 8, LEget16(w + 4)); break;
     case 10: camSlots[n].hold = w[3]; break;
     case 11:
       if (camSlots[n].hold == w[3]) {
-        task->ip = GSQu32(w + 4);
+        task->ip = LEget32(w + 4);
         return;
       }
       break;
