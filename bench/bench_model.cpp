@@ -85,6 +85,8 @@ struct Room {
     plat::ddSetDisplayFormat(plat::kRgb565);
     plat::d3dResetDevices();
     rdr::rdrSettings.boardNo = 1, rdr::rdrSettings.alphaMode = 2;
+    // The room brings no system texture for untextured draws, and none is looked for.
+    rdr::rdrSettings.systemTexture = 0;
     if (!rdr::RDRinitDisplay(plat::Hwnd::None, 640, 480, dgl::DGL_FULLSCREEN | dgl::DGL_3DDEVICE) ||
         !mdl::MDLload(1, "C:\\room.cxf") || !tex::TEXloadPath(1, "C:\\room.bmp", 0))
       return;

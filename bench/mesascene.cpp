@@ -12,6 +12,7 @@
 
 #include "platform/d3d.h"
 #include "platform/d3draster.h"
+#include "platform/lebytes.h"
 
 #ifdef GP25_HAVE_OSMESA
 #include <GL/gl.h>
@@ -33,7 +34,7 @@ Texture decodeTexture(const plat::DDSurface& s) {
   for (int y = 0; y < s.height; y++)
     for (int x = 0; x < s.width; x++) {
       const uint8_t* row = s.pixels.data() + size_t(y) * size_t(s.pitch);
-      uint32_t raw = s.format.palettized ? row[x] : uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
+      uint32_t raw = s.format.palettized ? row[x] : LEget16(row + 2 * x);
       uint8_t r, g, b, a = 255;
       if (s.format.palettized) {
         plat::PaletteEntry e = s.palette ? s.palette->entries[raw] : plat::PaletteEntry{};

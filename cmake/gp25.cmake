@@ -1,7 +1,11 @@
 # One library and one test binary per folder: every NAME.cpp is part of the
 # library, every NAME_test.cpp part of the folder's test binary (built only with
 # BUILD_TESTING). THREADED is a GoogleTest filter of the folder's tests that start
-# threads: they carry the label "threads", which scripts/tsan.sh runs.
+# threads: they carry the label "threads", which scripts/tsan.sh runs, and their test
+# binary is built by the target gp25_threaded_tests.
+if(BUILD_TESTING)
+  add_custom_target(gp25_threaded_tests)
+endif()
 function(gp25_folder_library target)
   cmake_parse_arguments(ARG "" "THREADED" "LINKS;TEST_LINKS;EXCLUDE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -17,11 +21,12 @@ function(gp25_folder_library target)
   target_link_libraries(${target} PUBLIC ${ARG_LINKS})
   if(tests AND BUILD_TESTING)
     add_executable(${target}_tests ${tests})
-    target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_LINKS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_LINKS} gp_testing GTest::gtest GTest::gtest_main)
     # Tests find their checked-in files (golden images) from the source tree, whatever
     # path the compiler was given for them.
     target_compile_definitions(${target}_tests PRIVATE GP25_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     if(ARG_THREADED)
+      add_dependencies(gp25_threaded_tests ${target}_tests)
       gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST TEST_FILTER "-${ARG_THREADED}"
         PROPERTIES ENVIRONMENT "GP25_BACKEND=headless")
       gtest_discover_tests(${target}_tests DISCOVERY_MODE PRE_TEST TEST_FILTER "${ARG_THREADED}"

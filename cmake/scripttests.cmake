@@ -51,3 +51,8 @@ foreach(gp25_wm "" wm)
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/dialogs_test.sh ${CMAKE_BINARY_DIR} $<BOOL:${GP25_HEADLESS_ONLY}> ${gp25_wm})
   set_tests_properties(${gp25_name} PROPERTIES SKIP_RETURN_CODE 77 LABELS realwindow)
 endforeach()
+# The shell scripts without shellcheck's warnings (skipped where it is not installed).
+add_test(NAME Structure.ScriptsPassShellcheck
+  COMMAND sh -c "command -v shellcheck >/dev/null || exit 77; shellcheck -S warning scripts/*.sh cmake/*.sh bench/*.sh"
+  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+set_tests_properties(Structure.ScriptsPassShellcheck PROPERTIES SKIP_RETURN_CODE 77)

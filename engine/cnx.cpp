@@ -1,5 +1,9 @@
 #include "engine/cnx.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 #include "platform/debug.h"
 #include "services/lzcopy.h"
 
@@ -49,7 +53,7 @@ int CNXdecodeBlocks(CnxState& st) {
     st.inPos = pos;
     st.count = count;
     st.ranOut = ranOut;
-    plat::debugPrintf("CNXdecodeBlocks : %s at input %zu, output %zu\n", why, pos, count);
+    plat::debugPrintf("CNXdecodeBlocks : %s at input %zu, output %zu\n", why, pos, st.base + count);
     return 0;
   };
   auto have = [&](size_t n) { return n <= inSize - pos; };
@@ -85,6 +89,12 @@ int CNXdecodeBlocks(CnxState& st) {
       control = in[pos++];
       if (control == 0) break;
       continue;
+    }
+    // (Nothing before this point has been written since the control byte was read.)
+    if (st.stopWhenFull && capacity - count < 4 * 255) {
+      st.inPos = pos - 1;
+      st.count = count;
+      return 2;
     }
     for (int code = 0; code < 4; code++) {
       int c = (control >> (code * 2)) & 3;
@@ -127,13 +137,14 @@ int CNXdecodeBlocks(CnxState& st) {
   return 1;
 }
 
-int CNXdecode(uint8_t* dest, size_t capacity, const uint8_t* image, size_t imageSize) {
+namespace {
+
+// The header's part of a decode: 1 when it is done (size 0), 0 when refused, -1 to go
+// on with the state's input and size set.
+int begin(CnxState& st, const uint8_t* image, size_t imageSize) {
   cnxLastCount = 0;
   cnxLastRanOut = false;
   if (!isCnx(image, imageSize)) return 0;
-  CnxState st;
-  st.dest = dest;
-  st.capacity = dest ? capacity : 0;
   st.in = image;
   st.inSize = imageSize;
   st.inPos = CNX_HEADER_SIZE;
@@ -143,21 +154,63 @@ int CNXdecode(uint8_t* dest, size_t capacity, const uint8_t* image, size_t image
     plat::debugPrintf("CNXdecode : negative unpacked size %08x\n", st.size);
     return 0;
   }
+  return -1;
+}
+
+// One segment, with what this thread's last decode reports.
+int segment(CnxState& st) {
+  int r = CNXdecodeBlocks(st);
+  cnxLastCount = st.base + st.count;
+  if (!r) cnxLastRanOut = st.ranOut;
+  return r;
+}
+
+}  // namespace
+
+int CNXdecode(uint8_t* dest, size_t capacity, const uint8_t* image, size_t imageSize) {
+  CnxState st;
+  int r = begin(st, image, imageSize);
+  if (r >= 0) return r;
+  st.dest = dest;
+  st.capacity = dest ? capacity : 0;
   if (st.size > st.capacity) {
     plat::debugPrintf("CNXdecode : unpacked size %u exceeds the buffer of %zu\n", st.size, st.capacity);
     return 0;
   }
   // Every segment reads at least one byte, so a stream that stops producing output
   // runs out of input and fails rather than looping.
-  while (st.count < st.size) {
-    int ok = CNXdecodeBlocks(st);
-    cnxLastCount = st.count;
-    if (!ok) {
-      cnxLastRanOut = st.ranOut;
-      return 0;
-    }
+  while (st.count < st.size)
+    if (!segment(st)) return 0;
+  return 1;
+}
+
+int CNXdecodeTo(const uint8_t* image, size_t imageSize, CnxWrite write, void* context, size_t window) {
+  CnxState st;
+  int r = begin(st, image, imageSize);
+  if (r >= 0) return r;
+  // References reach 2048 bytes back: those stay when the window moves on, with room
+  // for at least a few groups after them. (Not zero-filled: only decoded bytes are read.)
+  constexpr size_t kReach = 2048;
+  const size_t room = kReach + std::max(window, kReach);
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[room]);
+  st.dest = buffer.get();
+  size_t written = 0;  // output bytes handed to write
+  while (st.base + st.count < st.size) {
+    // Up to the unpacked size, as into a buffer of that size.
+    size_t left = st.size - st.base;
+    st.capacity = std::min(room, left);
+    st.stopWhenFull = room < left;
+    r = segment(st);
+    if (!r) return 0;
+    if (r == 1 && st.base + st.count < st.size) continue;
+    size_t n = st.base + st.count - written;
+    if (n > 0 && !write(st.dest + (written - st.base), n, context)) return 0;
+    written += n;
+    size_t keep = std::min(st.count, kReach);
+    std::memmove(st.dest, st.dest + st.count - keep, keep);
+    st.base += st.count - keep;
+    st.count = keep;
   }
-  cnxLastCount = st.count;
   return 1;
 }
 

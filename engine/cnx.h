@@ -21,6 +21,10 @@ struct CnxState {
   size_t inPos = 0;             // next byte to read
   uint32_t size = 0;            // unpacked size from the header
   bool ranOut = false;          // a failed decode stopped at the end of its input
+  // A decode through a window of the output (CNXdecodeTo): dest holds the output
+  // from byte base on, and a segment stops before a group that might not fit.
+  size_t base = 0;
+  bool stopWhenFull = false;
 };
 
 // The unpacked size of an image, or 0 when it is not CNX version 2 (or too short to
@@ -37,8 +41,17 @@ uint32_t CNXgetBoundedSize(const uint8_t* image, size_t imageSize);
 // CNXlastCount tells how many. 1 when the unpacked size was reached.
 int CNXdecode(uint8_t* dest, size_t capacity, const uint8_t* image, size_t imageSize);
 
+// The same, but the output handed to write in pieces as it is decoded (each byte once,
+// in order) instead of into one buffer of the whole size: only a window of the output
+// (about window bytes, and what references reach back to) is held. 0 where CNXdecode
+// into a buffer of the unpacked size would return 0, and when write returns false.
+using CnxWrite = bool (*)(const uint8_t* data, size_t n, void* context);
+int CNXdecodeTo(const uint8_t* image, size_t imageSize, CnxWrite write, void* context,
+                size_t window = size_t(1) << 20);
+
 // Decodes one segment from the state's positions and advances them; 0 on a malformed
-// stream.
+// stream. With stopWhenFull, 2 when it stopped before a group for want of room (the
+// positions at that group's control byte, where the next call goes on).
 int CNXdecodeBlocks(CnxState& st);
 
 // The forward byte copy of the back references: an overlap repeats what it produces.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,11 +22,29 @@ struct Decoded {
   Bytes out;
 };
 
+bool append(const uint8_t* data, size_t n, void* to) {
+  static_cast<Bytes*>(to)->insert(static_cast<Bytes*>(to)->end(), data, data + n);
+  return true;
+}
+
 Decoded decode(const Bytes& image, size_t capacity) {
   Bytes out(capacity + 8, 0xEE);  // guard bytes past the capacity must stay
   int ok = CNXdecode(out.data(), capacity, image.data(), image.size());
   for (size_t i = capacity; i < out.size(); i++) EXPECT_EQ(out[i], 0xEE) << "written past the capacity";
   out.resize(CNXlastCount());
+  // Written out as it is decoded, through the smallest window of the output (moved
+  // every few thousand bytes), an image decodes as into a buffer of its unpacked size:
+  // the same answer and count, the same bytes (a refused one: a part of them).
+  if (capacity == CNXgetSize(image.data(), image.size())) {
+    Bytes streamed;
+    EXPECT_EQ(CNXdecodeTo(image.data(), image.size(), append, &streamed, 1), ok);
+    EXPECT_EQ(CNXlastCount(), out.size());
+    EXPECT_LE(streamed.size(), out.size());
+    EXPECT_TRUE(std::equal(streamed.begin(), streamed.end(), out.begin()));
+    if (ok) {
+      EXPECT_EQ(streamed.size(), out.size());
+    }
+  }
   return {ok, out};
 }
 
@@ -134,6 +153,39 @@ TEST(Cnx, EncoderRoundTripsAndCompresses) {
   }
   Bytes image = CNXencode(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   EXPECT_LT(image.size(), text.size() / 4);
+}
+
+// A large image written out as it is decoded comes out whole through windows of every
+// size, in pieces no larger than the window and what references need; a writer that
+// fails stops the decode.
+TEST(Cnx, DecodesThroughAWindowOfTheOutput) {
+  plat::Sandbox sb;
+  Bytes data(600000);
+  uint32_t r = 99;
+  for (size_t i = 0; i < data.size(); i++)
+    data[i] = i % 4096 < 3000 ? uint8_t(i * 13 / 7) : uint8_t((r = r * 1103515245 + 12345) >> 20);
+  for (size_t segment : {size_t(0), size_t(0x8000)}) {
+    Bytes image = CNXencode(data.data(), data.size(), segment);
+    for (size_t window : {size_t(1), size_t(5000), size_t(1) << 16, size_t(1) << 20}) {
+      struct Pieces {
+        Bytes bytes;
+        size_t largest = 0;
+      } out;
+      auto take = [](const uint8_t* p, size_t n, void* to) {
+        auto* o = static_cast<Pieces*>(to);
+        o->largest = std::max(o->largest, n);
+        return append(p, n, &o->bytes);
+      };
+      ASSERT_EQ(CNXdecodeTo(image.data(), image.size(), take, &out, window), 1) << window;
+      EXPECT_EQ(out.bytes, data) << window;
+      EXPECT_LE(out.largest, std::max(window, size_t(2048)) + 2048) << window;
+      EXPECT_EQ(CNXlastCount(), data.size());
+    }
+    int calls = 0;
+    auto refuse = [](const uint8_t*, size_t, void* calls) { return ++*static_cast<int*>(calls) < 3; };
+    EXPECT_EQ(CNXdecodeTo(image.data(), image.size(), refuse, &calls, 5000), 0);
+    EXPECT_EQ(calls, 3);
+  }
 }
 
 TEST(Cnx, DecodesOnTwoThreadsAtOnce) {

@@ -85,7 +85,7 @@ void GSQclearGroup(int group) {
 
 void GSQfault(ActTask* task, const char* what) {
   uint8_t* w = SPCpeek(task->ip, 4);
-  plat::debugPrintfCounted("GSQrun : %s at %08X (%08X)\n", what, task->ip, w ? GSQu32(w) : 0);
+  plat::debugPrintfCounted("GSQrun : %s at %08X (%08X)\n", what, task->ip, w ? LEget32(w) : 0);
   task->ip += 4;
   gsqYield = 1;
 }

@@ -98,11 +98,8 @@ void GSQsetVar(uint32_t n, int32_t value);
 
 // ---- for handlers ---------------------------------------------------------------
 // The size bytes of the instruction at the task's ip, or null after GSQfault when
-// they are not wholly inside the script space.
+// they are not wholly inside the script space; handlers read its 16- and 32-bit fields
+// with LEget16 and LEget32 (platform/lebytes.h, included here for them).
 const uint8_t* GSQinstr(ActTask* task, uint32_t size);
 // One diagnostic line, ip past the word, end of the turn.
 void GSQfault(ActTask* task, const char* what);
-inline uint32_t GSQu32(const uint8_t* p) {
-  return LEget32(p);
-}
-inline uint16_t GSQu16(const uint8_t* p) { return LEget16(p); }

@@ -44,7 +44,7 @@ uint32_t readSpace(ActTask* t, int space, uint32_t index, int width) {
   switch (width) {
     case W8: return uint32_t(int32_t(int8_t(p[0])));
     case W16: return uint32_t(int32_t(LEgetI16(p)));
-    default: return GSQu32(p);
+    default: return LEget32(p);
   }
 }
 
@@ -120,8 +120,8 @@ uint32_t itemRight(ActTask* t, const uint8_t* p, int width, int source) {
   switch (source) {
     case SP_IMM:
       if (width == W8) return uint32_t(int32_t(int8_t(p[2])));
-      if (width == W16) return uint32_t(int32_t(int16_t(GSQu16(p + 2))));
-      return GSQu32(p + 4);
+      if (width == W16) return uint32_t(int32_t(int16_t(LEget16(p + 2))));
+      return LEget32(p + 4);
     case SP_VARS: case SP_TASK: case SP_EXT: return readSpace(t, source, p[2], width);
     default: return 0;
   }
@@ -135,7 +135,7 @@ uint32_t opRight(ActTask* t, const uint8_t* in, int width, int source, bool firs
   *size = 8;
   const uint8_t* w = SPCptr(t->ip + 4, 4);
   if (!w) return 0;
-  return width == W16 ? uint32_t(int32_t(int16_t(GSQu16(w)))) : GSQu32(w);
+  return width == W16 ? uint32_t(int32_t(int16_t(LEget16(w)))) : LEget32(w);
 }
 
 // fm(v, s): the fixed-point product of the motion functions.
@@ -320,7 +320,7 @@ void GSQ_exprIf(ActTask* t) {
   const uint8_t* in = GSQinstr(t, 8);
   if (!in) return;
   int left = in[1], source = in[2];
-  uint32_t target = GSQu32(in + 4);
+  uint32_t target = LEget32(in + 4);
   uint32_t at = t->ip + 8;
   bool all = true;
   bool ok = eachItem(at, source, [&](const uint8_t* p, int width) {
@@ -364,7 +364,7 @@ void GSQ_exprCompare(ActTask* t) {
   uint32_t a = left ? readSpace(t, left, in[2], width) : 0;
   const uint8_t* w = SPCptr(t->ip + size, 4);
   if (!w) return GSQfault(t, "branch target outside the script space");
-  t->ip = compare(width, mode & 15, a, right) ? GSQu32(w) : t->ip + size + 4;
+  t->ip = compare(width, mode & 15, a, right) ? LEget32(w) : t->ip + size + 4;
 }
 
 void GSQ_exprTable(ActTask* t) {
@@ -379,7 +379,7 @@ void GSQ_exprTable(ActTask* t) {
     default: plat::debugPrintf("GSQrun : table lookup without an index at %08X\n", t->ip); break;
   }
   uint32_t bytes = bytesOf(width);
-  uint32_t addr = GSQu32(in + 4) + uint32_t(index) * bytes;
+  uint32_t addr = LEget32(in + 4) + uint32_t(index) * bytes;
   uint32_t right = width == W8 ? SPCread8(addr) : width == W16 ? SPCread16(addr) : SPCread32(addr);
   if (dest) apply(t, dest, in[2], width, mode & 15, right);
   t->ip += 8;
@@ -394,13 +394,13 @@ void GSQ_exprFunction(ActTask* t) {
   uint8_t b2 = in[2], b3 = in[3];
   switch (fn) {
     case 0: MTHrandomize(); break;
-    case 1: t->result = int32_t(MTHrand(GSQu16(in + 2))); break;
+    case 1: t->result = int32_t(MTHrand(LEget16(in + 2))); break;
     case 2: t->result = int32_t(MTHrand(uint32_t(gsqVars[b2]))); break;
     case 3: t->result = int32_t(MTHrand(readSpace(t, SP_TASK, b2, W16))); break;
     case 4: t->result = int32_t(MTHrand(readSpace(t, SP_EXT, b2, W16))); break;
     case 5: motion(t, b2 & 15, (b2 >> 4) == 1, b3); break;
     case 6: {
-      uint16_t a = uint16_t(MTHbearing(int32_t(GSQu32(in + 4)), int32_t(GSQu32(in + 8))));
+      uint16_t a = uint16_t(MTHbearing(int32_t(LEget32(in + 4)), int32_t(LEget32(in + 8))));
       for (int i = 0; i < 3; i++)
         if (b2 & (1 << i)) t->angle[i] = a;
       break;

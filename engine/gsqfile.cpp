@@ -28,7 +28,7 @@ void bankLoad(ActTask* t, int bank) {
   const uint8_t* in = GSQinstr(t, 8);
   if (!in) return;
   char path[kPath];
-  if (textAt(GSQu32(in + 4), path)) GSQloadBank(path, nullptr, bank);
+  if (textAt(LEget32(in + 4), path)) GSQloadBank(path, nullptr, bank);
   t->ip += 8;
 }
 void op1(ActTask* t) { bankLoad(t, SPCpeek(t->ip, 4)[2]); }
@@ -43,13 +43,13 @@ void op3(ActTask* t) {
   const OvlBank& b = ovlBankTable[9];
   uint8_t* mem = b.committed ? SPCptr(b.committed, b.size) : nullptr;
   uint32_t size = 0;
-  if (!textAt(GSQu32(in + 4), path) || !mem || !FLDreadFile(path, mem, b.size, &size)) {
+  if (!textAt(LEget32(in + 4), path) || !mem || !FLDreadFile(path, mem, b.size, &size)) {
     plat::debugPrintf("GSQ_file : cannot read the map item table\n");
     return;
   }
   // Records 0..N of 28 bytes, N in the header record's word at 6; each record's offsets
   // at 20 and 24 become addresses, so the records alone must fit.
-  uint32_t count = size >= 8 ? uint32_t(GSQu16(mem + 6)) + 1 : 0;
+  uint32_t count = size >= 8 ? uint32_t(LEget16(mem + 6)) + 1 : 0;
   if (count == 0 || count * 28 > size) {
     plat::debugPrintf("GSQ_file : map item table %s does not fit its count\n", path);
     FLDreportBad(path, plat::FileFault::NotItsKind);
@@ -58,7 +58,7 @@ void op3(ActTask* t) {
   for (uint32_t i = 0; i < count; i++) {
     uint8_t* rec = mem + 20 + i * 28;
     for (int k = 0; k < 2; k++) {
-      uint32_t v = GSQu32(rec + 4 * k) + b.committed;
+      uint32_t v = LEget32(rec + 4 * k) + b.committed;
       std::memcpy(rec + 4 * k, &v, 4);
     }
   }
@@ -76,7 +76,7 @@ void opModel(ActTask* t) {
   if (op == 16) {
     // An unreadable name keeps the folder that was set.
     char folder[kPath];
-    if (textAt(GSQu32(in + 4), folder)) std::memcpy(mdlFolder, folder, sizeof folder);
+    if (textAt(LEget32(in + 4), folder)) std::memcpy(mdlFolder, folder, sizeof folder);
     t->ip += len;
     return;
   }
@@ -86,9 +86,9 @@ void opModel(ActTask* t) {
     t->ip += len;
     return;
   }
-  int slot = GSQu16(in + 4) + (kind == 2 ? t->result : 0);
+  int slot = LEget16(in + 4) + (kind == 2 ? t->result : 0);
   char path[kPath] = "", name[kPath];
-  if (len == 12 && (mode & 0xF0) && textAt(GSQu32(in + 8), name)) {
+  if (len == 12 && (mode & 0xF0) && textAt(LEget32(in + 8), name)) {
     if ((mode & 0xF0) == 0x20) {
       // A path cut at the buffer would name another file: an overlong one names none.
       if (std::strlen(mdlFolder) + std::strlen(name) >= sizeof path) {
@@ -104,8 +104,8 @@ void opModel(ActTask* t) {
     case 0: MDLload(slot, path); break;
     case 1: MDLfree(slot); break;
     case 2: {
-      int source = GSQu16(in + 6);
-      if (in[8]) source += int32_t(GSQu32(reinterpret_cast<uint8_t*>(t) + in[8]));
+      int source = LEget16(in + 6);
+      if (in[8]) source += int32_t(LEget32(reinterpret_cast<uint8_t*>(t) + in[8]));
       MDLinstance(slot, source, in[9]);
       break;
     }
@@ -116,7 +116,7 @@ void opModel(ActTask* t) {
 }
 
 int textureSlot(ActTask* t, const uint8_t* in) {
-  int slot = GSQu16(in + 4);
+  int slot = LEget16(in + 4);
   if (slot == 61 || slot == 67) {
     uint16_t side = tacSides[slot == 61 ? 0 : 1];
     if (ActTask* s = GSQslotTask(side)) slot += s->surfaceOffset;
@@ -130,7 +130,7 @@ bool texturePath(const uint8_t* in, char* path) {
   path[0] = 0;
   int kind = in[2] & 0xF0;
   if (kind != 0x10 && kind != 0x20) return true;
-  if (!textAt(GSQu32(in + 8), name)) return false;
+  if (!textAt(LEget32(in + 8), name)) return false;
   if (kind == 0x10) {
     std::snprintf(path, kPath, "%s", name);
   } else {
@@ -199,16 +199,16 @@ void surfaceLoad(ActTask* t, const uint8_t* in, int slot, const char* path) {
   };
   switch (cut) {
     case 0: case 1:
-      args[0] = GSQu32(in + 12);
+      args[0] = LEget32(in + 12);
       DGLsetSurfaceInfo(slot, cut == 0 ? 3 : 4, args, 1);
       break;
     case 2:
-      args[0] = GSQu16(in + 12), args[1] = GSQu16(in + 14), args[2] = perRow(GSQu16(in + 12));
+      args[0] = LEget16(in + 12), args[1] = LEget16(in + 14), args[2] = perRow(LEget16(in + 12));
       DGLsetSurfaceInfo(slot, 1, args, 3);
       break;
     case 3:
-      args[0] = GSQu16(in + 12), args[1] = GSQu16(in + 14), args[2] = perRow(GSQu16(in + 12));
-      args[3] = GSQu16(in + 16), args[4] = GSQu32(in + 20);
+      args[0] = LEget16(in + 12), args[1] = LEget16(in + 14), args[2] = perRow(LEget16(in + 12));
+      args[3] = LEget16(in + 16), args[4] = LEget32(in + 20);
       DGLsetSurfaceInfo(slot, 2, args, 5);
       break;
     default:
@@ -238,14 +238,14 @@ void opTexture(ActTask* t) {
     return;
   }
   if (texLoad) {
-    uint32_t cels = GSQu32(in + 12);
+    uint32_t cels = LEget32(in + 12);
     KyrTexSlot* ts = (op == 1 || op == 3) ? TEXslot(slot) : nullptr;
     if (ts && ts->name[0] && plat::equalNoCase(ts->name, baseName(path))) {
       ts->celTable = cels;
       ts->useCount++;
     } else {
       TEXloadPath(slot, path, cels);
-      if ((op == 2 || op == 3) && GSQu16(in + 6)) celsToCoords(slot, cels, GSQu16(in + 6));
+      if ((op == 2 || op == 3) && LEget16(in + 6)) celsToCoords(slot, cels, LEget16(in + 6));
     }
     t->ip += 16;
     return;
@@ -278,7 +278,7 @@ void op32(ActTask* t) {
 void op33(ActTask* t) {
   const uint8_t* in = GSQinstr(t, 4);
   if (!in) return;
-  DGLcelFunction(int(t->cel >> 16), t->display, GSQu16(in + 2));
+  DGLcelFunction(int(t->cel >> 16), t->display, LEget16(in + 2));
   t->ip += 4;
 }
 
@@ -305,7 +305,7 @@ void op34(ActTask* t) {
   const uint8_t* in = GSQinstr(t, 4);
   if (!in) return;
   t->ip += 4;
-  if (!appSaveFolder[0] || !SVDbegin(GSQu16(in + 2))) {
+  if (!appSaveFolder[0] || !SVDbegin(LEget16(in + 2))) {
     t->result = 0;
     return;
   }
@@ -321,7 +321,7 @@ void op35(ActTask* t) {
   const uint8_t* in = GSQinstr(t, 4);
   if (!in) return;
   t->ip += 4;
-  SVDread(GSQu16(in + 2));
+  SVDread(LEget16(in + 2));
   if (SVDgetStamp(1) == 0) {
     t->result = 0;
     return;
@@ -337,7 +337,7 @@ void op36(ActTask* t) {
   const uint8_t* in = GSQinstr(t, 8);
   if (!in) return;
   char path[kPath];
-  if (textAt(GSQu32(in + 4), path)) FLDopenArchive(path, in[2]);
+  if (textAt(LEget32(in + 4), path)) FLDopenArchive(path, in[2]);
   t->ip += 8;
 }
 
@@ -390,7 +390,7 @@ void far2(ActTask* t) {
     gsqFarTarget = t->ip + 4;
     t->ip += 4;
   } else if (in[2] == 1 && (in = GSQinstr(t, 8))) {
-    gsqFarTarget = GSQu32(in + 4);
+    gsqFarTarget = LEget32(in + 4);
     t->ip += 8;
   } else if (in) {
     GSQfault(t, "far target mode without a handler");

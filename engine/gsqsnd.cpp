@@ -30,7 +30,7 @@ struct SndCall {
 
 bool fernel() { return SNDgetProgram() == SND_FERNEL2; }
 
-uint16_t u16(const SndCall& c) { return GSQu16(c.ins + 2); }
+uint16_t u16(const SndCall& c) { return LEget16(c.ins + 2); }
 int32_t r(const SndCall& c) { return *c.arg; }
 void put(SndCall& c, int32_t v) { *c.out = v; }
 
@@ -43,12 +43,12 @@ void keepHandle(SndCall& c, uint32_t h) { *c.handle = fernel() ? (h & 0xFFFF) : 
 const char* pathOf(SndCall& c, char* buf) {
   buf[0] = 0;
   if (fernel()) {
-    const char* p = c.label ? c.label(c.rec, GSQu16(c.ins + 4)) : nullptr;
+    const char* p = c.label ? c.label(c.rec, LEget16(c.ins + 4)) : nullptr;
     if (p) {
       std::strncpy(buf, p, kPath - 1);
       buf[kPath - 1] = 0;
     }
-  } else if (!SPCtext(GSQu32(c.ins + 4), buf, kPath)) {
+  } else if (!SPCtext(LEget32(c.ins + 4), buf, kPath)) {
     buf[0] = 0;
   }
   return buf;
@@ -150,9 +150,9 @@ uint32_t songNumber(const SndCall& c) {
 
 Song songOf(const SndCall& c, bool keep) {
   Song s;
-  s.slot = GSQu16(c.ins + 4);
+  s.slot = LEget16(c.ins + 4);
   s.number = songNumber(c);
-  s.path = GSQu32(c.ins + 8);
+  s.path = LEget32(c.ins + 8);
   s.keep = keep;
   return s;
 }
@@ -162,7 +162,7 @@ void GSQ_effect(SndCall& c) {
   switch (mode) {
     case 0: SFXclearGuards(); break;
     case 1: SFXtickGuards(); break;
-    case 16: *c.handle = SFXplay(GSQu16(c.ins + 4), uint32_t(r(c)), GSQu16(c.ins + 6)); break;
+    case 16: *c.handle = SFXplay(LEget16(c.ins + 4), uint32_t(r(c)), LEget16(c.ins + 6)); break;
     case 17:
     case 18:
       releaseGuard(SNDgetBank(*c.handle), SNDgetEntry(*c.handle));

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "menu/grp.h"
+#include "platform/lebytes.h"
 
 namespace {
 
@@ -33,9 +34,9 @@ void rowsOf(const DibSurface& s, uint8_t** top, int64_t* step) {
 uint32_t read(const uint8_t* p, int bytes) {
   switch (bytes) {
     case 1: return p[0];
-    case 2: return uint32_t(p[0] | p[1] << 8);
-    case 3: return uint32_t(p[0] | p[1] << 8 | p[2] << 16);
-    default: return uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24;
+    case 2: return LEget16(p);
+    case 3: return LEget24(p);
+    default: return LEget32(p);
   }
 }
 

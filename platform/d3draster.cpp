@@ -19,6 +19,7 @@
 
 #include "platform/d3dspan.h"
 #include "platform/d3dworkers.h"
+#include "platform/lebytes.h"
 
 namespace plat {
 
@@ -126,7 +127,7 @@ std::shared_ptr<Decoded>& decodedTexels(const DDSurface& t, const v4f* table) {
     const uint8_t* row = t.pixels.data() + size_t(y % t.height) * size_t(t.pitch);
     for (int x = 0; x <= t.width; x++) {
       int sx = x % t.width;
-      uint32_t raw = t.format.palettized ? row[sx] : uint32_t(row[2 * sx]) | uint32_t(row[2 * sx + 1]) << 8;
+      uint32_t raw = t.format.palettized ? row[sx] : LEget16(row + 2 * sx);
       slot->texels[size_t(y) * stride + size_t(x)] = table[raw];
       slot->raw[size_t(y) * stride + size_t(x)] = uint16_t(raw);
     }
@@ -311,7 +312,7 @@ __attribute__((always_inline)) inline bool fragment(const Hot& p, int x, int y, 
     blend = false;
   }
   if (blend) {
-    uint32_t old = uint32_t(px[0]) | uint32_t(px[1]) << 8;
+    uint32_t old = LEget16(px);
     float a = c[3] / 255.0f;
     float fs = factor(st.srcBlend, a), fd = factor(st.destBlend, a);
     v4f back = {p.wide[0][(old >> p.shift[0]) & p.mask[0]], p.wide[1][(old >> p.shift[1]) & p.mask[1]],

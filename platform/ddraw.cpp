@@ -5,6 +5,7 @@
 
 #include "platform/backend.h"
 #include "platform/backendops.h"
+#include "platform/lebytes.h"
 
 namespace plat {
 
@@ -68,7 +69,7 @@ std::vector<uint8_t> ddSurfaceRgb(const DDSurface& s) {
   for (int y = 0; y < s.height; y++) {
     const uint8_t* row = s.pixels.data() + size_t(y) * size_t(s.pitch);
     for (int x = 0; x < s.width; x++) {
-      uint32_t p = uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
+      uint32_t p = LEget16(row + 2 * x);
       uint8_t* o = &out[(size_t(y) * size_t(s.width) + size_t(x)) * 3];
       o[0] = ddChannel8(p, f.red), o[1] = ddChannel8(p, f.green), o[2] = ddChannel8(p, f.blue);
     }

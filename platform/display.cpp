@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "platform/backendops.h"
+#include "platform/lebytes.h"
 #include "platform/png.h"
 
 namespace plat {
@@ -309,7 +310,7 @@ void convert565(uint32_t* out, int outPitch, const uint8_t* in, int inPitch, int
     const uint8_t* row = in + size_t(y) * size_t(inPitch);
     uint32_t* o = outRow(out, outPitch, y);
     for (int x = 0; x < width; x++) {
-      uint32_t v = uint32_t(row[x * 2] | (row[x * 2 + 1] << 8));
+      uint32_t v = LEget16(row + x * 2);
       uint32_t r = ((v >> 11) & 31) * 255 / 31, g = ((v >> 5) & 63) * 255 / 63, b = (v & 31) * 255 / 31;
       o[x] = 0xFF000000u | r << 16 | g << 8 | b;
     }
@@ -341,7 +342,7 @@ void convertMasked16(uint32_t* out, int outPitch, const uint8_t* in, int inPitch
   for (int y = 0; y < height; y++) {
     const uint8_t* row = in + size_t(y) * size_t(inPitch);
     uint32_t* o = outRow(out, outPitch, y);
-    for (int x = 0; x < width; x++) o[x] = colours[row[x * 2] | (row[x * 2 + 1] << 8)];
+    for (int x = 0; x < width; x++) o[x] = colours[LEget16(row + x * 2)];
   }
 }
 
@@ -671,9 +672,7 @@ int stretchDIBits(DeviceContext& dc, int dx, int dy, int dw, int dh, int sx, int
         g = in[col * 3 + 1];
         r = in[col * 3 + 2];
       } else {
-        uint32_t v = bpp == 16 ? uint32_t(in[col * 2] | (in[col * 2 + 1] << 8))
-                               : uint32_t(in[col * 4] | (in[col * 4 + 1] << 8) | (in[col * 4 + 2] << 16) |
-                                          (uint32_t(in[col * 4 + 3]) << 24));
+        uint32_t v = bpp == 16 ? LEget16(in + col * 2) : LEget32(in + col * 4);
         r = channel(v, masks[0]);
         g = channel(v, masks[1]);
         b = channel(v, masks[2]);

@@ -11,6 +11,7 @@
 
 #include "platform/font.h"
 #include "platform/backendops.h"
+#include "platform/lebytes.h"
 #include "platform/png.h"
 
 namespace plat {
@@ -80,13 +81,13 @@ uint32_t colorAt(GdiBitmap& b, int x, int y) {
       return uint32_t(q.red) << 16 | uint32_t(q.green) << 8 | q.blue;
     }
     case 16: {
-      uint32_t v = uint32_t(p[x * 2] | p[x * 2 + 1] << 8);
+      uint32_t v = LEget16(p + x * 2);
       return ((v >> 10) & 31) << 19 | ((v >> 5) & 31) << 11 | (v & 31) << 3;
     }
     case 24:
-      return uint32_t(p[x * 3 + 2]) << 16 | uint32_t(p[x * 3 + 1]) << 8 | p[x * 3];
+      return LEget24(p + x * 3);
     default:
-      return uint32_t(p[x * 4 + 2]) << 16 | uint32_t(p[x * 4 + 1]) << 8 | p[x * 4];
+      return LEget24(p + x * 4);  // blue, green, red; the fourth byte unused
   }
 }
 

@@ -65,7 +65,8 @@ std::string folderOf(const std::string& host) {
 
 }  // namespace
 
-bool replaceHostFile(const std::string& host, const void* data, size_t n) {
+bool hostReplaceBegin(HostReplacement& r, const std::string& host) {
+  r = HostReplacement{};
   if (host.empty()) return false;
   // A file the user made read-only stays as it is, as a plain create would leave it.
   struct stat old;
@@ -74,48 +75,75 @@ bool replaceHostFile(const std::string& host, const void* data, size_t n) {
     errno = S_ISDIR(old.st_mode) ? EISDIR : EACCES;
     return false;
   }
-  std::string folder = folderOf(host);
-  removeLeftTemporaries(folder);
+  removeLeftTemporaries(folderOf(host));
   // A temporary name of its own: two programs replacing the file at once never write
   // into one another's temporary file. Locked until it is renamed, so that another
   // program's clearing of left temporaries passes it by.
   std::string tmp = host + kTmpMark + "XXXXXX";
   int fd = mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = flock(fd, LOCK_EX) == 0 && fchmod(fd, existed ? (old.st_mode & 07777) : 0644) == 0;
+  r.host = host;
+  r.tmp = tmp;
+  r.fd = fd;
+  if (flock(fd, LOCK_EX) != 0 || fchmod(fd, existed ? (old.st_mode & 07777) : 0644) != 0) {
+    hostReplaceAbandon(r);
+    return false;
+  }
+  return true;
+}
+
+bool hostReplaceWrite(HostReplacement& r, const void* data, size_t n) {
   const char* p = static_cast<const char*>(data);
   size_t left = n;
-  while (ok && left > 0) {
-    ssize_t w = write(fd, p, left);
+  while (left > 0) {
+    ssize_t w = write(r.fd, p, left);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       if (w == 0) errno = ENOSPC;
-      ok = false;
-      break;
+      return false;
     }
     p += w;
     left -= size_t(w);
   }
-  if (ok && fsync(fd) != 0) ok = false;
-  int saved = errno;
+  return true;
+}
+
+bool hostReplaceFinish(HostReplacement& r) {
+  bool ok = fsync(r.fd) == 0;
   // Renamed while still open and locked; the data are on the disc since the fsync.
-  if (ok && rename(tmp.c_str(), host.c_str()) != 0) {
-    ok = false;
-    saved = errno;
-  }
-  if (!ok) unlink(tmp.c_str());
-  close(fd);
+  if (ok && rename(r.tmp.c_str(), r.host.c_str()) != 0) ok = false;
   if (!ok) {
-    errno = saved;
+    hostReplaceAbandon(r);
     return false;
   }
+  close(r.fd);
+  r.fd = -1;
   // The rename is only kept through a power loss once the folder is written too.
-  int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = open(folderOf(r.host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     fsync(dfd);
     close(dfd);
   }
   return true;
+}
+
+void hostReplaceAbandon(HostReplacement& r) {
+  if (r.fd < 0) return;
+  int saved = errno;
+  unlink(r.tmp.c_str());
+  close(r.fd);
+  r.fd = -1;
+  errno = saved;
+}
+
+bool replaceHostFile(const std::string& host, const void* data, size_t n) {
+  HostReplacement r;
+  if (!hostReplaceBegin(r, host)) return false;
+  if (!hostReplaceWrite(r, data, n)) {
+    hostReplaceAbandon(r);
+    return false;
+  }
+  return hostReplaceFinish(r);
 }
 
 }  // namespace plat

@@ -1,7 +1,8 @@
 #pragma once
 // The movie decoder behind the movie service: a movie file's video stream decoded in
 // order with FFmpeg's libraries and each frame scaled to the size asked. Built only
-// when those libraries are there (GP25_HAVE_FFMPEG); without them nothing opens.
+// when their headers are there (GP25_HAVE_FFMPEG); the libraries are opened when a
+// movie is first decoded. Without them nothing opens.
 #include <cstdint>
 #include <string>
 #include <vector>

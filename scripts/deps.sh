@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when they are missing
 # (zlib and OSMesa only for the benchmarks' anchors).
 set -euo pipefail
-pkgs=(cmake ninja-build g++ libtsan2 pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+pkgs=(cmake ninja-build g++ libtsan2 pkg-config libgtest-dev libbenchmark-dev
       libsdl2-dev libx11-dev libasound2-dev libpng-dev libfreetype-dev libfluidsynth-dev timgm6mb-soundfont
       xvfb xauth x11-utils xdotool fonts-ipafont-gothic clang libclang-rt-dev python3 zlib1g-dev
       libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev)
@@ -10,6 +10,8 @@ pkgs=(cmake ninja-build g++ libtsan2 pkg-config libgtest-dev libgmock-dev libben
 pkgs+=(xdotool imagemagick openbox)
 # The menu's HTML pages open in the host's browser through xdg-open.
 pkgs+=(xdg-utils)
+# The check of the shell scripts.
+pkgs+=(shellcheck)
 # Mesa's software rasterizer (OSMesa): the 3D benchmarks' anchor.
 pkgs+=(libosmesa6-dev)
 missing=()

@@ -39,9 +39,9 @@ fail() {
 
 # The first viewable window of PID that is none of the ones named (waits up to 20 s).
 other_window() {
-  local pid=$1 i id skip
+  local pid=$1 id skip
   shift
-  for i in $(seq 200); do
+  for _ in $(seq 200); do
     for id in $(xh_windows "$pid"); do
       skip=0
       for s in "$@"; do [ "$id" = "$s" ] && skip=1; done

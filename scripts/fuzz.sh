@@ -40,10 +40,10 @@ run_one() {
       -timeout=25 -print_final_stats=1 -artifact_prefix="$root/fuzz/crashes/$t/" \
       "$work/corpus" "$root/build-fuzz/fuzz/corpus/$t" >"$work/log" 2>&1) || rc=$?
   rm -rf "$tmp"
-  local done execs cov
-  done=$(grep -E '^#[0-9]+.*(DONE|cov:)' "$work/log" | tail -1 || true)
+  local last execs cov
+  last=$(grep -E '^#[0-9]+.*(DONE|cov:)' "$work/log" | tail -1 || true)
   execs=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/log")
-  cov=$(echo "$done" | sed -n 's/.*cov: \([0-9]*\) ft: \([0-9]*\).*/cov \1 ft \2/p')
+  cov=$(echo "$last" | sed -n 's/.*cov: \([0-9]*\) ft: \([0-9]*\).*/cov \1 ft \2/p')
   if [ "$rc" -eq 0 ]; then
     echo "$t: ok, ${seconds} s, ${execs:-?} exec/s, ${cov:-no coverage line}"
   else

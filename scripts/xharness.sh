@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for tests that drive the real (SDL) backend in an X server of their own.
 # Source it from a bash test script; every function is prefixed xh_.
 #
@@ -70,22 +71,21 @@ xh_start() {
   trap xh__cleanup EXIT
   Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$XH_DIR/display" 2>"$XH_DIR/xvfb.log" &
   XH_XVFB=$!
-  local i
-  for i in $(seq 600); do
+  for _ in $(seq 600); do
     [ -s "$XH_DIR/display" ] && break
     sleep 0.05
   done
   [ -s "$XH_DIR/display" ] || { echo "FAIL: Xvfb did not start"; cat "$XH_DIR/xvfb.log"; exit 1; }
-  export DISPLAY=":$(head -1 "$XH_DIR/display")"
+  DISPLAY=":$(head -1 "$XH_DIR/display")"
+  export DISPLAY
   unset WAYLAND_DISPLAY GP25_BACKEND
   if [ $wm -eq 1 ]; then
     # The manager is up once it has named itself on the root window; one that ended
     # before (a busy machine's X server slow to take it) is started again.
-    local try
-    for try in 1 2 3; do
+    for _ in 1 2 3; do
       openbox --sm-disable >"$XH_DIR/openbox.log" 2>&1 &
       XH_WM=$!
-      for i in $(seq 300); do
+      for _ in $(seq 300); do
         xh__wm_ready && return 0
         kill -0 "$XH_WM" 2>/dev/null || break
         sleep 0.1
@@ -113,8 +113,8 @@ xh_run() {
 xh_alive() { kill -0 "$1" 2>/dev/null; }
 
 xh_wait_end() {
-  local pid=$1 secs=${2:-30} i
-  for i in $(seq $((secs * 10))); do
+  local pid=$1 secs=${2:-30}
+  for _ in $(seq $((secs * 10))); do
     xh_alive "$pid" || break
     sleep 0.1
   done
@@ -130,9 +130,9 @@ xh_wait_end() {
 }
 
 xh_wait_for() {
-  local secs=$1 i
+  local secs=$1
   shift
-  for i in $(seq $((secs * 10))); do
+  for _ in $(seq $((secs * 10))); do
     "$@" && return 0
     sleep 0.1
   done
@@ -160,8 +160,8 @@ xh__find() {
 }
 
 xh_window() {
-  local pid=$1 re=${2:-} secs=${3:-20} i
-  for i in $(seq $((secs * 10))); do
+  local pid=$1 re=${2:-} secs=${3:-20}
+  for _ in $(seq $((secs * 10))); do
     xh__find "$pid" "$re" && return 0
     xh_alive "$pid" || return 0
     sleep 0.1

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/debug.h"
+#include "platform/lebytes.h"
 #include "services/lzcopy.h"
 
 long SYSdecodeGcs(uint8_t* output, size_t capacity, const uint8_t* input, size_t inputSize) {
@@ -43,7 +44,7 @@ long SYSdecodeGcs(uint8_t* output, size_t capacity, const uint8_t* input, size_t
       ok = copyBack((c & 0x0F) + 2, input[in]);
       in += 1;
     } else if (c < 0x20) {
-      size_t d = input[in] | (input[in + 1] << 8);
+      size_t d = LEget16(input + in);
       in += 2;
       ok = copyBack((c & 0x0F) + 2, d);
     } else if (c < 0x30) {
@@ -53,7 +54,7 @@ long SYSdecodeGcs(uint8_t* output, size_t capacity, const uint8_t* input, size_t
       ok = len == 0 || copyBack(len, d);
     } else if (c < 0x40) {
       size_t len = ((c & 0x0F) << 8) + input[in];
-      size_t d = input[in + 1] | (input[in + 2] << 8);
+      size_t d = LEget16(input + in + 1);
       in += 3;
       ok = len == 0 || copyBack(len, d);
     } else if (c < 0x60) {

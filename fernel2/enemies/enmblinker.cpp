@@ -15,8 +15,6 @@
 
 namespace {
 
-int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
-
 constexpr Fixed16 PX = 0x10000;
 constexpr int TIMER = ENM_TIMER_B, HOME = 108, LIFE = ENM_FUSE;
 constexpr uint32_t VULNERABLE = 0x1FFFD0;
@@ -35,9 +33,9 @@ constexpr auto ANIMATION = ENManimTable(SETS, 8);
 
 void moveCounted(ActRecord* a, const Fixed16* by) {
   if (MAPmove(a->pos, by, a->size, a))
-    W(a, ENM_AIR)++;
+    ACTwordRef(a, ENM_AIR)++;
   else
-    W(a, ENM_AIR) = 0;
+    ACTwordRef(a, ENM_AIR) = 0;
 }
 
 // 16 puffs rising from around its feet.
@@ -51,38 +49,38 @@ void puffs(const ActRecord* a) {
     ActRecord* p = EFFpuffRise();
     if (!p) continue;
     for (int k = 0; k < 3; k++) p->pos[k] = at[k], p->vel[k] = vel[k];
-    W(p, ENM_MODE_TIMER) = delay;
+    ACTwordRef(p, ENM_MODE_TIMER) = delay;
   }
 }
 
 void fire(ActRecord* a) {
   SFXplaySE(71);
-  const int f = W(a, ENM_FACING) & 3;
+  const int f = ACTwordRef(a, ENM_FACING) & 3;
   for (Fixed16 up : {64 * PX, 8 * PX}) {
     ActRecord* s = ENMhopperSpit(f);
     if (!s) continue;
     s->pos[0] = a->pos[0], s->pos[1] = a->pos[1] + 4 * PX, s->pos[2] = a->pos[2] + up;
-    W(s, LIFE) = 60;
+    ACTwordRef(s, LIFE) = 60;
     s->vel[0] = DIR[f][0] * 4 * PX, s->vel[1] = DIR[f][1] * 4 * PX;
   }
-  W(a, ENM_KNOCK) = -DIR[f][0] * 8 * PX, W(a, ENM_KNOCK + 1) = -DIR[f][1] * 8 * PX;
+  ACTwordRef(a, ENM_KNOCK) = -DIR[f][0] * 8 * PX, ACTwordRef(a, ENM_KNOCK + 1) = -DIR[f][1] * 8 * PX;
 }
 
 void vanish(ActRecord* a) {
   puffs(a);
-  W(a, ENM_MODE) = BLINK_VANISHED;
-  W(a, TIMER) = STAND + int32_t(UTLrand(60));
-  W(a, ENM_ANIM_BITS) = 0;
-  W(a, ENM_FLINCH) = 0;
+  ACTwordRef(a, ENM_MODE) = BLINK_VANISHED;
+  ACTwordRef(a, TIMER) = STAND + int32_t(UTLrand(60));
+  ACTwordRef(a, ENM_ANIM_BITS) = 0;
+  ACTwordRef(a, ENM_FLINCH) = 0;
   a->flags &= ~ACT_DRAWN;
 }
 
 // A free place within 160 px of home, at home's height.
 void reappear(ActRecord* a) {
-  Fixed16 at[3] = {W(a, HOME), W(a, HOME + 1), W(a, HOME + 2)};
+  Fixed16 at[3] = {ACTwordRef(a, HOME), ACTwordRef(a, HOME + 1), ACTwordRef(a, HOME + 2)};
   for (int i = 0; i < DRAWS; i++) {
-    const Fixed16 c[3] = {W(a, HOME) + (int32_t(UTLrand(320)) - NEAR_HOME) * PX,
-                          W(a, HOME + 1) + (int32_t(UTLrand(320)) - NEAR_HOME) * PX, W(a, HOME + 2)};
+    const Fixed16 c[3] = {ACTwordRef(a, HOME) + (int32_t(UTLrand(320)) - NEAR_HOME) * PX,
+                          ACTwordRef(a, HOME + 1) + (int32_t(UTLrand(320)) - NEAR_HOME) * PX, ACTwordRef(a, HOME + 2)};
     if (MAPwallUnder(c, a->size, a) != MAP_OUTSIDE) {
       at[0] = c[0], at[1] = c[1];
       break;
@@ -90,37 +88,37 @@ void reappear(ActRecord* a) {
   }
   for (int k = 0; k < 3; k++) a->pos[k] = at[k];
   puffs(a);
-  W(a, ENM_MODE) = BLINK_STANDING;
-  W(a, TIMER) = STAND;
+  ACTwordRef(a, ENM_MODE) = BLINK_STANDING;
+  ACTwordRef(a, TIMER) = STAND;
   a->vel[0] = a->vel[1] = 0;
-  for (int k = 0; k < 3; k++) W(a, ENM_KNOCK + k) = 0, W(a, ENM_CARRY + k) = 0;
+  for (int k = 0; k < 3; k++) ACTwordRef(a, ENM_KNOCK + k) = 0, ACTwordRef(a, ENM_CARRY + k) = 0;
   a->vulnMask = VULNERABLE;
   a->flags = ACT_DRAWN;
   a->kind |= 0x20000;
 }
 
 void stand(ActRecord* a, const ActRecord* target) {
-  int32_t& timer = W(a, TIMER);
+  int32_t& timer = ACTwordRef(a, TIMER);
   if (timer > 0) timer--;
   if (timer <= 0) {
     vanish(a);
     return;
   }
   if (timer >= FACE_UNTIL) {
-    W(a, ENM_ANIM_BITS) = 0;
-    W(a, ENM_FACING) = int32_t(((ENMangleTo(a->pos, target->pos) + 0x6000) >> 14) & 3);
+    ACTwordRef(a, ENM_ANIM_BITS) = 0;
+    ACTwordRef(a, ENM_FACING) = int32_t(((ENMangleTo(a->pos, target->pos) + 0x6000) >> 14) & 3);
   }
   if (timer == DECIDE) {
     const int64_t dx = int64_t(target->pos[0]) - a->pos[0], dy = int64_t(target->pos[1]) - a->pos[1];
     const bool inLine = (dx > -IN_LINE && dx < IN_LINE) || (dy > -IN_LINE && dy < IN_LINE);
-    W(a, ENM_ANIM_BITS) = inLine ? 1 : 0;
+    ACTwordRef(a, ENM_ANIM_BITS) = inLine ? 1 : 0;
   }
-  if (timer == FIRE && W(a, ENM_ANIM_BITS) == 1) fire(a);
+  if (timer == FIRE && ACTwordRef(a, ENM_ANIM_BITS) == 1) fire(a);
 }
 
 void animate(ActRecord* a) {
-  const int32_t sel = W(a, ENM_ANIM_BITS);
-  int32_t set = W(a, ENM_ANIM_SET);
+  const int32_t sel = ACTwordRef(a, ENM_ANIM_BITS);
+  int32_t set = ACTwordRef(a, ENM_ANIM_SET);
   if (sel == 0 || sel == 2) set = 0;
   if (sel == 1) set = 1;
   if (sel & 0x10) set = 2;
@@ -129,21 +127,21 @@ void animate(ActRecord* a) {
 
 // The modes of one frame; false when the Blinker is gone.
 bool modes(ActRecord* a, ActRecord* target) {
-  if (W(a, ENM_MODE) == BLINK_DYING) {
-    W(a, ENM_MODE_TIMER)++;
+  if (ACTwordRef(a, ENM_MODE) == BLINK_DYING) {
+    ACTwordRef(a, ENM_MODE_TIMER)++;
     ENMdeathBurst(a);
     return false;
   }
-  if (W(a, ENM_MODE) == BLINK_STANDING) stand(a, target);
-  if (W(a, ENM_MODE) == BLINK_VANISHED) {
+  if (ACTwordRef(a, ENM_MODE) == BLINK_STANDING) stand(a, target);
+  if (ACTwordRef(a, ENM_MODE) == BLINK_VANISHED) {
     a->kind &= 0xC000FFFF;
-    if (--W(a, TIMER) <= 0) reappear(a);
+    if (--ACTwordRef(a, TIMER) <= 0) reappear(a);
   }
   if (ENMflinchStep(a))
     for (int k = 0; k < 2; k++) a->vel[k] = Fixed16(int64_t(a->vel[k]) * 80 / 100);
   if (!ENMrunScript(a)) return false;
   ENMblinkerMove(a, true, 0x6000);
-  if (W(a, ENM_MODE) == BLINK_STANDING) ENMblinkerTouch(a, target, 0x300, true, 5);
+  if (ACTwordRef(a, ENM_MODE) == BLINK_STANDING) ENMblinkerTouch(a, target, 0x300, true, 5);
   return true;
 }
 
@@ -153,7 +151,7 @@ ActRecord* ENMblinkerSpawn(const Fixed16* pos, int argument) {
   const EnmSpawnSettings s = {ENMblinkerExec, 4, {15, 15, 80}, VULNERABLE, ENMblinkerHit, 4, BLINK_STANDING, true};
   ActRecord* a = ENMcreate(s, pos, argument);
   if (!a) return nullptr;
-  for (int k = 0; k < 3; k++) W(a, HOME + k) = pos[k];
+  for (int k = 0; k < 3; k++) ACTwordRef(a, HOME + k) = pos[k];
   return a;
 }
 
@@ -178,7 +176,7 @@ bool ENMblinkerFrame(ActRecord* a, const EnmPrologue& prologue, bool (*modes)(Ac
 void ENMblinkerExec(ActRecord* a) {
   if (!ENMblinkerFrame(a, PROLOGUE, modes, animate)) return;
   // Vanished, it casts no shadow.
-  if (W(a, ENM_MODE) != BLINK_VANISHED) {
+  if (ACTwordRef(a, ENM_MODE) != BLINK_VANISHED) {
     ENMepilogue(a);
     return;
   }
@@ -191,30 +189,30 @@ void ENMblinkerHit(ActRecord* a) { ENMdamage(a, ENM_DAMAGE_BLINKER); }
 void ENMblinkerMove(ActRecord* a, bool ownVelocity, Fixed16 gravity) {
   Fixed16 pos[3];
   for (int k = 0; k < 3; k++) pos[k] = a->pos[k];
-  Fixed16* carry = &W(a, ENM_CARRY);
-  Fixed16* knock = &W(a, ENM_KNOCK);
+  Fixed16* carry = &ACTwordRef(a, ENM_CARRY);
+  Fixed16* knock = &ACTwordRef(a, ENM_KNOCK);
   moveCounted(a, carry);
   Fixed16 step[3];
   for (int k = 0; k < 3; k++) step[k] = Fixed16((ownVelocity ? uint32_t(a->vel[k]) : 0) + uint32_t(knock[k]));
   moveCounted(a, step);
-  for (int k = 0; k < 3; k++) W(a, ENM_MOVED + k) = Fixed16(uint32_t(a->pos[k]) - uint32_t(pos[k])), carry[k] = 0;
+  for (int k = 0; k < 3; k++) ACTwordRef(a, ENM_MOVED + k) = Fixed16(uint32_t(a->pos[k]) - uint32_t(pos[k])), carry[k] = 0;
   // A solid object it sank into lifts it through the next frame's carry.
   const int32_t r = MAPstandOnObjects(a);
   if (r > 0) carry[2] -= r;
-  if (r == 0) W(a, ENM_AIR) = 0;
+  if (r == 0) ACTwordRef(a, ENM_AIR) = 0;
   if (ActRecord* old = MAPplatformOf(a)) MAPremovePassenger(a, old);
   if (ActRecord* on = MAPfindPlatform(a->pos, a->size, a, nullptr)) {
     MAPaddPassenger(a, on);
     on->contact |= 2;
-    for (int k = 0; k < 3; k++) carry[k] = Fixed16(uint32_t(W(on, ENM_MOVED + k)) + uint32_t(carry[k]));
+    for (int k = 0; k < 3; k++) carry[k] = Fixed16(uint32_t(ACTwordRef(on, ENM_MOVED + k)) + uint32_t(carry[k]));
   }
   std::fill(std::begin(a->kindWords), std::end(a->kindWords), 0u);
   MAPpushOut(a->pos, a->size, a);
   if (gravity && a->pos[2] > MAPgroundUnder(a->pos, a->size, a))
     a->vel[2] = std::max(Fixed16(a->vel[2] - gravity), Fixed16(-0x100000));
-  if (W(a, ENM_KNOCK_HOLD) <= 0)
+  if (ACTwordRef(a, ENM_KNOCK_HOLD) <= 0)
     for (int k = 0; k < 3; k++) knock[k] = Fixed16(int64_t(knock[k]) * 75 / 100);
-  if (W(a, ENM_KNOCK_HOLD) > 0) W(a, ENM_KNOCK_HOLD)--;
+  if (ACTwordRef(a, ENM_KNOCK_HOLD) > 0) ACTwordRef(a, ENM_KNOCK_HOLD)--;
 }
 
 void ENMblinkerTouch(ActRecord* a, ActRecord* player, uint32_t mask, bool push, int32_t pushPower) {
@@ -223,7 +221,7 @@ void ENMblinkerTouch(ActRecord* a, ActRecord* player, uint32_t mask, bool push, 
   player->contact |= mask;
   ActDamageFn f = SPCfunc<ActDamageFn>(player->onDamage);
   if (!f) return;
-  const uint32_t toward = 0x1000000u << (W(a, ENM_FACING) & 3);
+  const uint32_t toward = 0x1000000u << (ACTwordRef(a, ENM_FACING) & 3);
   if (push) {
     player->power = pushPower, player->hitInfo = 0, player->result = int32_t(toward | 0x100000);
   } else {

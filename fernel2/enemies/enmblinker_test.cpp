@@ -16,7 +16,6 @@
 namespace {
 
 using enmtest::PX;
-using enmtest::W;
 
 struct Blinker : enmtest::Field {
   ActRecord* blinker(int x, int y, uint32_t code = 0x0600) {
@@ -29,8 +28,8 @@ struct Blinker : enmtest::Field {
   // Standing, with `timer` frames left before it vanishes.
   ActRecord* standing(int x, int y, int32_t timer) {
     ActRecord* a = blinker(x, y);
-    W(a, ENM_TIMER_B) = timer;
-    W(a, ENM_ANIM_BITS) = 0;
+    ACTwordRef(a, ENM_TIMER_B) = timer;
+    ACTwordRef(a, ENM_ANIM_BITS) = 0;
     return a;
   }
   static int shadowsOf(const ActRecord* a) {
@@ -47,26 +46,26 @@ TEST_F(Blinker, VanishesAtOnceAndShowsItselfNearHome) {
   EXPECT_EQ(a->onDamage, SPCfuncId(ENMblinkerHit));
   EXPECT_EQ(a->vulnMask, 0x1FFFD0u);
   EXPECT_EQ(a->size[2], 80);
-  EXPECT_EQ(W(a, ENM_ANIM_BITS), 4);
-  EXPECT_EQ(W(a, 108), 300 * PX);
+  EXPECT_EQ(ACTwordRef(a, ENM_ANIM_BITS), 4);
+  EXPECT_EQ(ACTwordRef(a, 108), 300 * PX);
   frames(1);
-  EXPECT_EQ(W(a, ENM_MODE), BLINK_VANISHED);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), BLINK_VANISHED);
   EXPECT_EQ(a->flags & ACT_DRAWN, 0u);
   EXPECT_EQ(a->kind & 0x3FFF0000, 0u);
   EXPECT_EQ(enmtest::actors(5, EFFpuffRiseExec).size() + enmtest::actors(6, EFFpuffRiseExec).size() +
                 enmtest::actors(4, EFFpuffRiseExec).size(),
             16u);
-  const int32_t left = W(a, ENM_TIMER_B);
+  const int32_t left = ACTwordRef(a, ENM_TIMER_B);
   EXPECT_GE(left, 119);
   EXPECT_LE(left, 178);
   int n = 0;
-  while (W(a, ENM_MODE) == BLINK_VANISHED && n < 300) {
+  while (ACTwordRef(a, ENM_MODE) == BLINK_VANISHED && n < 300) {
     EXPECT_EQ(shadowsOf(a), 0);
     frames(1), n++;
   }
   EXPECT_EQ(n, left);
-  EXPECT_EQ(W(a, ENM_MODE), BLINK_STANDING);
-  EXPECT_EQ(W(a, ENM_TIMER_B), 120);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), BLINK_STANDING);
+  EXPECT_EQ(ACTwordRef(a, ENM_TIMER_B), 120);
   EXPECT_NE(a->flags & ACT_DRAWN, 0u);
   EXPECT_EQ(a->kind & 0x20000, 0x20000u);
   EXPECT_LE(std::abs(a->pos[0] - 300 * PX), 161 * PX);
@@ -78,13 +77,13 @@ TEST_F(Blinker, FacesDecidesAndFiresTwoSpits) {
   ActRecord* p = player(400, 310);
   ActRecord* a = standing(300, 300, 32);
   frames(1);  // 31 left
-  EXPECT_EQ(W(a, ENM_FACING), 1);
-  EXPECT_EQ(W(a, ENM_ANIM_BITS), 0);
+  EXPECT_EQ(ACTwordRef(a, ENM_FACING), 1);
+  EXPECT_EQ(ACTwordRef(a, ENM_ANIM_BITS), 0);
   frames(1);  // 30: in line within 64 px in y
-  EXPECT_EQ(W(a, ENM_ANIM_BITS), 1);
+  EXPECT_EQ(ACTwordRef(a, ENM_ANIM_BITS), 1);
   place(p, 300, 500);  // it keeps its facing from now on
   frames(11);          // 19 left
-  EXPECT_EQ(W(a, ENM_FACING), 1);
+  EXPECT_EQ(ACTwordRef(a, ENM_FACING), 1);
   EXPECT_TRUE(enmtest::actors(4, ENMhopperSpitExec).empty());
   const Fixed16 x = a->pos[0];
   ENMblinkerExec(a);  // 18: it fires
@@ -96,17 +95,17 @@ TEST_F(Blinker, FacesDecidesAndFiresTwoSpits) {
     EXPECT_EQ(s->pos[1], a->pos[1] + 4 * PX);
     EXPECT_EQ(s->vel[0], 4 * PX);
     EXPECT_EQ(s->vel[1], 0);
-    EXPECT_EQ(W(s, ENM_FUSE), 60);
+    EXPECT_EQ(ACTwordRef(s, ENM_FUSE), 60);
   }
   EXPECT_EQ(a->pos[0], x - 8 * PX);  // the recoil
-  EXPECT_EQ(W(a, ENM_KNOCK), -8 * PX * 75 / 100);
+  EXPECT_EQ(ACTwordRef(a, ENM_KNOCK), -8 * PX * 75 / 100);
 }
 
 TEST_F(Blinker, HoldsFireWhenThePlayerIsOutOfLine) {
   player(400, 400);
   ActRecord* a = standing(300, 300, 31);
   frames(1);  // 30
-  EXPECT_EQ(W(a, ENM_ANIM_BITS), 0);
+  EXPECT_EQ(ACTwordRef(a, ENM_ANIM_BITS), 0);
   frames(12);
   EXPECT_TRUE(enmtest::actors(4, ENMhopperSpitExec).empty());
 }
@@ -117,12 +116,12 @@ TEST_F(Blinker, PushesOnTouchAndNotWhileVanished) {
   frames(1);
   ASSERT_EQ(enmtest::playerBlows.size(), 1u);
   EXPECT_EQ(enmtest::playerBlows[0].power, 5);
-  EXPECT_EQ(enmtest::playerBlows[0].bits, 0x100000u | 0x1000000u << W(a, ENM_FACING));
+  EXPECT_EQ(enmtest::playerBlows[0].bits, 0x100000u | 0x1000000u << ACTwordRef(a, ENM_FACING));
   EXPECT_EQ(enmtest::playerBlows[0].extra, 0u);
   enmtest::playerBlows.clear();
-  W(a, ENM_TIMER_B) = 1;
+  ACTwordRef(a, ENM_TIMER_B) = 1;
   frames(1);
-  ASSERT_EQ(W(a, ENM_MODE), BLINK_VANISHED);
+  ASSERT_EQ(ACTwordRef(a, ENM_MODE), BLINK_VANISHED);
   a->pos[0] = p->pos[0], a->pos[1] = p->pos[1];
   frames(5);
   EXPECT_TRUE(enmtest::playerBlows.empty());
@@ -131,13 +130,13 @@ TEST_F(Blinker, PushesOnTouchAndNotWhileVanished) {
 TEST_F(Blinker, FreezesWhileHeld) {
   player(600, 600);
   ActRecord* a = standing(300, 300, 100);
-  W(a, ENM_HOLD) = 10;
+  ACTwordRef(a, ENM_HOLD) = 10;
   a->vel[0] = PX;
   frames(9);
-  EXPECT_EQ(W(a, ENM_TIMER_B), 100);
+  EXPECT_EQ(ACTwordRef(a, ENM_TIMER_B), 100);
   EXPECT_EQ(a->pos[0], 300 * PX);
   frames(1);
-  EXPECT_EQ(W(a, ENM_TIMER_B), 99);
+  EXPECT_EQ(ACTwordRef(a, ENM_TIMER_B), 99);
 }
 
 TEST_F(Blinker, TakesPushesAsDamageAndHalvesElementBlows) {
@@ -162,7 +161,7 @@ TEST_F(Blinker, TakesPushesAsDamageAndHalvesElementBlows) {
     a->power = c.power, a->result = int32_t(c.bits), a->hitInfo = c.extra;
     c.hit(a);
     EXPECT_EQ(ENMhp(a), 100 - c.damage) << std::hex << c.bits;
-    EXPECT_EQ(W(a, ENM_KNOCK) != 0, c.knocked);
+    EXPECT_EQ(ACTwordRef(a, ENM_KNOCK) != 0, c.knocked);
     EXPECT_EQ(a->hitInfo, 0u);
     EXPECT_EQ(a->result, 0);
     ENMsetHp(a, 0);
@@ -192,10 +191,10 @@ TEST_F(Blinker, GoesHomeWhenWalledIn) {
   fieldtest::loadMap(sb, walls);
   ActRecord* a = blinker(300, 300);
   frames(1);
-  W(a, ENM_TIMER_B) = 1;
+  ACTwordRef(a, ENM_TIMER_B) = 1;
   a->pos[0] += 40 * PX;
   frames(1);
-  EXPECT_EQ(W(a, ENM_MODE), BLINK_STANDING);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), BLINK_STANDING);
   EXPECT_EQ(a->pos[0], 300 * PX);
   EXPECT_EQ(a->pos[1], 300 * PX);
 }

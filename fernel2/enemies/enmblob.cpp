@@ -19,8 +19,6 @@
 
 namespace {
 
-int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
-
 constexpr Fixed16 PX = 0x10000;
 constexpr int HP_COPY = 173;  // mode 9 copies HP here
 constexpr int SHADOW_ANY_HEIGHT = 167;
@@ -67,9 +65,9 @@ ActRecord* spawn(Size size, const Fixed16* pos) {
   a->draw = SPCfuncId<ActDrawFn>(ACTdrawAddMix);
   a->blend = 6;
   a->kind = 0x20000;
-  for (int i = 0; i < 3; i++) W(a, 108 + i) = pos[i];
-  W(a, ENM_STATE) = BLOB_RESTING;
-  for (int w : {BLOB_WOBBLE, BLOB_REST, BLOB_REST_LENGTH, 77, 78, BLOB_HIT_TIMER, 129, 92}) W(a, w) = 0;
+  for (int i = 0; i < 3; i++) ACTwordRef(a, 108 + i) = pos[i];
+  ACTwordRef(a, ENM_STATE) = BLOB_RESTING;
+  for (int w : {BLOB_WOBBLE, BLOB_REST, BLOB_REST_LENGTH, 77, 78, BLOB_HIT_TIMER, 129, 92}) ACTwordRef(a, w) = 0;
   return a;
 }
 
@@ -77,17 +75,17 @@ ActRecord* spawn(Size size, const Fixed16* pos) {
 // point about home.
 void jump(ActRecord* a, const ActRecord* target) {
   a->scaleX = a->scaleY = PX;
-  W(a, ENM_ANIM_BITS) = 1;
+  ACTwordRef(a, ENM_ANIM_BITS) = 1;
   a->vel[2] = 10 * PX;
-  W(a, ENM_STATE) = BLOB_AIRBORNE;
+  ACTwordRef(a, ENM_STATE) = BLOB_AIRBORNE;
   if (PLYdistance3D(a->pos, target->pos) < 129 && UTLrand(4) == 1) {
     a->vel[0] = int32_t(uint32_t(target->pos[0]) - uint32_t(a->pos[0])) / 55;
     a->vel[1] = int32_t(uint32_t(target->pos[1]) - uint32_t(a->pos[1])) / 55;
     a->vel[2] = 12 * PX;
     return;
   }
-  const Fixed16 tx = W(a, 108) + (int32_t(UTLrand(600)) - 300) * PX;
-  const Fixed16 ty = W(a, 109) + (int32_t(UTLrand(480)) - 240) * PX;
+  const Fixed16 tx = ACTwordRef(a, 108) + (int32_t(UTLrand(600)) - 300) * PX;
+  const Fixed16 ty = ACTwordRef(a, 109) + (int32_t(UTLrand(480)) - 240) * PX;
   const uint32_t angle = uint32_t(MTHbearing(a->pos[0] - tx, a->pos[1] - ty));
   const int32_t k = 4 + int32_t(UTLrand(8));
   a->vel[0] = MTHcos(angle) / 4 * k;
@@ -97,28 +95,28 @@ void jump(ActRecord* a, const ActRecord* target) {
 // The wobble after the first two frames of a rest: x and y swing in opposite phase,
 // fading as the rest runs down.
 void rest(ActRecord* a, const ActRecord* target) {
-  W(a, ENM_ANIM_BITS) = 0;
-  int32_t& left = W(a, BLOB_REST);
-  const int32_t length = W(a, BLOB_REST_LENGTH);
+  ACTwordRef(a, ENM_ANIM_BITS) = 0;
+  int32_t& left = ACTwordRef(a, BLOB_REST);
+  const int32_t length = ACTwordRef(a, BLOB_REST_LENGTH);
   if (left > 0) left--;
   if (left >= length - 2) {
   } else if (length <= 0) {
     a->vel[0] = a->vel[1] = 0;
     a->scaleX = a->scaleY = PX;
   } else {
-    const uint32_t angle = uint32_t(W(a, BLOB_WOBBLE)) & 0xFFFF;
+    const uint32_t angle = uint32_t(ACTwordRef(a, BLOB_WOBBLE)) & 0xFFFF;
     const int32_t w = MTHcos(angle) / 20, w2 = MTHcos((angle + 0x8000) & 0xFFFF) / 20;
     a->scaleX += int32_t(int64_t(left * 3 / 4) * w / length);
     a->scaleY += int32_t(int64_t(left * 3 / 4) * w2 / length);
     a->vel[0] = a->vel[1] = 0;
-    W(a, BLOB_WOBBLE) = int32_t((angle + 0xF00) & 0xFFFF);
+    ACTwordRef(a, BLOB_WOBBLE) = int32_t((angle + 0xF00) & 0xFFFF);
   }
-  if (left == 0 && W(a, ENM_AIR) == 0) jump(a, target);
+  if (left == 0 && ACTwordRef(a, ENM_AIR) == 0) jump(a, target);
 }
 
 void hitTimer(ActRecord* a) {
   ENMflinchStep(a);
-  if (W(a, ENM_ANIM_BITS) & 16) {
+  if (ACTwordRef(a, ENM_ANIM_BITS) & 16) {
     a->vel[0] = int32_t(int64_t(a->vel[0]) * 80 / 100);
     a->vel[1] = int32_t(int64_t(a->vel[1]) * 80 / 100);
     if (a->vel[2] > 0) a->vel[2] = 0;
@@ -128,7 +126,7 @@ void hitTimer(ActRecord* a) {
 // The split: two blobs of the next size from the same slot, both leaving toward -x
 // and -y until they land; a child the pool cannot make is skipped.
 void split(ActRecord* a, Size size) {
-  const int slot = W(a, ENM_WORD_SLOT) & 7;
+  const int slot = ACTwordRef(a, ENM_WORD_SLOT) & 7;
   int32_t& live = gsqGame.vars[GV_ENM_SLOT_LIVE + slot];
   if (live > 0) live--;
   if (size == SMALL) return;
@@ -143,15 +141,15 @@ void split(ActRecord* a, Size size) {
     c->vel[2] = int32_t(UTLrand(256)) * 512;
     // In the air until it lands: a child that took the jump test on its first frame
     // would jump off at once and lose the split's velocity.
-    W(c, ENM_STATE) = BLOB_AIRBORNE;
+    ACTwordRef(c, ENM_STATE) = BLOB_AIRBORNE;
   }
 }
 
 // Dying: smoke for five frames, then the split and the end. False once deleted.
 bool dying(ActRecord* a, Size size) {
-  W(a, ENM_ANIM_BITS) = 3;
+  ACTwordRef(a, ENM_ANIM_BITS) = 3;
   ENMsmokePuffs(a);
-  if (++W(a, BLOB_WOBBLE) != 5) return true;
+  if (++ACTwordRef(a, BLOB_WOBBLE) != 5) return true;
   split(a, size);
   ACTdelete(a);
   return false;
@@ -170,10 +168,10 @@ void ground(ActRecord* a, Size size) {
   if (a->vel[2] != 0) ENMplayAt(84, SIZES[size].landingPercent ? SIZES[size].landingPercent : 100);
   a->vel[2] = 0;
   a->pos[2] = g;
-  if (W(a, ENM_STATE) == BLOB_AIRBORNE || W(a, BLOB_REST) == 0) {
-    W(a, BLOB_REST) = W(a, BLOB_REST_LENGTH) = 12 + 8 * int32_t(UTLrand(8));
-    W(a, BLOB_WOBBLE) = 0;
-    W(a, ENM_STATE) = BLOB_RESTING;
+  if (ACTwordRef(a, ENM_STATE) == BLOB_AIRBORNE || ACTwordRef(a, BLOB_REST) == 0) {
+    ACTwordRef(a, BLOB_REST) = ACTwordRef(a, BLOB_REST_LENGTH) = 12 + 8 * int32_t(UTLrand(8));
+    ACTwordRef(a, BLOB_WOBBLE) = 0;
+    ACTwordRef(a, ENM_STATE) = BLOB_RESTING;
   }
 }
 
@@ -182,35 +180,35 @@ void shadow(ActRecord* a, Size size) {
     s->parent = ACTaddr(a);
     s->pos[0] = a->pos[0], s->pos[1] = a->pos[1] - 1, s->pos[2] = a->pos[2];
     s->chr = ChrNo((a->chr & 0xFFFF0000) | SIZES[size].shadowCel);
-    W(s, SHADOW_ANY_HEIGHT) = 1;
+    ACTwordRef(s, SHADOW_ANY_HEIGHT) = 1;
   }
   a->contact = 0;
 }
 
 // The frame's modes; false when the blob is gone.
 bool modes(ActRecord* a, ActRecord* target, Size size) {
-  int32_t& mode = W(a, ENM_MODE);
-  W(a, ENM_PHASE) = (W(a, ENM_PHASE) + 290) & 0xFFFF;
-  if (ENMhp(a) == 0 && mode >= 0 && mode <= 2) W(a, BLOB_WOBBLE) = 0, mode = BLOB_DYING;
+  int32_t& mode = ACTwordRef(a, ENM_MODE);
+  ACTwordRef(a, ENM_PHASE) = (ACTwordRef(a, ENM_PHASE) + 290) & 0xFFFF;
+  if (ENMhp(a) == 0 && mode >= 0 && mode <= 2) ACTwordRef(a, BLOB_WOBBLE) = 0, mode = BLOB_DYING;
   if (!ENMrunScript(a)) return false;
   if (mode == BLOB_ACTIVE) {
-    if (W(a, ENM_STATE) == BLOB_RESTING)
+    if (ACTwordRef(a, ENM_STATE) == BLOB_RESTING)
       rest(a, target);
-    else if (W(a, ENM_STATE) == BLOB_AIRBORNE)
-      W(a, ENM_ANIM_BITS) = 1;
+    else if (ACTwordRef(a, ENM_STATE) == BLOB_AIRBORNE)
+      ACTwordRef(a, ENM_ANIM_BITS) = 1;
     hitTimer(a);
     if (target != a) {
-      W(a, BLOB_SIDE) = ENMsideOf(a, target);
-      ENMsideBlow(a, target, W(a, BLOB_SIDE), W(a, BLOB_HIT_TIMER) != 0, 4);
+      ACTwordRef(a, BLOB_SIDE) = ENMsideOf(a, target);
+      ENMsideBlow(a, target, ACTwordRef(a, BLOB_SIDE), ACTwordRef(a, BLOB_HIT_TIMER) != 0, 4);
     }
   }
-  if (mode == BLOB_HOLDING) W(a, ENM_ANIM_BITS) = 0;
+  if (mode == BLOB_HOLDING) ACTwordRef(a, ENM_ANIM_BITS) = 0;
   if (mode == BLOB_DYING && !dying(a, size)) return false;
   if (!ENMsideMove(a, true, false)) return false;
   ground(a, size);
-  for (int i = 0; i < 3; i++) W(a, ENM_KNOCK + i) = int32_t(int64_t(W(a, ENM_KNOCK + i)) * 75 / 100);
-  const int32_t bits = W(a, ENM_ANIM_BITS);
-  const int32_t set = bits == 0 || bits == 1 ? bits : W(a, ENM_ANIM_SET);
+  for (int i = 0; i < 3; i++) ACTwordRef(a, ENM_KNOCK + i) = int32_t(int64_t(ACTwordRef(a, ENM_KNOCK + i)) * 75 / 100);
+  const int32_t bits = ACTwordRef(a, ENM_ANIM_BITS);
+  const int32_t set = bits == 0 || bits == 1 ? bits : ACTwordRef(a, ENM_ANIM_SET);
   ENManimStep(a, ANIMATIONS[size].data(), uint32_t(ANIMATIONS[size].size()), set);
   return true;
 }
@@ -219,10 +217,10 @@ void frame(ActRecord* a, Size size) {
   ActRecord* player = PLYfind();
   ActRecord* target = player ? player : a;
   const int32_t sx = a->scrX >> 16, sy = a->scrY >> 16;
-  UTLprintHex2(sx, sy - 60, uint32_t(W(a, ENM_MODE)));
-  UTLprintHex2(sx, sy - 50, uint32_t(W(a, ENM_STATE)));
+  UTLprintHex2(sx, sy - 60, uint32_t(ACTwordRef(a, ENM_MODE)));
+  UTLprintHex2(sx, sy - 50, uint32_t(ACTwordRef(a, ENM_STATE)));
   ENMhitEdges(a);
-  if (W(a, ENM_MODE) == BLOB_SCRIPT) W(a, HP_COPY) = ENMhp(a);
+  if (ACTwordRef(a, ENM_MODE) == BLOB_SCRIPT) ACTwordRef(a, HP_COPY) = ENMhp(a);
   ENMholdMode(a, BLOB_HOLDING);
   if (!ACTisFrozen(a) && !modes(a, target, size)) return;
   shadow(a, size);
@@ -233,11 +231,11 @@ void hit(ActRecord* a, bool large) {
   if (ENMhp(a) == 0) return;
   const uint32_t b = uint32_t(a->result);
   const int32_t p = a->power, q = ENMdefence(a);
-  Fixed16* knock = reinterpret_cast<Fixed16*>(&W(a, ENM_KNOCK));
+  Fixed16* knock = reinterpret_cast<Fixed16*>(&ACTwordRef(a, ENM_KNOCK));
   if (b & 0x100000) {
     int32_t dx, dy;
     ENMsideDirection(b >> 24, &dx, &dy);
-    W(a, BLOB_HIT_TIMER) = 20;
+    ACTwordRef(a, BLOB_HIT_TIMER) = 20;
     a->vel[2] = 4 * PX;
     a->hitInfo = 16;
     knock[0] = dx * (p << 16) / 2, knock[1] = dy * (p << 16) / 2;
@@ -247,7 +245,7 @@ void hit(ActRecord* a, bool large) {
   if (b & (0xF00 | 0x80)) a->hitInfo = 256;
   if (b & 0x40) {
     a->vel[2] = 8 * PX;
-    W(a, BLOB_HIT_TIMER) = -30;
+    ACTwordRef(a, BLOB_HIT_TIMER) = -30;
     d = large ? 9999 : p >= q ? p + (p - q) / 2 : p;
   }
   if (ENMhp(a) > d) {

@@ -16,7 +16,6 @@
 namespace {
 
 using enmtest::PX;
-using enmtest::W;
 
 constexpr uint16_t HP[3] = {40, 30, 20};
 
@@ -75,8 +74,8 @@ TEST_F(Blob, SpawnsItsThreeSizesAndJumpsAtOnce) {
     EXPECT_LE(ENMhp(a), HP[size] + HP[size] / 16);
     for (int i = 0; i < 3; i++) EXPECT_EQ(a->size[i], c.box[i]);
     c.exec(a);
-    EXPECT_EQ(W(a, ENM_STATE), BLOB_AIRBORNE);
-    EXPECT_EQ(W(a, ENM_ANIM_BITS), 1);
+    EXPECT_EQ(ACTwordRef(a, ENM_STATE), BLOB_AIRBORNE);
+    EXPECT_EQ(ACTwordRef(a, ENM_ANIM_BITS), 1);
     EXPECT_EQ(a->pos[2], 10 * PX);
     EXPECT_EQ(a->vel[2], 10 * PX - 0x8000);
     ACTdelete(a);
@@ -86,15 +85,15 @@ TEST_F(Blob, SpawnsItsThreeSizesAndJumpsAtOnce) {
 TEST_F(Blob, LandsWithOneSoundThenWobblesAndJumpsAgain) {
   ActRecord* a = blob(0, 200, 150);
   int f = 0;
-  while (!(W(a, ENM_STATE) == BLOB_RESTING && f > 0) && f < 100) frames(1), f++;
+  while (!(ACTwordRef(a, ENM_STATE) == BLOB_RESTING && f > 0) && f < 100) frames(1), f++;
   ASSERT_LT(f, 100);
   EXPECT_EQ(a->pos[2], 0);
   EXPECT_GT(sfxSeGuards[84].frames, 0u);
-  const int32_t length = W(a, BLOB_REST_LENGTH);
+  const int32_t length = ACTwordRef(a, BLOB_REST_LENGTH);
   EXPECT_GE(length, 12);
   EXPECT_LE(length, 68);
   EXPECT_EQ((length - 12) % 8, 0);
-  EXPECT_EQ(W(a, BLOB_REST), length);
+  EXPECT_EQ(ACTwordRef(a, BLOB_REST), length);
   // Resting plays nothing; the wobble swings x and y the opposite ways.
   for (int i = 0; i < 11; i++) SFXtickSE();
   EXPECT_EQ(sfxSeGuards[84].frames, 0u);
@@ -104,9 +103,9 @@ TEST_F(Blob, LandsWithOneSoundThenWobblesAndJumpsAgain) {
   EXPECT_EQ(int64_t(a->scaleX - PX) * (a->scaleY - PX) < 0, true);
   EXPECT_EQ(sfxSeGuards[84].frames, 0u);
   frames(length - 5);
-  EXPECT_EQ(W(a, ENM_STATE), BLOB_RESTING);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), BLOB_RESTING);
   frames(1);
-  EXPECT_EQ(W(a, ENM_STATE), BLOB_AIRBORNE);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), BLOB_AIRBORNE);
   EXPECT_EQ(a->scaleX, PX);
   EXPECT_EQ(a->scaleY, PX);
 }
@@ -183,7 +182,7 @@ TEST_F(Blob, OnlyExplosionsHurt) {
     EXPECT_EQ(ENMhp(a), c.damage >= HP[c.size] ? 0 : HP[c.size] - c.damage);
     EXPECT_EQ(a->result, 0);
     if (c.bits & 0x40) {
-      EXPECT_EQ(W(a, BLOB_HIT_TIMER), -30);
+      EXPECT_EQ(ACTwordRef(a, BLOB_HIT_TIMER), -30);
     }
     ACTdeleteList(5);
     ACTdelete(a);
@@ -192,8 +191,8 @@ TEST_F(Blob, OnlyExplosionsHurt) {
   ActRecord* a = blob(0, 200, 150);
   blow(a, 0x8100000, 8);
   EXPECT_EQ(a->hitInfo, 16u);
-  EXPECT_EQ(W(a, BLOB_HIT_TIMER), 20);
-  EXPECT_EQ(W(a, ENM_KNOCK), -4 * PX);
+  EXPECT_EQ(ACTwordRef(a, BLOB_HIT_TIMER), 20);
+  EXPECT_EQ(ACTwordRef(a, ENM_KNOCK), -4 * PX);
   EXPECT_EQ(digitsShown(), -1);
 }
 
@@ -204,7 +203,7 @@ TEST_F(Blob, ALargeBlobSplitsIntoMediumsAndThoseIntoSmalls) {
   blow(a, 0x2000040, 5);
   ASSERT_EQ(ENMhp(a), 0);
   frames(4);
-  EXPECT_EQ(W(a, ENM_MODE), BLOB_DYING);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), BLOB_DYING);
   EXPECT_EQ(var(GV_ENM_SLOT_LIVE + 3), 1);
   ENMblobLargeExec(a);  // alone, to see the children as they leave
   EXPECT_FALSE(ACTisLive(a) && a->exec == SPCfuncId(ENMblobLargeExec));
@@ -214,7 +213,7 @@ TEST_F(Blob, ALargeBlobSplitsIntoMediumsAndThoseIntoSmalls) {
   for (ActRecord* k : kids) {
     EXPECT_GE(ENMhp(k), HP[1]);
     EXPECT_LE(ENMhp(k), HP[1] + HP[1] / 16);
-    EXPECT_EQ(W(k, ENM_WORD_SLOT), 3);
+    EXPECT_EQ(ACTwordRef(k, ENM_WORD_SLOT), 3);
     EXPECT_EQ(k->chr >> 16, 23u);
     // Both leave toward -x and -y at 2 to 4 px a frame.
     for (int i = 0; i < 2; i++) {
@@ -229,10 +228,10 @@ TEST_F(Blob, ALargeBlobSplitsIntoMediumsAndThoseIntoSmalls) {
   frames(1);
   EXPECT_EQ(kids[0]->vel[0], vx);
   int f = 0;
-  while (W(kids[0], ENM_STATE) != BLOB_RESTING && f < 30) frames(1), f++;
+  while (ACTwordRef(kids[0], ENM_STATE) != BLOB_RESTING && f < 30) frames(1), f++;
   EXPECT_LT(f, 30);
   EXPECT_EQ(kids[0]->pos[2], 0);
-  EXPECT_GE(W(kids[0], BLOB_REST_LENGTH), 12);
+  EXPECT_GE(ACTwordRef(kids[0], BLOB_REST_LENGTH), 12);
   // A medium blob gives two small ones; a small one leaves nothing.
   blow(kids[0], 0x2000040, 200);
   frames(5);

@@ -12,9 +12,6 @@
 
 namespace {
 
-int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
-int32_t R(const ActRecord* a, int n) { return reinterpret_cast<const int32_t*>(a)[n]; }
-
 constexpr Fixed16 PX = 0x10000, GRAVITY = 0xC000, WALL = 0x7FFFFFFF;
 constexpr int DECIDE = 77, OWED = 78, HOME = 108;
 constexpr int LIFE = ENM_FUSE;  // the shot's lifetime word
@@ -30,9 +27,9 @@ constexpr auto BRAWLER_ANIMATION = ENManimTable(BRAWLER_SETS, 16);
 constexpr auto SPITTER_ANIMATION = ENManimTable(SPITTER_SETS, 16);
 
 void countDown(ActRecord* a, int word) {
-  if (W(a, word) > 0) W(a, word)--;
+  if (ACTwordRef(a, word) > 0) ACTwordRef(a, word)--;
 }
-void toMode(ActRecord* a, int32_t mode) { W(a, ENM_MODE) = mode, W(a, ENM_MODE_TIMER) = 0; }
+void toMode(ActRecord* a, int32_t mode) { ACTwordRef(a, ENM_MODE) = mode, ACTwordRef(a, ENM_MODE_TIMER) = 0; }
 
 // A ledge of up to 64 px ahead is hopped onto (while the phase allows); a cell with
 // the wall bit is no ledge.
@@ -52,103 +49,103 @@ void chooseLeg(ActRecord* a, const ActRecord* t, bool away) {
   bool alongX = away ? std::llabs(dx) < std::llabs(dy) : std::llabs(dx) > std::llabs(dy);
   if (UTLrand(4) == 0) alongX = !alongX;
   const bool positive = alongX ? (away ? dx >= 0 : dx < 0) : (away ? dy >= 0 : dy < 0);
-  W(a, ENM_FACING) = alongX ? (positive ? 1 : 3) : (positive ? 2 : 0);
+  ACTwordRef(a, ENM_FACING) = alongX ? (positive ? 1 : 3) : (positive ? 2 : 0);
 }
 
 void wait(ActRecord* a, const ActRecord* t) {
   countDown(a, DECIDE);
-  if (W(a, DECIDE) == 0) {
+  if (ACTwordRef(a, DECIDE) == 0) {
     if (PLYdistance3D(a->pos, t->pos) < 256) toMode(a, BRAWL_WALK);
-    W(a, DECIDE) = 30;
+    ACTwordRef(a, DECIDE) = 30;
   }
   ENMdampXY(a, 90);
 }
 
 void walk(ActRecord* a, const ActRecord* t, int32_t p) {
-  W(a, ENM_ANIM_BITS) = 1;
+  ACTwordRef(a, ENM_ANIM_BITS) = 1;
   const int32_t d = PLYdistance3D(a->pos, t->pos);
   countDown(a, DECIDE);
   if (d > 304) toMode(a, BRAWL_WAIT);
-  if (W(a, DECIDE) == 0) {
+  if (ACTwordRef(a, DECIDE) == 0) {
     if (!hop(a, p)) {
       countDown(a, OWED);
       chooseLeg(a, t, false);
     }
-    W(a, DECIDE) = (int32_t(UTLrand(2)) + 1) * 24;
+    ACTwordRef(a, DECIDE) = (int32_t(UTLrand(2)) + 1) * 24;
   }
-  ENMvelocityAlong(a, W(a, ENM_FACING), 0x18000);
-  if (d < 33 && p >= 16384 && W(a, OWED) == 0) toMode(a, BRAWL_LUNGE), W(a, OWED) = 1;
+  ENMvelocityAlong(a, ACTwordRef(a, ENM_FACING), 0x18000);
+  if (d < 33 && p >= 16384 && ACTwordRef(a, OWED) == 0) toMode(a, BRAWL_LUNGE), ACTwordRef(a, OWED) = 1;
 }
 
 void lunge(ActRecord* a) {
-  W(a, ENM_ANIM_BITS) = 2;
-  const int32_t mt = W(a, ENM_MODE_TIMER);
-  if (mt == 12) ENMvelocityAlong(a, W(a, ENM_FACING), 3 * PX);
+  ACTwordRef(a, ENM_ANIM_BITS) = 2;
+  const int32_t mt = ACTwordRef(a, ENM_MODE_TIMER);
+  if (mt == 12) ENMvelocityAlong(a, ACTwordRef(a, ENM_FACING), 3 * PX);
   if (mt < 9 || mt >= 16) ENMdampXY(a, 80);
   if (mt == 42) toMode(a, BRAWL_WALK);
 }
 
 void spitterWait(ActRecord* a, const ActRecord* t) {
   countDown(a, DECIDE);
-  if (W(a, DECIDE) == 0) {
+  if (ACTwordRef(a, DECIDE) == 0) {
     const int32_t d = PLYdistance3D(a->pos, t->pos);
     if (d < 128) {
-      toMode(a, BRAWL_WALK), W(a, DECIDE) = 30;
+      toMode(a, BRAWL_WALK), ACTwordRef(a, DECIDE) = 30;
     } else if (d < 200 || (d > 200 && d < 240)) {
       toMode(a, d < 200 ? BRAWL_SPIT : BRAWL_WALK);
-      W(a, DECIDE) = 10;
+      ACTwordRef(a, DECIDE) = 10;
     }
   }
   ENMdampXY(a, 90);
 }
 
 void spitterWalk(ActRecord* a, const ActRecord* t, int32_t p) {
-  W(a, ENM_ANIM_BITS) = 1;
+  ACTwordRef(a, ENM_ANIM_BITS) = 1;
   const int32_t d = PLYdistance3D(a->pos, t->pos);
   countDown(a, DECIDE);
   if (d > 128 && d < 240) toMode(a, BRAWL_WAIT);
   bool turned = false;
-  if (W(a, DECIDE) == 0) {
-    W(a, DECIDE) = (int32_t(UTLrand(2)) + 1) * 24;
+  if (ACTwordRef(a, DECIDE) == 0) {
+    ACTwordRef(a, DECIDE) = (int32_t(UTLrand(2)) + 1) * 24;
     if (!hop(a, p)) {
       countDown(a, OWED);
       chooseLeg(a, t, true);
       if (d >= 240) {
-        W(a, ENM_FACING) = (W(a, ENM_FACING) - 2) & 3;  // back toward the target
-        W(a, DECIDE) = (int32_t(UTLrand(3)) + 2) * 24;
+        ACTwordRef(a, ENM_FACING) = (ACTwordRef(a, ENM_FACING) - 2) & 3;  // back toward the target
+        ACTwordRef(a, DECIDE) = (int32_t(UTLrand(3)) + 2) * 24;
         turned = true;
       }
     }
   }
-  ENMvelocityAlong(a, W(a, ENM_FACING), turned ? 0x18000 : 2 * PX);
-  if (d >= 160 && W(a, OWED) == 0) toMode(a, BRAWL_WAIT), W(a, OWED) = 1;
-  if (d < 49 && p >= 0x2000 && W(a, OWED) == 0) {
-    W(a, ENM_FACING) = ENMfacingOf(ENMangleTo(a->pos, t->pos));
-    toMode(a, BRAWL_LUNGE), W(a, OWED) = 1;
+  ENMvelocityAlong(a, ACTwordRef(a, ENM_FACING), turned ? 0x18000 : 2 * PX);
+  if (d >= 160 && ACTwordRef(a, OWED) == 0) toMode(a, BRAWL_WAIT), ACTwordRef(a, OWED) = 1;
+  if (d < 49 && p >= 0x2000 && ACTwordRef(a, OWED) == 0) {
+    ACTwordRef(a, ENM_FACING) = ENMfacingOf(ENMangleTo(a->pos, t->pos));
+    toMode(a, BRAWL_LUNGE), ACTwordRef(a, OWED) = 1;
   }
 }
 
 // The spit: only at a target within 22.5 degrees of an axis, the shot flying at 6 px
 // a frame along the angle of the first frame.
 void spit(ActRecord* a, const ActRecord* t) {
-  W(a, ENM_ANIM_BITS) = 4;
+  ACTwordRef(a, ENM_ANIM_BITS) = 4;
   ENMdampXY(a, 90);
-  const int32_t mt = W(a, ENM_MODE_TIMER);
+  const int32_t mt = ACTwordRef(a, ENM_MODE_TIMER);
   if (mt <= 1) {
     const uint32_t angle = ENMangleTo(a->pos, t->pos), axis = (angle + 0x1000) & 0xC000;
     if (std::abs(int16_t(uint16_t(angle - axis))) < 0x1000) {
-      W(a, BRAWL_AIM) = int32_t(angle);
-      W(a, ENM_FACING) = int32_t(((axis >> 14) + 1) & 3);
+      ACTwordRef(a, BRAWL_AIM) = int32_t(angle);
+      ACTwordRef(a, ENM_FACING) = int32_t(((axis >> 14) + 1) & 3);
     } else {
-      toMode(a, BRAWL_WAIT), W(a, ENM_ANIM_BITS) = 0;
+      toMode(a, BRAWL_WAIT), ACTwordRef(a, ENM_ANIM_BITS) = 0;
       return;
     }
   }
   if (mt == 16)
-    if (ActRecord* s = ENMhopperSpit(W(a, ENM_FACING))) {
+    if (ActRecord* s = ENMhopperSpit(ACTwordRef(a, ENM_FACING))) {
       s->pos[0] = a->pos[0], s->pos[1] = a->pos[1], s->pos[2] = a->pos[2] + 32 * PX;
-      W(s, LIFE) = 60;
-      const uint32_t aim = uint32_t(W(a, BRAWL_AIM)) & 0xFFFF;
+      ACTwordRef(s, LIFE) = 60;
+      const uint32_t aim = uint32_t(ACTwordRef(a, BRAWL_AIM)) & 0xFFFF;
       s->vel[0] = MTHcos(aim) * 6, s->vel[1] = MTHsin(aim) * 6;
     }
   if (mt == 32) toMode(a, BRAWL_WAIT);
@@ -161,25 +158,25 @@ void slide(ActRecord* a, const Fixed16* keptPos, const Fixed16* keptVel) {
 }
 
 int32_t walkingPower(const ActRecord* a, int32_t power) {
-  const int32_t mode = R(a, ENM_MODE);
+  const int32_t mode = ACTwordRef(a, ENM_MODE);
   return mode == BRAWL_WAIT || mode == BRAWL_WALK ? power / 2 + 1 : power;
 }
 
 template <bool SPITS>
 bool modes(ActRecord* a, ActRecord* t, int32_t p) {
-  int32_t& mode = W(a, ENM_MODE);
+  int32_t& mode = ACTwordRef(a, ENM_MODE);
   if (mode >= 0 && mode <= 4) {
-    W(a, ENM_MODE_TIMER)++;
-    W(a, ENM_ANIM_BITS) = 0;
+    ACTwordRef(a, ENM_MODE_TIMER)++;
+    ACTwordRef(a, ENM_ANIM_BITS) = 0;
     if (mode == BRAWL_WAIT) SPITS ? spitterWait(a, t) : wait(a, t);
     else if (mode == BRAWL_WALK) SPITS ? spitterWalk(a, t, p) : walk(a, t, p);
     else if (mode == BRAWL_LUNGE) lunge(a);
     else if (mode == BRAWL_SPIT && SPITS) spit(a, t);
-    else if (mode == BRAWL_HELD) W(a, ENM_ANIM_BITS) = 4, a->vel[0] = a->vel[1] = 0;  // held: standing still
+    else if (mode == BRAWL_HELD) ACTwordRef(a, ENM_ANIM_BITS) = 4, a->vel[0] = a->vel[1] = 0;  // held: standing still
   }
   if (mode != BRAWL_DYING) {
     countDown(a, ENM_TIMER_A);
-    if (ENMflinchStep(a) && mode == BRAWL_LUNGE) W(a, ENM_TIMER_B) = 0;
+    if (ENMflinchStep(a) && mode == BRAWL_LUNGE) ACTwordRef(a, ENM_TIMER_B) = 0;
     if (!ENMmoveWith(a, {GRAVITY, ENMlandBounce, true, slide})) return false;
   }
   if (mode == BRAWL_DYING) {
@@ -208,8 +205,8 @@ ActRecord* spawn(ActExecFn exec, ActDamageFn hit, uint32_t chr, const Fixed16* p
   a->blend = 255;
   a->scaleX = a->scaleY = PX;
   a->chr = ChrNo(chr);
-  for (int i = 0; i < 3; i++) W(a, HOME + i) = pos[i];
-  W(a, DECIDE) = W(a, OWED) = 0;
+  for (int i = 0; i < 3; i++) ACTwordRef(a, HOME + i) = pos[i];
+  ACTwordRef(a, DECIDE) = ACTwordRef(a, OWED) = 0;
   return a;
 }
 

@@ -14,7 +14,6 @@
 namespace {
 
 using enmtest::PX;
-using enmtest::W;
 
 struct Brawler : enmtest::Field {
   ActRecord* brawler(int x, int y, uint32_t code = 0x0500, int facing = 1) { return spawn(0, code, x, y, 0, facing); }
@@ -37,7 +36,7 @@ TEST_F(Brawler, SpawnsBothFormsFromTheDispatchTable) {
     EXPECT_EQ(a->scaleX, PX);
     EXPECT_EQ(a->chr, ChrNo(20u << 16));
     EXPECT_EQ(a->size[2], 64);
-    EXPECT_EQ(W(a, ENM_FACING), 3);
+    EXPECT_EQ(ACTwordRef(a, ENM_FACING), 3);
     ACTdelete(a);
   }
 }
@@ -46,20 +45,20 @@ TEST_F(Brawler, WaitsAndWalksByDistance) {
   ActRecord* p = player(550, 300);  // 250 px
   ActRecord* a = brawler(300, 300);
   frames(1);
-  EXPECT_EQ(W(a, ENM_MODE), BRAWL_WALK);
-  EXPECT_EQ(W(a, 77), 30);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), BRAWL_WALK);
+  EXPECT_EQ(ACTwordRef(a, 77), 30);
   frames(1);
   EXPECT_EQ(std::abs(a->vel[0]) + std::abs(a->vel[1]), 0x18000);  // 1.5 px a frame along a leg
   place(p, 300 + 310, 300);
   frames(1);
-  EXPECT_EQ(W(a, ENM_MODE), BRAWL_WAIT);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), BRAWL_WAIT);
   // Waiting, it looks again every 30 frames.
   place(p, 540, 300);
-  W(a, 77) = 30;
+  ACTwordRef(a, 77) = 30;
   frames(29);
-  EXPECT_EQ(W(a, ENM_MODE), BRAWL_WAIT);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), BRAWL_WAIT);
   frames(1);
-  EXPECT_EQ(W(a, ENM_MODE), BRAWL_WALK);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), BRAWL_WALK);
 }
 
 TEST_F(Brawler, WalksLegsAlongTheLargerAxisTowardThePlayer) {
@@ -71,13 +70,13 @@ TEST_F(Brawler, WalksLegsAlongTheLargerAxisTowardThePlayer) {
     for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
       ActRecord* p = player(c.px, c.py);
       ActRecord* a = brawler(300, 300);
-      W(a, ENM_MODE) = BRAWL_WALK;
-      W(a, 77) = 1;
+      ACTwordRef(a, ENM_MODE) = BRAWL_WALK;
+      ACTwordRef(a, 77) = 1;
       UTLsrand(seed);
       const bool swapped = UTLrand(4) == 0;
       UTLsrand(seed);
       frames(1);
-      EXPECT_EQ(W(a, ENM_FACING), swapped ? c.across : c.along) << c.px << "," << c.py << " seed " << seed;
+      EXPECT_EQ(ACTwordRef(a, ENM_FACING), swapped ? c.across : c.along) << c.px << "," << c.py << " seed " << seed;
       ACTdelete(a), ACTdelete(p);
     }
 }
@@ -101,15 +100,15 @@ TEST_F(Brawler, HopsOntoA64PixelStepButNotA65PixelOneOrAWall) {
     ActRecord* p = player(1250, 300);
     if (c.block) solidBlock(c.x + 24, 320, c.block);
     ActRecord* a = brawler(c.x, 300);
-    W(a, ENM_MODE) = BRAWL_WALK;
-    W(a, 77) = 1, W(a, 78) = 2;
+    ACTwordRef(a, ENM_MODE) = BRAWL_WALK;
+    ACTwordRef(a, 77) = 1, ACTwordRef(a, 78) = 2;
     a->vel[0] = 0x18000;
     phaseFor(a, 0x3000, 701);
     frames(1);
     EXPECT_EQ(a->vel[2] > 0, c.hops);
-    EXPECT_EQ(W(a, 78), c.hops ? 2 : 1);  // a new leg instead
+    EXPECT_EQ(ACTwordRef(a, 78), c.hops ? 2 : 1);  // a new leg instead
     if (c.hops) {
-      W(a, 77) = 100;
+      ACTwordRef(a, 77) = 100;
       frames(40);
       EXPECT_EQ(a->pos[2], 64 * PX);  // up on the step
     }
@@ -121,21 +120,21 @@ TEST_F(Brawler, HopsOntoA64PixelStepButNotA65PixelOneOrAWall) {
 TEST_F(Brawler, LungesFromClose) {
   ActRecord* p = player(330, 300);
   ActRecord* a = brawler(300, 300);
-  W(a, ENM_MODE) = BRAWL_WALK;
-  W(a, 77) = 50;
+  ACTwordRef(a, ENM_MODE) = BRAWL_WALK;
+  ACTwordRef(a, 77) = 50;
   phaseFor(a, 0x5000, 701);
   frames(1);
-  ASSERT_EQ(W(a, ENM_MODE), BRAWL_LUNGE);
-  EXPECT_EQ(W(a, 78), 1);
+  ASSERT_EQ(ACTwordRef(a, ENM_MODE), BRAWL_LUNGE);
+  EXPECT_EQ(ACTwordRef(a, 78), 1);
   place(p, 800, 300);
   frames(11);
-  W(a, ENM_FACING) = 1;
+  ACTwordRef(a, ENM_FACING) = 1;
   frames(1);  // 12: the lunge
   EXPECT_EQ(a->vel[0], 3 * PX);
   frames(4);  // 13-15 undamped, 16 damped
   EXPECT_EQ(a->vel[0], 3 * PX * 80 / 100);
   frames(26);
-  EXPECT_EQ(W(a, ENM_MODE), BRAWL_WALK);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), BRAWL_WALK);
 }
 
 TEST_F(Brawler, HurtsAtHalfPowerPlusOneExceptInTheLunge) {
@@ -148,7 +147,7 @@ TEST_F(Brawler, HurtsAtHalfPowerPlusOneExceptInTheLunge) {
     enmtest::playerBlows.clear();
     ActRecord* p = player(300, 300);
     ActRecord* a = brawler(300, 300);
-    W(a, ENM_MODE) = mode, W(a, 77) = 50, W(a, 78) = 5;
+    ACTwordRef(a, ENM_MODE) = mode, ACTwordRef(a, 77) = 50, ACTwordRef(a, 78) = 5;
     frames(1);
     ASSERT_FALSE(enmtest::playerBlows.empty()) << mode;
     const int32_t whole = 112 * ENMattack(a) / 128, most = 143 * ENMattack(a) / 128;
@@ -169,23 +168,23 @@ TEST_F(Brawler, StandsStillWhileTheScriptsHoldTheEnemiesButNotTheSpitter) {
   ActRecord* a = brawler(300, 300);
   ActRecord* s = brawler(300, 500, 0x0530);
   frames(1);
-  ASSERT_EQ(W(a, ENM_MODE), BRAWL_WALK);
+  ASSERT_EQ(ACTwordRef(a, ENM_MODE), BRAWL_WALK);
   gsqGame.vars[GV_ENM_FLAGS] |= GV_ENM_HOLD_BIT;
   frames(1);
-  EXPECT_EQ(W(a, ENM_MODE), BRAWL_HELD);
-  EXPECT_EQ(W(a, ENM_ANIM_BITS), 4);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), BRAWL_HELD);
+  EXPECT_EQ(ACTwordRef(a, ENM_ANIM_BITS), 4);
   const Fixed16 x = a->pos[0];
   int spitterModes = 0;
   for (int i = 0; i < 60; i++) {
     frames(1);
-    spitterModes |= 1 << W(s, ENM_MODE);
+    spitterModes |= 1 << ACTwordRef(s, ENM_MODE);
   }
   EXPECT_EQ(a->pos[0], x);
-  EXPECT_EQ(W(a, ENM_MODE), BRAWL_HELD);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), BRAWL_HELD);
   EXPECT_NE(spitterModes & ~(1 << BRAWL_SPIT), 0);  // the spitter goes on with its own modes
   gsqGame.vars[GV_ENM_FLAGS] &= ~GV_ENM_HOLD_BIT;
   frames(1);
-  EXPECT_NE(W(a, ENM_MODE), BRAWL_HELD);
+  EXPECT_NE(ACTwordRef(a, ENM_MODE), BRAWL_HELD);
 }
 
 // ---- the spitting brawler ----
@@ -199,9 +198,9 @@ TEST_F(Brawler, TheSpitterChoosesByBands) {
     ActRecord* p = player(300 + c.dx, 300);
     ActRecord* a = brawler(300, 300, 0x0530);
     frames(1);
-    EXPECT_EQ(W(a, ENM_MODE), c.mode) << c.dx;
+    EXPECT_EQ(ACTwordRef(a, ENM_MODE), c.mode) << c.dx;
     if (c.mode != BRAWL_SPIT) {
-      EXPECT_EQ(W(a, 77), c.decide) << c.dx;
+      EXPECT_EQ(ACTwordRef(a, 77), c.decide) << c.dx;
     }
     ACTdelete(a), ACTdelete(p);
   }
@@ -216,14 +215,14 @@ TEST_F(Brawler, TheSpitterWalksItsLegsAwayAlongTheNearerAxis) {
     for (uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
       ActRecord* p = player(c.px, c.py);
       ActRecord* a = brawler(300, 300, 0x0530);
-      W(a, ENM_MODE) = BRAWL_WALK;
-      W(a, 77) = 1;
+      ACTwordRef(a, ENM_MODE) = BRAWL_WALK;
+      ACTwordRef(a, 77) = 1;
       UTLsrand(seed);
       UTLrand(2);
       const bool swapped = UTLrand(4) == 0;
       UTLsrand(seed);
       frames(1);
-      EXPECT_EQ(W(a, ENM_FACING), swapped ? c.across : c.along) << c.px << "," << c.py << " seed " << seed;
+      EXPECT_EQ(ACTwordRef(a, ENM_FACING), swapped ? c.across : c.along) << c.px << "," << c.py << " seed " << seed;
       EXPECT_EQ(std::abs(a->vel[0]) + std::abs(a->vel[1]), 2 * PX);
       ACTdelete(a), ACTdelete(p);
     }
@@ -239,19 +238,19 @@ TEST_F(Brawler, TheSpitterSpitsOnlyNearAnAxisAlongTheExactAngle) {
     SCOPED_TRACE(testing::Message() << c.px << "," << c.py);
     ActRecord* p = player(c.px, c.py);
     ActRecord* a = brawler(300, 300, 0x0530);
-    W(a, ENM_MODE) = BRAWL_SPIT;
+    ACTwordRef(a, ENM_MODE) = BRAWL_SPIT;
     const uint32_t exact = ENMangleTo(a->pos, p->pos);
     frames(1);
-    EXPECT_EQ(W(a, ENM_MODE), c.spits ? BRAWL_SPIT : BRAWL_WAIT);
+    EXPECT_EQ(ACTwordRef(a, ENM_MODE), c.spits ? BRAWL_SPIT : BRAWL_WAIT);
     if (!c.spits) {
       ACTdelete(a), ACTdelete(p);
       continue;
     }
-    EXPECT_EQ(W(a, ENM_FACING), c.facing);
+    EXPECT_EQ(ACTwordRef(a, ENM_FACING), c.facing);
     place(p, 800, 600);
     frames(14);
     EXPECT_TRUE(enmtest::actors(4, ENMhopperSpitExec).empty());
-    const uint32_t aim = uint32_t(W(a, BRAWL_AIM));
+    const uint32_t aim = uint32_t(ACTwordRef(a, BRAWL_AIM));
     frames(1);  // 16
     auto shots = enmtest::actors(4, ENMhopperSpitExec);
     ASSERT_EQ(shots.size(), 1u);
@@ -259,9 +258,9 @@ TEST_F(Brawler, TheSpitterSpitsOnlyNearAnAxisAlongTheExactAngle) {
     EXPECT_LE(exact - aim, 15u);
     EXPECT_EQ(shots[0]->vel[0], MTHcos(aim) * 6);
     EXPECT_EQ(shots[0]->vel[1], MTHsin(aim) * 6);
-    EXPECT_EQ(W(shots[0], ENM_FUSE), 59);  // 60, and its own first frame ran
+    EXPECT_EQ(ACTwordRef(shots[0], ENM_FUSE), 59);  // 60, and its own first frame ran
     frames(16);
-    EXPECT_EQ(W(a, ENM_MODE), BRAWL_WAIT);
+    EXPECT_EQ(ACTwordRef(a, ENM_MODE), BRAWL_WAIT);
     ACTdelete(a), ACTdelete(p);
     for (ActRecord* s : shots) ACTdelete(s);
   }

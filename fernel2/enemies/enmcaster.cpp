@@ -19,7 +19,6 @@
 
 namespace {
 
-int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
 int32_t rnd(uint32_t n) { return int32_t(UTLrand(n)); }
 
 constexpr Fixed16 PX = 0x10000;
@@ -34,9 +33,9 @@ constexpr int32_t CYCLE_A[] = {0, 1, 0, 4, 0, 8};
 constexpr int32_t CYCLE_B[] = {0, 1, 0, 8, 0, 4, 8, 0, 4};
 constexpr int32_t CYCLE_C[] = {1, 12, R, 16, 1, 4, R, 12, 1, 8, 16, 12};
 
-Fixed16* home(ActRecord* a) { return reinterpret_cast<Fixed16*>(&W(a, CST_HOME)); }
-Fixed16* point(ActRecord* a, int k) { return reinterpret_cast<Fixed16*>(&W(a, CST_POINTS + 2 * k)); }
-Fixed16* carry(ActRecord* a) { return reinterpret_cast<Fixed16*>(&W(a, ENM_CARRY)); }
+Fixed16* home(ActRecord* a) { return reinterpret_cast<Fixed16*>(&ACTwordRef(a, CST_HOME)); }
+Fixed16* point(ActRecord* a, int k) { return reinterpret_cast<Fixed16*>(&ACTwordRef(a, CST_POINTS + 2 * k)); }
+Fixed16* carry(ActRecord* a) { return reinterpret_cast<Fixed16*>(&ACTwordRef(a, ENM_CARRY)); }
 
 // A point about home: up to 256 px across and 160 px deep.
 void aboutHome(ActRecord* a, Fixed16* out) {
@@ -50,8 +49,8 @@ void halveXY(ActRecord* a) { a->vel[0] /= 2, a->vel[1] /= 2; }
 
 // Toward a target that sweeps about home on two angles, 1/16 px a frame a frame.
 void circle(ActRecord* a) {
-  const uint32_t a1 = uint32_t(W(a, CST_ANGLE1) = (W(a, CST_ANGLE1) + 140) & 0xFFFF);
-  const uint32_t a2 = uint32_t(W(a, CST_ANGLE2) = (W(a, CST_ANGLE2) + 180) & 0xFFFF);
+  const uint32_t a1 = uint32_t(ACTwordRef(a, CST_ANGLE1) = (ACTwordRef(a, CST_ANGLE1) + 140) & 0xFFFF);
+  const uint32_t a2 = uint32_t(ACTwordRef(a, CST_ANGLE2) = (ACTwordRef(a, CST_ANGLE2) + 180) & 0xFFFF);
   const int32_t r = MTHsin(a2) / 20;
   const Fixed16 target[2] = {home(a)[0] + r * (MTHcos(a1) / 16), home(a)[1] + r * (MTHsin(a1) / 16)};
   for (int k = 0; k < 2; k++) {
@@ -64,7 +63,7 @@ void circle(ActRecord* a) {
 
 // Home at up to 8 px a frame; true within 4 px of it.
 bool goHome(ActRecord* a) {
-  W(a, CST_ROW) = 3;
+  ACTwordRef(a, CST_ROW) = 3;
   heightCorrection(a);
   for (int k = 0; k < 2; k++) a->vel[k] = std::clamp((home(a)[k] - a->pos[k]) / 16, -8 * PX, 8 * PX);
   return std::abs(home(a)[0] - a->pos[0]) < 4 * PX && std::abs(home(a)[1] - a->pos[1]) < 4 * PX;
@@ -79,8 +78,8 @@ void orbVolley(ActRecord* a) {
   for (int32_t delay : {5, 25, 45}) {
     ActRecord* o = withCompanion(ENMcasterOrb(a->pos), a);
     if (!o) break;
-    W(o, CST_DELAY) = delay;
-    W(o, CST_MODE) = CST_ORB_WAITING;
+    ACTwordRef(o, CST_DELAY) = delay;
+    ACTwordRef(o, CST_MODE) = CST_ORB_WAITING;
   }
 }
 
@@ -88,12 +87,12 @@ void bolts(ActRecord* a, int count, bool aimed) {
   for (int k = 0; k < count; k++) {
     ActRecord* b = withCompanion(ENMcasterBolt(a->pos), a);
     if (!b) break;
-    W(b, CST_AGE) = 60 + 10 * k;
-    W(b, CST_DELAY) = 20 * k;
-    W(b, CST_OFFSET) = (rnd(64) - 32) * PX;
-    W(b, CST_OFFSET + 1) = (rnd(64) - 32) * PX;
-    W(b, CST_OFFSET + 2) = (32 + rnd(64)) * PX;
-    if (aimed) aboutHome(a, reinterpret_cast<Fixed16*>(&W(b, CST_TARGET)));
+    ACTwordRef(b, CST_AGE) = 60 + 10 * k;
+    ACTwordRef(b, CST_DELAY) = 20 * k;
+    ACTwordRef(b, CST_OFFSET) = (rnd(64) - 32) * PX;
+    ACTwordRef(b, CST_OFFSET + 1) = (rnd(64) - 32) * PX;
+    ACTwordRef(b, CST_OFFSET + 2) = (32 + rnd(64)) * PX;
+    if (aimed) aboutHome(a, reinterpret_cast<Fixed16*>(&ACTwordRef(b, CST_TARGET)));
   }
 }
 
@@ -104,8 +103,8 @@ void ember(const Fixed16* target, const Fixed16* from, Fixed16 z, int up, int32_
   if (!e) return;
   for (int k = 0; k < 2; k++) e->pos[k] = from[k] + Fixed16(int64_t(90 - t) * (rnd(256) - 128) * 512);
   e->pos[2] = z + up * (32 * PX + rnd(256) * t * 256);
-  W(e, EMBER_SET) = 2;
-  W(e, EMBER_DIV) = 4 + rnd(4);
+  ACTwordRef(e, EMBER_SET) = 2;
+  ACTwordRef(e, EMBER_DIV) = 4 + rnd(4);
   e->scaleX = e->scaleY = PX + rnd(65536);
 }
 
@@ -113,7 +112,7 @@ void ember(const Fixed16* target, const Fixed16* from, Fixed16 z, int up, int32_
 void sparkle(const ActRecord* a, const Fixed16* at, Fixed16 z, Fixed16 scale) {
   ActRecord* s = ACTcreate(EFFexpire, 5);
   if (!s) return;
-  W(s, EFF_TIMER) = 1;
+  ACTwordRef(s, EFF_TIMER) = 1;
   s->flags = a->flags;
   s->attr = a->attr + 0x40000;
   s->draw = 0;
@@ -146,7 +145,7 @@ void chargeTriangle(ActRecord* a, int32_t t) {
 void ring(ActRecord* a) {
   SFXplaySE(77);
   const uint32_t base = UTLrand(65536);
-  const int32_t speed = 5 + W(a, CST_BAND);
+  const int32_t speed = 5 + ACTwordRef(a, CST_BAND);
   for (uint32_t i = 0; i < 19; i++) {
     ActRecord* s = ENMcasterGroundShot(a->pos);
     if (!s) break;
@@ -168,7 +167,7 @@ void triangle(ActRecord* a) {
 }
 
 void choose(ActRecord* a) {
-  int32_t &st = W(a, ENM_STATE), &timer = W(a, ENM_MODE_TIMER);
+  int32_t &st = ACTwordRef(a, ENM_STATE), &timer = ACTwordRef(a, ENM_MODE_TIMER);
   const int32_t p = ENMcasterPercent(a);
   if (p == 0) {
     st = CST_WAIT, timer = 0;
@@ -177,21 +176,21 @@ void choose(ActRecord* a) {
   }
   const int32_t* cycle = p <= 20 ? CYCLE_A : p <= 60 ? CYCLE_B : CYCLE_C;
   const uint32_t len = p <= 20 ? 6 : p <= 60 ? 9 : 12;
-  W(a, CST_BAND) = p <= 20 ? 0 : p <= 60 ? 1 : 2;
-  const uint32_t at = (uint32_t(W(a, CST_CYCLE)) + 1) % len;
-  W(a, CST_CYCLE) = int32_t(at);
+  ACTwordRef(a, CST_BAND) = p <= 20 ? 0 : p <= 60 ? 1 : 2;
+  const uint32_t at = (uint32_t(ACTwordRef(a, CST_CYCLE)) + 1) % len;
+  ACTwordRef(a, CST_CYCLE) = int32_t(at);
   st = cycle[at] == R ? (UTLrand(20) / 10 ? CST_BOLTS : CST_HOME_RING) : cycle[at];
   if (st == CST_CHOOSE || st == CST_ORBS || st == CST_BOLTS) timer = 0;
-  if (st == CST_HOME_RING) timer = 0, W(a, CST_TIMER) = 2;
+  if (st == CST_HOME_RING) timer = 0, ACTwordRef(a, CST_TIMER) = 2;
 }
 
 void active(ActRecord* a) {
-  int32_t &st = W(a, ENM_STATE), &timer = W(a, ENM_MODE_TIMER);
+  int32_t &st = ACTwordRef(a, ENM_STATE), &timer = ACTwordRef(a, ENM_MODE_TIMER);
   switch (st) {
     case CST_CHOOSE: choose(a); break;
     case CST_ORBS:
     case CST_WAIT:
-      W(a, CST_ROW) = 0;
+      ACTwordRef(a, CST_ROW) = 0;
       if (st == CST_ORBS) heightCorrection(a), circle(a);
       if (++timer % 160 == 0) orbVolley(a);
       if (timer >= 220) st = CST_CHOOSE;
@@ -199,7 +198,7 @@ void active(ActRecord* a) {
     case CST_BOLTS:
     case CST_AIMED: {
       const bool aimed = st == CST_AIMED;
-      W(a, CST_ROW) = 1;
+      ACTwordRef(a, CST_ROW) = 1;
       heightCorrection(a);
       circle(a);
       if (++timer % (aimed ? 160 : 120) == 0) bolts(a, aimed ? 4 : 3, aimed);
@@ -235,7 +234,7 @@ void active(ActRecord* a) {
 }
 
 void floored(ActRecord* a) {
-  int32_t &st = W(a, ENM_STATE), &timer = W(a, CST_TIMER);
+  int32_t &st = ACTwordRef(a, ENM_STATE), &timer = ACTwordRef(a, CST_TIMER);
   if (st == CST_FALLING) {
     halveXY(a);
     a->vel[2] = std::max(a->vel[2] - PX / 2, -16 * PX);
@@ -246,15 +245,15 @@ void floored(ActRecord* a) {
       if (std::abs(a->vel[2]) < PX) st = CST_LYING, a->vel[2] = 0, timer = 120;
     }
   } else if (st == CST_LYING) {
-    if (--timer <= 0) W(a, ENM_MODE) = CST_ACTIVE, st = CST_CHOOSE;
+    if (--timer <= 0) ACTwordRef(a, ENM_MODE) = CST_ACTIVE, st = CST_CHOOSE;
   } else if (st == CST_GETTING_UP) {
     a->kind |= SOLID;
-    W(a, CST_CEL_PHASE) += 6;  // the get-up runs twice as fast
+    ACTwordRef(a, CST_CEL_PHASE) += 6;  // the get-up runs twice as fast
     if (++timer == 1) ENMcasterFlash(a);
     if (timer >= 90) {
-      W(a, ENM_MODE) = CST_ACTIVE, st = CST_CHOOSE;
+      ACTwordRef(a, ENM_MODE) = CST_ACTIVE, st = CST_CHOOSE;
       a->kind &= ~SOLID;
-      W(a, CST_UNTOUCHABLE) = 30;
+      ACTwordRef(a, CST_UNTOUCHABLE) = 30;
     }
   }
 }
@@ -275,44 +274,44 @@ void contact(ActRecord* a, ActRecord* player) {
 
 // Walls honoured, the whole carry with its height correction; it falls only while
 // floored.
-void move(ActRecord* a) { ENMdekuMove(a, {false, W(a, ENM_MODE) == CST_FLOORED, false, true}); }
+void move(ActRecord* a) { ENMdekuMove(a, {false, ACTwordRef(a, ENM_MODE) == CST_FLOORED, false, true}); }
 
 // The unpaused part of the frame; false once the Caster is gone.
 bool frame(ActRecord* a, ActRecord* target) {
-  int32_t& mode = W(a, ENM_MODE);
-  W(a, ENM_PHASE) = (W(a, ENM_PHASE) + 701) & 0xFFFF;
-  if (ENMhp(a) == 0 && mode >= 0 && mode <= 2) W(a, ENM_MODE_TIMER) = 0;
+  int32_t& mode = ACTwordRef(a, ENM_MODE);
+  ACTwordRef(a, ENM_PHASE) = (ACTwordRef(a, ENM_PHASE) + 701) & 0xFFFF;
+  if (ENMhp(a) == 0 && mode >= 0 && mode <= 2) ACTwordRef(a, ENM_MODE_TIMER) = 0;
   if (!ENMrunScript(a)) return false;
   // A killed Caster is not held: it would outlive its kill.
   if (mode != CST_KILLED) ENMholdMode(a, CST_HELD);
   if (mode >= 0 && mode <= 3) {
-    W(a, CST_BOB) = (W(a, CST_BOB) + 576) & 0xFFFF;
-    W(a, CST_BIAS) = (W(a, CST_SEL) & 1) ? 0 : MTHcos(uint32_t(W(a, CST_BOB))) * 4;
-    int32_t& count = W(a, CST_UNTOUCHABLE);
+    ACTwordRef(a, CST_BOB) = (ACTwordRef(a, CST_BOB) + 576) & 0xFFFF;
+    ACTwordRef(a, CST_BIAS) = (ACTwordRef(a, CST_SEL) & 1) ? 0 : MTHcos(uint32_t(ACTwordRef(a, CST_BOB))) * 4;
+    int32_t& count = ACTwordRef(a, CST_UNTOUCHABLE);
     if (count > 0) count--;
     a->vulnMask = count == 0 ? VULNERABLE : 0;
   }
   switch (mode) {
     case CST_ACTIVE:
-      W(a, CST_SEL) |= 1;
+      ACTwordRef(a, CST_SEL) |= 1;
       active(a);
       break;
     case CST_FLOORED:
-      W(a, CST_SEL) &= ~1;
+      ACTwordRef(a, CST_SEL) &= ~1;
       floored(a);
       break;
     case CST_KILLED: ACTdelete(a); return false;
     case CST_HELD:
-      W(a, ENM_MODE_TIMER)++;
-      W(a, CST_ROW) = W(a, ENM_MODE_TIMER) < 24 ? 5 : 0;
+      ACTwordRef(a, ENM_MODE_TIMER)++;
+      ACTwordRef(a, CST_ROW) = ACTwordRef(a, ENM_MODE_TIMER) < 24 ? 5 : 0;
       break;
     default: break;
   }
   if (!ENMrunScript(a)) return false;
   move(a);
   contact(a, target);
-  W(a, CST_CEL_PHASE) = (W(a, CST_CEL_PHASE) + 6) & 0xFF;
-  const uint32_t cel = uint32_t(W(a, CST_ROW) * 8 + ((W(a, CST_CEL_PHASE) >> 4) & 7));
+  ACTwordRef(a, CST_CEL_PHASE) = (ACTwordRef(a, CST_CEL_PHASE) + 6) & 0xFF;
+  const uint32_t cel = uint32_t(ACTwordRef(a, CST_ROW) * 8 + ((ACTwordRef(a, CST_CEL_PHASE) >> 4) & 7));
   a->chr = ChrNo((a->chr & 0xFFFF0000) | (cel & 0xFFFF));
   ENMshakeDecay(a);
   return true;
@@ -335,9 +334,9 @@ ActRecord* ENMcasterSpawn(const Fixed16* pos, int argument) {
   if (!a) return nullptr;
   a->kind = 0x20000;
   for (int i = 0; i < 3; i++) home(a)[i] = pos[i];
-  W(a, CST_TIMER) = 0;
-  W(a, ENM_STATE) = 0;
-  W(a, CST_SEL) = 0;
+  ACTwordRef(a, CST_TIMER) = 0;
+  ACTwordRef(a, ENM_STATE) = 0;
+  ACTwordRef(a, CST_SEL) = 0;
   ActRecord* c = ACTcreate(ENMcasterCompanionExec, 5);
   if (!c) {
     ACTdelete(a);
@@ -354,10 +353,10 @@ void ENMcasterCompanionExec(ActRecord* c) { ENMfollow(c, CST_CASTER); }
 void ENMcasterExec(ActRecord* a) {
   ActRecord* player = PLYfind();
   if (!player) player = a;
-  UTLprintHex2(a->scrX >> 16, (a->scrY >> 16) - 60, uint32_t(W(a, ENM_MODE)));
-  UTLprintHex2(a->scrX >> 16, (a->scrY >> 16) - 50, uint32_t(W(a, ENM_STATE)));
+  UTLprintHex2(a->scrX >> 16, (a->scrY >> 16) - 60, uint32_t(ACTwordRef(a, ENM_MODE)));
+  UTLprintHex2(a->scrX >> 16, (a->scrY >> 16) - 50, uint32_t(ACTwordRef(a, ENM_STATE)));
   ENMhitEdges(a);
-  if (W(a, ENM_MODE) == CST_DORMANT) W(a, CST_RECORDED) = ENMhp(a);
+  if (ACTwordRef(a, ENM_MODE) == CST_DORMANT) ACTwordRef(a, CST_RECORDED) = ENMhp(a);
   if (!ACTisFrozen(a) && !frame(a, player)) return;
   ENMepilogue(a);
 }
@@ -365,28 +364,28 @@ void ENMcasterExec(ActRecord* a) {
 void ENMcasterHit(ActRecord* a) {
   a->hitInfo = 2;
   if (ENMhp(a) == 0) return;
-  int32_t &mode = W(a, ENM_MODE), &st = W(a, ENM_STATE);
+  int32_t &mode = ACTwordRef(a, ENM_MODE), &st = ACTwordRef(a, ENM_STATE);
   if (mode == CST_ACTIVE) {
     if (a->result & 0x40) {
       ENMcasterFlash(a);
     } else {
       a->hitInfo = 0;
-      mode = CST_FLOORED, st = CST_FALLING, W(a, CST_TIMER) = 120;
+      mode = CST_FLOORED, st = CST_FALLING, ACTwordRef(a, CST_TIMER) = 120;
       ENMdekuEmbers(a, 2 + rnd(2), 0);
     }
   } else if (mode == CST_FLOORED && st == CST_LYING) {
     // The count is cleared only at the third blow, so a floor that timed out leaves
     // the next one fewer damaging blows.
-    if (++W(a, CST_BLOWS) == 3) {
+    if (++ACTwordRef(a, CST_BLOWS) == 3) {
       a->result = 0;
       a->hitInfo = 2;
-      W(a, CST_BLOWS) = 0;
-      st = CST_GETTING_UP, W(a, CST_TIMER) = 0;
+      ACTwordRef(a, CST_BLOWS) = 0;
+      st = CST_GETTING_UP, ACTwordRef(a, CST_TIMER) = 0;
       return;
     }
     const int32_t d = ENMdekuCoreDamage(a);
     a->hitInfo = 0;
-    W(a, CST_TAKEN) += d;
+    ACTwordRef(a, CST_TAKEN) += d;
     if (ENMhp(a) > d) {
       ENMsetHp(a, uint16_t(ENMhp(a) - d));
     } else {

@@ -17,51 +17,50 @@
 namespace {
 
 using enmtest::PX;
-using enmtest::W;
 
 struct Caster : enmtest::CasterField {
   // Lost `p` per cent of 100 recorded HP, about to choose.
   static void share(ActRecord* a, int32_t p) {
-    W(a, CST_RECORDED) = 100, W(a, CST_TAKEN) = p;
+    ACTwordRef(a, CST_RECORDED) = 100, ACTwordRef(a, CST_TAKEN) = p;
     ENMsetHp(a, uint16_t(100 - p));
   }
   // Floored and lying.
   void lying(ActRecord* a) {
     EXPECT_EQ(blow(a, 10, 0x2000300), 0u);
-    for (int f = 0; f < 20 && W(a, ENM_STATE) != CST_LYING; f++) run(1);
-    ASSERT_EQ(W(a, ENM_MODE), CST_FLOORED);
-    ASSERT_EQ(W(a, ENM_STATE), CST_LYING);
+    for (int f = 0; f < 20 && ACTwordRef(a, ENM_STATE) != CST_LYING; f++) run(1);
+    ASSERT_EQ(ACTwordRef(a, ENM_MODE), CST_FLOORED);
+    ASSERT_EQ(ACTwordRef(a, ENM_STATE), CST_LYING);
   }
 };
 
 TEST_F(Caster, SpawnsDormantRecordingItsHpUntilAScriptOrTheEndOfAHoldStartsIt) {
   ActRecord* a = spawn(0x1100, 320, 240, 0, 0x1234);
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(W(a, ENM_MODE), CST_DORMANT);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), CST_DORMANT);
   EXPECT_EQ(a->vulnMask, 0xFF740u);
   EXPECT_EQ(a->size[2], 48);
-  EXPECT_EQ(W(a, CST_ANGLE1), 0x1234);
-  EXPECT_EQ(W(a, CST_HOME), 320 * PX);
+  EXPECT_EQ(ACTwordRef(a, CST_ANGLE1), 0x1234);
+  EXPECT_EQ(ACTwordRef(a, CST_HOME), 320 * PX);
   ActRecord* c = companion(a);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->list, 5u);
   EXPECT_EQ(ENMfollowed(c, CST_CASTER), a);
   run(3);
-  EXPECT_EQ(W(a, ENM_MODE), CST_DORMANT);
-  EXPECT_EQ(W(a, CST_RECORDED), ENMhp(a));
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), CST_DORMANT);
+  EXPECT_EQ(ACTwordRef(a, CST_RECORDED), ENMhp(a));
   ENMsetHp(a, 90);
   run(1);
-  EXPECT_EQ(W(a, CST_RECORDED), 90);
+  EXPECT_EQ(ACTwordRef(a, CST_RECORDED), 90);
   EXPECT_TRUE(pick(events(), "ENMcasterOrb").empty());
   // A hold turns it to mode 4, its end makes it active.
   gsqGame.vars[GV_ENM_FLAGS] = GV_ENM_HOLD_BIT;
   run(1);
-  EXPECT_EQ(W(a, ENM_MODE), CST_HELD);
-  EXPECT_EQ(W(a, CST_ROW), 5);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), CST_HELD);
+  EXPECT_EQ(ACTwordRef(a, CST_ROW), 5);
   gsqGame.vars[GV_ENM_FLAGS] = 0;
   run(1);
-  EXPECT_EQ(W(a, ENM_MODE), CST_ACTIVE);
-  EXPECT_EQ(W(a, ENM_STATE), CST_WAIT);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), CST_ACTIVE);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), CST_WAIT);
 }
 
 TEST_F(Caster, BeforeAnyDamageItOnlyWaitsAndSendsThreeOrbs) {
@@ -69,7 +68,7 @@ TEST_F(Caster, BeforeAnyDamageItOnlyWaitsAndSendsThreeOrbs) {
   std::vector<int> volleys;
   for (int f = 1; f <= 450; f++) {
     run(1);
-    EXPECT_NE(W(a, ENM_STATE), CST_ORBS);
+    EXPECT_NE(ACTwordRef(a, ENM_STATE), CST_ORBS);
     auto orbs = pick(events(), "ENMcasterOrb");
     if (orbs.empty()) continue;
     volleys.push_back(f);
@@ -77,8 +76,8 @@ TEST_F(Caster, BeforeAnyDamageItOnlyWaitsAndSendsThreeOrbs) {
     for (int k = 0; k < 3; k++) {
       ActRecord* o = orbs[size_t(k)].made;
       // Made this frame, each has counted down once.
-      EXPECT_EQ(W(o, CST_DELAY), 5 + 20 * k - 1);
-      EXPECT_EQ(W(o, CST_MODE), CST_ORB_WAITING);
+      EXPECT_EQ(ACTwordRef(o, CST_DELAY), 5 + 20 * k - 1);
+      EXPECT_EQ(ACTwordRef(o, CST_MODE), CST_ORB_WAITING);
       EXPECT_EQ(ENMcasterOf(o), a);
       EXPECT_EQ(o->pos[0], a->pos[0]);
     }
@@ -103,16 +102,16 @@ TEST_F(Caster, ChoosesItsCycleByTheShareLost) {
     share(a, c.p);
     std::vector<int32_t> seen;
     for (size_t k = 0; k < c.states.size(); k++) {
-      W(a, ENM_STATE) = CST_CHOOSE;
+      ACTwordRef(a, ENM_STATE) = CST_CHOOSE;
       // R: 10-19 give 4, 0-9 give 8.
       if (c.band == 2 && k == 1) enmfield::randForced.push_back(15);
       if (c.band == 2 && k == 5) enmfield::randForced.push_back(3);
       run(1);
-      seen.push_back(W(a, ENM_STATE));
-      EXPECT_EQ(W(a, CST_CYCLE), int32_t((k + 1) % c.states.size())) << c.p;
+      seen.push_back(ACTwordRef(a, ENM_STATE));
+      EXPECT_EQ(ACTwordRef(a, CST_CYCLE), int32_t((k + 1) % c.states.size())) << c.p;
     }
     EXPECT_EQ(seen, c.states) << c.p;
-    EXPECT_EQ(W(a, CST_BAND), c.band) << c.p;
+    EXPECT_EQ(ACTwordRef(a, CST_BAND), c.band) << c.p;
     ACTdelete(a);
   }
 }
@@ -123,24 +122,24 @@ TEST_F(Caster, TheShareFallsBackToTheHpItBeganWithWhenNoneWasRecorded) {
   } cases[] = {{100, 70, 30, 30}, {200, 70, 30, 15}, {0, 70, 30, 30}, {0, 0, 0, 0}, {0, 0, 12, 100}};
   ActRecord* a = spawn(0x1100);
   for (const auto& c : cases) {
-    W(a, CST_RECORDED) = c.recorded, W(a, CST_TAKEN) = c.taken;
+    ACTwordRef(a, CST_RECORDED) = c.recorded, ACTwordRef(a, CST_TAKEN) = c.taken;
     ENMsetHp(a, uint16_t(c.hp));
     EXPECT_EQ(ENMcasterPercent(a), c.p) << c.recorded << " " << c.hp << " " << c.taken;
   }
   // Started by a script before any dormant frame, it still chooses by what it lost.
   ActRecord* b = spawn(0x1100);
-  W(b, ENM_MODE) = CST_ACTIVE;
-  ENMsetHp(b, 70), W(b, CST_TAKEN) = 30;
+  ACTwordRef(b, ENM_MODE) = CST_ACTIVE;
+  ENMsetHp(b, 70), ACTwordRef(b, CST_TAKEN) = 30;
   run(1);
-  EXPECT_EQ(W(b, CST_RECORDED), 0);
-  EXPECT_EQ(W(b, ENM_STATE), CST_ORBS);
-  EXPECT_EQ(W(b, CST_BAND), 1);
+  EXPECT_EQ(ACTwordRef(b, CST_RECORDED), 0);
+  EXPECT_EQ(ACTwordRef(b, ENM_STATE), CST_ORBS);
+  EXPECT_EQ(ACTwordRef(b, CST_BAND), 1);
 }
 
 TEST_F(Caster, CirclesItsHomeFiringVolleysAndGoesHomeForTheRing) {
   ActRecord* a = started(320, 240, 64);
   share(a, 10);
-  W(a, ENM_STATE) = CST_ORBS;
+  ACTwordRef(a, ENM_STATE) = CST_ORBS;
   Fixed16 far = 0;
   for (int f = 1; f <= 219; f++) {
     run(1);
@@ -152,16 +151,16 @@ TEST_F(Caster, CirclesItsHomeFiringVolleysAndGoesHomeForTheRing) {
   EXPECT_GT(far, 16 * PX);
   EXPECT_EQ(a->pos[2], 64 * PX);  // the height correction keeps it at home height
   run(1);
-  EXPECT_EQ(W(a, ENM_STATE), CST_CHOOSE);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), CST_CHOOSE);
   // Going home: at most 8 px a frame, the sound on arrival.
   a->pos[0] = 520 * PX, a->pos[1] = 300 * PX;
-  W(a, ENM_STATE) = CST_HOME_RING;
+  ACTwordRef(a, ENM_STATE) = CST_HOME_RING;
   int f = 0;
-  for (; f < 120 && W(a, ENM_STATE) == CST_HOME_RING; f++) {
+  for (; f < 120 && ACTwordRef(a, ENM_STATE) == CST_HOME_RING; f++) {
     run(1);
     EXPECT_LE(std::abs(a->vel[0]), 8 * PX);
   }
-  EXPECT_EQ(W(a, ENM_STATE), CST_RING);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), CST_RING);
   EXPECT_LT(std::abs(a->pos[0] - 320 * PX), 4 * PX);
   auto se = pick(events(), "se");
   ASSERT_FALSE(se.empty());
@@ -172,12 +171,12 @@ TEST_F(Caster, TheRingOf19FliesAtFivePxAFramePlusTheBand) {
   for (int32_t band : {0, 1, 2}) {
     ActRecord* a = started();
     share(a, band == 0 ? 10 : band == 1 ? 60 : 61);
-    W(a, ENM_STATE) = CST_CHOOSE;
-    W(a, CST_CYCLE) = band == 0 ? 4 : band == 1 ? 2 : 8;  // the next step goes home for the ring
+    ACTwordRef(a, ENM_STATE) = CST_CHOOSE;
+    ACTwordRef(a, CST_CYCLE) = band == 0 ? 4 : band == 1 ? 2 : 8;  // the next step goes home for the ring
     run(1);
-    ASSERT_EQ(W(a, ENM_STATE), CST_HOME_RING) << band;
+    ASSERT_EQ(ACTwordRef(a, ENM_STATE), CST_HOME_RING) << band;
     run(1);
-    ASSERT_EQ(W(a, ENM_STATE), CST_RING);
+    ASSERT_EQ(ACTwordRef(a, ENM_STATE), CST_RING);
     events();
     for (int t = 1; t < 60; t++) {
       run(1);
@@ -197,7 +196,7 @@ TEST_F(Caster, TheRingOf19FliesAtFivePxAFramePlusTheBand) {
       EXPECT_NEAR(v, (5 + band) * 0.98, 0.02) << band;
     }
     run(60);
-    EXPECT_EQ(W(a, ENM_STATE), CST_CHOOSE);
+    EXPECT_EQ(ACTwordRef(a, ENM_STATE), CST_CHOOSE);
     EXPECT_TRUE(enmtest::actors(3, ENMcasterGroundShotExec).empty());
     ACTdelete(a);
   }
@@ -206,12 +205,12 @@ TEST_F(Caster, TheRingOf19FliesAtFivePxAFramePlusTheBand) {
 TEST_F(Caster, TheTriangleStandsEighteenShotsAlongItsSides) {
   ActRecord* a = started();
   share(a, 70);
-  W(a, ENM_STATE) = CST_HOME_TRIANGLE;
+  ACTwordRef(a, ENM_STATE) = CST_HOME_TRIANGLE;
   run(1);
-  ASSERT_EQ(W(a, ENM_STATE), CST_TRIANGLE);
+  ASSERT_EQ(ACTwordRef(a, ENM_STATE), CST_TRIANGLE);
   for (int k = 0; k < 3; k++) {
-    EXPECT_LE(std::abs(W(a, CST_POINTS + 2 * k) - 320 * PX), 256 * PX);
-    EXPECT_LE(std::abs(W(a, CST_POINTS + 2 * k + 1) - 240 * PX), 160 * PX);
+    EXPECT_LE(std::abs(ACTwordRef(a, CST_POINTS + 2 * k) - 320 * PX), 256 * PX);
+    EXPECT_LE(std::abs(ACTwordRef(a, CST_POINTS + 2 * k + 1) - 240 * PX), 160 * PX);
   }
   run(89);
   events();
@@ -220,36 +219,36 @@ TEST_F(Caster, TheTriangleStandsEighteenShotsAlongItsSides) {
   ASSERT_EQ(shots.size(), 18u);
   // Each side's first shot stands on its corner, none moves.
   for (int side = 0; side < 3; side++) {
-    EXPECT_EQ(shots[size_t(6 * side)]->pos[0], W(a, CST_POINTS + 2 * side));
+    EXPECT_EQ(shots[size_t(6 * side)]->pos[0], ACTwordRef(a, CST_POINTS + 2 * side));
     EXPECT_EQ(shots[size_t(6 * side)]->vel[0], 0);
   }
   run(60);
-  EXPECT_EQ(W(a, ENM_STATE), CST_CHOOSE);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), CST_CHOOSE);
 }
 
 TEST_F(Caster, BombsOnlyFlashItOtherBlowsFloorIt) {
   ActRecord* a = started();
   events();
   EXPECT_EQ(blow(a, 20, 0x2000040), 2u);
-  EXPECT_EQ(W(a, ENM_MODE), CST_ACTIVE);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), CST_ACTIVE);
   EXPECT_EQ(pick(events(), "ENMcasterFlash").size(), 1u);
   auto flashes = enmtest::actors(3, ENMcasterFlashExec);
   ASSERT_EQ(flashes.size(), 1u);
   EXPECT_EQ(flashes[0]->chr & 0xFFFF, 54u);
   const int hp = ENMhp(a);
   EXPECT_EQ(blow(a, 20, 0x2000300), 0u);
-  EXPECT_EQ(W(a, ENM_MODE), CST_FLOORED);
-  EXPECT_EQ(W(a, ENM_STATE), CST_FALLING);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), CST_FLOORED);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), CST_FALLING);
   EXPECT_EQ(ENMhp(a), hp);  // falling, it takes nothing
   EXPECT_EQ(blow(a, 20, 0x2000300), 2u);
   EXPECT_EQ(ENMhp(a), hp);
   // It lies 120 frames, then takes up its cycle again.
   run(1);
-  EXPECT_EQ(W(a, ENM_STATE), CST_LYING);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), CST_LYING);
   run(119);
-  EXPECT_EQ(W(a, ENM_MODE), CST_FLOORED);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), CST_FLOORED);
   run(1);
-  EXPECT_EQ(W(a, ENM_MODE), CST_ACTIVE);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), CST_ACTIVE);
   // A floor high up falls to the ground.
   ActRecord* b = started(320, 240, 96);
   blow(b, 20, 0x1000080);
@@ -264,7 +263,7 @@ TEST_F(Caster, BombsOnlyFlashItOtherBlowsFloorIt) {
   EXPECT_EQ(b->pos[2], 0);
   EXPECT_EQ(b->vel[2], 0);
   run(1);
-  EXPECT_EQ(W(b, ENM_STATE), CST_LYING);
+  EXPECT_EQ(ACTwordRef(b, ENM_STATE), CST_LYING);
 }
 
 TEST_F(Caster, TwoDamagingBlowsAFloorAndTheThirdGetsItUp) {
@@ -276,19 +275,19 @@ TEST_F(Caster, TwoDamagingBlowsAFloorAndTheThirdGetsItUp) {
   EXPECT_EQ(ENMhp(a), 95);  // held to 5-10 whatever the defence
   EXPECT_EQ(blow(a, 40, 0x2000300), 0u);
   EXPECT_EQ(ENMhp(a), 85);
-  EXPECT_EQ(W(a, CST_TAKEN), 15);
+  EXPECT_EQ(ACTwordRef(a, CST_TAKEN), 15);
   auto digits = pick(events(), "digits");
   ASSERT_EQ(digits.size(), 2u);
   EXPECT_EQ(digits[1].args[0], 10);
   EXPECT_EQ(blow(a, 40, 0x2000300), 2u);
   EXPECT_EQ(ENMhp(a), 85);
-  EXPECT_EQ(W(a, ENM_STATE), CST_GETTING_UP);
-  EXPECT_EQ(W(a, CST_BLOWS), 0);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), CST_GETTING_UP);
+  EXPECT_EQ(ACTwordRef(a, CST_BLOWS), 0);
   run(1);
   EXPECT_EQ(pick(events(), "ENMcasterFlash").size(), 1u);
   EXPECT_EQ(a->kind & 0x30000000u, 0x30000000u);
   run(89);
-  EXPECT_EQ(W(a, ENM_MODE), CST_ACTIVE);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), CST_ACTIVE);
   EXPECT_EQ(a->kind & 0x30000000u, 0u);
   // Untouchable for 30 frames.
   for (int f = 1; f <= 30; f++) {
@@ -299,11 +298,11 @@ TEST_F(Caster, TwoDamagingBlowsAFloorAndTheThirdGetsItUp) {
   lying(a);
   EXPECT_EQ(blow(a, 5, 0x2000300), 0u);
   run(121);
-  ASSERT_EQ(W(a, ENM_MODE), CST_ACTIVE);
+  ASSERT_EQ(ACTwordRef(a, ENM_MODE), CST_ACTIVE);
   lying(a);
   EXPECT_EQ(blow(a, 5, 0x2000300), 0u);
   EXPECT_EQ(blow(a, 5, 0x2000300), 2u);
-  EXPECT_EQ(W(a, ENM_STATE), CST_GETTING_UP);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), CST_GETTING_UP);
 }
 
 TEST_F(Caster, TheKillCountsRewardsBurstsAndFreesItAndItsCompanion) {
@@ -316,7 +315,7 @@ TEST_F(Caster, TheKillCountsRewardsBurstsAndFreesItAndItsCompanion) {
   events();
   EXPECT_EQ(blow(a, 9, 0x2000300), 0u);
   EXPECT_EQ(ENMhp(a), 0);
-  EXPECT_EQ(W(a, ENM_MODE), CST_KILLED);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), CST_KILLED);
   EXPECT_EQ(gsqGame.vars[GV_ENM_SLOT_LIVE + SLOT], 0);
   auto all = events();
   EXPECT_EQ(pick(all, "reward").size(), 1u);
@@ -336,18 +335,18 @@ TEST_F(Caster, TheKillCountsRewardsBurstsAndFreesItAndItsCompanion) {
 TEST_F(Caster, PausedItStillRecordsItsHpWhileDormantAndNothingElseMoves) {
   ActRecord* a = spawn(0x1100);
   ActRecord* o = ENMcasterOrb(a->pos);
-  linkTo(o, a), W(o, CST_DELAY) = 5;
+  linkTo(o, a), ACTwordRef(o, CST_DELAY) = 5;
   actFreezeMask = 0xFFFFFFFF;
   ENMsetHp(a, 77);
-  const int32_t phase = W(a, ENM_PHASE);
+  const int32_t phase = ACTwordRef(a, ENM_PHASE);
   run(3);
-  EXPECT_EQ(W(a, CST_RECORDED), 77);
-  EXPECT_EQ(W(a, ENM_PHASE), phase);
-  EXPECT_EQ(W(o, CST_DELAY), 5);
+  EXPECT_EQ(ACTwordRef(a, CST_RECORDED), 77);
+  EXPECT_EQ(ACTwordRef(a, ENM_PHASE), phase);
+  EXPECT_EQ(ACTwordRef(o, CST_DELAY), 5);
   EXPECT_FALSE(pick(events(), "EFFshadow").empty());
   actFreezeMask = 0;
   run(1);
-  EXPECT_EQ(W(o, CST_DELAY), 4);
+  EXPECT_EQ(ACTwordRef(o, CST_DELAY), 4);
 }
 
 TEST_F(Caster, ItsBlowReachesAPlayerUnderItFromAllSides) {

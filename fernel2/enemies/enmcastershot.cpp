@@ -21,7 +21,6 @@
 
 namespace {
 
-int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
 int32_t rnd(uint32_t n) { return int32_t(UTLrand(n)); }
 
 constexpr Fixed16 PX = 0x10000;
@@ -85,15 +84,15 @@ ActRecord* spell(ActExecFn exec, const char* name, const Fixed16* pos, int32_t h
   additive(a, 255);
   a->chr = ChrNo(MAGIC | cel);
   a->onDamage = SPCfuncId<ActDamageFn>(onDamage);
-  W(a, CST_DIR) = 8;
-  W(a, CST_DELAY) = 0;
-  W(a, CST_MODE) = CST_ORB_WAITING;
+  ACTwordRef(a, CST_DIR) = 8;
+  ACTwordRef(a, CST_DELAY) = 0;
+  ACTwordRef(a, CST_MODE) = CST_ORB_WAITING;
   return a;
 }
 
 void trail(const ActRecord* a, int32_t set) {
   if (ActRecord* p = ENMcasterPuff()) {
-    W(p, CST_DIR) = set;
+    ACTwordRef(p, CST_DIR) = set;
     for (int i = 0; i < 3; i++) p->pos[i] = a->pos[i];
   }
 }
@@ -101,7 +100,7 @@ void trail(const ActRecord* a, int32_t set) {
 // The frame of a shot that waits by its Caster: false when it is paused, still held
 // back, freed for want of a Caster, or freed by its script.
 bool launched(ActRecord* a, bool followDuringDelay) {
-  if (!ACTisFrozen(a) && W(a, CST_DELAY) != 0) {
+  if (!ACTisFrozen(a) && ACTwordRef(a, CST_DELAY) != 0) {
     ActRecord* caster = ENMcasterOf(a);
     if (!caster) {
       ACTdelete(a);
@@ -138,7 +137,7 @@ bool strikeEnemies(ActRecord* o) {
 
 void home(ActRecord* o, ActRecord* player) {
   // Kinds a script sets beyond 1 home as kind 0.
-  const bool fast = W(o, CST_KIND) == 1;
+  const bool fast = ACTwordRef(o, CST_KIND) == 1;
   const Fixed16 acc = fast ? 0x4000 : 0x3000, cap = fast ? 4 * PX : 3 * PX;
   for (int k = 0; k < 2; k++) {
     Fixed16& v = o->vel[k];
@@ -168,8 +167,8 @@ void boltFlames(ActRecord* b, ActRecord* player) {
     if (MAPgroundUnder(at, box, b) > b->pos[2]) continue;
     ActRecord* f = ENMcasterFlame(at);
     if (!f) break;
-    W(f, CST_AGE) = 180;
-    W(f, CST_DELAY) = 8 * std::abs(k);
+    ACTwordRef(f, CST_AGE) = 180;
+    ACTwordRef(f, CST_DELAY) = 8 * std::abs(k);
   }
 }
 
@@ -178,9 +177,9 @@ ActRecord* burner(ActExecFn exec, const char* name, const Fixed16* pos, int32_t 
   ActRecord* a = made(exec, name, pos, 0x4070032, 24, half);
   if (!a) return nullptr;
   a->onDamage = SPCfuncId<ActDamageFn>(ENMcasterShotHit);
-  W(a, CST_DELAY) = 0;
-  W(a, CST_AGE) = life;
-  W(a, CST_MODE) = 0;
+  ACTwordRef(a, CST_DELAY) = 0;
+  ACTwordRef(a, CST_AGE) = life;
+  ACTwordRef(a, CST_MODE) = 0;
   return a;
 }
 
@@ -195,8 +194,8 @@ Lit lit(ActRecord* a) {
   }
   if (!ENMrunScript(a)) return GONE;
   a->flags |= ACT_DRAWN;
-  if (W(a, CST_MODE) != 0 || --W(a, CST_DELAY) > 0) return WAITING_OR_BURNING;
-  W(a, CST_MODE) = 1, W(a, CST_DELAY) = 0;
+  if (ACTwordRef(a, CST_MODE) != 0 || --ACTwordRef(a, CST_DELAY) > 0) return WAITING_OR_BURNING;
+  ACTwordRef(a, CST_MODE) = 1, ACTwordRef(a, CST_DELAY) = 0;
   a->chr = ChrNo(GIMMICK | (a->chr & 0xFFFF));
   return LIT;
 }
@@ -204,8 +203,8 @@ Lit lit(ActRecord* a) {
 // A light drawn additively; freed (false) once its life has run out.
 bool lives(ActRecord* a) {
   a->flags |= ACT_DRAWN;
-  W(a, CST_DELAY)++;
-  if (--W(a, CST_AGE) > 0) return true;
+  ACTwordRef(a, CST_DELAY)++;
+  if (--ACTwordRef(a, CST_AGE) > 0) return true;
   ACTdelete(a);
   return false;
 }
@@ -222,9 +221,9 @@ ActRecord* ENMcasterOf(ActRecord* shot) {
 ActRecord* ENMcasterOrb(const Fixed16* pos) {
   ActRecord* o = spell(ENMcasterOrbExec, "ENMcasterOrb", pos, 32, 32, ENMcasterOrbHit);
   if (!o) return nullptr;
-  W(o, CST_KIND) = 0;
-  W(o, CST_PASS) = 10;
-  W(o, CST_AGE) = 0;
+  ACTwordRef(o, CST_KIND) = 0;
+  ACTwordRef(o, CST_PASS) = 10;
+  ACTwordRef(o, CST_AGE) = 0;
   return o;
 }
 
@@ -232,13 +231,13 @@ void ENMcasterOrbExec(ActRecord* o) {
   ActRecord* player = PLYfind();
   if (!player) player = o;
   if (!launched(o, true)) return;
-  if (W(o, CST_AGE) <= 300) W(o, CST_AGE)++;
-  if (W(o, CST_AGE) >= 300) {
+  if (ACTwordRef(o, CST_AGE) <= 300) ACTwordRef(o, CST_AGE)++;
+  if (ACTwordRef(o, CST_AGE) >= 300) {
     ACTdelete(o);
     return;
   }
-  if (W(o, CST_PASS) > 0) W(o, CST_PASS)--;
-  int32_t& mode = W(o, CST_MODE);
+  if (ACTwordRef(o, CST_PASS) > 0) ACTwordRef(o, CST_PASS)--;
+  int32_t& mode = ACTwordRef(o, CST_MODE);
   if (mode == CST_ORB_WAITING) {
     const Fixed16 at[3] = {player->pos[0], player->pos[1], player->pos[2] + 48 * PX};
     const int32_t n = std::max(PLYdistance3D(o->pos, at) / 6, 1);
@@ -261,7 +260,7 @@ void ENMcasterOrbExec(ActRecord* o) {
     // Without a Caster it keeps its last velocity.
     if (ActRecord* caster = ENMcasterOf(o)) returnTo(o, caster);
     for (int i = 0; i < 3; i++) o->pos[i] += o->vel[i];
-    if (o->pos[2] < MAPgroundUnder(o->pos, o->size, o) && W(o, CST_PASS) == 0) {
+    if (o->pos[2] < MAPgroundUnder(o->pos, o->size, o) && ACTwordRef(o, CST_PASS) == 0) {
       ACTdelete(o);
       return;
     }
@@ -278,7 +277,7 @@ void ENMcasterOrbExec(ActRecord* o) {
 void ENMcasterOrbHit(ActRecord* o) {
   ENMdekuEmbers(o, 2 + rnd(2), 0);
   o->kind = 0;
-  W(o, CST_MODE) = CST_ORB_RETURNING;
+  ACTwordRef(o, CST_MODE) = CST_ORB_RETURNING;
 }
 
 // ---- bolts and flames ----------------------------------------------------------------
@@ -286,8 +285,8 @@ void ENMcasterOrbHit(ActRecord* o) {
 ActRecord* ENMcasterBolt(const Fixed16* pos) {
   ActRecord* b = spell(ENMcasterBoltExec, "ENMcasterBolt", pos, 24, 24, ENMcasterShotHit);
   if (!b) return nullptr;
-  W(b, CST_STATE) = 0;
-  W(b, CST_TARGET) = W(b, CST_TARGET + 1) = 0;
+  ACTwordRef(b, CST_STATE) = 0;
+  ACTwordRef(b, CST_TARGET) = ACTwordRef(b, CST_TARGET + 1) = 0;
   return b;
 }
 
@@ -295,7 +294,7 @@ void ENMcasterBoltExec(ActRecord* b) {
   ActRecord* player = PLYfind();
   if (!player) player = b;
   if (!launched(b, false)) return;
-  int32_t &mode = W(b, CST_MODE), &st = W(b, CST_STATE);
+  int32_t &mode = ACTwordRef(b, CST_MODE), &st = ACTwordRef(b, CST_STATE);
   if (mode == 9 || (mode == 0 && st == 0)) {
     // Until it flies it keeps by its Caster.
     ActRecord* caster = ENMcasterOf(b);
@@ -309,21 +308,21 @@ void ENMcasterBoltExec(ActRecord* b) {
       for (int i = 0; i < 3; i++) b->pos[i] = caster->pos[i];
     }
     for (int i = 0; i < 3; i++)
-      b->pos[i] += Fixed16((int64_t(caster->pos[i]) + W(b, CST_OFFSET + i) - b->pos[i]) / 8);
-    UTLprintHex8(b->scrX >> 16, b->scrY >> 16, uint32_t(W(b, CST_AGE)));
-    if (--W(b, CST_AGE) <= 0) {
-      const bool point = W(b, CST_TARGET) != 0 || W(b, CST_TARGET + 1) != 0;
-      Fixed16 at[3] = {point ? W(b, CST_TARGET) : player->pos[0], point ? W(b, CST_TARGET + 1) : player->pos[1], 0};
+      b->pos[i] += Fixed16((int64_t(caster->pos[i]) + ACTwordRef(b, CST_OFFSET + i) - b->pos[i]) / 8);
+    UTLprintHex8(b->scrX >> 16, b->scrY >> 16, uint32_t(ACTwordRef(b, CST_AGE)));
+    if (--ACTwordRef(b, CST_AGE) <= 0) {
+      const bool point = ACTwordRef(b, CST_TARGET) != 0 || ACTwordRef(b, CST_TARGET + 1) != 0;
+      Fixed16 at[3] = {point ? ACTwordRef(b, CST_TARGET) : player->pos[0], point ? ACTwordRef(b, CST_TARGET + 1) : player->pos[1], 0};
       at[2] = MAPgroundAt(at);
       const int32_t n = std::max(PLYdistance3D(b->pos, at) / 8 & 0xFFFF, 1);
       for (int i = 0; i < 3; i++) b->vel[i] = Fixed16((int64_t(at[i]) - b->pos[i]) / n);
       st = 1;
-      W(b, CST_AGE) = 180;
-      W(b, CST_PLAYER_Z) = player->pos[2];
+      ACTwordRef(b, CST_AGE) = 180;
+      ACTwordRef(b, CST_PLAYER_Z) = player->pos[2];
       SFXplaySE(8);
     }
   } else if (mode == 0 && st == 1) {
-    if (--W(b, CST_AGE) <= 0) {
+    if (--ACTwordRef(b, CST_AGE) <= 0) {
       ACTdelete(b);
       return;
     }
@@ -333,7 +332,7 @@ void ENMcasterBoltExec(ActRecord* b) {
       SFXplaySE(8);
       b->pos[2] = g;
       mode = 1, st = 0;
-      W(b, CST_AGE) = 260;
+      ACTwordRef(b, CST_AGE) = 260;
       b->draw = 0;
     }
   }
@@ -357,14 +356,14 @@ ActRecord* ENMcasterFlame(const Fixed16* pos) {
 void ENMcasterFlameExec(ActRecord* f) {
   ActRecord* player = PLYfind();
   if (lit(f) == GONE) return;
-  if (W(f, CST_MODE) == 1) {
-    const int32_t age = ++W(f, CST_DELAY);
+  if (ACTwordRef(f, CST_MODE) == 1) {
+    const int32_t age = ++ACTwordRef(f, CST_DELAY);
     if (age < 15) f->scaleY = age * PX / 15;
     if (age == 15) f->scaleY = PX;
     if (age < 7) f->scaleX = age * PX / 7;
     if (age == 7) f->scaleX = PX;
-    if (--W(f, CST_AGE) < 15) f->scaleX = Fixed16(int64_t(f->scaleX) * 90 / 100);
-    if (W(f, CST_AGE) <= 0) {
+    if (--ACTwordRef(f, CST_AGE) < 15) f->scaleX = Fixed16(int64_t(f->scaleX) * 90 / 100);
+    if (ACTwordRef(f, CST_AGE) <= 0) {
       ACTdelete(f);
       return;
     }
@@ -389,11 +388,11 @@ void ENMcasterGroundShotExec(ActRecord* a) {
   a->vel[1] = Fixed16(int64_t(a->vel[1]) * 98 / 100);
   if (now == LIT) {
     a->pos[2] = MAPgroundUnder(a->pos, a->size, a);
-    W(a, CST_AGE) = 0;
+    ACTwordRef(a, CST_AGE) = 0;
   }
-  if (W(a, CST_MODE) == 1) {
+  if (ACTwordRef(a, CST_MODE) == 1) {
     for (int i = 0; i < 3; i++) a->pos[i] += a->vel[i];
-    if (MAPgroundUnder(a->pos, a->size, a) > a->pos[2] || ++W(a, CST_AGE) >= 60) {
+    if (MAPgroundUnder(a->pos, a->size, a) > a->pos[2] || ++ACTwordRef(a, CST_AGE) >= 60) {
       ACTdelete(a);
       return;
     }
@@ -405,7 +404,7 @@ void ENMcasterGroundShotExec(ActRecord* a) {
 
 void ENMcasterShotHit(ActRecord* a) {
   ENMdekuEmbers(a, 2 + rnd(2), 0);
-  W(a, CST_MODE) = 1;
+  ACTwordRef(a, CST_MODE) = 1;
 }
 
 // ---- puffs, the flash and its echoes -------------------------------------------------
@@ -419,19 +418,19 @@ ActRecord* ENMcasterPuff() {
   p->chr = ChrNo(MAGIC | 24);
   p->scaleX = p->scaleY = PX;
   for (int i = 0; i < 3; i++) p->pos[i] = 0, p->vel[i] = 0;
-  W(p, CST_AGE) = 0;
-  W(p, CST_DIR) = 0;
+  ACTwordRef(p, CST_AGE) = 0;
+  ACTwordRef(p, CST_DIR) = 0;
   return p;
 }
 
 void ENMcasterPuffExec(ActRecord* p) {
-  if (W(p, CST_AGE) > 0) {
-    W(p, CST_AGE)--;
+  if (ACTwordRef(p, CST_AGE) > 0) {
+    ACTwordRef(p, CST_AGE)--;
     p->flags &= ~ACT_DRAWN;
     return;
   }
   p->flags |= ACT_DRAWN;
-  const int32_t set = W(p, CST_DIR);
+  const int32_t set = ACTwordRef(p, CST_DIR);
   const uint32_t* anim = set == 1 ? PUFF1 : set == 9 ? PUFF9 : PUFF0;
   if (int32_t(ACTanimateChr(p, anim, ANIM_WORDS)) == -0x10000) {
     ACTdelete(p);
@@ -454,16 +453,16 @@ ActRecord* ENMcasterFlash(ActRecord* caster) {
   f->flags = ACT_DRAWN;
   additive(f, 255);
   f->chr = ChrNo((caster->chr & 0xFFFF0000) | 54);
-  W(f, CST_AGE) = 60;
-  W(f, CST_DELAY) = 0;
+  ACTwordRef(f, CST_AGE) = 60;
+  ACTwordRef(f, CST_DELAY) = 0;
   ENMlink(f, CST_COMPANION, caster);
   return f;
 }
 
 void ENMcasterFlashExec(ActRecord* f) {
   if (ACTisFrozen(f) || !lives(f)) return;
-  if (W(f, CST_AGE) < 15) f->blend = f->blend * 95 / 100;
-  const int32_t age = W(f, CST_DELAY);
+  if (ACTwordRef(f, CST_AGE) < 15) f->blend = f->blend * 95 / 100;
+  const int32_t age = ACTwordRef(f, CST_DELAY);
   if (age == 2 || age == 5 || age == 15) ENMcasterEcho(f);
 }
 
@@ -475,15 +474,15 @@ ActRecord* ENMcasterEcho(const ActRecord* flash) {
   e->flags = ACT_DRAWN;
   additive(e, flash->blend);
   e->chr = flash->chr;
-  W(e, CST_AGE) = 15;
-  W(e, CST_DELAY) = 0;
+  ACTwordRef(e, CST_AGE) = 15;
+  ACTwordRef(e, CST_DELAY) = 0;
   return e;
 }
 
 void ENMcasterEchoExec(ActRecord* e) {
   if (ACTisFrozen(e) || !lives(e)) return;
-  if (W(e, CST_DELAY) == 1) e->blend = 128;
-  if (W(e, CST_AGE) < 10) e->blend = e->blend * 95 / 100;
+  if (ACTwordRef(e, CST_DELAY) == 1) e->blend = 128;
+  if (ACTwordRef(e, CST_AGE) < 10) e->blend = e->blend * 95 / 100;
   e->scaleX = Fixed16(int64_t(e->scaleX) * 104 / 100);
   e->scaleY = Fixed16(int64_t(e->scaleY) * 104 / 100);
 }

@@ -16,7 +16,6 @@
 namespace {
 
 using enmtest::PX;
-using enmtest::W;
 
 struct Shots : enmtest::CasterField {
   ActRecord* caster() { return started(); }
@@ -34,7 +33,7 @@ TEST_F(Shots, OrbsHomeOnThePlayerByTheirKind) {
   player(600, 240);
   for (const auto& c : cases) {
     ActRecord* o = at(ENMcasterOrb, 320, 240, 16);
-    W(o, CST_MODE) = CST_ORB_HOMING, W(o, CST_KIND) = c.kind;
+    ACTwordRef(o, CST_MODE) = CST_ORB_HOMING, ACTwordRef(o, CST_KIND) = c.kind;
     run(1);
     EXPECT_EQ(o->vel[0], c.acc) << c.kind;
     EXPECT_EQ(o->vel[1], 0);
@@ -46,12 +45,12 @@ TEST_F(Shots, OrbsHomeOnThePlayerByTheirKind) {
   ActRecord* o = at(ENMcasterOrb, 420, 240, 16);
   events();
   run(1);
-  EXPECT_EQ(W(o, CST_MODE), CST_ORB_HOMING);
+  EXPECT_EQ(ACTwordRef(o, CST_MODE), CST_ORB_HOMING);
   EXPECT_EQ(pick(events(), "se")[0].args[0], 47);
   EXPECT_GT(o->vel[2], 0);
   // On the player it hurts without a sound and flies on.
   ActRecord* on = at(ENMcasterOrb, 600, 240, 16);
-  W(on, CST_MODE) = CST_ORB_HOMING;
+  ACTwordRef(on, CST_MODE) = CST_ORB_HOMING;
   enmfield::standInBlows.clear();
   run(1);
   ASSERT_EQ(enmfield::standInBlows.size(), 1u);
@@ -63,14 +62,14 @@ TEST_F(Shots, OrbsHomeOnThePlayerByTheirKind) {
 
 TEST_F(Shots, OrbsLiveThreeHundredFramesAndSinkIntoTheGround) {
   ActRecord* o = at(ENMcasterOrb, 320, 240, 200);
-  W(o, CST_MODE) = CST_ORB_HOMING;
+  ACTwordRef(o, CST_MODE) = CST_ORB_HOMING;
   const uint32_t serial = ACTserial(o);
   run(299);
   EXPECT_TRUE(live(o, serial));
   run(1);
   EXPECT_FALSE(live(o, serial));
   ActRecord* s = at(ENMcasterOrb, 320, 240, 4);
-  W(s, CST_MODE) = CST_ORB_HOMING;
+  ACTwordRef(s, CST_MODE) = CST_ORB_HOMING;
   s->vel[2] = -8 * PX;
   const uint32_t sunk = ACTserial(s);
   run(1);
@@ -84,7 +83,7 @@ TEST_F(Shots, AStruckOrbReturnsToStrikeItsCasterButNeverThePlayer) {
   linkTo(o, a);
   const uint32_t serial = ACTserial(o);
   blow(o, 10, 0x2000300);
-  EXPECT_EQ(W(o, CST_MODE), CST_ORB_RETURNING);
+  EXPECT_EQ(ACTwordRef(o, CST_MODE), CST_ORB_RETURNING);
   EXPECT_EQ(o->kind, 0u);
   enmfield::standInBlows.clear();
   events();
@@ -93,7 +92,7 @@ TEST_F(Shots, AStruckOrbReturnsToStrikeItsCasterButNeverThePlayer) {
   EXPECT_FALSE(live(o, serial));
   EXPECT_TRUE(enmfield::standInBlows.empty());
   // The Caster, struck with bit 0x400 and all four directions, lies down.
-  EXPECT_EQ(W(a, ENM_MODE), CST_FLOORED);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), CST_FLOORED);
   auto all = events();
   EXPECT_EQ(pick(all, "se").back().args[0], 29);
 }
@@ -101,7 +100,7 @@ TEST_F(Shots, AStruckOrbReturnsToStrikeItsCasterButNeverThePlayer) {
 TEST_F(Shots, AReturningOrbWithoutACasterFliesOnAndBringsDownAHoveringDeku) {
   ActRecord* d = spawn(0x1010, 320, 240, 256);
   run(2);
-  ASSERT_EQ(W(d, ENM_STATE), DKH_ROAM);
+  ASSERT_EQ(ACTwordRef(d, ENM_STATE), DKH_ROAM);
   ActRecord* o = at(ENMcasterOrb, (d->pos[0] >> 16) - 60, d->pos[1] >> 16, (d->pos[2] >> 16) + 48);
   ENMcasterOrbHit(o);
   o->vel[0] = 6 * PX;
@@ -113,17 +112,17 @@ TEST_F(Shots, AReturningOrbWithoutACasterFliesOnAndBringsDownAHoveringDeku) {
     }
   }
   EXPECT_FALSE(live(o, serial));
-  EXPECT_EQ(W(d, ENM_STATE), DKH_DESCEND);
+  EXPECT_EQ(ACTwordRef(d, ENM_STATE), DKH_DESCEND);
 }
 
 TEST_F(Shots, WaitingOrbsAndUnflownBoltsGoWithTheirCaster) {
   ActRecord* a = caster();
   ActRecord* o = at(ENMcasterOrb, 0, 0, 0);
-  linkTo(o, a), W(o, CST_DELAY) = 10;
+  linkTo(o, a), ACTwordRef(o, CST_DELAY) = 10;
   ActRecord* hovering = at(ENMcasterBolt, 320, 240, 0);
-  linkTo(hovering, a), W(hovering, CST_AGE) = 50;
+  linkTo(hovering, a), ACTwordRef(hovering, CST_AGE) = 50;
   ActRecord* flying = at(ENMcasterBolt, 320, 240, 100);
-  linkTo(flying, a), W(flying, CST_MODE) = 0, W(flying, CST_STATE) = 1, W(flying, CST_AGE) = 100;
+  linkTo(flying, a), ACTwordRef(flying, CST_MODE) = 0, ACTwordRef(flying, CST_STATE) = 1, ACTwordRef(flying, CST_AGE) = 100;
   ActRecord* back = at(ENMcasterOrb, 100, 240, 50);
   linkTo(back, a), ENMcasterOrbHit(back);
   run(1);
@@ -144,26 +143,26 @@ TEST_F(Shots, WaitingOrbsAndUnflownBoltsGoWithTheirCaster) {
 TEST_F(Shots, BoltsHoverByTheCasterThenLandAndRaiseFiveFlames) {
   ActRecord* a = caster();
   player(320, 440);  // south: the flames stand along x
-  W(a, ENM_STATE) = CST_BOLTS, W(a, ENM_MODE_TIMER) = 119;
+  ACTwordRef(a, ENM_STATE) = CST_BOLTS, ACTwordRef(a, ENM_MODE_TIMER) = 119;
   run(1);
   auto bolts = pick(events(), "ENMcasterBolt");
   ASSERT_EQ(bolts.size(), 3u);
   for (int k = 0; k < 3; k++) {
     ActRecord* b = bolts[size_t(k)].made;
-    EXPECT_EQ(W(b, CST_DELAY), k ? 20 * k - 1 : 0) << k;
-    EXPECT_EQ(W(b, CST_AGE), k ? 60 + 10 * k : 59) << k;  // the first began to count
-    EXPECT_LE(std::abs(W(b, CST_OFFSET)), 32 * PX);
-    EXPECT_GE(W(b, CST_OFFSET + 2), 32 * PX);
+    EXPECT_EQ(ACTwordRef(b, CST_DELAY), k ? 20 * k - 1 : 0) << k;
+    EXPECT_EQ(ACTwordRef(b, CST_AGE), k ? 60 + 10 * k : 59) << k;  // the first began to count
+    EXPECT_LE(std::abs(ACTwordRef(b, CST_OFFSET)), 32 * PX);
+    EXPECT_GE(ACTwordRef(b, CST_OFFSET + 2), 32 * PX);
   }
   ActRecord* b = bolts[0].made;
   const uint32_t serial = ACTserial(b);
-  W(a, ENM_STATE) = CST_WAIT;  // no more bolts
+  ACTwordRef(a, ENM_STATE) = CST_WAIT;  // no more bolts
   run(58);
-  EXPECT_EQ(W(b, CST_STATE), 0);
-  EXPECT_LT(b->pos[2], W(b, CST_OFFSET + 2) + 1);  // closing on its place over the Caster
+  EXPECT_EQ(ACTwordRef(b, CST_STATE), 0);
+  EXPECT_LT(b->pos[2], ACTwordRef(b, CST_OFFSET + 2) + 1);  // closing on its place over the Caster
   run(1);
-  EXPECT_EQ(W(b, CST_STATE), 1);
-  EXPECT_EQ(W(b, CST_AGE), 180);
+  EXPECT_EQ(ACTwordRef(b, CST_STATE), 1);
+  EXPECT_EQ(ACTwordRef(b, CST_AGE), 180);
   EXPECT_EQ(pick(events(), "se").back().args[0], 8);
   int f = 0;
   for (; f < 100 && live(b, serial); f++) run(1);
@@ -175,27 +174,27 @@ TEST_F(Shots, BoltsHoverByTheCasterThenLandAndRaiseFiveFlames) {
     EXPECT_EQ(fl->pos[0] - flames[2].made->pos[0], (k - 2) * 40 * PX);
     EXPECT_EQ(fl->pos[1], flames[2].made->pos[1]);
     // Made this frame: each has counted down its delay once, the middle one burns.
-    EXPECT_EQ(W(fl, CST_DELAY), k == 2 ? 1 : 8 * std::abs(k - 2) - 1) << k;
-    EXPECT_EQ(W(fl, CST_AGE), k == 2 ? 179 : 180);
+    EXPECT_EQ(ACTwordRef(fl, CST_DELAY), k == 2 ? 1 : 8 * std::abs(k - 2) - 1) << k;
+    EXPECT_EQ(ACTwordRef(fl, CST_AGE), k == 2 ? 179 : 180);
   }
 }
 
 TEST_F(Shots, AimedBoltsTakeAPointAboutHomeAndLandThere) {
   ActRecord* a = caster();
-  W(a, ENM_STATE) = CST_AIMED, W(a, ENM_MODE_TIMER) = 159;
+  ACTwordRef(a, ENM_STATE) = CST_AIMED, ACTwordRef(a, ENM_MODE_TIMER) = 159;
   run(1);
   auto bolts = pick(events(), "ENMcasterBolt");
   ASSERT_EQ(bolts.size(), 4u);
   for (int k = 0; k < 4; k++) {
     ActRecord* b = bolts[size_t(k)].made;
-    EXPECT_EQ(W(b, CST_AGE), k ? 60 + 10 * k : 59) << k;
-    EXPECT_EQ(W(b, CST_DELAY), k ? 20 * k - 1 : 0) << k;
-    EXPECT_LE(std::abs(W(b, CST_TARGET) - 320 * PX), 256 * PX);
-    EXPECT_LE(std::abs(W(b, CST_TARGET + 1) - 240 * PX), 160 * PX);
+    EXPECT_EQ(ACTwordRef(b, CST_AGE), k ? 60 + 10 * k : 59) << k;
+    EXPECT_EQ(ACTwordRef(b, CST_DELAY), k ? 20 * k - 1 : 0) << k;
+    EXPECT_LE(std::abs(ACTwordRef(b, CST_TARGET) - 320 * PX), 256 * PX);
+    EXPECT_LE(std::abs(ACTwordRef(b, CST_TARGET + 1) - 240 * PX), 160 * PX);
   }
   ActRecord* b = bolts[0].made;
-  const Fixed16 tx = W(b, CST_TARGET), ty = W(b, CST_TARGET + 1);
-  W(a, ENM_STATE) = CST_WAIT;
+  const Fixed16 tx = ACTwordRef(b, CST_TARGET), ty = ACTwordRef(b, CST_TARGET + 1);
+  ACTwordRef(a, ENM_STATE) = CST_WAIT;
   const uint32_t serial = ACTserial(b);
   Fixed16 last[3] = {};
   for (int f = 0; f < 200 && live(b, serial); f++) {
@@ -210,11 +209,11 @@ TEST_F(Shots, AimedBoltsTakeAPointAboutHomeAndLandThere) {
 TEST_F(Shots, AStruckBoltLandsWhereItIsAndFlamesBurnDuringTheirDelay) {
   ActRecord* a = caster();
   ActRecord* b = at(ENMcasterBolt, 320, 240, 0);
-  linkTo(b, a), W(b, CST_AGE) = 50;
+  linkTo(b, a), ACTwordRef(b, CST_AGE) = 50;
   run(3);
   const Fixed16 x = b->pos[0];
   ENMcasterShotHit(b);
-  EXPECT_EQ(W(b, CST_MODE), 1);
+  EXPECT_EQ(ACTwordRef(b, CST_MODE), 1);
   events();
   run(1);
   auto flames = pick(events(), "ENMcasterFlame");
@@ -222,7 +221,7 @@ TEST_F(Shots, AStruckBoltLandsWhereItIsAndFlamesBurnDuringTheirDelay) {
   EXPECT_EQ(flames[2].made->pos[0], x);
   // A flame still in its delay, not yet on the gimmick sheet, burns the player.
   ActRecord* f = at(ENMcasterFlame, 100, 100, 0);
-  W(f, CST_DELAY) = 30, W(f, CST_AGE) = 180;
+  ACTwordRef(f, CST_DELAY) = 30, ACTwordRef(f, CST_AGE) = 180;
   player(100, 104);
   enmfield::standInBlows.clear();
   run(1);
@@ -264,7 +263,7 @@ TEST_F(Shots, PuffsPlayTheirSetOnceAfterTheirDelay) {
   for (int32_t set : {0, 1, 9}) {
     ActRecord* p = ENMcasterPuff();
     ASSERT_NE(p, nullptr);
-    W(p, CST_DIR) = set, W(p, CST_AGE) = 3;
+    ACTwordRef(p, CST_DIR) = set, ACTwordRef(p, CST_AGE) = 3;
     p->pos[2] = 64 * PX;
     const uint32_t serial = ACTserial(p);
     run(3);

@@ -20,7 +20,7 @@ struct CasterField : Deku {
   ActRecord* started(int x = 320, int y = 240, int z = 0) {
     ActRecord* a = spawn(0x1100, x, y, z);
     run(1);
-    W(a, ENM_MODE) = CST_ACTIVE;
+    ACTwordRef(a, ENM_MODE) = CST_ACTIVE;
     return a;
   }
   static ActRecord* companion(ActRecord* a) { return ENMfollowed(a, CST_COMPANION); }

@@ -24,19 +24,17 @@
 
 namespace {
 
-int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
-
 constexpr Fixed16 PX = 0x10000;
 constexpr uint32_t VULNERABLE = 0x1FFFD0;
 constexpr uint32_t GIMMICK = 56u << 16;
 constexpr int SHOT_GRAVITY = SPN_SHOT_GRAVITY;
 const uint32_t DIRECTION[4] = {0x1000000, 0x2000000, 0x4000000, 0x8000000};
 
-uint32_t heading(ActRecord* a) { return uint32_t(W(a, CHG_HEADING)) & 0xFFFF; }
+uint32_t heading(ActRecord* a) { return uint32_t(ACTwordRef(a, CHG_HEADING)) & 0xFFFF; }
 int facing(ActRecord* a) { return int(((heading(a) + 0x2000) >> 14) & 3); }
-int32_t& counter(ActRecord* a) { return W(a, CHG_COUNTER); }
-void setState(ActRecord* a, int32_t s) { W(a, ENM_STATE) = s, counter(a) = 0; }
-int band(ActRecord* a) { return W(a, CHG_PERCENT) < 50 ? 0 : W(a, CHG_PERCENT) < 80 ? 1 : 2; }
+int32_t& counter(ActRecord* a) { return ACTwordRef(a, CHG_COUNTER); }
+void setState(ActRecord* a, int32_t s) { ACTwordRef(a, ENM_STATE) = s, counter(a) = 0; }
+int band(ActRecord* a) { return ACTwordRef(a, CHG_PERCENT) < 50 ? 0 : ACTwordRef(a, CHG_PERCENT) < 80 ? 1 : 2; }
 int32_t roll(int32_t base, uint32_t n) { return base + int32_t(UTLrand(n)); }
 void damp(ActRecord* a, int percent) {
   for (int i = 0; i < 2; i++) a->vel[i] = Fixed16(int64_t(a->vel[i]) * percent / 100);
@@ -53,7 +51,7 @@ Gap gap(const ActRecord* a, const ActRecord* p) {
 // The diagonal nearest to the direction toward the player.
 void aim(ActRecord* a, const ActRecord* p) {
   const Gap g = gap(a, p);
-  W(a, CHG_HEADING) = int32_t((uint32_t(MTHbearing(int32_t(-g.dx), int32_t(-g.dy))) & 0xC000) + 0x2000);
+  ACTwordRef(a, CHG_HEADING) = int32_t((uint32_t(MTHbearing(int32_t(-g.dx), int32_t(-g.dy))) & 0xC000) + 0x2000);
 }
 
 // The swipe's probe at the north point, by the diagonal heading.
@@ -75,7 +73,7 @@ void strikeWith(ActRecord* p, int32_t power, uint32_t bits) {
 bool decide(ActRecord* a, ActRecord* p) {
   aim(a, p);
   const int b = band(a);
-  int32_t& swipe = W(a, CHG_SWIPE_CD);
+  int32_t& swipe = ACTwordRef(a, CHG_SWIPE_CD);
   if (swipe == 0) {
     if (probe(a, p, false)) {
       setState(a, CHG_SWIPE);
@@ -85,7 +83,7 @@ bool decide(ActRecord* a, ActRecord* p) {
   } else {
     swipe--;
   }
-  int32_t& charge = W(a, CHG_CHARGE_CD);
+  int32_t& charge = ACTwordRef(a, CHG_CHARGE_CD);
   auto chargeRoll = [&] { return b == 0 ? roll(2, 2) : b == 1 ? roll(3, 3) : roll(2, 2); };
   if (charge == 0) {
     const Gap g = gap(a, p);
@@ -97,14 +95,14 @@ bool decide(ActRecord* a, ActRecord* p) {
       f = g.dx >= 0 ? 1 : 3;
     charge = chargeRoll();
     if (f >= 0) {
-      W(a, CHG_HEADING) = f * 0x4000;
+      ACTwordRef(a, CHG_HEADING) = f * 0x4000;
       setState(a, CHG_CHARGE);
       return true;
     }
   } else {
     charge--;
   }
-  int32_t& volley = W(a, CHG_VOLLEY_CD);
+  int32_t& volley = ACTwordRef(a, CHG_VOLLEY_CD);
   if (volley == 0) {
     const int32_t d = PLYdistance3D(a->pos, p->pos);
     volley = roll(4, 4);
@@ -125,7 +123,7 @@ bool impatience(ActRecord* a, ActRecord* p) {
   const int b = band(a);
   if (b == 0) return false;
   const int32_t d = PLYdistance3D(a->pos, p->pos);
-  int32_t& n = W(a, CHG_IMPATIENCE);
+  int32_t& n = ACTwordRef(a, CHG_IMPATIENCE);
   bool started = false;
   if (d > 224 || (UTLrand(b == 1 ? 5 : 3) == 2 && d >= 160)) {
     n++;
@@ -141,7 +139,7 @@ bool impatience(ActRecord* a, ActRecord* p) {
 }
 
 void walk(ActRecord* a, ActRecord* p) {
-  W(a, ENM_ANIM_BITS) = 1;
+  ACTwordRef(a, ENM_ANIM_BITS) = 1;
   int32_t& t = counter(a);
   if (t > 0) t--;
   if (t == 0) {
@@ -163,10 +161,10 @@ void swirls(ActRecord* a) {
     s->pos[0] = a->pos[0] + MTHcos(an) * 48;
     s->pos[1] = a->pos[1] + MTHsin(an) * 48 - a->size[1] * PX;
     s->pos[2] = 0;
-    W(s, ENM_MODE_TIMER) = 45;
-    W(s, 75) = int32_t((i * 0x1000) & 0xFFFF);
-    W(s, 76) = int32_t(an);
-    W(s, 67) = 2;
+    ACTwordRef(s, ENM_MODE_TIMER) = 45;
+    ACTwordRef(s, 75) = int32_t((i * 0x1000) & 0xFFFF);
+    ACTwordRef(s, 76) = int32_t(an);
+    ACTwordRef(s, 67) = 2;
   }
 }
 
@@ -174,16 +172,16 @@ void charge(ActRecord* a, ActRecord* p) {
   const int32_t t = ++counter(a);
   if (t == 1) swirls(a);
   if (t <= 48) {
-    W(a, ENM_ANIM_BITS) = 6;
+    ACTwordRef(a, ENM_ANIM_BITS) = 6;
     a->vel[0] = a->vel[1] = 0;
     const Gap g = gap(a, p);
-    if (W(a, CHG_PERCENT) >= 60 && t >= 40 && std::llabs(g.dx) >= 48 * PX && std::llabs(g.dy) >= 48 * PX &&
+    if (ACTwordRef(a, CHG_PERCENT) >= 60 && t >= 40 && std::llabs(g.dx) >= 48 * PX && std::llabs(g.dy) >= 48 * PX &&
         UTLrand(4) <= 2)
       setState(a, CHG_VOLLEY);
     return;
   }
   if (t <= 80) {
-    W(a, ENM_ANIM_BITS) = 5;
+    ACTwordRef(a, ENM_ANIM_BITS) = 5;
     const uint32_t along = (heading(a) - 0x4000) & 0xFFFF;
     a->vel[0] = Fixed16(int64_t(MTHcos(along)) * 12 * (80 - t) / 16);
     a->vel[1] = Fixed16(int64_t(MTHsin(along)) * 12 * (80 - t) / 16);
@@ -211,12 +209,12 @@ void strike(ActRecord* a, ActRecord* p) {
       strikeWith(p, 24 + int32_t(UTLrand(8)), DIRECTION[f] | 0x300);
   }
   damp(a, 70);
-  W(a, ENM_ANIM_BITS) = 6;
+  ACTwordRef(a, ENM_ANIM_BITS) = 6;
 }
 
 void swipe(ActRecord* a, ActRecord* p) {
   const int32_t t = ++counter(a);
-  W(a, ENM_ANIM_BITS) = 2;
+  ACTwordRef(a, ENM_ANIM_BITS) = 2;
   if (t >= 16 && p != a && probe(a, p, true) && p->onDamage) {
     strikeWith(p, 16 + int32_t(UTLrand(4)), DIRECTION[ENMsideOf(a, p)] | 0x300);
     return;
@@ -228,7 +226,7 @@ void volley(ActRecord* a, ActRecord* p) {
   static const uint32_t BITS[8] = {0x1000000, 0x3000000, 0x2000000, 0x6000000,
                                    0x4000000, 0xC000000, 0x8000000, 0x9000000};
   const int32_t t = ++counter(a);
-  W(a, ENM_ANIM_BITS) = 3;
+  ACTwordRef(a, ENM_ANIM_BITS) = 3;
   damp(a, 80);
   if (t <= 48) aim(a, p);
   if (t == 40) SFXplaySE(86);
@@ -240,22 +238,22 @@ void volley(ActRecord* a, ActRecord* p) {
       s->pos[2] = a->pos[2] + 32 * PX;
       const uint32_t spread = (h + 2 * UTLrand(0x1000) - 0x1000) & 0xFFFF;
       s->vel[0] = MTHcos(spread) * 8, s->vel[1] = MTHsin(spread) * 8, s->vel[2] = 0;
-      W(s, SHOT_GRAVITY) = 0;
+      ACTwordRef(s, SHOT_GRAVITY) = 0;
     }
-  if (t >= 112 && t <= 136) W(a, ENM_ANIM_BITS) = 4;
+  if (t >= 112 && t <= 136) ACTwordRef(a, ENM_ANIM_BITS) = 4;
   if (t == 136) setState(a, CHG_WALK);
 }
 
 // A try of the beam's placement: taken where the ground is not above its home height.
 bool tryAt(ActRecord* a, Fixed16 x, Fixed16 y, Fixed16 z) {
   const Fixed16 at[3] = {x, y, z};
-  if (W(a, 110) < MAPgroundUnder(at, a->size, a)) return false;
+  if (ACTwordRef(a, 110) < MAPgroundUnder(at, a->size, a)) return false;
   a->pos[0] = x, a->pos[1] = y, a->pos[2] = z;
   return true;
 }
 
 void home(ActRecord* a) {
-  for (int i = 0; i < 3; i++) a->pos[i] = W(a, 108 + i);
+  for (int i = 0; i < 3; i++) a->pos[i] = ACTwordRef(a, 108 + i);
 }
 
 void place(ActRecord* a, const ActRecord* p) {
@@ -265,14 +263,14 @@ void place(ActRecord* a, const ActRecord* p) {
       const uint32_t an = UTLrand(65535);
       if (tryAt(a, p->pos[0] + MTHcos(an) * 48, p->pos[1] + MTHsin(an) * 48, p->pos[2])) return;
       home(a);
-      W(a, CHG_CHARGE_CD) = W(a, CHG_VOLLEY_CD) = W(a, CHG_SWIPE_CD) = 0;
+      ACTwordRef(a, CHG_CHARGE_CD) = ACTwordRef(a, CHG_VOLLEY_CD) = ACTwordRef(a, CHG_SWIPE_CD) = 0;
     }
     return;
   }
   for (int i = 0; i < 50; i++) {
-    const Fixed16 x = W(a, 108) + (int32_t(UTLrand(512)) - 256) * PX;
-    const Fixed16 y = W(a, 109) + (int32_t(UTLrand(400)) - 200) * PX;
-    if (tryAt(a, x, y, W(a, 110))) return;
+    const Fixed16 x = ACTwordRef(a, 108) + (int32_t(UTLrand(512)) - 256) * PX;
+    const Fixed16 y = ACTwordRef(a, 109) + (int32_t(UTLrand(400)) - 200) * PX;
+    if (tryAt(a, x, y, ACTwordRef(a, 110))) return;
     home(a);
   }
 }
@@ -313,7 +311,7 @@ bool beam(ActRecord* a, int32_t t) {
 
 void beamAway(ActRecord* a, ActRecord* p) {
   const int32_t t = ++counter(a);
-  if (t <= 16) W(a, ENM_ANIM_BITS) = 6;
+  if (t <= 16) ACTwordRef(a, ENM_ANIM_BITS) = 6;
   if (beam(a, t)) place(a, p);
   if (t == 64) setState(a, CHG_WALK);
 }
@@ -321,7 +319,7 @@ void beamAway(ActRecord* a, ActRecord* p) {
 void marker(ActRecord* a, int32_t t) {
   ActRecord* m = ACTcreate(EFFexpire, 5);
   if (!m) return;
-  W(m, EFF_TIMER) = 1;
+  ACTwordRef(m, EFF_TIMER) = 1;
   m->flags = a->flags;
   m->attr = a->attr | ATTR_SCALED;
   m->chr = ChrNo(GIMMICK | (108 + UTLrand(8)));
@@ -332,12 +330,12 @@ void marker(ActRecord* a, int32_t t) {
 }
 
 void slam(ActRecord* a) {
-  W(a, ENM_ANIM_BITS) = counter(a) <= 16 ? 6 : 7;
+  ACTwordRef(a, ENM_ANIM_BITS) = counter(a) <= 16 ? 6 : 7;
   a->vel[2] = 0xC000;
   damp(a, 90);
   const int32_t t = ++counter(a);
   if (beam(a, t)) {
-    a->pos[0] = W(a, 108), a->pos[1] = W(a, 109), a->pos[2] = W(a, 110) + 128 * PX;
+    a->pos[0] = ACTwordRef(a, 108), a->pos[1] = ACTwordRef(a, 109), a->pos[2] = ACTwordRef(a, 110) + 128 * PX;
   }
   if (t >= 64 && t < 96) marker(a, t);
   if (t == 112) {
@@ -348,7 +346,7 @@ void slam(ActRecord* a) {
       if (!s) break;
       const uint32_t an = (uint32_t(i * 65536 / 19) + b) & 0xFFFF;
       s->vel[0] = MTHcos(an) * 10, s->vel[1] = MTHsin(an) * 10, s->vel[2] = 0;
-      W(s, CST_AGE) = 1200;
+      ACTwordRef(s, CST_AGE) = 1200;
     }
   }
   if (t == 128) setState(a, CHG_WALK);
@@ -357,12 +355,12 @@ void slam(ActRecord* a) {
 void guard(ActRecord* a) {
   const int32_t t = ++counter(a);
   damp(a, 70);
-  W(a, ENM_ANIM_BITS) = 6;
+  ACTwordRef(a, ENM_ANIM_BITS) = 6;
   if (t >= 24) setState(a, CHG_WALK);
 }
 
 void states(ActRecord* a, ActRecord* p) {
-  switch (W(a, ENM_STATE)) {
+  switch (ACTwordRef(a, ENM_STATE)) {
     case CHG_WALK: walk(a, p); break;
     case CHG_CHARGE: charge(a, p); break;
     case CHG_STRIKE: strike(a, p); break;
@@ -376,16 +374,16 @@ void states(ActRecord* a, ActRecord* p) {
 
 // The flinch, then the movement with its ground rule. False when its script deleted it.
 bool move(ActRecord* a) {
-  int32_t& f = W(a, CHG_FLINCH);
+  int32_t& f = ACTwordRef(a, CHG_FLINCH);
   if (f > 0) f--;
   if (f < 0) f++;
   if (f)
-    W(a, ENM_ANIM_BITS) |= 0x10;
+    ACTwordRef(a, ENM_ANIM_BITS) |= 0x10;
   else
-    W(a, ENM_ANIM_BITS) &= ~0x10;
-  if (W(a, ENM_ANIM_BITS) & 0x10) damp(a, 80);
+    ACTwordRef(a, ENM_ANIM_BITS) &= ~0x10;
+  if (ACTwordRef(a, ENM_ANIM_BITS) & 0x10) damp(a, 80);
   if (!ENMsideMove(a, true, true)) return false;
-  Fixed16* knock = reinterpret_cast<Fixed16*>(&W(a, ENM_KNOCK));
+  Fixed16* knock = reinterpret_cast<Fixed16*>(&ACTwordRef(a, ENM_KNOCK));
   const bool above = a->pos[2] > MAPgroundUnder(a->pos, a->size, a);
   if (above)
     a->vel[2] = std::max(a->vel[2] - 0xC000, -16 * PX);
@@ -406,8 +404,8 @@ uint32_t boltPeriod(int32_t t) {
 
 // Dying: bolts rising, the burst at 210, gone at 300. False once deleted.
 bool die(ActRecord* a) {
-  const int32_t t = ++W(a, ENM_MODE_TIMER);
-  W(a, ENM_ANIM_BITS) = 9;
+  const int32_t t = ++ACTwordRef(a, ENM_MODE_TIMER);
+  ACTwordRef(a, ENM_ANIM_BITS) = 9;
   if (t <= 1) {
     a->draw = SPCfuncId<ActDrawFn>(ACTdrawAlpha);
     a->scaleX = a->scaleY = PX;
@@ -421,8 +419,8 @@ bool die(ActRecord* a) {
       b->vel[0] = (int32_t(UTLrand(16)) - 8) * PX;
       b->vel[1] = (int32_t(UTLrand(16)) - 8) * PX;
       b->vel[2] = (int32_t(UTLrand(6)) + 6) * PX;
-      W(b, 67) = 0x8000;
-      W(b, 77) = 16 + int32_t(UTLrand(8));
+      ACTwordRef(b, 67) = 0x8000;
+      ACTwordRef(b, 77) = 16 + int32_t(UTLrand(8));
     }
   if (t == 210)
     for (int i = 0; i < 96; i++) {
@@ -435,11 +433,11 @@ bool die(ActRecord* a) {
       q->vel[0] = MTHcos(an) / 256 * r * 4;
       q->vel[1] = MTHsin(an) / 256 * r * 4;
       q->vel[2] = (int32_t(UTLrand(256)) + 256) * 1024;
-      W(q, ENM_MODE_TIMER) = 30 + int32_t(UTLrand(16));
+      ACTwordRef(q, ENM_MODE_TIMER) = 30 + int32_t(UTLrand(16));
     }
   if (t >= 210) a->flags &= ~ACT_DRAWN;
   if (t < 300) return true;
-  int32_t& live = gsqGame.vars[GV_ENM_SLOT_LIVE + (W(a, ENM_WORD_SLOT) & 7)];
+  int32_t& live = gsqGame.vars[GV_ENM_SLOT_LIVE + (ACTwordRef(a, ENM_WORD_SLOT) & 7)];
   if (live > 0) live--;
   ACTdelete(a);
   return false;
@@ -451,7 +449,7 @@ void afterimage(ActRecord* a) {
   const int32_t t = counter(a);
   ActRecord* m = ACTcreate(EFFexpire, 5);
   if (!m) return;
-  W(m, EFF_TIMER) = 1;
+  ACTwordRef(m, EFF_TIMER) = 1;
   const int f = facing(a);
   m->flags = ACT_DRAWN;
   m->attr = a->attr;
@@ -500,16 +498,16 @@ constexpr Table makeAnimation() {
 constexpr Table ANIMATION = makeAnimation();
 
 void animate(ActRecord* a) {
-  const int32_t bits = W(a, ENM_ANIM_BITS) & 15;
+  const int32_t bits = ACTwordRef(a, ENM_ANIM_BITS) & 15;
   const int32_t set = bits >= 1 && bits <= 8 ? bits : 0;
-  W(a, ENM_ANIM_SET) = set;
-  if (set != W(a, ENM_ANIM_SET + 1)) a->animCtl = 1;
+  ACTwordRef(a, ENM_ANIM_SET) = set;
+  if (set != ACTwordRef(a, ENM_ANIM_SET + 1)) a->animCtl = 1;
   ACTanimate(a, ANIMATION.data() + ENTRY * (facing(a) + 4 * set), ENTRY);
-  W(a, ENM_ANIM_SET + 1) = set;
+  ACTwordRef(a, ENM_ANIM_SET + 1) = set;
 }
 
 void epilogue(ActRecord* a) {
-  if (!(W(a, ENM_MODE) == CHG_ACTIVE && W(a, ENM_STATE) == CHG_BEAM))
+  if (!(ACTwordRef(a, ENM_MODE) == CHG_ACTIVE && ACTwordRef(a, ENM_STATE) == CHG_BEAM))
     if (ActRecord* s = EFFshadow(0)) {
       s->parent = ACTaddr(a);
       s->pos[0] = a->pos[0], s->pos[1] = a->pos[1] - 1, s->pos[2] = a->pos[2];
@@ -520,31 +518,31 @@ void epilogue(ActRecord* a) {
 
 // Steps 10 to 17 of a frame; false once the Charger is gone.
 bool run(ActRecord* a, ActRecord* p, bool held) {
-  int32_t& mode = W(a, ENM_MODE);
+  int32_t& mode = ACTwordRef(a, ENM_MODE);
   if (!held) {
     if (!ENMrunScript(a)) return false;
     if (mode >= 0 && mode <= 2) {
-      const uint32_t taken = uint32_t(W(a, CHG_TAKEN)), sum = taken + ENMhp(a);
-      W(a, CHG_PERCENT) = sum ? int32_t(100 * taken / sum) : 100;
+      const uint32_t taken = uint32_t(ACTwordRef(a, CHG_TAKEN)), sum = taken + ENMhp(a);
+      ACTwordRef(a, CHG_PERCENT) = sum ? int32_t(100 * taken / sum) : 100;
       UTLprintHex4(a->scrX >> 16, (a->scrY >> 16) + 10, taken);
       if (mode == CHG_ACTIVE) {
-        if (W(a, CHG_STAGGER) > 0) W(a, CHG_STAGGER)--;
+        if (ACTwordRef(a, CHG_STAGGER) > 0) ACTwordRef(a, CHG_STAGGER)--;
         states(a, p);
       }
       if (mode == CHG_HOLDING) {
-        W(a, ENM_ANIM_BITS) = 6;
-        if (++W(a, ENM_MODE_TIMER) == 150)
+        ACTwordRef(a, ENM_ANIM_BITS) = 6;
+        if (++ACTwordRef(a, ENM_MODE_TIMER) == 150)
           if (ActRecord* s = EFFsparkle()) s->pos[0] = a->pos[0], s->pos[1] = a->pos[1] + PX, s->pos[2] = a->pos[2] + 16 * PX;
       }
       if (!move(a)) return false;
     }
     if (mode == CHG_DYING && !die(a)) return false;
     if (mode != CHG_DYING && p != a) {
-      const bool along = mode == CHG_ACTIVE && (W(a, ENM_STATE) == CHG_CHARGE || W(a, ENM_STATE) == CHG_STRIKE);
+      const bool along = mode == CHG_ACTIVE && (ACTwordRef(a, ENM_STATE) == CHG_CHARGE || ACTwordRef(a, ENM_STATE) == CHG_STRIKE);
       ENMsideBlow(a, p, along ? facing(a) : ENMsideOf(a, p), true, 3);
     }
   }
-  if (mode == CHG_ACTIVE && W(a, ENM_STATE) == CHG_STRIKE && counter(a) < 16) afterimage(a);
+  if (mode == CHG_ACTIVE && ACTwordRef(a, ENM_STATE) == CHG_STRIKE && counter(a) < 16) afterimage(a);
   animate(a);
   ENMshakeDecay(a);
   return true;
@@ -556,7 +554,7 @@ void guardAgainst(ActRecord* a, uint32_t nibble) {
   a->hitInfo = 2;
   a->result = 0;
   const int index = nibble == 15 ? 0 : nibble >= 8 ? 3 : nibble >= 4 ? 2 : nibble >= 2 ? 1 : 0;
-  W(a, CHG_HEADING) = int32_t(uint32_t((index - 2) * 0x4000) & 0xFFFF);
+  ACTwordRef(a, CHG_HEADING) = int32_t(uint32_t((index - 2) * 0x4000) & 0xFFFF);
 }
 
 }  // namespace
@@ -566,9 +564,9 @@ ActRecord* ENMchargerSpawn(const Fixed16* pos, int argument) {
   ActRecord* a = ENMcreate(s, pos, argument);
   if (!a) return nullptr;
   a->scaleX = a->scaleY = PX;
-  for (int i = 0; i < 3; i++) W(a, 108 + i) = pos[i];
-  W(a, ENM_STATE) = CHG_WALK;
-  for (int w : {ENM_MODE_TIMER, CHG_CHARGE_CD, CHG_VOLLEY_CD, CHG_SWIPE_CD, CHG_STAGGER}) W(a, w) = 0;
+  for (int i = 0; i < 3; i++) ACTwordRef(a, 108 + i) = pos[i];
+  ACTwordRef(a, ENM_STATE) = CHG_WALK;
+  for (int w : {ENM_MODE_TIMER, CHG_CHARGE_CD, CHG_VOLLEY_CD, CHG_SWIPE_CD, CHG_STAGGER}) ACTwordRef(a, w) = 0;
   return a;
 }
 
@@ -577,15 +575,15 @@ void ENMchargerExec(ActRecord* a) {
   ActRecord* p = player ? player : a;
   ENMdebugMode(a, false);
   ENMhitEdges(a);
-  int32_t& mode = W(a, ENM_MODE);
+  int32_t& mode = ACTwordRef(a, ENM_MODE);
   if (gsqGame.vars[GV_ENM_FLAGS] & GV_ENM_HOLD_BIT)
     mode = CHG_HOLDING;
   else if (mode == CHG_HOLDING)
-    mode = CHG_ACTIVE, W(a, ENM_MODE_TIMER) = 0;
+    mode = CHG_ACTIVE, ACTwordRef(a, ENM_MODE_TIMER) = 0;
   if (ENMhp(a) == 0) mode = CHG_DYING;
   if (!ACTisFrozen(a)) {
-    W(a, ENM_PHASE) = (W(a, ENM_PHASE) + 701) & 0xFFFF;
-    const bool held = W(a, ENM_HOLD) > 0 && --W(a, ENM_HOLD) != 0;
+    ACTwordRef(a, ENM_PHASE) = (ACTwordRef(a, ENM_PHASE) + 701) & 0xFFFF;
+    const bool held = ACTwordRef(a, ENM_HOLD) > 0 && --ACTwordRef(a, ENM_HOLD) != 0;
     if (!run(a, p, held)) return;
   }
   epilogue(a);
@@ -597,20 +595,20 @@ void ENMchargerHit(ActRecord* a) {
   const int32_t p = a->power, def = ENMdefence(a);
   int32_t dx, dy;
   ENMdirection(b >> 24, &dx, &dy);
-  Fixed16* knock = reinterpret_cast<Fixed16*>(&W(a, ENM_KNOCK));
-  const bool walking = W(a, ENM_MODE) == CHG_ACTIVE && W(a, ENM_STATE) == CHG_WALK;
+  Fixed16* knock = reinterpret_cast<Fixed16*>(&ACTwordRef(a, ENM_KNOCK));
+  const bool walking = ACTwordRef(a, ENM_MODE) == CHG_ACTIVE && ACTwordRef(a, ENM_STATE) == CHG_WALK;
   int32_t damage;
   if (b & (0x300 | 0xC00)) {
     const int32_t s = ENMknockSpeed(x, false);
-    if (b & (0x300 | 0x80)) W(a, CHG_FLINCH) = 20, knock[0] = dx * (s << 16) / 2, knock[1] = dy * (s << 16) / 2;
-    if (b & 0x800) W(a, CHG_FLINCH) = 20, knock[0] = dx * 8 * PX, knock[1] = dy * 8 * PX;
+    if (b & (0x300 | 0x80)) ACTwordRef(a, CHG_FLINCH) = 20, knock[0] = dx * (s << 16) / 2, knock[1] = dy * (s << 16) / 2;
+    if (b & 0x800) ACTwordRef(a, CHG_FLINCH) = 20, knock[0] = dx * 8 * PX, knock[1] = dy * 8 * PX;
     damage = (x & 4) ? p : ENMweigh(p, def, 4);
     if (damage >= 18) damage = 18 + int32_t(UTLrand(3));
   } else {
     damage = int32_t(x);
   }
   if (b & 0x100000) {
-    W(a, CHG_FLINCH) = 20;
+    ACTwordRef(a, CHG_FLINCH) = 20;
     a->vel[2] = 4 * PX;
     a->hitInfo = 16;
     knock[0] = dx * (p << 16), knock[1] = dy * (p << 16);
@@ -622,23 +620,23 @@ void ENMchargerHit(ActRecord* a) {
       return;
     }
     const int32_t s = ENMknockSpeed(x, false);
-    W(a, CHG_FLINCH) = 20, knock[0] = dx * (s << 16) / 2, knock[1] = dy * (s << 16) / 2;
+    ACTwordRef(a, CHG_FLINCH) = 20, knock[0] = dx * (s << 16) / 2, knock[1] = dy * (s << 16) / 2;
     damage = damage * 3 / 2 + int32_t(UTLrand(uint32_t(std::max(damage, 0))));
   }
-  if (b & 0xF0000) damage = p / 2, a->vel[2] = 2 * PX, W(a, CHG_FLINCH) = 20;
-  if (b & 0xF000) damage = p / 2, a->vel[2] = 0, W(a, CHG_FLINCH) = -30;
-  if (b & 0x10) damage = p, a->vel[2] = 0, W(a, CHG_FLINCH) = -30;
+  if (b & 0xF0000) damage = p / 2, a->vel[2] = 2 * PX, ACTwordRef(a, CHG_FLINCH) = 20;
+  if (b & 0xF000) damage = p / 2, a->vel[2] = 0, ACTwordRef(a, CHG_FLINCH) = -30;
+  if (b & 0x10) damage = p, a->vel[2] = 0, ACTwordRef(a, CHG_FLINCH) = -30;
   if (b & 0x40) {
     if (walking) {
       guardAgainst(a, (b >> 24) & 15);
       return;
     }
-    a->vel[2] = 8 * PX, W(a, CHG_FLINCH) = -30;
+    a->vel[2] = 8 * PX, ACTwordRef(a, CHG_FLINCH) = -30;
     damage = p >= def ? p + (p - def) / 2 : 1;
   }
   ENMshakeByBlow(a, b);
   if (damage < 1) damage = 1;
-  W(a, CHG_TAKEN) += damage;
+  ACTwordRef(a, CHG_TAKEN) += damage;
   uint32_t outcome = 0;
   if (ENMhp(a) > damage) {
     ENMsetHp(a, uint16_t(ENMhp(a) - damage));
@@ -647,11 +645,11 @@ void ENMchargerHit(ActRecord* a) {
     PLYkillReward(a);
     outcome = 1;
   }
-  int32_t& gauge = W(a, CHG_STAGGER);
+  int32_t& gauge = ACTwordRef(a, CHG_STAGGER);
   gauge += 40;
   if (gauge >= 120) {
-    const int32_t st = W(a, ENM_STATE);
-    if (W(a, ENM_MODE) == CHG_ACTIVE && (st == CHG_WALK || st == CHG_CHARGE || st == CHG_VOLLEY))
+    const int32_t st = ACTwordRef(a, ENM_STATE);
+    if (ACTwordRef(a, ENM_MODE) == CHG_ACTIVE && (st == CHG_WALK || st == CHG_CHARGE || st == CHG_VOLLEY))
       gauge = 0, setState(a, CHG_BEAM);
     else
       gauge /= 2;

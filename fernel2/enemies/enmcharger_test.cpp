@@ -23,9 +23,8 @@
 namespace {
 
 using enmtest::PX;
-using enmtest::W;
 
-void setStateOf(ActRecord* a, int32_t s) { W(a, ENM_STATE) = s, W(a, CHG_COUNTER) = 0; }
+void setStateOf(ActRecord* a, int32_t s) { ACTwordRef(a, ENM_STATE) = s, ACTwordRef(a, CHG_COUNTER) = 0; }
 
 struct Charger : enmtest::Field {
   Charger() {
@@ -64,13 +63,13 @@ TEST_F(Charger, SpawnsAndDecidesOnItsFirstFrame) {
   EXPECT_EQ(ACTlistOf(a), 4);
   EXPECT_EQ(a->vulnMask, 0x1FFFD0u);
   EXPECT_EQ(a->size[2], 80);
-  EXPECT_EQ(W(a, CHG_HEADING), 0x6000);
+  EXPECT_EQ(ACTwordRef(a, CHG_HEADING), 0x6000);
   frames(1);
-  EXPECT_EQ(W(a, CHG_COUNTER), 24);
-  EXPECT_EQ(W(a, CHG_HEADING), 0x2000);  // the diagonal toward the player (+x)
+  EXPECT_EQ(ACTwordRef(a, CHG_COUNTER), 24);
+  EXPECT_EQ(ACTwordRef(a, CHG_HEADING), 0x2000);  // the diagonal toward the player (+x)
   EXPECT_EQ(a->vel[0], MTHcos(0x2000) * 2);
-  EXPECT_GE(W(a, CHG_CHARGE_CD), 2);  // not lined up: the charge cooldown is rolled
-  EXPECT_LE(W(a, CHG_CHARGE_CD), 3);
+  EXPECT_GE(ACTwordRef(a, CHG_CHARGE_CD), 2);  // not lined up: the charge cooldown is rolled
+  EXPECT_LE(ACTwordRef(a, CHG_CHARGE_CD), 3);
 }
 
 TEST_F(Charger, ChargesOnlyAtAPlayerLinedUp) {
@@ -83,11 +82,11 @@ TEST_F(Charger, ChargesOnlyAtAPlayerLinedUp) {
     SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
     ActRecord* a = charger();
     ActRecord* p = playerAt(a, c.dx, c.dy);
-    W(a, CHG_VOLLEY_CD) = 5;  // no volley
+    ACTwordRef(a, CHG_VOLLEY_CD) = 5;  // no volley
     ENMchargerExec(a);
-    EXPECT_EQ(W(a, ENM_STATE), c.facing >= 0 ? CHG_CHARGE : CHG_WALK);
+    EXPECT_EQ(ACTwordRef(a, ENM_STATE), c.facing >= 0 ? CHG_CHARGE : CHG_WALK);
     if (c.facing >= 0) {
-      EXPECT_EQ(W(a, CHG_HEADING), c.facing * 0x4000);
+      EXPECT_EQ(ACTwordRef(a, CHG_HEADING), c.facing * 0x4000);
     }
     ACTdelete(a), ACTdelete(p);
   }
@@ -97,7 +96,7 @@ TEST_F(Charger, TheChargeRunsAtThePlayerAndStrikesInFrames2To8) {
   ActRecord* a = charger(300, 200);
   ActRecord* p = playerAt(a, 0, 150);
   frames(1);
-  ASSERT_EQ(W(a, ENM_STATE), CHG_CHARGE);
+  ASSERT_EQ(ACTwordRef(a, ENM_STATE), CHG_CHARGE);
   frames(1);
   EXPECT_EQ(enmtest::actors(5, EFFswirlExec).size(), 25u);
   frames(47);
@@ -105,8 +104,8 @@ TEST_F(Charger, TheChargeRunsAtThePlayerAndStrikesInFrames2To8) {
   frames(1);
   EXPECT_EQ(a->vel[1], Fixed16(int64_t(MTHsin(0x4000)) * 12 * 31 / 16));
   int f = 0;
-  while (W(a, ENM_STATE) == CHG_CHARGE && f < 40) frames(1), f++;
-  ASSERT_EQ(W(a, ENM_STATE), CHG_STRIKE);
+  while (ACTwordRef(a, ENM_STATE) == CHG_CHARGE && f < 40) frames(1), f++;
+  ASSERT_EQ(ACTwordRef(a, ENM_STATE), CHG_STRIKE);
   // Keep the player in reach: every frame 2-8 of the strike hits.
   enmtest::playerBlows.clear();
   for (int t = 1; t <= 23; t++) {
@@ -122,16 +121,16 @@ TEST_F(Charger, TheChargeRunsAtThePlayerAndStrikesInFrames2To8) {
     }
   EXPECT_EQ(strikes, 7);
   frames(1);
-  EXPECT_EQ(W(a, ENM_STATE), CHG_WALK);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), CHG_WALK);
 }
 
 TEST_F(Charger, SwipesAPlayerBesideIt) {
   ActRecord* a = charger(300, 200);
   ActRecord* p = playerAt(a, 30, 10);
   frames(1);
-  ASSERT_EQ(W(a, ENM_STATE), CHG_SWIPE);
-  EXPECT_GE(W(a, CHG_SWIPE_CD), 3);
-  EXPECT_LE(W(a, CHG_SWIPE_CD), 6);
+  ASSERT_EQ(ACTwordRef(a, ENM_STATE), CHG_SWIPE);
+  EXPECT_GE(ACTwordRef(a, CHG_SWIPE_CD), 3);
+  EXPECT_LE(ACTwordRef(a, CHG_SWIPE_CD), 6);
   enmtest::playerBlows.clear();
   frames(20);
   int swipes = 0;
@@ -139,15 +138,15 @@ TEST_F(Charger, SwipesAPlayerBesideIt) {
   EXPECT_EQ(swipes, 5);  // frames 16-20
   ACTdelete(p);
   frames(12);
-  EXPECT_EQ(W(a, ENM_STATE), CHG_WALK);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), CHG_WALK);
 }
 
 TEST_F(Charger, FiresAVolleyOfTwelveShots) {
   ActRecord* a = charger(300, 200);
   ActRecord* p = playerAt(a, 120, 120);
-  W(a, CHG_CHARGE_CD) = 5, W(a, CHG_SWIPE_CD) = 5;
+  ACTwordRef(a, CHG_CHARGE_CD) = 5, ACTwordRef(a, CHG_SWIPE_CD) = 5;
   frames(1);
-  ASSERT_EQ(W(a, ENM_STATE), CHG_VOLLEY);
+  ASSERT_EQ(ACTwordRef(a, ENM_STATE), CHG_VOLLEY);
   std::set<uint32_t> seen;  // by serial: records are used again
   int shots = 0;
   for (int t = 2; t <= 137; t++) {
@@ -156,12 +155,12 @@ TEST_F(Charger, FiresAVolleyOfTwelveShots) {
     for (ActRecord* s : enmtest::actors(4, ENMspinnerSprayExec))
       if (seen.insert(ACTserial(s)).second) {
         shots++;
-        EXPECT_EQ(W(s, 74), 0x3000000);
+        EXPECT_EQ(ACTwordRef(s, 74), 0x3000000);
       }
-    if (W(a, ENM_STATE) != CHG_VOLLEY) break;
+    if (ACTwordRef(a, ENM_STATE) != CHG_VOLLEY) break;
   }
   EXPECT_EQ(shots, 12);
-  EXPECT_EQ(W(a, ENM_STATE), CHG_WALK);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), CHG_WALK);
 }
 
 TEST_F(Charger, GuardsWhileWalkingAndCountsTheSameBlowElsewhere) {
@@ -172,19 +171,19 @@ TEST_F(Charger, GuardsWhileWalkingAndCountsTheSameBlowElsewhere) {
     const uint16_t hp = ENMhp(a);
     EXPECT_EQ(blow(a, bits, 30), -1);
     EXPECT_EQ(ENMhp(a), hp);
-    EXPECT_EQ(W(a, ENM_STATE), CHG_GUARD);
-    EXPECT_EQ(W(a, CHG_HEADING), 0x4000);  // struck toward -x: faces +x
+    EXPECT_EQ(ACTwordRef(a, ENM_STATE), CHG_GUARD);
+    EXPECT_EQ(ACTwordRef(a, CHG_HEADING), 0x4000);  // struck toward -x: faces +x
   }
   frames(24);
-  EXPECT_EQ(W(a, ENM_STATE), CHG_WALK);
-  W(a, ENM_STATE) = CHG_VOLLEY;
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), CHG_WALK);
+  ACTwordRef(a, ENM_STATE) = CHG_VOLLEY;
   const int32_t d = blow(a, 0x8000080, 30, 7);  // the extra word as the base damage
   EXPECT_GE(d, 10);
   EXPECT_LT(d, 10 + 7);
   // A close blow of 18 or more deals 18-20.
-  W(a, ENM_STATE) = CHG_VOLLEY;
+  ACTwordRef(a, ENM_STATE) = CHG_VOLLEY;
   for (int i = 0; i < 10; i++) {
-    W(a, CHG_STAGGER) = 0;
+    ACTwordRef(a, CHG_STAGGER) = 0;
     const int32_t c = blow(a, 0x8000300, 60);
     EXPECT_GE(c, 18);
     EXPECT_LE(c, 20);
@@ -196,22 +195,22 @@ TEST_F(Charger, TheStaggerGaugeBeamsItAwayOrIsHalved) {
   player(600, 600);
   for (int32_t st : {CHG_WALK, CHG_CHARGE, CHG_VOLLEY, CHG_STRIKE, CHG_SWIPE}) {
     setStateOf(a, st);
-    W(a, CHG_STAGGER) = 0;
+    ACTwordRef(a, CHG_STAGGER) = 0;
     for (int i = 0; i < 3; i++) blow(a, 0x8000300, 5);
     const bool away = st == CHG_WALK || st == CHG_CHARGE || st == CHG_VOLLEY;
-    EXPECT_EQ(W(a, ENM_STATE), away ? CHG_BEAM : st) << st;
-    EXPECT_EQ(W(a, CHG_STAGGER), away ? 0 : 60) << st;
+    EXPECT_EQ(ACTwordRef(a, ENM_STATE), away ? CHG_BEAM : st) << st;
+    EXPECT_EQ(ACTwordRef(a, CHG_STAGGER), away ? 0 : 60) << st;
   }
   // With no room anywhere (home below the ground), it comes back at home.
   setStateOf(a, CHG_BEAM);
-  W(a, 110) = -100 * PX;
+  ACTwordRef(a, 110) = -100 * PX;
   a->pos[0] += 50 * PX;
   frames(48);
-  EXPECT_EQ(a->pos[0], W(a, 108));
-  EXPECT_EQ(a->pos[1], W(a, 109));
+  EXPECT_EQ(a->pos[0], ACTwordRef(a, 108));
+  EXPECT_EQ(a->pos[1], ACTwordRef(a, 109));
   EXPECT_EQ(a->vulnMask, 0x1FFFD0u);
   frames(16);
-  EXPECT_EQ(W(a, ENM_STATE), CHG_WALK);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), CHG_WALK);
   EXPECT_EQ(a->scaleX, PX);
 }
 
@@ -222,7 +221,7 @@ TEST_F(Charger, TheBeamPlacesItNearThePlayerOrAboutHome) {
   int nearPlayer = 0, nearHome = 0;
   for (uint32_t seed = 1; seed <= 12; seed++) {
     ActRecord* a = charger(300, 160);
-    W(a, CHG_TAKEN) = 9 * ENMhp(a);  // 90 %: five chances in eight
+    ACTwordRef(a, CHG_TAKEN) = 9 * ENMhp(a);  // 90 %: five chances in eight
     setStateOf(a, CHG_BEAM);
     UTLsrand(seed);
     frames(48);
@@ -231,8 +230,8 @@ TEST_F(Charger, TheBeamPlacesItNearThePlayerOrAboutHome) {
       nearPlayer++;
     } else {
       nearHome++;
-      EXPECT_LE(std::abs(a->pos[0] - W(a, 108)), 256 * PX);
-      EXPECT_LE(std::abs(a->pos[1] - W(a, 109)), 200 * PX);
+      EXPECT_LE(std::abs(a->pos[0] - ACTwordRef(a, 108)), 256 * PX);
+      EXPECT_LE(std::abs(a->pos[1] - ACTwordRef(a, 109)), 200 * PX);
     }
     ACTdelete(a);
   }
@@ -244,13 +243,13 @@ TEST_F(Charger, GrowsImpatientOnlyPastHalfItsHp) {
   for (bool middle : {false, true}) {
     ActRecord* a = charger(300, 200);
     ActRecord* p = player(800, 200);
-    if (middle) W(a, CHG_TAKEN) = ENMhp(a);  // 50 %
+    if (middle) ACTwordRef(a, CHG_TAKEN) = ENMhp(a);  // 50 %
     int f = 0;
     bool fired = false;
     for (; f < 400 && !fired; f++) {
-      W(a, CHG_VOLLEY_CD) = W(a, CHG_CHARGE_CD) = W(a, CHG_SWIPE_CD) = 3;
+      ACTwordRef(a, CHG_VOLLEY_CD) = ACTwordRef(a, CHG_CHARGE_CD) = ACTwordRef(a, CHG_SWIPE_CD) = 3;
       frames(1);
-      fired = W(a, ENM_STATE) == CHG_VOLLEY || W(a, ENM_STATE) == CHG_SLAM;
+      fired = ACTwordRef(a, ENM_STATE) == CHG_VOLLEY || ACTwordRef(a, ENM_STATE) == CHG_SLAM;
       place(p, a->pos[0] / PX + 300, 200);
     }
     EXPECT_EQ(fired, middle);
@@ -264,30 +263,30 @@ TEST_F(Charger, GrowsImpatientOnlyPastHalfItsHp) {
 TEST_F(Charger, TheJumpSlamLandsARingOf19GroundShots) {
   ActRecord* a = charger();
   player(800, 600);
-  W(a, CHG_TAKEN) = ENMhp(a);
+  ACTwordRef(a, CHG_TAKEN) = ENMhp(a);
   setStateOf(a, CHG_SLAM);
   frames(111);
   EXPECT_TRUE(enmtest::actors(3, ENMcasterGroundShotExec).empty());
   ENMchargerExec(a);
   auto shots = enmtest::actors(3, ENMcasterGroundShotExec);
   ASSERT_EQ(shots.size(), 19u);
-  EXPECT_EQ(W(shots[0], CST_AGE), 1200);
+  EXPECT_EQ(ACTwordRef(shots[0], CST_AGE), 1200);
   ENMcasterGroundShotExec(shots[0]);
-  EXPECT_EQ(W(shots[0], CST_AGE), 1);  // replaced on its first frame
+  EXPECT_EQ(ACTwordRef(shots[0], CST_AGE), 1);  // replaced on its first frame
   frames(16);
-  EXPECT_EQ(W(a, ENM_STATE), CHG_WALK);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), CHG_WALK);
 }
 
 TEST_F(Charger, DiesOver300Frames) {
   ActRecord* a = charger();
   player(800, 600);
   const uint32_t serial = ACTserial(a);
-  W(a, ENM_STATE) = CHG_VOLLEY;
+  ACTwordRef(a, ENM_STATE) = CHG_VOLLEY;
   EXPECT_EQ(blow(a, 0x800F000, 2000), 1000);
   EXPECT_EQ(a->hitInfo, 1u);
   EXPECT_EQ(var(GV_ENM_SLOT_LIVE + 5), 1);
   frames(209);
-  EXPECT_EQ(W(a, ENM_MODE), CHG_DYING);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), CHG_DYING);
   EXPECT_TRUE(enmtest::actors(5, EFFbounceParticleExec).empty());
   frames(1);
   EXPECT_EQ(enmtest::actors(5, EFFbounceParticleExec).size(), 96u);
@@ -304,7 +303,7 @@ TEST_F(Charger, DiesOver300Frames) {
   ENMsetHp(a, 0);
   frames(1);
   gsqGame.vars[GV_ENM_FLAGS] &= ~GV_ENM_HOLD_BIT;
-  EXPECT_FALSE(ACTisLive(a) && W(a, ENM_MODE) == CHG_DYING);
+  EXPECT_FALSE(ACTisLive(a) && ACTwordRef(a, ENM_MODE) == CHG_DYING);
 }
 
 }  // namespace

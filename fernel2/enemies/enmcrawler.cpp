@@ -11,8 +11,6 @@
 
 namespace {
 
-int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
-
 constexpr Fixed16 PX = 0x10000;
 constexpr int HOME = 108;
 constexpr EnmPrologue PROLOGUE = {701, CRAWL_DYING, 1u << 0, true, false};
@@ -23,8 +21,8 @@ constexpr EnmAnimSet SETS[] = {{7, {0, 1, 3, 4, 5, 6, 7}, {2, 2, 2, 2, 2, 2, 2},
 constexpr auto ANIMATION = ENManimTable(SETS, 0);
 
 int sideOf(ActRecord* a) {
-  const int d = W(a, ENM_FACING) & 3;
-  return W(a, ENM_STATE) == 0 ? (d + 1) & 3 : (d + 3) & 3;
+  const int d = ACTwordRef(a, ENM_FACING) & 3;
+  return ACTwordRef(a, ENM_STATE) == 0 ? (d + 1) & 3 : (d + 3) & 3;
 }
 
 // One pixel toward d with walls honoured; whether it got there along d's axis.
@@ -39,30 +37,30 @@ bool stepToward(ActRecord* a, int d) {
 // Round the outer corner when the wall at its side has ended, else along the wall,
 // turning away from it where the way ahead is blocked too.
 void crawlStep(ActRecord* a) {
-  const int d = W(a, ENM_FACING) & 3, p = sideOf(a);
+  const int d = ACTwordRef(a, ENM_FACING) & 3, p = sideOf(a);
   int heading = d;
   if (stepToward(a, p))
     heading = p;
   else if (!stepToward(a, d))
     heading = (p + 2) & 3;
   if (heading == d) return;
-  W(a, ENM_FACING) = heading;
+  ACTwordRef(a, ENM_FACING) = heading;
   if (UTLrand(5) == 0) SFXplaySE(89);
 }
 
 // The modes of one frame; false when the crawler is gone.
 bool modes(ActRecord* a, ActRecord* target) {
-  if (W(a, ENM_MODE) == CRAWL_DYING) {
-    W(a, ENM_MODE_TIMER)++;
+  if (ACTwordRef(a, ENM_MODE) == CRAWL_DYING) {
+    ACTwordRef(a, ENM_MODE_TIMER)++;
     ENMdeathBurst(a);
     return false;
   }
-  if (W(a, ENM_MODE) != CRAWL_CRAWLING) return true;
-  const int32_t extra = W(a, CRAWL_EXTRA_STEPS);
+  if (ACTwordRef(a, ENM_MODE) != CRAWL_CRAWLING) return true;
+  const int32_t extra = ACTwordRef(a, CRAWL_EXTRA_STEPS);
   const int32_t steps = extra < 0 ? 0 : extra >= CRAWL_MAX_STEPS ? CRAWL_MAX_STEPS : extra + 1;
   for (int i = 0; i < steps; i++) crawlStep(a);
   const int32_t x = a->scrX >> 16, y = a->scrY >> 16;
-  UTLprintHex2(x, y, uint32_t(W(a, ENM_FACING)));
+  UTLprintHex2(x, y, uint32_t(ACTwordRef(a, ENM_FACING)));
   UTLprintHex2(x, y + 10, uint32_t(sideOf(a)));
   const bool hurt = ENMflinchStep(a);
   if (!ENMrunScript(a)) return false;
@@ -79,8 +77,8 @@ ActRecord* ENMcrawlerSpawn(const Fixed16* pos, int argument) {
   const EnmSpawnSettings s = {ENMcrawlerExec, 4, {15, 15, 64}, 0, ENMcrawlerHit, 0, CRAWL_CRAWLING, true};
   ActRecord* a = ENMcreate(s, pos, argument);
   if (!a) return nullptr;
-  for (int k = 0; k < 3; k++) W(a, HOME + k) = pos[k];
-  W(a, ENM_STATE) = 0;
+  for (int k = 0; k < 3; k++) ACTwordRef(a, HOME + k) = pos[k];
+  ACTwordRef(a, ENM_STATE) = 0;
   return a;
 }
 

@@ -10,7 +10,6 @@
 namespace {
 
 using enmtest::PX;
-using enmtest::W;
 
 // A room: a floor wall in row 15 from column 5 to 20 and a wall column 5 from row 5
 // down to the floor (an inner corner at their meeting, an outer one on top of the
@@ -30,7 +29,7 @@ struct Crawler : enmtest::Field {
     Fixed16 at[3] = {x * PX, y * PX, 16 * PX};
     ActRecord* a = ENMspawn(5, at, heading);
     EXPECT_NE(a, nullptr);
-    W(a, ENM_STATE) = side;
+    ACTwordRef(a, ENM_STATE) = side;
     return a;
   }
   // Slides it toward d until the next pixel is blocked.
@@ -58,14 +57,14 @@ TEST_F(Crawler, SpawnsUntouchableAndWalksASquareInTheOpen) {
     EXPECT_EQ(a->pos[2], 16 * PX);  // no gravity
   }
   // A script's huge step count takes 1024 steps: 256 squares.
-  W(a, CRAWL_EXTRA_STEPS) = 1 << 30;
+  ACTwordRef(a, CRAWL_EXTRA_STEPS) = 1 << 30;
   frames(1);
   EXPECT_EQ(a->pos[0], 600 * PX);
   EXPECT_EQ(a->pos[1], 200 * PX);
-  W(a, CRAWL_EXTRA_STEPS) = -1;  // none
+  ACTwordRef(a, CRAWL_EXTRA_STEPS) = -1;  // none
   frames(1);
   EXPECT_EQ(a->pos[0], 600 * PX);
-  EXPECT_EQ(W(a, ENM_FACING), 0);
+  EXPECT_EQ(ACTwordRef(a, ENM_FACING), 0);
 }
 
 TEST_F(Crawler, FollowsAWallRoundBothCorners) {
@@ -77,17 +76,17 @@ TEST_F(Crawler, FollowsAWallRoundBothCorners) {
   frames(1);
   EXPECT_EQ(a->pos[0], 399 * PX);  // 1 px a frame along the wall
   EXPECT_EQ(a->pos[1], y);
-  W(a, CRAWL_EXTRA_STEPS) = 3;
+  ACTwordRef(a, CRAWL_EXTRA_STEPS) = 3;
   frames(1);
   EXPECT_EQ(a->pos[0], 395 * PX);
-  EXPECT_EQ(W(a, ENM_FACING), 3);
-  W(a, CRAWL_EXTRA_STEPS) = 0;
+  EXPECT_EQ(ACTwordRef(a, ENM_FACING), 3);
+  ACTwordRef(a, CRAWL_EXTRA_STEPS) = 0;
   int n = 0;
-  while (W(a, ENM_FACING) == 3 && n < 200) frames(1), n++;
-  EXPECT_EQ(W(a, ENM_FACING), 0);  // turned away from the wall at the inner corner
+  while (ACTwordRef(a, ENM_FACING) == 3 && n < 200) frames(1), n++;
+  EXPECT_EQ(ACTwordRef(a, ENM_FACING), 0);  // turned away from the wall at the inner corner
   EXPECT_EQ(a->pos[1], y);
-  while (W(a, ENM_FACING) == 0 && n < 1000) frames(1), n++;
-  EXPECT_EQ(W(a, ENM_FACING), 3);  // round the outer corner on top of the column
+  while (ACTwordRef(a, ENM_FACING) == 0 && n < 1000) frames(1), n++;
+  EXPECT_EQ(ACTwordRef(a, ENM_FACING), 3);  // round the outer corner on top of the column
   EXPECT_EQ(a->pos[1], (COLUMN_TOP * 32 - 1) * PX);  // its box (up to y) clear of the column
   EXPECT_EQ(a->pos[2], 16 * PX);
 }
@@ -97,14 +96,14 @@ TEST_F(Crawler, FollowsTheOtherSideToo) {
   // face: from the left of the column toward it.
   ActRecord* a = crawler(COLUMN * 32 - 40, FLOOR_ROW * 32 - 100, 1, 0);
   against(a, 1, 0);
-  W(a, ENM_FACING) = 0;  // up, the column at its right
+  ACTwordRef(a, ENM_FACING) = 0;  // up, the column at its right
   const Fixed16 x = a->pos[0];
   frames(3);
   EXPECT_EQ(a->pos[0], x);
   EXPECT_EQ(a->pos[1], (FLOOR_ROW * 32 - 103) * PX);
   int n = 0;
-  while (W(a, ENM_FACING) == 0 && n < 400) frames(1), n++;
-  EXPECT_EQ(W(a, ENM_FACING), 1);  // over the top toward +x
+  while (ACTwordRef(a, ENM_FACING) == 0 && n < 400) frames(1), n++;
+  EXPECT_EQ(ACTwordRef(a, ENM_FACING), 1);  // over the top toward +x
 }
 
 TEST_F(Crawler, BurnsOnlyAPlayerOpenToItsElement) {
@@ -116,7 +115,7 @@ TEST_F(Crawler, BurnsOnlyAPlayerOpenToItsElement) {
   EXPECT_GE(enmtest::playerBlows[0].power, 7);
   EXPECT_EQ(p->contact & 0x4000, 0x4000u);
   enmtest::playerBlows.clear();
-  W(a, ENM_FLINCH) = 5;  // hurt: a push
+  ACTwordRef(a, ENM_FLINCH) = 5;  // hurt: a push
   frames(1);
   ASSERT_EQ(enmtest::playerBlows.size(), 1u);
   EXPECT_EQ(enmtest::playerBlows[0].power, 6);
@@ -129,7 +128,7 @@ TEST_F(Crawler, BurnsOnlyAPlayerOpenToItsElement) {
 
 TEST_F(Crawler, FreezesWhileHeld) {
   ActRecord* a = crawler(600, 200, 0, 0);
-  W(a, ENM_HOLD) = 5;
+  ACTwordRef(a, ENM_HOLD) = 5;
   frames(4);
   EXPECT_EQ(a->pos[0], 600 * PX);
   EXPECT_EQ(a->pos[1], 200 * PX);

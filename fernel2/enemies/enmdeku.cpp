@@ -21,8 +21,6 @@
 
 namespace {
 
-int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
-
 constexpr Fixed16 PX = 0x10000;
 constexpr int SEL = ENM_ANIM_BITS;
 
@@ -60,11 +58,11 @@ void drift(ActRecord* a) {
 }
 
 void land(ActRecord* a) {
-  W(a, SEL) = 3;
-  W(a, DKU_TIMER) = 24;
+  ACTwordRef(a, SEL) = 3;
+  ACTwordRef(a, DKU_TIMER) = 24;
   a->vel[0] = a->vel[1] = 0;
   SCRshake(0, 12);
-  if (W(a, DKU_FRAMES) < 5) a->pos[1] += PX;
+  if (ACTwordRef(a, DKU_FRAMES) < 5) a->pos[1] += PX;
   SFXplaySE(66);
 }
 
@@ -77,8 +75,8 @@ void volley(ActRecord* a) {
     b->vel[0] = (60 + int32_t(UTLrand(20))) * MTHcos(angle & 0xFFFF) / 16;
     b->vel[1] = (60 + int32_t(UTLrand(20))) * MTHsin(angle & 0xFFFF) / 16;
     b->vel[2] = (128 + int32_t(UTLrand(256))) << 9;
-    W(b, DKU_DELAY) = 3 * k;
-    W(b, DKU_REST) = 4 * k;
+    ACTwordRef(b, DKU_DELAY) = 3 * k;
+    ACTwordRef(b, DKU_REST) = 4 * k;
     b->chr = ChrNo(surface(a) | 32);
     angle -= 4096 + UTLrand(3840);
   }
@@ -86,24 +84,24 @@ void volley(ActRecord* a) {
 }
 
 void state(ActRecord* a, const ActRecord* target) {
-  int32_t &st = W(a, ENM_STATE), &timer = W(a, DKU_TIMER), &frames = W(a, DKU_FRAMES);
+  int32_t &st = ACTwordRef(a, ENM_STATE), &timer = ACTwordRef(a, DKU_TIMER), &frames = ACTwordRef(a, DKU_FRAMES);
   if (timer > 0) timer--;
   switch (st) {
     case DKU_IDLE:
-      W(a, SEL) = 0;
+      ACTwordRef(a, SEL) = 0;
       if (timer != 0) break;
-      if (W(a, DKU_SMALL_JUMPS) != 0)
-        W(a, DKU_SMALL_JUMPS)--, st = DKU_CROUCH;
+      if (ACTwordRef(a, DKU_SMALL_JUMPS) != 0)
+        ACTwordRef(a, DKU_SMALL_JUMPS)--, st = DKU_CROUCH;
       else
-        W(a, DKU_SMALL_JUMPS) = 1, st = DKU_BIG_CROUCH, frames = 0;
+        ACTwordRef(a, DKU_SMALL_JUMPS) = 1, st = DKU_BIG_CROUCH, frames = 0;
       timer = 32;
       break;
     case DKU_CROUCH:
     case DKU_BIG_CROUCH:
-      W(a, SEL) = 1;
+      ACTwordRef(a, SEL) = 1;
       if (timer != 0) break;
       a->vel[2] = (st == DKU_CROUCH ? 32 : 44) * PX;
-      W(a, SEL) = 2, frames = 0;
+      ACTwordRef(a, SEL) = 2, frames = 0;
       st = st == DKU_CROUCH ? DKU_JUMP : DKU_BIG_JUMP;
       break;
     case DKU_JUMP:
@@ -111,8 +109,8 @@ void state(ActRecord* a, const ActRecord* target) {
         chase(a, target, 8 * PX);
       else
         drift(a);
-      W(a, SEL) = 2;
-      if (W(a, ENM_AIR) == 0) land(a), st = DKU_LANDED;
+      ACTwordRef(a, SEL) = 2;
+      if (ACTwordRef(a, ENM_AIR) == 0) land(a), st = DKU_LANDED;
       break;
     case DKU_BIG_JUMP:
       if (frames >= 24 && frames <= 50) a->vel[2] = PX;  // it hangs in the air
@@ -120,18 +118,18 @@ void state(ActRecord* a, const ActRecord* target) {
         chase(a, target, -128 * PX);
       else
         drift(a);
-      W(a, SEL) = 2;
-      if (a->vel[2] == 0 && W(a, ENM_AIR) == 0) land(a), st = DKU_BIG_LANDED;
+      ACTwordRef(a, SEL) = 2;
+      if (a->vel[2] == 0 && ACTwordRef(a, ENM_AIR) == 0) land(a), st = DKU_BIG_LANDED;
       break;
     case DKU_LANDED:
     case DKU_BIG_LANDED:
-      W(a, SEL) = 3;
+      ACTwordRef(a, SEL) = 3;
       if (timer != 0) break;
       st = st == DKU_LANDED ? DKU_IDLE : DKU_THROW;
       timer = st == DKU_IDLE ? 60 : 50;
       break;
     case DKU_THROW:
-      W(a, SEL) = 5;
+      ACTwordRef(a, SEL) = 5;
       if (timer == 24) volley(a);
       if (timer == 0) st = DKU_CROUCH, timer = 32;
       break;
@@ -152,8 +150,8 @@ void contact(ActRecord* a, ActRecord* player) {
 }
 
 void animate(ActRecord* a) {
-  const int32_t s = W(a, SEL);
-  int32_t set = W(a, ENM_ANIM_SET);
+  const int32_t s = ACTwordRef(a, SEL);
+  int32_t set = ACTwordRef(a, ENM_ANIM_SET);
   if (s >= 0 && s <= 3)
     set = s;
   else if (s == 4 || s == 6)
@@ -167,24 +165,24 @@ void animate(ActRecord* a) {
 
 // The unpaused part of the frame; false once the body is gone.
 bool active(ActRecord* a, ActRecord* target) {
-  W(a, ENM_PHASE) = (W(a, ENM_PHASE) + 701) & 0xFFFF;
-  int32_t& mode = W(a, ENM_MODE);
-  if (ENMhp(a) == 0 && mode >= DKU_ACTIVE && mode <= DKU_OPENED) mode = DKU_STOPPED, W(a, DKU_FRAMES) = 0;
+  ACTwordRef(a, ENM_PHASE) = (ACTwordRef(a, ENM_PHASE) + 701) & 0xFFFF;
+  int32_t& mode = ACTwordRef(a, ENM_MODE);
+  if (ENMhp(a) == 0 && mode >= DKU_ACTIVE && mode <= DKU_OPENED) mode = DKU_STOPPED, ACTwordRef(a, DKU_FRAMES) = 0;
   if (!ENMrunScript(a)) return false;
   const ActRecord* core = ENMfollowed(a, DKU_CORE);
-  const int32_t coreMode = core ? W(const_cast<ActRecord*>(core), ENM_MODE) : DKU_CLOSED;
+  const int32_t coreMode = core ? ACTwordRef(const_cast<ActRecord*>(core), ENM_MODE) : DKU_CLOSED;
   if (gsqGame.vars[GV_ENM_FLAGS] & GV_ENM_HOLD_BIT) {
-    W(a, SEL) = 4;
+    ACTwordRef(a, SEL) = 4;
   } else if (mode >= DKU_ACTIVE && mode <= DKU_COLLAPSING) {
-    ENMdekuTowardZero(W(a, ENM_FLINCH));
-    W(a, DKU_FRAMES)++;
+    ENMdekuTowardZero(ACTwordRef(a, ENM_FLINCH));
+    ACTwordRef(a, DKU_FRAMES)++;
     if (mode == DKU_ACTIVE) state(a, target);
     if (mode == DKU_FLINCHING || mode == DKU_OPENED) {
-      W(a, SEL) = 4;
-      if (coreMode == DKU_CLOSED) W(a, ENM_STATE) = mode == DKU_FLINCHING ? DKU_IDLE : DKU_CROUCH, mode = DKU_ACTIVE;
+      ACTwordRef(a, SEL) = 4;
+      if (coreMode == DKU_CLOSED) ACTwordRef(a, ENM_STATE) = mode == DKU_FLINCHING ? DKU_IDLE : DKU_CROUCH, mode = DKU_ACTIVE;
     }
     if (mode == DKU_COLLAPSING) {
-      W(a, SEL) = 0;
+      ACTwordRef(a, SEL) = 0;
       if (!ENMdekuCollapse(a)) return false;
     }
   }
@@ -203,53 +201,53 @@ bool active(ActRecord* a, ActRecord* target) {
 void sleepMarker(ActRecord* c) {
   ActRecord* m = ACTcreate(EFFexpire, 5);
   if (!m) return;
-  W(m, EFF_TIMER) = 1;
+  ACTwordRef(m, EFF_TIMER) = 1;
   m->flags = ACT_DRAWN;
   m->attr = 0x4030012;
   m->draw = 0;
   m->pos[0] = c->pos[0], m->pos[1] = c->pos[1] + 2 * PX, m->pos[2] = c->pos[2] + 16 * PX;
-  m->chr = ChrNo(36u << 16 | (150 + ((W(c, DKU_MARKS) / 8) & 1)));
+  m->chr = ChrNo(36u << 16 | (150 + ((ACTwordRef(c, DKU_MARKS) / 8) & 1)));
 }
 
 void coreModes(ActRecord* c, ActRecord* body) {
-  int32_t &mode = W(c, ENM_MODE), &timer = W(c, ENM_FLINCH);
-  if (W(body, ENM_MODE) == DKU_ASLEEP) {
-    W(c, SEL) = 2, timer = 1;
-    W(c, DKU_MARKS)++;
+  int32_t &mode = ACTwordRef(c, ENM_MODE), &timer = ACTwordRef(c, ENM_FLINCH);
+  if (ACTwordRef(body, ENM_MODE) == DKU_ASLEEP) {
+    ACTwordRef(c, SEL) = 2, timer = 1;
+    ACTwordRef(c, DKU_MARKS)++;
     sleepMarker(c);
     return;
   }
-  if (W(body, ENM_MODE) == DKU_COLLAPSING) mode = DKU_CORE_DEAD, W(c, SEL) = 0;
+  if (ACTwordRef(body, ENM_MODE) == DKU_COLLAPSING) mode = DKU_CORE_DEAD, ACTwordRef(c, SEL) = 0;
   auto countDown = [&] {
     if (timer > 0) timer--;
     return timer == 0;
   };
   switch (mode) {
-    case DKU_CLOSED: W(c, SEL) = 0, W(c, DKU_MARKS) = 0; break;
+    case DKU_CLOSED: ACTwordRef(c, SEL) = 0, ACTwordRef(c, DKU_MARKS) = 0; break;
     case DKU_CORE_FLINCH:
-      W(c, SEL) = 1;
+      ACTwordRef(c, SEL) = 1;
       if (countDown()) mode = DKU_CLOSED;
       break;
     case DKU_CORE_OPEN:
-      W(c, SEL) = 2;
+      ACTwordRef(c, SEL) = 2;
       if (countDown()) mode = DKU_CLOSING, timer = 20;
       break;
     case DKU_CLOSING:
-      W(c, SEL) = 4;
-      if (countDown()) mode = DKU_CLOSED, W(body, ENM_MODE) = DKU_ACTIVE, W(body, ENM_STATE) = DKU_IDLE;
+      ACTwordRef(c, SEL) = 4;
+      if (countDown()) mode = DKU_CLOSED, ACTwordRef(body, ENM_MODE) = DKU_ACTIVE, ACTwordRef(body, ENM_STATE) = DKU_IDLE;
       break;
-    case DKU_CORE_DEAD: W(c, SEL) = 0, c->kind = 0; break;
+    case DKU_CORE_DEAD: ACTwordRef(c, SEL) = 0, c->kind = 0; break;
   }
 }
 
 void coreAnimate(ActRecord* c) {
   static const int32_t SET_OF[7] = {2, 0, 1, 2, 3, 0, 4};
-  const int32_t s = W(c, SEL);
+  const int32_t s = ACTwordRef(c, SEL);
   if (s == 0)
     c->flags &= ~ACT_DRAWN;
   else
     c->flags |= ACT_DRAWN;
-  const int32_t set = s >= 0 && s < 7 ? SET_OF[s] : W(c, ENM_ANIM_SET);
+  const int32_t set = s >= 0 && s < 7 ? SET_OF[s] : ACTwordRef(c, ENM_ANIM_SET);
   ENManimStep(c, CORE_ANIM.data(), CORE_ANIM.size(), set);
 }
 
@@ -284,13 +282,13 @@ void burst(ActRecord* b, ActRecord* player) {
 
 // False once the bomb is gone.
 bool bombActive(ActRecord* b, ActRecord* player) {
-  int32_t &fuse = W(b, DKU_FUSE), &st = W(b, ENM_STATE);
+  int32_t &fuse = ACTwordRef(b, DKU_FUSE), &st = ACTwordRef(b, ENM_STATE);
   if (fuse > 0) fuse--;
-  ENMdekuTowardZero(W(b, ENM_FLINCH));
-  W(b, DKU_FRAMES)++;
+  ENMdekuTowardZero(ACTwordRef(b, ENM_FLINCH));
+  ACTwordRef(b, DKU_FRAMES)++;
   if (st == DKU_FLYING) {
-    if (b->vel[2] == 0 && W(b, ENM_AIR) == 0) st = DKU_RESTING;
-    fuse = 300 + W(b, DKU_REST);
+    if (b->vel[2] == 0 && ACTwordRef(b, ENM_AIR) == 0) st = DKU_RESTING;
+    fuse = 300 + ACTwordRef(b, DKU_REST);
   } else if (st == DKU_RESTING) {
     ENMdampXY(b, 80);
     for (int i = 0; i < 2; i++)
@@ -319,8 +317,8 @@ ActRecord* ENMdekuSpawn(const Fixed16* pos, int argument) {
   ActRecord* a = ENMcreate(s, pos, argument);
   if (!a) return nullptr;
   a->kind = 0x30000000;
-  W(a, DKU_TIMER) = 0;
-  W(a, ENM_STATE) = DKU_IDLE;
+  ACTwordRef(a, DKU_TIMER) = 0;
+  ACTwordRef(a, ENM_STATE) = DKU_IDLE;
   return ENMdekuWithCore(a, ENMdekuCore);
 }
 
@@ -344,8 +342,8 @@ ActRecord* ENMdekuCore(ActRecord* body) {
   if (!c) return nullptr;
   c->flags = 0;
   c->kind = 0x20000;
-  W(c, ENM_FACING) = 0;
-  W(c, DKU_MARKS) = 0;
+  ACTwordRef(c, ENM_FACING) = 0;
+  ACTwordRef(c, DKU_MARKS) = 0;
   ENMlink(c, DKU_BODY, body);
   return c;
 }
@@ -356,7 +354,7 @@ void ENMdekuCoreExec(ActRecord* c) {
   ENMdebugMode(c, false);
   ENMhitEdges(c);
   if (!ACTisFrozen(c)) {
-    W(c, ENM_PHASE) = (W(c, ENM_PHASE) + 701) & 0xFFFF;
+    ACTwordRef(c, ENM_PHASE) = (ACTwordRef(c, ENM_PHASE) + 701) & 0xFFFF;
     coreModes(c, body);
     if (!ENMrunScript(c)) return;
     coreAnimate(c);
@@ -369,15 +367,15 @@ void ENMdekuCoreExec(ActRecord* c) {
 void ENMdekuCoreHit(ActRecord* c) {
   ActRecord* body = ENMdekuCoreBody(c);
   if (!body) return;
-  int32_t &bodyMode = W(body, ENM_MODE), &mode = W(c, ENM_MODE);
+  int32_t &bodyMode = ACTwordRef(body, ENM_MODE), &mode = ACTwordRef(c, ENM_MODE);
   // Taps from the north on the closed core of an idle body: one flinches, two open it.
-  if (bodyMode == DKU_ACTIVE && W(body, ENM_STATE) == DKU_IDLE && mode == DKU_CLOSED && (c->result & 0x1000000)) {
+  if (bodyMode == DKU_ACTIVE && ACTwordRef(body, ENM_STATE) == DKU_IDLE && mode == DKU_CLOSED && (c->result & 0x1000000)) {
     c->hitInfo = 0;
-    if (++W(c, DKU_TAPS) == 1) {
-      W(c, ENM_FLINCH) = 10, mode = DKU_CORE_FLINCH, bodyMode = DKU_FLINCHING;
+    if (++ACTwordRef(c, DKU_TAPS) == 1) {
+      ACTwordRef(c, ENM_FLINCH) = 10, mode = DKU_CORE_FLINCH, bodyMode = DKU_FLINCHING;
     } else {
-      mode = DKU_CORE_OPEN, bodyMode = DKU_OPENED, W(c, DKU_TAPS) = 0;
-      if (W(c, ENM_FLINCH) == 0) W(c, ENM_FLINCH) = 60;
+      mode = DKU_CORE_OPEN, bodyMode = DKU_OPENED, ACTwordRef(c, DKU_TAPS) = 0;
+      if (ACTwordRef(c, ENM_FLINCH) == 0) ACTwordRef(c, ENM_FLINCH) = 60;
     }
   }
   if (bodyMode == DKU_ASLEEP) {
@@ -388,7 +386,7 @@ void ENMdekuCoreHit(ActRecord* c) {
   }
   c->hitInfo = 0;
   if (!ENMdekuCoreBlow(c, body, true, DKU_RING2))
-    bodyMode = DKU_COLLAPSING, W(body, ENM_STATE) = 0, W(body, DKU_FRAMES) = 0;
+    bodyMode = DKU_COLLAPSING, ACTwordRef(body, ENM_STATE) = 0, ACTwordRef(body, DKU_FRAMES) = 0;
 }
 
 ActRecord* ENMdekuBomb() {
@@ -398,11 +396,11 @@ ActRecord* ENMdekuBomb() {
   b->chr = 0;
   b->kind = 0;
   for (Fixed16& p : b->pos) p = 0;
-  W(b, DKU_DELAY) = 0;
+  ACTwordRef(b, DKU_DELAY) = 0;
   b->flags = ACT_DRAWN;
   b->attr = 0x4030012;
   b->scaleX = b->scaleY = PX;
-  W(b, DKU_FRAMES) = 20;
+  ACTwordRef(b, DKU_FRAMES) = 20;
   b->size[0] = b->size[1] = 12, b->size[2] = 31;
   b->vulnMask = 0x40;
   return b;
@@ -412,15 +410,15 @@ void ENMdekuBombExec(ActRecord* b) {
   ActRecord* player = PLYfind();
   if (!player) player = b;
   if (!ACTisFrozen(b)) {
-    if (W(b, DKU_DELAY) != 0) {
+    if (ACTwordRef(b, DKU_DELAY) != 0) {
       b->flags &= ~ACT_DRAWN;
-      W(b, DKU_DELAY)--;
+      ACTwordRef(b, DKU_DELAY)--;
       return;
     }
     b->flags |= ACT_DRAWN;
     if (!ENMrunScript(b)) return;
-    if (W(b, ENM_MODE) == 0 && !bombActive(b, player)) return;
-    const int32_t fuse = W(b, DKU_FUSE);
+    if (ACTwordRef(b, ENM_MODE) == 0 && !bombActive(b, player)) return;
+    const int32_t fuse = ACTwordRef(b, DKU_FUSE);
     setCel(b, fuse > 60 ? 32 : fuse > 30 ? 32 + (bgDrawCounter & 1) : 33);
     ENMshakeDecay(b);
   }

@@ -16,14 +16,13 @@
 namespace {
 
 using enmtest::PX;
-using enmtest::W;
 
 struct Jumper : enmtest::Deku {
   // A woken Deku standing idle (its state timer holding it) with the player 100 px east.
   ActRecord* idle(int32_t timer = 500) {
     ActRecord* a = spawn(0x1000);
     player(420, 240);
-    W(a, ENM_MODE) = DKU_ACTIVE, W(a, DKU_TIMER) = timer;
+    ACTwordRef(a, ENM_MODE) = DKU_ACTIVE, ACTwordRef(a, DKU_TIMER) = timer;
     return a;
   }
 };
@@ -36,7 +35,7 @@ TEST_F(Jumper, SleepsUntilItsCoreIsStruckAndThatBlowAlreadyDeals5) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(ACTlistOf(a), 3);
   EXPECT_EQ(ACTlistOf(c), 4);
-  EXPECT_EQ(W(a, ENM_MODE), DKU_ASLEEP);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), DKU_ASLEEP);
   EXPECT_EQ(a->kind, 0x30020000u);
   EXPECT_EQ(a->vulnMask, 0u);
   EXPECT_EQ(a->size[2], 224);
@@ -45,7 +44,7 @@ TEST_F(Jumper, SleepsUntilItsCoreIsStruckAndThatBlowAlreadyDeals5) {
   EXPECT_EQ(c->kind, 0x20000u);
   run(30);
   EXPECT_EQ(a->pos[0], 320 * PX);
-  EXPECT_EQ(W(a, ENM_MODE), DKU_ASLEEP);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), DKU_ASLEEP);
   EXPECT_EQ(c->chr, ChrNo((22u << 16) | 28));  // the body's sheet, opened
   // The marker blinks every 8 frames: 30 frames of marking show cel 151.
   auto markers = enmtest::actors(5, EFFexpire);
@@ -61,19 +60,19 @@ TEST_F(Jumper, SleepsUntilItsCoreIsStruckAndThatBlowAlreadyDeals5) {
   // A blow from any side on the sleeping core deals at least 5 and wakes the body.
   EXPECT_EQ(blow(c, 3, 0x2000300), 0u);
   EXPECT_EQ(ENMhp(a), 10);
-  EXPECT_EQ(W(a, ENM_MODE), DKU_ACTIVE);
-  EXPECT_EQ(W(c, ENM_MODE), DKU_CLOSING);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), DKU_ACTIVE);
+  EXPECT_EQ(ACTwordRef(c, ENM_MODE), DKU_CLOSING);
   auto digits = pick(events(), "digits");
   ASSERT_EQ(digits.size(), 1u);
   EXPECT_EQ(digits[0].args[0], 5);
   // The closing core puts the body back to idle in its first frame, over the big crouch
   // it had just chosen: it rests 32 frames and its first jump is a small one.
   run(1);
-  EXPECT_EQ(W(c, ENM_MODE), DKU_CLOSED);
-  EXPECT_EQ(W(a, ENM_STATE), DKU_IDLE);
-  EXPECT_EQ(W(a, DKU_TIMER), 32);
+  EXPECT_EQ(ACTwordRef(c, ENM_MODE), DKU_CLOSED);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), DKU_IDLE);
+  EXPECT_EQ(ACTwordRef(a, DKU_TIMER), 32);
   run(32);
-  EXPECT_EQ(W(a, ENM_STATE), DKU_CROUCH);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), DKU_CROUCH);
 }
 
 TEST_F(Jumper, TapsFromTheNorthFlinchItThenOpenTheCore) {
@@ -81,32 +80,32 @@ TEST_F(Jumper, TapsFromTheNorthFlinchItThenOpenTheCore) {
   ActRecord* c = core(a);
   // Only a blow toward -y counts as a tap; the closed core takes no damage.
   EXPECT_EQ(blow(c, 40, 0x2000300), 2u);
-  EXPECT_EQ(W(c, ENM_MODE), DKU_CLOSED);
+  EXPECT_EQ(ACTwordRef(c, ENM_MODE), DKU_CLOSED);
   EXPECT_EQ(blow(c, 40, 0x1000300), 0u);
-  EXPECT_EQ(W(c, DKU_TAPS), 1);
-  EXPECT_EQ(W(c, ENM_MODE), DKU_CORE_FLINCH);
-  EXPECT_EQ(W(a, ENM_MODE), DKU_FLINCHING);
+  EXPECT_EQ(ACTwordRef(c, DKU_TAPS), 1);
+  EXPECT_EQ(ACTwordRef(c, ENM_MODE), DKU_CORE_FLINCH);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), DKU_FLINCHING);
   EXPECT_EQ(ENMhp(a), 15);
   run(10);
-  EXPECT_EQ(W(c, ENM_MODE), DKU_CLOSED);
+  EXPECT_EQ(ACTwordRef(c, ENM_MODE), DKU_CLOSED);
   run(1);
-  EXPECT_EQ(W(a, ENM_MODE), DKU_ACTIVE);
-  EXPECT_EQ(W(a, ENM_STATE), DKU_IDLE);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), DKU_ACTIVE);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), DKU_IDLE);
   events();
   // The second opens it and already deals damage: power 40 deals 10.
   EXPECT_EQ(blow(c, 40, 0x1000300), 0u);
-  EXPECT_EQ(W(c, ENM_MODE), DKU_CORE_OPEN);
-  EXPECT_EQ(W(a, ENM_MODE), DKU_OPENED);
-  EXPECT_EQ(W(c, DKU_TAPS), 0);
-  EXPECT_EQ(W(c, ENM_FLINCH), 60);
+  EXPECT_EQ(ACTwordRef(c, ENM_MODE), DKU_CORE_OPEN);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), DKU_OPENED);
+  EXPECT_EQ(ACTwordRef(c, DKU_TAPS), 0);
+  EXPECT_EQ(ACTwordRef(c, ENM_FLINCH), 60);
   EXPECT_EQ(ENMhp(a), 5);
   EXPECT_EQ(pick(events(), "digits")[0].args[0], 10);
   // Open for 60 frames, closing for 20; then the body crouches for its next jump.
   run(60);
-  EXPECT_EQ(W(c, ENM_MODE), DKU_CLOSING);
+  EXPECT_EQ(ACTwordRef(c, ENM_MODE), DKU_CLOSING);
   run(20);
-  EXPECT_EQ(W(c, ENM_MODE), DKU_CLOSED);
-  EXPECT_EQ(W(a, ENM_MODE), DKU_ACTIVE);
+  EXPECT_EQ(ACTwordRef(c, ENM_MODE), DKU_CLOSED);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), DKU_ACTIVE);
   // Closed, a blow without the north bit does nothing.
   EXPECT_EQ(blow(c, 40, 0x4000300), 2u);
   EXPECT_EQ(ENMhp(a), 5);
@@ -121,12 +120,12 @@ TEST_F(Jumper, JumpsBigThrowsThenJumpsSmallTwiceWithRests) {
   Fixed16 chase = 0;
   for (int f = 1; f <= 700 && states.size() < 13; f++) {
     run(1);
-    if (states.empty() || states.back() != W(a, ENM_STATE)) states.push_back(W(a, ENM_STATE)), entered.push_back(f);
+    if (states.empty() || states.back() != ACTwordRef(a, ENM_STATE)) states.push_back(ACTwordRef(a, ENM_STATE)), entered.push_back(f);
     auto all = events();
     for (const auto& e : pick(all, "shake"))
       if (e.args == std::vector<int32_t>{0, 12}) landings++;
-    for (const auto& e : pick(all, "ENMdekuBomb")) rests.push_back(W(e.made, DKU_REST));
-    if (W(a, ENM_STATE) == DKU_JUMP && W(a, DKU_FRAMES) == 10) chase = a->vel[0];
+    for (const auto& e : pick(all, "ENMdekuBomb")) rests.push_back(ACTwordRef(e.made, DKU_REST));
+    if (ACTwordRef(a, ENM_STATE) == DKU_JUMP && ACTwordRef(a, DKU_FRAMES) == 10) chase = a->vel[0];
   }
   const std::vector<int32_t> want = {DKU_BIG_CROUCH, DKU_BIG_JUMP, DKU_BIG_LANDED, DKU_THROW, DKU_CROUCH,
                                      DKU_JUMP,       DKU_LANDED,   DKU_IDLE,       DKU_CROUCH, DKU_JUMP,
@@ -168,10 +167,10 @@ TEST_F(Jumper, ChasesInItsJumpsAndHangsInTheBigOne) {
     ActRecord* p = enmtest::actors(2, enmfield::standInExec)[0];
     enmtest::Field::place(p, c.px, c.py);
     enmtest::Field::place(a, 320, 240, 200);
-    W(a, ENM_STATE) = c.state, W(a, DKU_FRAMES) = c.frame - 1, W(a, ENM_AIR) = 5;
+    ACTwordRef(a, ENM_STATE) = c.state, ACTwordRef(a, DKU_FRAMES) = c.frame - 1, ACTwordRef(a, ENM_AIR) = 5;
     a->vel[0] = 2 * PX, a->vel[1] = -2 * PX, a->vel[2] = c.vz;
     run(1);
-    EXPECT_EQ(W(a, ENM_STATE), c.state) << c.frame;
+    EXPECT_EQ(ACTwordRef(a, ENM_STATE), c.state) << c.frame;
     EXPECT_EQ(a->vel[0], c.vx) << c.state << " " << c.frame;
     EXPECT_EQ(a->vel[1], c.vy) << c.state << " " << c.frame;
     EXPECT_EQ(a->vel[2], c.vzAfter) << c.state << " " << c.frame;
@@ -183,7 +182,7 @@ TEST_F(Jumper, ChasesInItsJumpsAndHangsInTheBigOne) {
 
 TEST_F(Jumper, TheVolleyLeavesWithItsAnglesSpeedsAndDelays) {
   ActRecord* a = idle();
-  W(a, ENM_STATE) = DKU_THROW, W(a, DKU_TIMER) = 25;
+  ACTwordRef(a, ENM_STATE) = DKU_THROW, ACTwordRef(a, DKU_TIMER) = 25;
   // Base angle 22000, speeds 70 / 16 of the angle's cos and sin, 1 px a frame up, each
   // next angle 4096 further toward -y.
   enmfield::randForced = {0, 10, 10, 0, 0, 10, 10, 0, 0, 10, 10, 0, 0};
@@ -197,9 +196,9 @@ TEST_F(Jumper, TheVolleyLeavesWithItsAnglesSpeedsAndDelays) {
     const uint32_t angle = uint32_t(22000 - 4096 * k);
     EXPECT_EQ(b->vel[0], 70 * MTHcos(angle) / 16) << k;
     EXPECT_EQ(b->vel[1], 70 * MTHsin(angle) / 16) << k;
-    EXPECT_EQ(W(b, DKU_REST), 4 * k);
+    EXPECT_EQ(ACTwordRef(b, DKU_REST), 4 * k);
     if (k == 0) continue;  // the first has flown its first frame already
-    EXPECT_EQ(W(b, DKU_DELAY), 3 * k - 1);
+    EXPECT_EQ(ACTwordRef(b, DKU_DELAY), 3 * k - 1);
     EXPECT_EQ(b->vel[2], PX);
     EXPECT_EQ(b->pos[0], a->pos[0] - 32 * PX);
     EXPECT_EQ(b->pos[1], a->pos[1] + 32 * PX);
@@ -230,10 +229,10 @@ TEST_F(Jumper, HurtsOnlyWhileFallingAndLandsWithAShakeAndANudge) {
   EXPECT_LE(enmfield::standInBlows[0].power, 71);
   // A landing within 5 frames of the jump nudges the body 1 px toward +y.
   ActRecord* b = idle();
-  W(b, ENM_STATE) = DKU_JUMP, W(b, DKU_FRAMES) = 0;
+  ACTwordRef(b, ENM_STATE) = DKU_JUMP, ACTwordRef(b, DKU_FRAMES) = 0;
   events();
   run(1);
-  EXPECT_EQ(W(b, ENM_STATE), DKU_LANDED);
+  EXPECT_EQ(ACTwordRef(b, ENM_STATE), DKU_LANDED);
   EXPECT_EQ(b->pos[1], 241 * PX);
   auto all = events();
   EXPECT_EQ(pick(all, "se")[0].args[0], 66);
@@ -247,7 +246,7 @@ struct Bomb : enmtest::Deku {
     ActRecord* b = ENMdekuBomb();
     enmtest::Field::place(b, x, y, z);
     b->chr = ChrNo(22u << 16 | 32);
-    W(b, DKU_REST) = rest;
+    ACTwordRef(b, DKU_REST) = rest;
     return b;
   }
 };
@@ -257,7 +256,7 @@ TEST_F(Bomb, RestsThenBurnsFifteenFramesAndBursts) {
     ActRecord* b = bomb(100, 100, 0, rest);
     const uint32_t serial = ACTserial(b);
     run(1);
-    ASSERT_EQ(W(b, ENM_STATE), DKU_RESTING);
+    ASSERT_EQ(ACTwordRef(b, ENM_STATE), DKU_RESTING);
     int f = 0;
     while (live(b, serial) && f < 400) run(1), f++;
     EXPECT_EQ(f, 315 + rest) << rest;
@@ -270,7 +269,7 @@ TEST_F(Bomb, RestsThenBurnsFifteenFramesAndBursts) {
   } cels[] = {{100, 0, 32}, {62, 1, 32}, {60, 0, 32}, {60, 1, 33}, {32, 1, 33}, {31, 0, 32}, {31, 1, 33}, {30, 0, 33}};
   ActRecord* b = bomb(100, 100, 0, 0);
   for (const auto& c : cels) {
-    W(b, ENM_STATE) = DKU_BURNING, W(b, DKU_FUSE) = c.fuse + 1;
+    ACTwordRef(b, ENM_STATE) = DKU_BURNING, ACTwordRef(b, DKU_FUSE) = c.fuse + 1;
     bgDrawCounter = c.counter;
     run(1);
     EXPECT_EQ(b->chr & 0xFFFF, c.cel) << c.fuse << " " << c.counter;
@@ -287,7 +286,7 @@ TEST_F(Bomb, TheBurstReaches32PxEastSouthAndDown) {
   for (const auto& c : cases) {
     ActRecord* p = player(200 + c.dx, 200 + c.dy);
     ActRecord* b = bomb(200, 200, c.z, 0);
-    W(b, ENM_STATE) = DKU_BURNING, W(b, DKU_FUSE) = 1;
+    ACTwordRef(b, ENM_STATE) = DKU_BURNING, ACTwordRef(b, DKU_FUSE) = 1;
     enmfield::standInBlows.clear();
     run(1);
     EXPECT_FALSE(ACTisLive(b) && b->exec == SPCfuncId(ENMdekuBombExec));
@@ -319,16 +318,16 @@ TEST_F(Bomb, TouchedInFlightItBurstsAtOnceAndAtRestItArms) {
   // Resting, a touch starts the 15 frames; burning, it changes nothing more.
   b = bomb(300, 100, 0, 0);
   run(2);
-  ASSERT_EQ(W(b, ENM_STATE), DKU_RESTING);
+  ASSERT_EQ(ACTwordRef(b, ENM_STATE), DKU_RESTING);
   enmtest::Field::place(p, 300, 100);
   run(1);
-  EXPECT_EQ(W(b, ENM_STATE), DKU_BURNING);
-  EXPECT_EQ(W(b, DKU_FUSE), 15);
+  EXPECT_EQ(ACTwordRef(b, ENM_STATE), DKU_BURNING);
+  EXPECT_EQ(ACTwordRef(b, DKU_FUSE), 15);
   run(1);
-  EXPECT_EQ(W(b, DKU_FUSE), 14);
+  EXPECT_EQ(ACTwordRef(b, DKU_FUSE), 14);
   // A launch delay keeps it hidden and still.
   ActRecord* d = bomb(400, 100, 40, 0);
-  W(d, DKU_DELAY) = 2;
+  ACTwordRef(d, DKU_DELAY) = 2;
   run(2);
   EXPECT_EQ(d->flags & ACT_DRAWN, 0u);
   EXPECT_EQ(d->pos[2], 40 * PX);

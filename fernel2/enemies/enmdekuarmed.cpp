@@ -21,8 +21,6 @@
 
 namespace {
 
-int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
-
 constexpr Fixed16 PX = 0x10000;
 constexpr int SEL = ENM_ANIM_BITS, EMBER_TURN = 74, GLOW_KIND = 167;
 constexpr uint32_t GIMMICK = 56u << 16;
@@ -47,49 +45,49 @@ int32_t rnd(uint32_t n) { return int32_t(UTLrand(n)); }
 // ---- the body ------------------------------------------------------------------------
 
 void startAttack(ActRecord* a) {
-  W(a, DKA_PATTERN) = 0;
-  W(a, ENM_STATE) = (W(a, ENM_PHASE) & 2) ? DKA_BALL : DKA_BURST;
-  W(a, DKA_TIMER) = 120;
+  ACTwordRef(a, DKA_PATTERN) = 0;
+  ACTwordRef(a, ENM_STATE) = (ACTwordRef(a, ENM_PHASE) & 2) ? DKA_BALL : DKA_BURST;
+  ACTwordRef(a, DKA_TIMER) = 120;
   SFXplaySE(28);
 }
 
 void patrol(ActRecord* a, int32_t t) {
-  W(a, SEL) = 0;
-  W(a, DKA_SWAY) = (W(a, DKA_SWAY) + 800) & 0xFFFF;
-  a->vel[1] = MTHcos(uint32_t(W(a, DKA_SWAY))) * 3 / 2;
-  const Fixed16 target = W(a, DKA_TARGET);
+  ACTwordRef(a, SEL) = 0;
+  ACTwordRef(a, DKA_SWAY) = (ACTwordRef(a, DKA_SWAY) + 800) & 0xFFFF;
+  a->vel[1] = MTHcos(uint32_t(ACTwordRef(a, DKA_SWAY))) * 3 / 2;
+  const Fixed16 target = ACTwordRef(a, DKA_TARGET);
   int32_t accel = target >= a->pos[0] ? 0x2000 : -0x2000;
   if (t > 0x6000) accel *= 2;
   if ((accel > 0 && a->vel[0] < 0) || (accel < 0 && a->vel[0] > 0)) accel *= 3;
   a->vel[0] = std::clamp(a->vel[0] + accel, -6 * PX, 6 * PX);
   if (std::abs(a->pos[0] - target) < 8 * PX) {
-    int32_t& legs = W(a, DKA_LEGS);
+    int32_t& legs = ACTwordRef(a, DKA_LEGS);
     if (legs > 0) legs--;
     if (legs > 0) {
       // A new leg of 64 px or more.
       Fixed16 x;
       int tries = 0;
-      do x = W(a, DKA_ORIGIN) + (rnd(256) - 128) * PX;
+      do x = ACTwordRef(a, DKA_ORIGIN) + (rnd(256) - 128) * PX;
       while (std::abs(x - a->pos[0]) < 64 * PX && ++tries < 1000);
-      W(a, DKA_TARGET) = x;
+      ACTwordRef(a, DKA_TARGET) = x;
     } else {
       startAttack(a);
     }
   }
   // The arms' pattern: the next pair's pattern once the current pair's frames are up.
-  int32_t& at = W(a, DKA_PATTERN_AT);
+  int32_t& at = ACTwordRef(a, DKA_PATTERN_AT);
   if (at < 0 || at > 8 || (at & 1)) at = 0;
-  if (++W(a, DKA_PAIR_FRAMES) == PATTERNS[at + 1]) {
-    W(a, DKA_PAIR_FRAMES) = 0;
+  if (++ACTwordRef(a, DKA_PAIR_FRAMES) == PATTERNS[at + 1]) {
+    ACTwordRef(a, DKA_PAIR_FRAMES) = 0;
     at += 2;
     if (PATTERNS[at] == 999) at = 0;
-    W(a, DKA_PATTERN) = PATTERNS[at];
+    ACTwordRef(a, DKA_PATTERN) = PATTERNS[at];
   }
 }
 
 // Embers homing in on the body 64 px up, on odd frames of the last 105 of the charge.
 void embers(ActRecord* a, int32_t kind) {
-  const int32_t timer = W(a, DKA_TIMER);
+  const int32_t timer = ACTwordRef(a, DKA_TIMER);
   if (timer >= 106 || !(timer & 1)) return;
   const Fixed16 target[3] = {a->pos[0], a->pos[1], a->pos[2] + 64 * PX};
   ActRecord* e = EFFhomingEmber(target);
@@ -97,8 +95,8 @@ void embers(ActRecord* a, int32_t kind) {
   e->pos[0] = a->pos[0] + ((rnd(256) - 128) << 15);
   e->pos[1] = a->pos[1] + ((rnd(256) + 256) << 11);
   e->pos[2] = a->pos[2] + ((rnd(256) - 128) << 15);
-  W(e, EMBER_TURN) = 4 + rnd(4);
-  W(e, GLOW_KIND) = kind;
+  ACTwordRef(e, EMBER_TURN) = 4 + rnd(4);
+  ACTwordRef(e, GLOW_KIND) = kind;
   e->scaleX = e->scaleY = PX + rnd(65536);
   if (kind == 0 && rnd(16) == 1) e->pos[1] += (64 + rnd(64)) * PX;
 }
@@ -123,8 +121,8 @@ void burst(ActRecord* a) {
   for (const auto& w : WAVES) {
     ActRecord* s = shotAt(ENMdekuWave(), a, 16, w.h);
     if (!s) break;
-    W(s, DKA_SWAY_DIR) = w.d, W(s, DKA_SWAY_ANGLE) = int32_t(w.start), W(s, DKA_SWAY_STEP) = w.step;
-    W(s, DKA_AMPLITUDE) = w.amplitude;
+    ACTwordRef(s, DKA_SWAY_DIR) = w.d, ACTwordRef(s, DKA_SWAY_ANGLE) = int32_t(w.start), ACTwordRef(s, DKA_SWAY_STEP) = w.step;
+    ACTwordRef(s, DKA_AMPLITUDE) = w.amplitude;
     s->vel[1] = w.vy;
   }
   SFXplaySE(75);
@@ -134,22 +132,22 @@ void burst(ActRecord* a) {
 void burstCharge(ActRecord* a) {
   ENMdampXY(a, 50);
   embers(a, 2);
-  const int32_t timer = W(a, DKA_TIMER);
+  const int32_t timer = ACTwordRef(a, DKA_TIMER);
   for (int32_t at : {80, 55, 35, 20, 10, 5})
     if (timer == at) {
       const Fixed16 p[3] = {a->pos[0], a->pos[1] + 16 * PX, a->pos[2] + 64 * PX};
       if (ActRecord* g = EFFriseGlow(p)) {
         for (int i = 0; i < 3; i++) g->pos[i] = p[i];
-        W(g, GLOW_KIND) = 2;
+        ACTwordRef(g, GLOW_KIND) = 2;
       }
     }
   if (timer == 5) burst(a);
 }
 
 void active0(ActRecord* a, int32_t t) {
-  int32_t &st = W(a, ENM_STATE), &timer = W(a, DKA_TIMER);
+  int32_t &st = ACTwordRef(a, ENM_STATE), &timer = ACTwordRef(a, DKA_TIMER);
   if (timer > 0) timer--;
-  a->vel[2] = MTHsin(uint32_t(W(a, ENM_PHASE) * 2) & 0xFFFF);
+  a->vel[2] = MTHsin(uint32_t(ACTwordRef(a, ENM_PHASE) * 2) & 0xFFFF);
   switch (st) {
     case DKA_PATROL: patrol(a, t); break;
     case DKA_BALL:
@@ -160,11 +158,11 @@ void active0(ActRecord* a, int32_t t) {
           b->vel[1] = 8 * PX;
           SFXplaySE(69);
         }
-      if (timer == 0) W(a, DKA_LEGS) = 6 + rnd(4), st = DKA_PATROL;
+      if (timer == 0) ACTwordRef(a, DKA_LEGS) = 6 + rnd(4), st = DKA_PATROL;
       break;
     case DKA_BURST:
       burstCharge(a);
-      if (timer == 0) timer = 16, W(a, DKA_LEGS) = 6 + rnd(4), st = DKA_PAUSE;
+      if (timer == 0) timer = 16, ACTwordRef(a, DKA_LEGS) = 6 + rnd(4), st = DKA_PAUSE;
       break;
     case DKA_PAUSE:
       if (timer == 0) st = DKA_PATROL;
@@ -174,10 +172,10 @@ void active0(ActRecord* a, int32_t t) {
 
 // A held Deku charges one burst and then waits.
 void held(ActRecord* a) {
-  int32_t &st = W(a, ENM_STATE), &timer = W(a, DKA_TIMER);
+  int32_t &st = ACTwordRef(a, ENM_STATE), &timer = ACTwordRef(a, DKA_TIMER);
   if (timer > 0) timer--;
-  a->vel[2] = MTHsin(uint32_t(W(a, ENM_PHASE) * 2) & 0xFFFF);
-  if (st == DKA_PATROL && W(a, DKU_FRAMES) >= 30) {
+  a->vel[2] = MTHsin(uint32_t(ACTwordRef(a, ENM_PHASE) * 2) & 0xFFFF);
+  if (st == DKA_PATROL && ACTwordRef(a, DKU_FRAMES) >= 30) {
     timer = 120, st = DKA_BALL;
   } else if (st == DKA_BALL) {
     if (timer == 90) SFXplaySE(28);
@@ -188,20 +186,20 @@ void held(ActRecord* a) {
 
 // False once the body is gone.
 bool dying(ActRecord* a) {
-  int32_t& st = W(a, ENM_STATE);
+  int32_t& st = ACTwordRef(a, ENM_STATE);
   if (st == 0) {
-    W(a, SEL) = 0;
+    ACTwordRef(a, SEL) = 0;
     a->vel[2] = std::max(a->vel[2] - 0xC000, -16 * PX);
     const Fixed16 g = MAPgroundUnder(a->pos, a->size, a);
     if (a->pos[2] <= g) {
       a->pos[2] = g;
       SCRshake(0, 6);
       a->vel[2] = 0;
-      W(a, DKU_FRAMES) = 0;
+      ACTwordRef(a, DKU_FRAMES) = 0;
       st = 1;
     }
   } else if (st == 1) {
-    if (W(a, DKU_FRAMES) >= 45) st = 2, W(a, DKU_FRAMES) = 0;
+    if (ACTwordRef(a, DKU_FRAMES) >= 45) st = 2, ACTwordRef(a, DKU_FRAMES) = 0;
   } else if (st == 2) {
     return ENMdekuCollapse(a);
   }
@@ -209,9 +207,9 @@ bool dying(ActRecord* a) {
 }
 
 void animate(ActRecord* a) {
-  const int32_t s = W(a, SEL);
+  const int32_t s = ACTwordRef(a, SEL);
   const Fixed16 vx = a->vel[0];
-  int32_t set = W(a, ENM_ANIM_SET);
+  int32_t set = ACTwordRef(a, ENM_ANIM_SET);
   if (s == 0) {
     if (vx >= -PX && vx <= PX)
       set = 0;
@@ -233,22 +231,22 @@ void animate(ActRecord* a) {
 
 // The unpaused part of the frame; false once the body is gone.
 bool active(ActRecord* a, ActRecord* target) {
-  const uint32_t phase = uint32_t(W(a, ENM_PHASE) = (W(a, ENM_PHASE) + 701) & 0xFFFF);
+  const uint32_t phase = uint32_t(ACTwordRef(a, ENM_PHASE) = (ACTwordRef(a, ENM_PHASE) + 701) & 0xFFFF);
   const int32_t t = int32_t(phase < 0x8000 ? phase : 0x10000 - phase);
   if (!ENMrunScript(a)) return false;
   ENMholdMode(a, DKA_HELD);
-  const int32_t mode = W(a, ENM_MODE);
+  const int32_t mode = ACTwordRef(a, ENM_MODE);
   if (mode >= 0 && mode <= 4) {
-    ENMdekuTowardZero(W(a, ENM_FLINCH));
-    W(a, DKU_FRAMES)++;
+    ENMdekuTowardZero(ACTwordRef(a, ENM_FLINCH));
+    ACTwordRef(a, DKU_FRAMES)++;
     switch (mode) {
       case DKA_ACTIVE: active0(a, t); break;
       case DKA_RESTING: {
-        W(a, SEL) = 1;
-        int32_t& timer = W(a, DKA_TIMER);
+        ACTwordRef(a, SEL) = 1;
+        int32_t& timer = ACTwordRef(a, DKA_TIMER);
         if (timer > 0) timer--;
-        if (timer == 0) W(a, ENM_MODE) = DKA_ACTIVE, a->vel[2] = 2 * PX;
-        if ((W(a, DKU_FRAMES) & 1) == 0) ENMdekuSparkle(a, true);
+        if (timer == 0) ACTwordRef(a, ENM_MODE) = DKA_ACTIVE, a->vel[2] = 2 * PX;
+        if ((ACTwordRef(a, DKU_FRAMES) & 1) == 0) ENMdekuSparkle(a, true);
         break;
       }
       case DKA_DYING:
@@ -281,8 +279,8 @@ void armShot(const ActRecord* arm, int32_t k) {
 // ---- the core ------------------------------------------------------------------------
 
 void mirror(ActRecord* c, ActRecord* body) {
-  const int32_t bm = W(body, ENM_MODE), bs = W(body, ENM_STATE);
-  int32_t& m = W(c, ENM_MODE);
+  const int32_t bm = ACTwordRef(body, ENM_MODE), bs = ACTwordRef(body, ENM_STATE);
+  int32_t& m = ACTwordRef(c, ENM_MODE);
   if (bm == DKA_ACTIVE && bs == DKA_PATROL) m = DKH_CLOSED;
   if (bm == DKA_ACTIVE && (bs == DKA_BALL || bs == DKA_BURST)) m = DKH_OPENING;
   if (bm == DKA_ACTIVE && bs == DKA_PAUSE) m = DKH_CLOSING;
@@ -301,17 +299,17 @@ ActRecord* shot(ActExecFn exec, const char* name, int kind, int32_t hw, int32_t 
   s->size[0] = s->size[1] = hw, s->size[2] = height;
   for (int i = 0; i < 3; i++) s->pos[i] = 0, s->vel[i] = 0;
   s->vel[1] = 6 * PX;
-  W(s, DKA_DELAY) = 0, W(s, DKA_KIND) = 0;
-  W(s, DKA_SWAY_DIR) = 1, W(s, DKA_SWAY_ANGLE) = 0, W(s, DKA_SWAY_STEP) = 512, W(s, DKA_AMPLITUDE) = 300;
+  ACTwordRef(s, DKA_DELAY) = 0, ACTwordRef(s, DKA_KIND) = 0;
+  ACTwordRef(s, DKA_SWAY_DIR) = 1, ACTwordRef(s, DKA_SWAY_ANGLE) = 0, ACTwordRef(s, DKA_SWAY_STEP) = 512, ACTwordRef(s, DKA_AMPLITUDE) = 300;
   return s;
 }
 
 void shotFrame(ActRecord* s, int kind, int32_t scale) {
   if (!ENMdekuShotLaunch(s)) return;
   if (kind == WAVE) {
-    s->vel[0] = int32_t(int64_t(MTHsin(uint32_t(W(s, DKA_SWAY_ANGLE)) & 0xFFFF)) * W(s, DKA_AMPLITUDE) / 100);
-    W(s, DKA_SWAY_ANGLE) = (W(s, DKA_SWAY_ANGLE) + W(s, DKA_SWAY_DIR) * W(s, DKA_SWAY_STEP)) & 0xFFFF;
-    W(s, DKA_SWAY_STEP) = W(s, DKA_SWAY_STEP) * 98 / 100;
+    s->vel[0] = int32_t(int64_t(MTHsin(uint32_t(ACTwordRef(s, DKA_SWAY_ANGLE)) & 0xFFFF)) * ACTwordRef(s, DKA_AMPLITUDE) / 100);
+    ACTwordRef(s, DKA_SWAY_ANGLE) = (ACTwordRef(s, DKA_SWAY_ANGLE) + ACTwordRef(s, DKA_SWAY_DIR) * ACTwordRef(s, DKA_SWAY_STEP)) & 0xFFFF;
+    ACTwordRef(s, DKA_SWAY_STEP) = ACTwordRef(s, DKA_SWAY_STEP) * 98 / 100;
   }
   if (!ENMdekuShotFly(s, 0x4000080, scale, true)) return;
   ACTanimate(s, SHOT_ANIM.data() + 4 * ENM_ANIM_ENTRY * kind, ENM_ANIM_ENTRY);
@@ -326,10 +324,10 @@ ActRecord* ENMdekuArmedSpawn(const Fixed16* pos, int argument) {
   ActRecord* a = ENMcreate(s, at, argument);
   if (!a) return nullptr;
   a->kind = 0x30000000;
-  for (int i = 0; i < 3; i++) W(a, DKA_ORIGIN + i) = pos[i], W(a, DKA_TARGET + i) = pos[i];
-  W(a, DKA_TIMER) = 0;
-  W(a, ENM_STATE) = DKA_PATROL;
-  W(a, DKA_PATTERN) = 0;
+  for (int i = 0; i < 3; i++) ACTwordRef(a, DKA_ORIGIN + i) = pos[i], ACTwordRef(a, DKA_TARGET + i) = pos[i];
+  ACTwordRef(a, DKA_TIMER) = 0;
+  ACTwordRef(a, ENM_STATE) = DKA_PATROL;
+  ACTwordRef(a, DKA_PATTERN) = 0;
   ActRecord* arms[2] = {};
   for (int side = 0; side < 2; side++) {
     if (!(arms[side] = ENMdekuArm())) {
@@ -339,7 +337,7 @@ ActRecord* ENMdekuArmedSpawn(const Fixed16* pos, int argument) {
     }
     ActRecord* arm = arms[side];
     arm->pos[0] = a->pos[0] + (side ? 48 : -48) * PX, arm->pos[1] = a->pos[1], arm->pos[2] = a->pos[2] - 32 * PX;
-    W(arm, DKA_SIDE) = side;
+    ACTwordRef(arm, DKA_SIDE) = side;
     ENMlink(arm, DKU_BODY, a);
   }
   ActRecord* body = ENMdekuWithCore(a, ENMdekuArmedCore);
@@ -368,7 +366,7 @@ ActRecord* ENMdekuArm() {
   arm->onDamage = 0;
   arm->vulnMask = 0xFF740;
   arm->size[0] = 12, arm->size[1] = 30, arm->size[2] = 24;
-  W(arm, ENM_PHASE) = rnd(65535);
+  ACTwordRef(arm, ENM_PHASE) = rnd(65535);
   return arm;
 }
 
@@ -377,27 +375,27 @@ void ENMdekuArmExec(ActRecord* arm) {
   if (!body) return;
   // The arms tilt with the body's animation: left and right arms opposite in height.
   static const int32_t TILT[5][2] = {{0, 0}, {-2, -8}, {-4, -12}, {2, 8}, {4, 16}};
-  const int32_t side = W(arm, DKA_SIDE) & 1, index = std::clamp(W(body, ENM_ANIM_SET), 0, 4);
+  const int32_t side = ACTwordRef(arm, DKA_SIDE) & 1, index = std::clamp(ACTwordRef(body, ENM_ANIM_SET), 0, 4);
   const Fixed16 dx = TILT[index][0] * PX, dz = (side ? -1 : 1) * TILT[index][1] * PX;
-  if (W(body, ENM_MODE) == DKA_DYING && W(body, ENM_STATE) == 2) {
+  if (ACTwordRef(body, ENM_MODE) == DKA_DYING && ACTwordRef(body, ENM_STATE) == 2) {
     const Fixed16 g = MAPgroundUnder(arm->pos, arm->size, arm);
     if (arm->pos[2] < g) arm->pos[2] = g;
-    if (W(body, DKU_FRAMES) == 160) {
+    if (ACTwordRef(body, DKU_FRAMES) == 160) {
       ACTdelete(arm);
       return;
     }
   }
-  int32_t &pose = W(arm, DKA_POSE), &heldCount = W(arm, DKA_HELD_COUNT);
+  int32_t &pose = ACTwordRef(arm, DKA_POSE), &heldCount = ACTwordRef(arm, DKA_HELD_COUNT);
   const int32_t h = heldCount;
-  if (W(body, ENM_STATE) == DKA_PATROL && W(body, ENM_MODE) != DKA_HELD && h < 64 && h % 8 == 2 && h % 32 < 20)
+  if (ACTwordRef(body, ENM_STATE) == DKA_PATROL && ACTwordRef(body, ENM_MODE) != DKA_HELD && h < 64 && h % 8 == 2 && h % 32 < 20)
     armShot(arm, std::clamp(side ? pose : 4 - pose, 0, 4));
   arm->pos[0] -= (arm->pos[0] - body->pos[0] - dx + (side ? -56 : 56) * PX) / 2;
   arm->pos[2] -= (arm->pos[2] - body->pos[2] - dz - 32 * PX) / 6;
   arm->pos[1] = body->pos[1] + 32 * PX;
-  const int32_t wanted = 2 * std::clamp(W(body, DKA_PATTERN), 0, 2), before = pose;
-  if ((W(arm, DKA_ARM_FRAMES) & 7) == 7) pose += wanted > pose ? 1 : wanted < pose ? -1 : 0;
+  const int32_t wanted = 2 * std::clamp(ACTwordRef(body, DKA_PATTERN), 0, 2), before = pose;
+  if ((ACTwordRef(arm, DKA_ARM_FRAMES) & 7) == 7) pose += wanted > pose ? 1 : wanted < pose ? -1 : 0;
   heldCount = before == wanted ? heldCount + 1 : 0;
-  W(arm, DKA_ARM_FRAMES)++;
+  ACTwordRef(arm, DKA_ARM_FRAMES)++;
   UTLprintHex2(arm->scrX >> 16, (arm->scrY >> 16) + 20, uint32_t(heldCount));
   arm->chr = ChrNo(surface(body) | uint32_t(side ? 26 + 4 - pose : 26 + pose));
 }
@@ -411,15 +409,15 @@ void ENMdekuArmedCoreExec(ActRecord* c) { ENMdekuHiddenCoreExec(c, mirror); }
 void ENMdekuArmedCoreHit(ActRecord* c) {
   ActRecord* body = ENMdekuCoreBody(c);
   if (!body) return;
-  const int32_t bs = W(body, ENM_STATE);
-  if (W(body, ENM_MODE) != DKA_ACTIVE || (bs != DKA_BALL && bs != DKA_BURST) || !(c->result & 0x1000000)) {
+  const int32_t bs = ACTwordRef(body, ENM_STATE);
+  if (ACTwordRef(body, ENM_MODE) != DKA_ACTIVE || (bs != DKA_BALL && bs != DKA_BURST) || !(c->result & 0x1000000)) {
     c->result = 0;
     return;
   }
   c->hitInfo = 1;
   // The killing blow shows no digits and leaves the blow's bits; the body falls.
   if (ENMdekuCoreBlow(c, body, false, {6, 8, DKU_RISE_SIN})) return;
-  W(body, ENM_MODE) = DKA_DYING, W(body, ENM_STATE) = 0;
+  ACTwordRef(body, ENM_MODE) = DKA_DYING, ACTwordRef(body, ENM_STATE) = 0;
   c->kind = 0;
   c->flags &= ~ACT_DRAWN;
 }

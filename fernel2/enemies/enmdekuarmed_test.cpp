@@ -18,7 +18,6 @@
 namespace {
 
 using enmtest::PX;
-using enmtest::W;
 
 struct Armed : enmtest::Deku {
   ActRecord* armed() { return spawn(0x1020, 320, 240, 128); }
@@ -27,7 +26,7 @@ struct Armed : enmtest::Deku {
   ActRecord* charging(int32_t st, int32_t timer) {
     ActRecord* a = armed();
     run(1);
-    W(a, ENM_STATE) = st, W(a, DKA_TIMER) = timer;
+    ACTwordRef(a, ENM_STATE) = st, ACTwordRef(a, DKA_TIMER) = timer;
     events();
     return a;
   }
@@ -46,11 +45,11 @@ TEST_F(Armed, ChargesItsFirstAttackOnItsFirstActiveFrame) {
   EXPECT_EQ(two[0]->onDamage, 0u);
   EXPECT_EQ(ACTlistOf(core(a)), 4);
   run(1);
-  EXPECT_TRUE(W(a, ENM_STATE) == DKA_BALL || W(a, ENM_STATE) == DKA_BURST);
-  EXPECT_EQ(W(a, DKA_TIMER), 120);
+  EXPECT_TRUE(ACTwordRef(a, ENM_STATE) == DKA_BALL || ACTwordRef(a, ENM_STATE) == DKA_BURST);
+  EXPECT_EQ(ACTwordRef(a, DKA_TIMER), 120);
   auto all = events();
   EXPECT_EQ(pick(all, "se")[0].args[0], 28);
-  EXPECT_EQ(W(core(a), ENM_MODE), DKH_OPENING);
+  EXPECT_EQ(ACTwordRef(core(a), ENM_MODE), DKH_OPENING);
   // The hidden core shows through a one-frame copy 32 px above the body's base.
   auto copies = enmtest::actors(5, EFFexpire);
   ASSERT_EQ(copies.size(), 1u);
@@ -66,7 +65,7 @@ TEST_F(Armed, TheCoreTakesBlowsFromTheNorthOnlyWhileCharging) {
   EXPECT_EQ(blow(c, 40, 0x1000300), 1u);
   EXPECT_EQ(ENMhp(a), 5);
   EXPECT_EQ(pick(events(), "digits")[0].args[0], 10);
-  W(a, ENM_STATE) = DKA_PAUSE;
+  ACTwordRef(a, ENM_STATE) = DKA_PAUSE;
   EXPECT_EQ(blow(c, 40, 0x1000300), 2u);
   EXPECT_EQ(ENMhp(a), 5);
   // The body strikes sparks only.
@@ -90,10 +89,10 @@ TEST_F(Armed, TheBurstChargeSendsEmbersGlowsAndEightWaveShots) {
   }
   EXPECT_EQ(embers, 53);  // odd timers 105 down to 1
   EXPECT_EQ(glows, 6);
-  EXPECT_EQ(W(a, ENM_STATE), DKA_PAUSE);
-  EXPECT_EQ(W(a, DKA_TIMER), 16);
-  EXPECT_GE(W(a, DKA_LEGS), 6);
-  EXPECT_LE(W(a, DKA_LEGS), 9);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), DKA_PAUSE);
+  EXPECT_EQ(ACTwordRef(a, DKA_TIMER), 16);
+  EXPECT_GE(ACTwordRef(a, DKA_LEGS), 6);
+  EXPECT_LE(ACTwordRef(a, DKA_LEGS), 9);
   ASSERT_EQ(waves.size(), 8u);
 }
 
@@ -118,17 +117,17 @@ TEST_F(Armed, WaveShotsLeaveByTheirTableAndSwayEverLess) {
     // Its first frame has run: one sway step of the start angle.
     EXPECT_EQ(s->vel[0], int32_t(int64_t(MTHsin(t.s)) * t.amp / 100)) << i;
     EXPECT_EQ(s->vel[1], t.v);
-    EXPECT_EQ(W(s, DKA_SWAY_ANGLE), int32_t((t.s + uint32_t(t.d * t.w)) & 0xFFFF));
-    EXPECT_EQ(W(s, DKA_SWAY_STEP), t.w * 98 / 100);
+    EXPECT_EQ(ACTwordRef(s, DKA_SWAY_ANGLE), int32_t((t.s + uint32_t(t.d * t.w)) & 0xFFFF));
+    EXPECT_EQ(ACTwordRef(s, DKA_SWAY_STEP), t.w * 98 / 100);
     EXPECT_EQ(s->pos[0], x + s->vel[0]);
     EXPECT_EQ(s->pos[1], y + 16 * PX + t.v);
     EXPECT_EQ(s->pos[2], z + t.h * PX);
   }
   // Decaying by 2 % a frame the sway step ends up 0: the shot drifts straight.
   ActRecord* s = waves[0].made;
-  W(s, DKA_SWAY_STEP) = 40;
+  ACTwordRef(s, DKA_SWAY_STEP) = 40;
   run(60);
-  EXPECT_EQ(W(s, DKA_SWAY_STEP), 0);
+  EXPECT_EQ(ACTwordRef(s, DKA_SWAY_STEP), 0);
 }
 
 TEST_F(Armed, TheBallLeavesAtTimer5AndTheBodyPatrolsAgain) {
@@ -145,24 +144,24 @@ TEST_F(Armed, TheBallLeavesAtTimer5AndTheBodyPatrolsAgain) {
   EXPECT_EQ(b->pos[2], z + 32 * PX);
   EXPECT_EQ(b->size[0], 22);
   run(5);
-  EXPECT_EQ(W(a, ENM_STATE), DKA_PATROL);
-  const int32_t legs = W(a, DKA_LEGS);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), DKA_PATROL);
+  const int32_t legs = ACTwordRef(a, DKA_LEGS);
   EXPECT_GE(legs, 6);
   EXPECT_LE(legs, 9);
   // Patrol: a sway of up to 1.5 px a frame, at most 6 px a frame along x, legs of 64 px
   // or more within 128 px of the origin, and the next attack when the legs run out.
-  for (int f = 0; f < 3000 && W(a, ENM_STATE) == DKA_PATROL; f++) {
-    const Fixed16 was = W(a, DKA_TARGET);
+  for (int f = 0; f < 3000 && ACTwordRef(a, ENM_STATE) == DKA_PATROL; f++) {
+    const Fixed16 was = ACTwordRef(a, DKA_TARGET);
     run(1);
     EXPECT_LE(std::abs(a->vel[1]), 0x18000);
     EXPECT_LE(std::abs(a->vel[0]), 6 * PX);
-    if (W(a, DKA_TARGET) != was) {
-      EXPECT_GE(std::abs(W(a, DKA_TARGET) - a->pos[0]), 64 * PX);
-      EXPECT_LE(std::abs(W(a, DKA_TARGET) - W(a, DKA_ORIGIN)), 128 * PX);
+    if (ACTwordRef(a, DKA_TARGET) != was) {
+      EXPECT_GE(std::abs(ACTwordRef(a, DKA_TARGET) - a->pos[0]), 64 * PX);
+      EXPECT_LE(std::abs(ACTwordRef(a, DKA_TARGET) - ACTwordRef(a, DKA_ORIGIN)), 128 * PX);
     }
   }
-  EXPECT_NE(W(a, ENM_STATE), DKA_PATROL);
-  EXPECT_EQ(W(a, DKA_LEGS), 0);
+  EXPECT_NE(ACTwordRef(a, ENM_STATE), DKA_PATROL);
+  EXPECT_EQ(ACTwordRef(a, DKA_LEGS), 0);
 }
 
 TEST_F(Armed, HeldItFiresOneBurstAndWaits) {
@@ -176,22 +175,22 @@ TEST_F(Armed, HeldItFiresOneBurstAndWaits) {
     waves += int(pick(all, "ENMdekuWave").size());
     for (const auto& e : pick(all, "se"))
       if (e.args[0] == 28) sounds28.push_back(f);
-    EXPECT_EQ(W(a, ENM_MODE), DKA_HELD);
+    EXPECT_EQ(ACTwordRef(a, ENM_MODE), DKA_HELD);
   }
   EXPECT_EQ(waves, 8);
   EXPECT_EQ(sounds28, (std::vector<int>{30 + 30}));  // charging from frame 30, the sound at timer 90
-  EXPECT_EQ(W(a, ENM_STATE), DKA_BURST);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), DKA_BURST);
   EXPECT_TRUE(pick(events(), "ENMdekuArmShot").empty());
   // Released, it goes on from that state.
   gsqGame.vars[GV_ENM_FLAGS] = 0;
   run(1);
-  EXPECT_EQ(W(a, ENM_MODE), DKA_ACTIVE);
-  EXPECT_EQ(W(a, ENM_STATE), DKA_PAUSE);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), DKA_ACTIVE);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), DKA_PAUSE);
 }
 
 TEST_F(Armed, ItsAnimationFollowsItsSpeedAlongX) {
   ActRecord* a = armed();
-  W(a, ENM_MODE) = 3;  // no mode of its own: it only moves and animates
+  ACTwordRef(a, ENM_MODE) = 3;  // no mode of its own: it only moves and animates
   // 1.0 is still; exactly 2.0 either way keeps what was shown.
   const struct {
     Fixed16 vx;
@@ -200,9 +199,9 @@ TEST_F(Armed, ItsAnimationFollowsItsSpeedAlongX) {
                {0x28000, 0, 4},     {-0x18000, 0, 1},    {-2 * PX, 4, 4},     {-0x28000, 0, 2}};
   for (const auto& c : cases) {
     a->vel[0] = c.vx;
-    W(a, ENM_ANIM_SET) = c.before;
+    ACTwordRef(a, ENM_ANIM_SET) = c.before;
     run(1);
-    EXPECT_EQ(W(a, ENM_ANIM_SET), c.set) << c.vx << " " << c.before;
+    EXPECT_EQ(ACTwordRef(a, ENM_ANIM_SET), c.set) << c.vx << " " << c.before;
     EXPECT_EQ(a->chr & 0xFFFF, uint32_t(c.set));
     a->pos[0] = 320 * PX;
   }
@@ -210,12 +209,12 @@ TEST_F(Armed, ItsAnimationFollowsItsSpeedAlongX) {
 
 TEST_F(Armed, WalksTheArmPatternWhilePatrolling) {
   ActRecord* a = armed();
-  W(a, DKA_LEGS) = 100000, W(a, DKA_TARGET) = a->pos[0] + 100 * PX;  // no attack
+  ACTwordRef(a, DKA_LEGS) = 100000, ACTwordRef(a, DKA_TARGET) = a->pos[0] + 100 * PX;  // no attack
   std::vector<std::pair<int, int32_t>> changes;
   int32_t last = 0;
   for (int f = 1; f <= 700; f++) {
     run(1);
-    if (W(a, DKA_PATTERN) != last) changes.push_back({f, last = W(a, DKA_PATTERN)});
+    if (ACTwordRef(a, DKA_PATTERN) != last) changes.push_back({f, last = ACTwordRef(a, DKA_PATTERN)});
   }
   // The next pair's pattern when the current pair's frames are up.
   const std::vector<std::pair<int, int32_t>> want = {{256, 2}, {384, 0}, {448, 2}, {512, 1}, {640, 0}};
@@ -224,7 +223,7 @@ TEST_F(Armed, WalksTheArmPatternWhilePatrolling) {
 
 TEST_F(Armed, ArmsFollowWithTheirTiltAndThrowFansAtHeldCounts) {
   ActRecord* a = armed();
-  W(a, ENM_MODE) = DKA_RESTING, W(a, DKA_TIMER) = 100000;  // still, animation 1
+  ACTwordRef(a, ENM_MODE) = DKA_RESTING, ACTwordRef(a, DKA_TIMER) = 100000;  // still, animation 1
   run(80);
   auto two = arms();
   ASSERT_EQ(two.size(), 2u);
@@ -239,13 +238,13 @@ TEST_F(Armed, ArmsFollowWithTheirTiltAndThrowFansAtHeldCounts) {
     uint32_t left, right;
   } fans[] = {{0, 0x6000, 0x2000}, {1, 0x4000, 0x4000}, {2, 0x2000, 0x6000}};
   for (const auto& f : fans) {
-    W(a, DKA_PATTERN) = f.pattern;
-    for (ActRecord* arm : two) W(arm, DKA_POSE) = 2 * f.pattern, W(arm, DKA_HELD_COUNT) = 0;
+    ACTwordRef(a, DKA_PATTERN) = f.pattern;
+    for (ActRecord* arm : two) ACTwordRef(arm, DKA_POSE) = 2 * f.pattern, ACTwordRef(arm, DKA_HELD_COUNT) = 0;
     events();
     std::vector<int32_t> at;
     std::vector<enmfield::Event> shots;
     for (int n = 0; n < 100; n++) {
-      const int32_t h = W(two[0], DKA_HELD_COUNT);
+      const int32_t h = ACTwordRef(two[0], DKA_HELD_COUNT);
       run(1);
       auto made = pick(events(), "ENMdekuArmShot");
       if (!made.empty()) at.push_back(h);
@@ -259,9 +258,9 @@ TEST_F(Armed, ArmsFollowWithTheirTiltAndThrowFansAtHeldCounts) {
     EXPECT_EQ(shots[1].vel[1], MTHsin(f.right) * 8);
   }
   // None while it attacks.
-  W(a, ENM_STATE) = DKA_BURST;
-  for (ActRecord* arm : two) W(arm, DKA_HELD_COUNT) = 0;
-  W(a, ENM_MODE) = DKA_ACTIVE, W(a, DKA_TIMER) = 200;
+  ACTwordRef(a, ENM_STATE) = DKA_BURST;
+  for (ActRecord* arm : two) ACTwordRef(arm, DKA_HELD_COUNT) = 0;
+  ACTwordRef(a, ENM_MODE) = DKA_ACTIVE, ACTwordRef(a, DKA_TIMER) = 200;
   events();
   run(60);
   EXPECT_TRUE(pick(events(), "ENMdekuArmShot").empty());
@@ -277,7 +276,7 @@ TEST_F(Armed, ItsKillDropsItWaits45FramesAndCollapsesArmsFirst) {
   const uint32_t armSerial = ACTserial(two[0]);
   EXPECT_EQ(blow(c, 5, 0x1000300), 1u);
   EXPECT_EQ(c->result, 0x1000300);
-  EXPECT_EQ(W(a, ENM_MODE), DKA_DYING);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), DKA_DYING);
   auto all = events();
   EXPECT_TRUE(pick(all, "digits").empty());
   EXPECT_EQ(pick(all, "reward")[0].made, a);
@@ -289,12 +288,12 @@ TEST_F(Armed, ItsKillDropsItWaits45FramesAndCollapsesArmsFirst) {
   // It falls faster and faster, at most 16 px a frame, onto the ground.
   Fixed16 fastest = 0;
   int f = 0;
-  while (W(a, ENM_STATE) == 0 && f < 100) run(1), f++, fastest = std::min(fastest, a->vel[2]);
+  while (ACTwordRef(a, ENM_STATE) == 0 && f < 100) run(1), f++, fastest = std::min(fastest, a->vel[2]);
   EXPECT_EQ(a->pos[2], 0);
   EXPECT_EQ(fastest, -16 * PX);
   EXPECT_EQ(pick(events(), "shake").back().args, (std::vector<int32_t>{0, 6}));
   run(45);
-  EXPECT_EQ(W(a, ENM_STATE), 2);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), 2);
   run(159);
   EXPECT_TRUE(live(two[0], armSerial));
   run(1);

@@ -16,7 +16,6 @@
 namespace {
 
 using enmtest::PX;
-using enmtest::W;
 
 struct Hover : enmtest::Deku {
   ActRecord* hover(int z = 256, int argument = 0) { return spawn(0x1010, 320, 240, z, argument); }
@@ -25,9 +24,9 @@ struct Hover : enmtest::Deku {
     ActRecord* a = hover(128);
     run(1);
     EXPECT_EQ(blow(a, 10, 0x400), 2u);
-    for (int f = 0; f < 200 && W(a, ENM_MODE) != DKH_DOWN; f++) run(1);
+    for (int f = 0; f < 200 && ACTwordRef(a, ENM_MODE) != DKH_DOWN; f++) run(1);
     run(1);
-    EXPECT_EQ(W(core(a), ENM_MODE), DKH_OPEN);
+    EXPECT_EQ(ACTwordRef(core(a), ENM_MODE), DKH_OPEN);
     return a;
   }
 };
@@ -38,23 +37,23 @@ TEST_F(Hover, SpawnsHeldAtAQuarterOfItsHeightThenBobsUnderIt) {
   ActRecord* c = core(a);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(a->pos[2], 64 * PX);
-  EXPECT_EQ(W(a, DKH_HOME_Z), 256 * PX);
-  EXPECT_EQ(W(a, DKH_TIMER), 480);
+  EXPECT_EQ(ACTwordRef(a, DKH_HOME_Z), 256 * PX);
+  EXPECT_EQ(ACTwordRef(a, DKH_TIMER), 480);
   EXPECT_EQ(a->vulnMask, 0xFF740u);
   EXPECT_EQ(c->pos[2], 64 * PX);
-  EXPECT_EQ(W(c, 107), 32 * PX);
+  EXPECT_EQ(ACTwordRef(c, 107), 32 * PX);
   run(3);
-  EXPECT_EQ(W(a, ENM_MODE), DKH_HELD);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), DKH_HELD);
   EXPECT_GT(a->pos[2], 64 * PX);  // the height keeping runs while held
   gsqGame.vars[GV_ENM_FLAGS] = 0;
   run(1);
-  EXPECT_EQ(W(a, ENM_MODE), DKH_FLYING);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), DKH_FLYING);
   Fixed16 low = 0x7FFFFFFF, high = 0;
   for (int f = 0; f < 600; f++) {
     run(1);
     if (f >= 200) low = std::min(low, a->pos[2]), high = std::max(high, a->pos[2]);
-    EXPECT_LE(std::abs(W(a, DKH_TARGET) - W(a, DKH_ORIGIN)), 240 * PX);
-    EXPECT_LE(std::abs(W(a, DKH_TARGET + 1) - W(a, DKH_ORIGIN + 1)), 120 * PX);
+    EXPECT_LE(std::abs(ACTwordRef(a, DKH_TARGET) - ACTwordRef(a, DKH_ORIGIN)), 240 * PX);
+    EXPECT_LE(std::abs(ACTwordRef(a, DKH_TARGET + 1) - ACTwordRef(a, DKH_ORIGIN + 1)), 120 * PX);
     EXPECT_EQ(c->pos[0], a->pos[0]);
   }
   // The bob swings below the home height: lifted below 224 px, sinking above it.
@@ -74,7 +73,7 @@ TEST_F(Hover, ItsStartHeightIsAQuarterTruncatedTowardZero) {
   ActRecord* a = ENMdekuHoverSpawn(at, 0);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->pos[2], -0xC000);
-  EXPECT_EQ(W(a, DKH_HOME_Z), -0x30001);
+  EXPECT_EQ(ACTwordRef(a, DKH_HOME_Z), -0x30001);
 }
 
 TEST_F(Hover, DropsTwoSeedsAtATargetAfter120FramesOrMore) {
@@ -99,43 +98,43 @@ TEST_F(Hover, OnlyA0x400BlowBringsItDownToLie180FramesAt32Px) {
     run(1);
     // Other blows strike sparks; a guarded body ignores every blow.
     EXPECT_EQ(blow(a, 10, 0x300), 2u);
-    EXPECT_EQ(W(a, ENM_STATE), DKH_ROAM);
-    W(a, DKH_GUARD) = 1;
+    EXPECT_EQ(ACTwordRef(a, ENM_STATE), DKH_ROAM);
+    ACTwordRef(a, DKH_GUARD) = 1;
     blow(a, 10, 0x400);
-    EXPECT_EQ(W(a, ENM_STATE), DKH_ROAM);
-    W(a, DKH_GUARD) = 0;
+    EXPECT_EQ(ACTwordRef(a, ENM_STATE), DKH_ROAM);
+    ACTwordRef(a, DKH_GUARD) = 0;
     events();
     blow(a, 10, 0x400);
-    EXPECT_EQ(W(a, ENM_STATE), DKH_DESCEND);
-    EXPECT_EQ(W(a, DKH_TIMER), 60);
+    EXPECT_EQ(ACTwordRef(a, ENM_STATE), DKH_DESCEND);
+    EXPECT_EQ(ACTwordRef(a, DKH_TIMER), 60);
     EXPECT_EQ(pick(events(), "EFFdust").size(), 15u);
     blow(a, 10, 0x400);  // no longer roaming: nothing
-    EXPECT_EQ(W(a, DKH_TIMER), 60);
+    EXPECT_EQ(ACTwordRef(a, DKH_TIMER), 60);
     // Held, it is brought down as well, but the hold keeps it up until it ends.
     gsqGame.vars[GV_ENM_FLAGS] = GV_ENM_HOLD_BIT;
-    W(a, ENM_MODE) = DKH_HELD, W(a, ENM_STATE) = DKH_ROAM;
+    ACTwordRef(a, ENM_MODE) = DKH_HELD, ACTwordRef(a, ENM_STATE) = DKH_ROAM;
     blow(a, 10, 0x400);
-    EXPECT_EQ(W(a, ENM_MODE), DKH_FLYING);
-    EXPECT_EQ(W(a, ENM_STATE), DKH_DESCEND);
+    EXPECT_EQ(ACTwordRef(a, ENM_MODE), DKH_FLYING);
+    EXPECT_EQ(ACTwordRef(a, ENM_STATE), DKH_DESCEND);
     const Fixed16 z = a->pos[2];
     run(40);
-    EXPECT_EQ(W(a, ENM_MODE), DKH_HELD);
-    EXPECT_EQ(W(a, ENM_STATE), DKH_DESCEND);
-    EXPECT_EQ(W(a, DKH_TIMER), 60);
+    EXPECT_EQ(ACTwordRef(a, ENM_MODE), DKH_HELD);
+    EXPECT_EQ(ACTwordRef(a, ENM_STATE), DKH_DESCEND);
+    EXPECT_EQ(ACTwordRef(a, DKH_TIMER), 60);
     EXPECT_GT(a->pos[2], z) << m;  // kept up by the height keeping
     gsqGame.vars[GV_ENM_FLAGS] = 0;
     events();
     int f = 0;
-    while (W(a, ENM_MODE) != DKH_DOWN && f < 300) run(1), f++;
+    while (ACTwordRef(a, ENM_MODE) != DKH_DOWN && f < 300) run(1), f++;
     EXPECT_EQ(a->pos[2], 32 * PX) << m;
-    EXPECT_EQ(W(a, DKH_TIMER), 180);
+    EXPECT_EQ(ACTwordRef(a, DKH_TIMER), 180);
     auto all = events();
     EXPECT_EQ(pick(all, "shake").back().args, (std::vector<int32_t>{0, 6}));
     EXPECT_EQ(pick(all, "se").back().args[0], 66);
     run(180);
-    EXPECT_EQ(W(a, ENM_MODE), DKH_FLYING);
-    EXPECT_EQ(W(a, ENM_STATE), DKH_RISE);
-    while (W(a, ENM_STATE) == DKH_RISE && f < 600) run(1), f++;
+    EXPECT_EQ(ACTwordRef(a, ENM_MODE), DKH_FLYING);
+    EXPECT_EQ(ACTwordRef(a, ENM_STATE), DKH_RISE);
+    while (ACTwordRef(a, ENM_STATE) == DKH_RISE && f < 600) run(1), f++;
     EXPECT_GE(a->pos[2], 128 * PX) << m;
     EXPECT_LT(a->pos[2], 160 * PX) << m;
     ACTdeleteList(3);
@@ -154,11 +153,11 @@ TEST_F(Hover, ACountedCoreBlowSendsItUpAndTheKillShowsNoDigits) {
   events();
   EXPECT_EQ(blow(c, 7, 0x1000300), 0u);
   EXPECT_EQ(ENMhp(a), 8);
-  EXPECT_EQ(W(a, ENM_MODE), DKH_FLYING);
-  EXPECT_EQ(W(a, ENM_STATE), DKH_RISE);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), DKH_FLYING);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), DKH_RISE);
   EXPECT_EQ(pick(events(), "digits")[0].args[0], 7);
   run(1);
-  EXPECT_EQ(W(c, ENM_MODE), DKH_CLOSING);
+  EXPECT_EQ(ACTwordRef(c, ENM_MODE), DKH_CLOSING);
   // Flying, the core takes nothing.
   EXPECT_EQ(blow(c, 7, 0x1000300), 2u);
   EXPECT_EQ(ENMhp(a), 8);
@@ -171,7 +170,7 @@ TEST_F(Hover, ACountedCoreBlowSendsItUpAndTheKillShowsNoDigits) {
   EXPECT_EQ(blow(d, 5, 0x1000300), 0u);
   EXPECT_EQ(d->result, 0x1000300);  // left as it was
   EXPECT_EQ(ENMhp(b), 0);
-  EXPECT_EQ(W(b, ENM_MODE), DKH_COLLAPSING);
+  EXPECT_EQ(ACTwordRef(b, ENM_MODE), DKH_COLLAPSING);
   EXPECT_EQ(d->kind, 0u);
   auto all = events();
   EXPECT_TRUE(pick(all, "digits").empty());
@@ -180,12 +179,12 @@ TEST_F(Hover, ACountedCoreBlowSendsItUpAndTheKillShowsNoDigits) {
   // Already at 32 px it lands at once without a sound, then collapses over 165 frames.
   run(1);
   all = events();
-  EXPECT_EQ(W(b, ENM_STATE), 1);
+  EXPECT_EQ(ACTwordRef(b, ENM_STATE), 1);
   EXPECT_EQ(pick(all, "shake").back().args, (std::vector<int32_t>{0, 6}));
   for (const auto& e : pick(all, "se")) EXPECT_NE(e.args[0], 66);
   run(164);
   EXPECT_TRUE(live(b, serial));
-  EXPECT_EQ(W(d, ENM_MODE), DKH_DEAD);
+  EXPECT_EQ(ACTwordRef(d, ENM_MODE), DKH_DEAD);
   run(1);
   EXPECT_FALSE(live(b, serial));
 }
@@ -198,7 +197,7 @@ TEST_F(Hover, SeedsWaitTillAge15AndBurstIntoAPlusOrAnX) {
   for (const auto& c : cases) {
     ActRecord* s = ENMdekuSeed();
     enmtest::Field::place(s, 200, 200, 0);  // already on the ground
-    W(s, DKH_KIND) = c.kind;
+    ACTwordRef(s, DKH_KIND) = c.kind;
     events();
     run(14);
     EXPECT_TRUE(pick(events(), "ENMdekuSeedShot").empty());
@@ -212,7 +211,7 @@ TEST_F(Hover, SeedsWaitTillAge15AndBurstIntoAPlusOrAnX) {
       ActRecord* shot = shots[size_t(k)].made;
       EXPECT_EQ(shot->vel[0], MTHcos(c.angles[k]) * 4) << c.kind << " " << k;
       EXPECT_EQ(shot->vel[1], MTHsin(c.angles[k]) * 4);
-      EXPECT_EQ(W(shot, DKH_DIRECTION), k);
+      EXPECT_EQ(ACTwordRef(shot, DKH_DIRECTION), k);
       EXPECT_EQ(shot->chr & 0xFFFF, uint32_t(63 + c.kind));
     }
     ACTdeleteList(5);
@@ -249,7 +248,7 @@ TEST_F(Hover, SeedShotsStrikeInsideThePlayersBoxShrunkBy2Px) {
     ActRecord* p = player(200 + c.dx, 200);
     ActRecord* s = ENMdekuSeedShot();
     enmtest::Field::place(s, 200, 200, 10);
-    W(s, DKH_KIND) = c.kind, W(s, DKH_DIRECTION) = c.k;
+    ACTwordRef(s, DKH_KIND) = c.kind, ACTwordRef(s, DKH_DIRECTION) = c.k;
     enmfield::standInBlows.clear();
     run(1);
     if (c.bits) {

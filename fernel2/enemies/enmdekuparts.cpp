@@ -17,8 +17,7 @@
 
 namespace {
 
-int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
-Fixed16* vec(ActRecord* a, int word) { return reinterpret_cast<Fixed16*>(&W(a, word)); }
+Fixed16* vec(ActRecord* a, int word) { return reinterpret_cast<Fixed16*>(&ACTwordRef(a, word)); }
 
 constexpr Fixed16 PX = 0x10000;
 constexpr int EMBER_TRAIL = 131, EMBER_LIFE = 132, PUFF_LIFE = 134, SMOKE_SET = 74;
@@ -33,8 +32,8 @@ void ENMdekuEmbers(const ActRecord* at, int n, int32_t trail, bool wide) {
     if (!e) break;
     for (int k = 0; k < 2; k++) e->vel[k] = wide ? (rnd(256) - 128) << 12 : (rnd(256) - 128) * 1536;
     e->vel[2] = rnd(256) * 6144 + 2 * PX;
-    W(e, EMBER_TRAIL) = trail;
-    if (wide) W(e, EMBER_LIFE) = 60 + rnd(30);
+    ACTwordRef(e, EMBER_TRAIL) = trail;
+    if (wide) ACTwordRef(e, EMBER_LIFE) = 60 + rnd(30);
   }
 }
 
@@ -70,7 +69,7 @@ bool ENMdekuCoreBlow(ActRecord* core, ActRecord* body, bool digitsOnKill, const 
 
 void ENMdekuKill(ActRecord* body) {
   PLYkillReward(body);
-  int32_t& live = gsqGame.vars[GV_ENM_SLOT_LIVE + (W(body, ENM_WORD_SLOT) & 7)];
+  int32_t& live = gsqGame.vars[GV_ENM_SLOT_LIVE + (ACTwordRef(body, ENM_WORD_SLOT) & 7)];
   if (live > 0) live--;
 }
 
@@ -84,7 +83,7 @@ void ENMdekuDustRing(const ActRecord* at, const EnmDekuRing& ring, int32_t delay
     d->pos[0] = at->pos[0], d->pos[1] = at->pos[1] - 16 * PX, d->pos[2] = at->pos[2] + 64 * PX;
     d->vel[0] = c * ring.cx, d->vel[1] = s * ring.sy;
     d->vel[2] = ring.rise == DKU_RISE_COS ? c : ring.rise == DKU_RISE_SIN ? s * 3 / 2 : 0;
-    W(d, EFF_TIMER) = std::abs(i - 8) * 2 + delay;
+    ACTwordRef(d, EFF_TIMER) = std::abs(i - 8) * 2 + delay;
   }
 }
 
@@ -100,7 +99,7 @@ void ENMdekuKillBurst(const ActRecord* core, const EnmDekuRing& ring2) {
 }
 
 bool ENMdekuCollapse(ActRecord* body) {
-  const int32_t t = W(body, DKU_FRAMES);
+  const int32_t t = ACTwordRef(body, DKU_FRAMES);
   const Fixed16* at = body->pos;
   if (t < 160)
     if (ActRecord* p = EFFpuff(2)) {
@@ -110,7 +109,7 @@ bool ENMdekuCollapse(ActRecord* body) {
       p->vel[0] = (rnd(256) - 128) << 9;
       p->vel[1] = (rnd(256) - 128) << 9;
       p->vel[2] = (256 + rnd(256)) << 10;
-      W(p, PUFF_LIFE) = 45 + rnd(25);
+      ACTwordRef(p, PUFF_LIFE) = 45 + rnd(25);
       p->scaleX = p->scaleY = (512 - rnd(256)) * 64;
       p->blend = 128 + rnd(80);
     }
@@ -121,14 +120,14 @@ bool ENMdekuCollapse(ActRecord* body) {
       ActRecord* s = EFFsmoke();
       if (!s) break;
       s->chr = ChrNo(37u << 16 | 96);
-      W(s, SMOKE_SET) = 9;
+      ACTwordRef(s, SMOKE_SET) = 9;
       s->pos[0] = at[0] + ((rnd(256) - 128) << 13);
       s->pos[1] = at[1] - ((rnd(256) + 128) << 13);
       s->pos[2] = at[2];
       s->vel[0] = rnd(65536) * 3 - 65536;
       s->vel[1] = rnd(65536) * 2 - 65536;
       s->vel[2] = rnd(65536) / 2;
-      W(s, EFF_TIMER) = rnd(8);
+      ACTwordRef(s, EFF_TIMER) = rnd(8);
     }
   }
   if (t == 160) SCRfade(2 * PX, PX, 30, 0);
@@ -146,7 +145,7 @@ void ENMdekuMove(ActRecord* a, const EnmDekuMove& rule) {
   const Fixed16 byCarry[3] = {carry[0], carry[1], rule.carryZ ? carry[2] : 0};
   move(a->pos, byCarry, a->size, a);
   for (int i = 0; i < 3; i++) by[i] = Fixed16(uint32_t(a->vel[i]) + uint32_t(knock[i]));
-  W(a, ENM_AIR) = move(a->pos, by, a->size, a) ? W(a, ENM_AIR) + 1 : 0;
+  ACTwordRef(a, ENM_AIR) = move(a->pos, by, a->size, a) ? ACTwordRef(a, ENM_AIR) + 1 : 0;
   for (int i = 0; i < 3; i++)
     moved[i] = Fixed16(uint32_t(a->pos[i]) - uint32_t(kept[i]) + uint32_t(a->vel[i]) - uint32_t(keptVel[i])), carry[i] = 0;
   // Blocked short of where the velocity led: slip round the corner next frame.
@@ -154,14 +153,14 @@ void ENMdekuMove(ActRecord* a, const EnmDekuMove& rule) {
       a->pos[1] != Fixed16(uint32_t(kept[1]) + uint32_t(keptVel[1])))
     MAPslideCorner(a->pos, a->vel, a->size, carry, a);
   const int32_t sunk = MAPstandOnObjects(a);
-  if (sunk == 0) W(a, ENM_AIR) = 0;
+  if (sunk == 0) ACTwordRef(a, ENM_AIR) = 0;
   if (sunk > 0) a->pos[2] = std::max(Fixed16(a->pos[2] - sunk), MAPgroundUnder(a->pos, a->size, a));
   ActRecord* on = MAPfindPlatform(a->pos, a->size, a, nullptr);
   ActRecord* old = on ? nullptr : MAPplatformOf(a);
   if (on) {
     MAPaddPassenger(a, on);
     on->contact |= 2;
-    for (int i = 0; i < 3; i++) carry[i] = Fixed16(uint32_t(W(on, ENM_MOVED + i)) + uint32_t(carry[i]));
+    for (int i = 0; i < 3; i++) carry[i] = Fixed16(uint32_t(ACTwordRef(on, ENM_MOVED + i)) + uint32_t(carry[i]));
   }
   if (old) MAPremovePassenger(a, old);
   const Fixed16 g = MAPgroundUnder(a->pos, a->size, a);

@@ -17,13 +17,12 @@
 namespace {
 
 using enmtest::PX;
-using enmtest::W;
 
 struct Parts : enmtest::Deku {
   // A Deku with its core open.
   ActRecord* opened() {
     ActRecord* a = spawn(0x1000);
-    W(a, ENM_MODE) = DKU_OPENED, W(core(a), ENM_MODE) = DKU_CORE_OPEN, W(core(a), ENM_FLINCH) = 500;
+    ACTwordRef(a, ENM_MODE) = DKU_OPENED, ACTwordRef(core(a), ENM_MODE) = DKU_CORE_OPEN, ACTwordRef(core(a), ENM_FLINCH) = 500;
     return a;
   }
 };
@@ -49,7 +48,7 @@ TEST_F(Parts, DamageEqualToTheHpKillsRewardsFromTheBodyAndBursts) {
   events();
   EXPECT_EQ(blow(c, 10, 0x300), 0u);
   EXPECT_EQ(ENMhp(a), 0);
-  EXPECT_EQ(W(a, ENM_MODE), DKU_COLLAPSING);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), DKU_COLLAPSING);
   auto all = events();
   auto reward = pick(all, "reward");
   ASSERT_EQ(reward.size(), 1u);
@@ -60,9 +59,9 @@ TEST_F(Parts, DamageEqualToTheHpKillsRewardsFromTheBodyAndBursts) {
   EXPECT_EQ(pick(all, "digits")[0].args[0], 10);
   auto dust = pick(all, "EFFdust");
   ASSERT_EQ(dust.size(), 30u);
-  EXPECT_EQ(W(dust[0].made, EFF_TIMER), 16);  // |0 - 8| x 2
-  EXPECT_EQ(W(dust[8].made, EFF_TIMER), 0);
-  EXPECT_EQ(W(dust[15].made, EFF_TIMER), 41);  // the second ring, 25 frames on
+  EXPECT_EQ(ACTwordRef(dust[0].made, EFF_TIMER), 16);  // |0 - 8| x 2
+  EXPECT_EQ(ACTwordRef(dust[8].made, EFF_TIMER), 0);
+  EXPECT_EQ(ACTwordRef(dust[15].made, EFF_TIMER), 41);  // the second ring, 25 frames on
   EXPECT_EQ(dust[0].pos[2], c->pos[2] + 64 * PX);
   const size_t embers = pick(all, "EFFemberDrop").size();
   EXPECT_GE(embers, 8u);
@@ -85,7 +84,7 @@ TEST_F(Parts, TheCollapseBrightensHidesAndFreesBodyAndCore) {
   const uint32_t bodySerial = ACTserial(a), coreSerial = ACTserial(c);
   blow(c, 10, 0x300);  // the first of two killing blows
   blow(c, 10, 0x300);
-  ASSERT_EQ(W(a, ENM_MODE), DKU_COLLAPSING);
+  ASSERT_EQ(ACTwordRef(a, ENM_MODE), DKU_COLLAPSING);
   events();
   std::vector<std::pair<int, std::vector<int32_t>>> fades;
   int hidden = 0, gone = 0, coreGone = 0, puffs = 0;
@@ -126,7 +125,7 @@ TEST_F(Parts, ACoreFreesItselfOnceItsBodyIsGone) {
 
 TEST_F(Parts, TheFallGrowsFrom0375To15PxAFrameUpTo24) {
   ActRecord* a = spawn(0x1000, 320, 240, 2000);
-  W(a, ENM_MODE) = DKU_STOPPED;  // no AI, only the movement step
+  ACTwordRef(a, ENM_MODE) = DKU_STOPPED;  // no AI, only the movement step
   std::vector<Fixed16> v;
   for (int f = 0; f < 30; f++) run(1), v.push_back(a->vel[2]);
   EXPECT_EQ(v[0], -0x6000);

@@ -12,8 +12,6 @@
 
 namespace {
 
-int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
-
 constexpr Fixed16 PX = 0x10000, HALF = 0x8000;
 constexpr int WAYPOINT = 77, HOME = 108;
 constexpr int32_t NEAR_WAYPOINT = 32, STALE_WAYPOINT = 480, WAYPOINT_TRIES = 16;
@@ -45,8 +43,8 @@ Fixed16 clampTo(Fixed16 v, Fixed16 limit) { return std::clamp(v, Fixed16(-limit)
 // A new waypoint within 128 px of home, inside the map's border and off the walls
 // (cells with the wall bit count as walls here); home when no try fits.
 void chooseWaypoint(ActRecord* a) {
-  Fixed16* way = reinterpret_cast<Fixed16*>(&W(a, WAYPOINT));
-  const Fixed16* home = reinterpret_cast<const Fixed16*>(&W(a, HOME));
+  Fixed16* way = reinterpret_cast<Fixed16*>(&ACTwordRef(a, WAYPOINT));
+  const Fixed16* home = reinterpret_cast<const Fixed16*>(&ACTwordRef(a, HOME));
   way[0] = home[0], way[1] = home[1];
   const int64_t right = int64_t(mapWidth - 2) * 32 * PX, bottom = int64_t(mapHeight - 2) * 32 * PX;
   for (int i = 0; i < WAYPOINT_TRIES; i++) {
@@ -58,23 +56,23 @@ void chooseWaypoint(ActRecord* a) {
       break;
     }
   }
-  W(a, DROP_WAYPOINT_AGE) = 0;
+  ACTwordRef(a, DROP_WAYPOINT_AGE) = 0;
 }
 
 void patrol(ActRecord* a, const ActRecord* target) {
-  const int32_t t = W(a, ENM_MODE_TIMER);
-  const Fixed16* way = reinterpret_cast<const Fixed16*>(&W(a, WAYPOINT));
-  if ((t & 7) == 3 && (planeDistance(a->pos, way) < NEAR_WAYPOINT || W(a, DROP_WAYPOINT_AGE) >= STALE_WAYPOINT))
+  const int32_t t = ACTwordRef(a, ENM_MODE_TIMER);
+  const Fixed16* way = reinterpret_cast<const Fixed16*>(&ACTwordRef(a, WAYPOINT));
+  if ((t & 7) == 3 && (planeDistance(a->pos, way) < NEAR_WAYPOINT || ACTwordRef(a, DROP_WAYPOINT_AGE) >= STALE_WAYPOINT))
     chooseWaypoint(a);
   const uint32_t angle = ENMangleTo(a->pos, way);
   const int32_t boost = (t & 63) > 32 ? 2 : 1;
   a->vel[0] = clampTo(a->vel[0] + MTHcos(angle) / 16 * boost, STEER_LIMIT);
   a->vel[1] = clampTo(a->vel[1] + MTHsin(angle) / 16 * boost, STEER_LIMIT);
   if ((t & 7) == 0 && planeDistance(a->pos, target->pos) < DIVE_REACH &&
-      int64_t(a->pos[2]) - target->pos[2] > DIVE_ABOVE * PX && W(a, ENM_TIMER_A) == 0) {
-    W(a, ENM_MODE_TIMER) = 0;
-    W(a, ENM_MODE) = DROP_DIVE;
-    W(a, ENM_TIMER_A) = DIVE_COOL;
+      int64_t(a->pos[2]) - target->pos[2] > DIVE_ABOVE * PX && ACTwordRef(a, ENM_TIMER_A) == 0) {
+    ACTwordRef(a, ENM_MODE_TIMER) = 0;
+    ACTwordRef(a, ENM_MODE) = DROP_DIVE;
+    ACTwordRef(a, ENM_TIMER_A) = DIVE_COOL;
     SFXplaySE(SE_CRY);
   }
   // It bobs about 160 px above the ground.
@@ -84,8 +82,8 @@ void patrol(ActRecord* a, const ActRecord* target) {
 }
 
 void dive(ActRecord* a, const ActRecord* target) {
-  W(a, ENM_ANIM_BITS) = 1;
-  const int32_t t = W(a, ENM_MODE_TIMER);
+  ACTwordRef(a, ENM_ANIM_BITS) = 1;
+  const int32_t t = ACTwordRef(a, ENM_MODE_TIMER);
   if (t < BRAKING) {
     ENMdampXY(a, 80);
   } else {
@@ -94,22 +92,22 @@ void dive(ActRecord* a, const ActRecord* target) {
     a->vel[0] += MTHcos(angle) / 8, a->vel[1] += MTHsin(angle) / 8;
   }
   if (MAPgroundUnder(a->pos, a->size, a) >= a->pos[2] - DIVE_FLOOR * PX || t >= DIVE_LONGEST) {
-    W(a, ENM_MODE_TIMER) = 0;
+    ACTwordRef(a, ENM_MODE_TIMER) = 0;
     a->vel[0] = a->vel[1] = a->vel[2] = 0;
-    W(a, ENM_MODE) = DROP_CLIMB;
+    ACTwordRef(a, ENM_MODE) = DROP_CLIMB;
   }
 }
 
 void climb(ActRecord* a) {
-  const int32_t t = W(a, ENM_MODE_TIMER);
+  const int32_t t = ACTwordRef(a, ENM_MODE_TIMER);
   if (t >= 15) {
     if ((t & 15) == 0) a->vel[2] /= 2;
     a->vel[2] = std::min(a->vel[2] + PX / 4, CLIMB_LIMIT);
   }
-  W(a, ENM_ANIM_BITS) = 4;
+  ACTwordRef(a, ENM_ANIM_BITS) = 4;
   if (int64_t(a->pos[2]) - MAPgroundUnder(a->pos, a->size, a) > CLIMB_TOP) {
-    W(a, ENM_MODE) = DROP_PATROL;
-    W(a, ENM_MODE_TIMER) = 0;
+    ACTwordRef(a, ENM_MODE) = DROP_PATROL;
+    ACTwordRef(a, ENM_MODE_TIMER) = 0;
     a->vel[2] = 0;
   }
 }
@@ -119,23 +117,23 @@ void land(ActRecord* a) { a->vel[2] = 0; }
 // Facing the player, judged from the point where the two boxes' fronts line up.
 void faceTarget(ActRecord* a, const ActRecord* target) {
   const Fixed16 at[3] = {target->pos[0], target->pos[1] + (a->size[1] - target->size[1]) * PX, target->pos[2]};
-  W(a, ENM_FACING) = ENMfacingOf(ENMangleTo(a->pos, at));
+  ACTwordRef(a, ENM_FACING) = ENMfacingOf(ENMangleTo(a->pos, at));
 }
 
 bool modes(ActRecord* a, ActRecord* target, int32_t) {
-  int32_t& mode = W(a, ENM_MODE);
+  int32_t& mode = ACTwordRef(a, ENM_MODE);
   if (mode >= DROP_PATROL && mode <= DROP_CLIMB) {
-    W(a, ENM_MODE_TIMER)++;
-    W(a, DROP_WAYPOINT_AGE)++;
+    ACTwordRef(a, ENM_MODE_TIMER)++;
+    ACTwordRef(a, DROP_WAYPOINT_AGE)++;
     if (mode == DROP_PATROL)
       patrol(a, target);
     else if (mode == DROP_DIVE)
       dive(a, target);
     else
       climb(a);
-    if (W(a, ENM_TIMER_A) > 0) W(a, ENM_TIMER_A)--;
+    if (ACTwordRef(a, ENM_TIMER_A) > 0) ACTwordRef(a, ENM_TIMER_A)--;
     // A hit while climbing sends it back into the dive, past the braking.
-    if (ENMflinchStep(a) && mode == DROP_CLIMB) mode = DROP_DIVE, W(a, ENM_TIMER_B) = 0;
+    if (ENMflinchStep(a) && mode == DROP_CLIMB) mode = DROP_DIVE, ACTwordRef(a, ENM_TIMER_B) = 0;
     if (!ENMmove(a, 0, land)) return false;
   }
   if (mode == DROP_DYING) {
@@ -156,8 +154,8 @@ ActRecord* ENMdropperSpawn(const Fixed16* pos, int argument) {
   const EnmSpawnSettings s = {ENMdropperExec, 4, {15, 15, 48}, 0x1FFFD0, ENMbasicHit, 0, DROP_PATROL, true};
   ActRecord* a = ENMcreate(s, pos, argument);
   if (!a) return nullptr;
-  for (int i = 0; i < 3; i++) W(a, HOME + i) = pos[i];
-  W(a, WAYPOINT) = pos[0], W(a, WAYPOINT + 1) = pos[1];
+  for (int i = 0; i < 3; i++) ACTwordRef(a, HOME + i) = pos[i];
+  ACTwordRef(a, WAYPOINT) = pos[0], ACTwordRef(a, WAYPOINT + 1) = pos[1];
   return a;
 }
 

@@ -17,11 +17,10 @@ namespace {
 
 using enmtest::PX;
 using enmtest::Harness;
-using enmtest::W;
 
 struct Dropper : enmtest::Field {
   ActRecord* dropper(int x, int y, int z = 0, uint32_t code = 0x0100) { return spawn(1, code, x, y, z); }
-  static Fixed16* waypoint(ActRecord* a) { return reinterpret_cast<Fixed16*>(&W(a, 77)); }
+  static Fixed16* waypoint(ActRecord* a) { return reinterpret_cast<Fixed16*>(&ACTwordRef(a, 77)); }
 };
 
 TEST_F(Dropper, SpawnsForEveryVariantWithHomeAsItsWaypoint) {
@@ -33,11 +32,11 @@ TEST_F(Dropper, SpawnsForEveryVariantWithHomeAsItsWaypoint) {
     EXPECT_EQ(a->vulnMask, 0x1FFFD0u);
     EXPECT_EQ(ACTlistOf(a), 4);
     EXPECT_EQ(a->size[2], 48);
-    EXPECT_EQ(W(a, 108), 200 * PX);
-    EXPECT_EQ(W(a, 110), 8 * PX);
+    EXPECT_EQ(ACTwordRef(a, 108), 200 * PX);
+    EXPECT_EQ(ACTwordRef(a, 110), 8 * PX);
     EXPECT_EQ(waypoint(a)[0], 200 * PX);
     EXPECT_EQ(waypoint(a)[1], 150 * PX);
-    EXPECT_EQ(W(a, ENM_MODE), DROP_PATROL);
+    EXPECT_EQ(ACTwordRef(a, ENM_MODE), DROP_PATROL);
     ACTdelete(a);
   }
 }
@@ -83,7 +82,7 @@ TEST_F(Dropper, SteersAtItsWaypointDoublingInTheSecondHalfOfEach64Frames) {
   for (int32_t timer : {0, 32}) {
     ActRecord* a = dropper(300, 300, 160);
     waypoint(a)[0] = 1000 * PX;  // straight to the right
-    W(a, ENM_MODE_TIMER) = timer;
+    ACTwordRef(a, ENM_MODE_TIMER) = timer;
     frames(1);
     EXPECT_EQ(a->vel[0], MTHcos(0) / 16 * (timer ? 2 : 1));
     EXPECT_EQ(a->vel[1], 0);
@@ -124,16 +123,16 @@ TEST_F(Dropper, TestsForADiveEvery8thFrameAndCoolsDownFor300) {
     SCOPED_TRACE(c.name);
     ActRecord* p = player(c.px, 300);
     ActRecord* a = dropper(300, 300, c.height);
-    W(a, ENM_MODE_TIMER) = 4;
-    W(a, ENM_TIMER_A) = c.timerA;
+    ACTwordRef(a, ENM_MODE_TIMER) = 4;
+    ACTwordRef(a, ENM_TIMER_A) = c.timerA;
     sfxSeGuards[81].frames = 0;
     frames(3);  // 5, 6, 7: no test
-    EXPECT_EQ(W(a, ENM_MODE), DROP_PATROL);
+    EXPECT_EQ(ACTwordRef(a, ENM_MODE), DROP_PATROL);
     frames(1);
-    EXPECT_EQ(W(a, ENM_MODE) == DROP_DIVE, c.dives);
+    EXPECT_EQ(ACTwordRef(a, ENM_MODE) == DROP_DIVE, c.dives);
     if (c.dives) {
-      EXPECT_EQ(W(a, ENM_MODE_TIMER), 0);
-      EXPECT_EQ(W(a, ENM_TIMER_A), 299);  // lowered in the same frame
+      EXPECT_EQ(ACTwordRef(a, ENM_MODE_TIMER), 0);
+      EXPECT_EQ(ACTwordRef(a, ENM_TIMER_A), 299);  // lowered in the same frame
       EXPECT_GT(sfxSeGuards[81].frames, 0u);
     }
     ACTdelete(a), ACTdelete(p);
@@ -143,11 +142,11 @@ TEST_F(Dropper, TestsForADiveEvery8thFrameAndCoolsDownFor300) {
 TEST_F(Dropper, BrakesFor26FramesThenFallsAndClimbsBack) {
   ActRecord* p = player(300, 300);
   ActRecord* a = dropper(300, 300, 200);
-  W(a, ENM_MODE) = DROP_DIVE;
+  ACTwordRef(a, ENM_MODE) = DROP_DIVE;
   a->vel[0] = PX;
   frames(1);
   EXPECT_EQ(a->vel[0], PX * 80 / 100);
-  EXPECT_EQ(W(a, ENM_ANIM_BITS), 1);
+  EXPECT_EQ(ACTwordRef(a, ENM_ANIM_BITS), 1);
   frames(24);  // modeTimer 25: still braking
   EXPECT_EQ(a->vel[2], 0);
   frames(1);
@@ -155,9 +154,9 @@ TEST_F(Dropper, BrakesFor26FramesThenFallsAndClimbsBack) {
   frames(1);
   EXPECT_EQ(a->vel[2], -0x10000);
   int f = 27;
-  while (W(a, ENM_MODE) == DROP_DIVE && f < 100) frames(1), f++;
+  while (ACTwordRef(a, ENM_MODE) == DROP_DIVE && f < 100) frames(1), f++;
   EXPECT_LT(f, 90);  // stopped near the ground
-  EXPECT_EQ(W(a, ENM_MODE), DROP_CLIMB);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), DROP_CLIMB);
   EXPECT_EQ(a->vel[0], 0);
   EXPECT_LE(a->pos[2], 32 * PX);
   ACTdelete(p);
@@ -166,10 +165,10 @@ TEST_F(Dropper, BrakesFor26FramesThenFallsAndClimbsBack) {
   EXPECT_EQ(a->vel[2], 0);
   frames(1);
   EXPECT_EQ(a->vel[2], PX / 4);
-  EXPECT_EQ(W(a, ENM_ANIM_BITS), 4);
+  EXPECT_EQ(ACTwordRef(a, ENM_ANIM_BITS), 4);
   f = 0;
-  while (W(a, ENM_MODE) == DROP_CLIMB && f < 300) frames(1), f++;
-  EXPECT_EQ(W(a, ENM_MODE), DROP_PATROL);
+  while (ACTwordRef(a, ENM_MODE) == DROP_CLIMB && f < 300) frames(1), f++;
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), DROP_PATROL);
   EXPECT_GT(a->pos[2], 192 * PX);
   EXPECT_EQ(a->vel[2], 0);
 }
@@ -177,9 +176,9 @@ TEST_F(Dropper, BrakesFor26FramesThenFallsAndClimbsBack) {
 TEST_F(Dropper, ADiveThatNeverNearsTheGroundStopsAfter90Frames) {
   player(1200, 600);
   ActRecord* a = dropper(300, 300, 3000);
-  W(a, ENM_MODE) = DROP_DIVE;
+  ACTwordRef(a, ENM_MODE) = DROP_DIVE;
   int f = 0;
-  while (W(a, ENM_MODE) == DROP_DIVE && f < 200) frames(1), f++;
+  while (ACTwordRef(a, ENM_MODE) == DROP_DIVE && f < 200) frames(1), f++;
   EXPECT_EQ(f, 90);
   EXPECT_GT(a->pos[2], 1000 * PX);
   EXPECT_GE(a->vel[2], -0x100000);
@@ -188,15 +187,15 @@ TEST_F(Dropper, ADiveThatNeverNearsTheGroundStopsAfter90Frames) {
 TEST_F(Dropper, AHitWhileClimbingSendsItBackIntoTheDivePastTheBraking) {
   player(1200, 600);
   ActRecord* a = dropper(300, 300, 100);
-  W(a, ENM_MODE) = DROP_CLIMB;
-  W(a, ENM_MODE_TIMER) = 40;
+  ACTwordRef(a, ENM_MODE) = DROP_CLIMB;
+  ACTwordRef(a, ENM_MODE_TIMER) = 40;
   a->result = 0x1000300, a->power = 1;
   ENMbasicHit(a);
   frames(1);
-  EXPECT_EQ(W(a, ENM_MODE), DROP_DIVE);
-  EXPECT_EQ(W(a, ENM_ANIM_BITS), 0x10);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), DROP_DIVE);
+  EXPECT_EQ(ACTwordRef(a, ENM_ANIM_BITS), 0x10);
   frames(1);
-  EXPECT_EQ(W(a, ENM_MODE_TIMER), 42);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE_TIMER), 42);
   EXPECT_LT(a->vel[2], 0);  // falling at once
 }
 
@@ -206,15 +205,15 @@ TEST_F(Dropper, FacesThePlayerByTheHalfDepthRuleAndHurtsByContact) {
   ActRecord* a = dropper(300, 300, 0);
   const Fixed16 at[3] = {p->pos[0], p->pos[1] + (15 - 47) * PX, 0};
   frames(1);
-  EXPECT_EQ(W(a, ENM_FACING), ENMfacingOf(ENMangleTo(a->pos, at)));
-  EXPECT_NE(W(a, ENM_FACING), ENMfacingOf(ENMangleTo(a->pos, p->pos)));
+  EXPECT_EQ(ACTwordRef(a, ENM_FACING), ENMfacingOf(ENMangleTo(a->pos, at)));
+  EXPECT_NE(ACTwordRef(a, ENM_FACING), ENMfacingOf(ENMangleTo(a->pos, p->pos)));
   // Patrolling, it hurts by touch at full power; flinching, it pushes with power 2.
   ASSERT_FALSE(enmtest::playerBlows.empty());
-  EXPECT_EQ(W(a, ENM_MODE), DROP_PATROL);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), DROP_PATROL);
   EXPECT_EQ(enmtest::playerBlows[0].bits & 0xFFFF, 0x300u);
   EXPECT_GE(enmtest::playerBlows[0].power, 7);
   enmtest::playerBlows.clear();
-  W(a, ENM_FLINCH) = 10;
+  ACTwordRef(a, ENM_FLINCH) = 10;
   frames(1);
   ASSERT_EQ(enmtest::playerBlows.size(), 1u);
   EXPECT_EQ(enmtest::playerBlows[0].power, 2);
@@ -230,11 +229,11 @@ TEST_F(Harness, ADropperInTheCorridorKeepsHomeOrTheRow) {
   const Fixed16 at[3] = {320 * PX, 255 * PX, 0};  // its box within the corridor's row
   ActRecord* a = ENMspawn(1, at, 0);
   ASSERT_NE(a, nullptr);
-  W(a, 134) = 479;
+  ACTwordRef(a, 134) = 479;
   int home = 0;
   for (int f = 0; f < 1000; f++) {
     run(1);
-    const Fixed16 x = W(a, 77), y = W(a, 78);
+    const Fixed16 x = ACTwordRef(a, 77), y = ACTwordRef(a, 78);
     home += x == 320 * PX && y == 255 * PX;
     ASSERT_TRUE(y == 254 * PX || y == 255 * PX) << f;
     ASSERT_LE(std::abs(x - 320 * PX), 128 * PX);

@@ -17,11 +17,7 @@
 
 namespace {
 
-int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
-int32_t R(const ActRecord* a, int n) { return reinterpret_cast<const int32_t*>(a)[n]; }
-
-
-Fixed16* vec(ActRecord* a, int word) { return reinterpret_cast<Fixed16*>(&W(a, word)); }
+Fixed16* vec(ActRecord* a, int word) { return reinterpret_cast<Fixed16*>(&ACTwordRef(a, word)); }
 
 
 // The links the followers keep, by the follower's record: the follower's own life
@@ -55,9 +51,9 @@ int32_t ENMweigh(int32_t p, int32_t d, int32_t share) { return p >= d ? p + (p -
 
 void ENMmoveCounted(ActRecord* a, const Fixed16* by) {
   if (MAPmove(a->pos, by, a->size, a))
-    W(a, ENM_AIR)++;
+    ACTwordRef(a, ENM_AIR)++;
   else
-    W(a, ENM_AIR) = 0;
+    ACTwordRef(a, ENM_AIR) = 0;
 }
 
 ActRecord* ENMcreate(const EnmSpawnSettings& s, const Fixed16* pos, int argument) {
@@ -68,13 +64,13 @@ ActRecord* ENMcreate(const EnmSpawnSettings& s, const Fixed16* pos, int argument
   a->draw = 0;
   a->chr = 0;
   for (int i = 0; i < 3; i++) a->pos[i] = pos[i];
-  if (s.argumentIsFacing) W(a, ENM_FACING) = argument;
-  W(a, ENM_PHASE) = int32_t(UTLrand(65535));
+  if (s.argumentIsFacing) ACTwordRef(a, ENM_FACING) = argument;
+  ACTwordRef(a, ENM_PHASE) = int32_t(UTLrand(65535));
   for (int i = 0; i < 3; i++) a->size[i] = s.box[i];
   a->vulnMask = s.vulnerable;
   a->onDamage = SPCfuncId(s.onDamage);
-  W(a, ENM_ANIM_BITS) = s.animBits;
-  W(a, ENM_MODE) = s.mode;
+  ACTwordRef(a, ENM_ANIM_BITS) = s.animBits;
+  ACTwordRef(a, ENM_MODE) = s.mode;
   return a;
 }
 
@@ -87,8 +83,8 @@ bool ENMrunScript(ActRecord* a) {
 
 void ENMdebugMode(const ActRecord* a, bool withAnimBits) {
   const int32_t x = a->scrX >> 16, y = (a->scrY >> 16) - 60;
-  UTLprintHex2(x, y, uint32_t(R(a, ENM_MODE)));
-  if (withAnimBits) UTLprintHex2(x + 20, y, uint32_t(R(a, ENM_ANIM_BITS)));
+  UTLprintHex2(x, y, uint32_t(ACTwordRef(a, ENM_MODE)));
+  if (withAnimBits) UTLprintHex2(x + 20, y, uint32_t(ACTwordRef(a, ENM_ANIM_BITS)));
 }
 
 EnmFrameStep ENMprologue(ActRecord* a, const EnmPrologue& spec, ActRecord** target, int32_t* p) {
@@ -99,13 +95,13 @@ EnmFrameStep ENMprologue(ActRecord* a, const EnmPrologue& spec, ActRecord** targ
   if (spec.holdMode >= 0) ENMholdMode(a, spec.holdMode);
   *p = 0;
   if (ACTisFrozen(a)) return ENM_FRAME_PAUSED;
-  uint32_t phase = (uint32_t(W(a, ENM_PHASE)) + uint32_t(spec.phaseStep)) & 0xFFFF;
-  W(a, ENM_PHASE) = int32_t(phase);
+  uint32_t phase = (uint32_t(ACTwordRef(a, ENM_PHASE)) + uint32_t(spec.phaseStep)) & 0xFFFF;
+  ACTwordRef(a, ENM_PHASE) = int32_t(phase);
   *p = int32_t(phase <= 0x7FFF ? phase : 0x10000 - phase);
-  const int32_t mode = W(a, ENM_MODE);
+  const int32_t mode = ACTwordRef(a, ENM_MODE);
   if (ENMhp(a) == 0 && (spec.dyingFrom == 0 || (mode >= 0 && mode < 32 && (spec.dyingFrom >> mode & 1))))
-    W(a, ENM_MODE) = spec.dyingMode, W(a, ENM_MODE_TIMER) = 0;
-  if (spec.holds && W(a, ENM_HOLD) > 0 && --W(a, ENM_HOLD) != 0) return ENM_FRAME_HELD;
+    ACTwordRef(a, ENM_MODE) = spec.dyingMode, ACTwordRef(a, ENM_MODE_TIMER) = 0;
+  if (spec.holds && ACTwordRef(a, ENM_HOLD) > 0 && --ACTwordRef(a, ENM_HOLD) != 0) return ENM_FRAME_HELD;
   return ENMrunScript(a) ? ENM_FRAME_RUN : ENM_FRAME_GONE;
 }
 
@@ -127,9 +123,9 @@ void ENMrunFrame(ActRecord* a, const EnmPrologue& spec, EnmModesFn modes, void (
 
 void ENMholdMode(ActRecord* a, int32_t holdMode) {
   if (gsqGame.vars[GV_ENM_FLAGS] & GV_ENM_HOLD_BIT)
-    W(a, ENM_MODE) = holdMode;
-  else if (W(a, ENM_MODE) == holdMode)
-    W(a, ENM_MODE) = 0;
+    ACTwordRef(a, ENM_MODE) = holdMode;
+  else if (ACTwordRef(a, ENM_MODE) == holdMode)
+    ACTwordRef(a, ENM_MODE) = 0;
 }
 
 void ENMlandBounce(ActRecord* a) {
@@ -150,7 +146,7 @@ bool ENMmoveWith(ActRecord* a, const EnmMoveRule& rule) {
   Fixed16* moved = vec(a, ENM_MOVED);
   const Fixed16 byCarry[3] = {carry[0], carry[1], 0};
   ENMmoveCounted(a, byCarry);
-  const bool knockOnly = rule.knockOnlyWhenFlinching && W(a, ENM_FLINCH) != 0;
+  const bool knockOnly = rule.knockOnlyWhenFlinching && ACTwordRef(a, ENM_FLINCH) != 0;
   Fixed16 step[3];
   for (int i = 0; i < 3; i++) step[i] = Fixed16((knockOnly ? 0 : uint32_t(a->vel[i])) + uint32_t(knock[i]));
   ENMmoveCounted(a, step);
@@ -164,7 +160,7 @@ bool ENMmoveWith(ActRecord* a, const EnmMoveRule& rule) {
   // never below the ground. Side pushes are left in the carry.
   int32_t r = MAPstandOnObjects(a);
   if (r == 0)
-    W(a, ENM_AIR) = 0;
+    ACTwordRef(a, ENM_AIR) = 0;
   else if (r > 0)
     a->pos[2] = std::max(Fixed16(a->pos[2] - r), MAPgroundUnder(a->pos, a->size, a));
   if (ActRecord* on = MAPfindPlatform(a->pos, a->size, a, nullptr)) {
@@ -179,9 +175,9 @@ bool ENMmoveWith(ActRecord* a, const EnmMoveRule& rule) {
     a->vel[2] = std::max(Fixed16(a->vel[2] - gravity), rule.terminal);
   else if (land)
     land(a);
-  if (W(a, ENM_KNOCK_HOLD) == 0)
+  if (ACTwordRef(a, ENM_KNOCK_HOLD) == 0)
     for (int i = 0; i < 3; i++) knock[i] = Fixed16(int64_t(knock[i]) * 75 / 100);
-  if (W(a, ENM_KNOCK_HOLD) > 0) W(a, ENM_KNOCK_HOLD)--;
+  if (ACTwordRef(a, ENM_KNOCK_HOLD) > 0) ACTwordRef(a, ENM_KNOCK_HOLD)--;
   return true;
 }
 
@@ -259,9 +255,9 @@ void ENMdamage(ActRecord* a, EnmDamageForm form) {
   const int32_t p = a->power, d = ENMdefence(a);
   int32_t dx, dy;
   ENMdirection(b >> 24, &dx, &dy);
-  Fixed16* knock = reinterpret_cast<Fixed16*>(&W(a, ENM_KNOCK));
+  Fixed16* knock = reinterpret_cast<Fixed16*>(&ACTwordRef(a, ENM_KNOCK));
   if ((b & 0x100000) && !pushless) {
-    W(a, ENM_FLINCH) = 20;
+    ACTwordRef(a, ENM_FLINCH) = 20;
     a->vel[2] = 0x40000;
     knock[0] = dx * (p << 16), knock[1] = dy * (p << 16);
     a->hitInfo = 16;
@@ -269,9 +265,9 @@ void ENMdamage(ActRecord* a, EnmDamageForm form) {
   }
   const bool light = form == ENM_DAMAGE_LIGHT, armoured = form == ENM_DAMAGE_ARMOURED;
   // The armoured form takes blows at full power while it is in its mode 2.
-  const bool fullPower = (x & 4) || (armoured && W(a, ENM_MODE) == 2);
+  const bool fullPower = (x & 4) || (armoured && ACTwordRef(a, ENM_MODE) == 2);
   auto knockBy = [&](int32_t s) {
-    W(a, ENM_FLINCH) = 20;
+    ACTwordRef(a, ENM_FLINCH) = 20;
     if (armoured) s = 0;
     knock[0] = dx * (s << 16), knock[1] = dy * (s << 16);
   };
@@ -286,23 +282,23 @@ void ENMdamage(ActRecord* a, EnmDamageForm form) {
   }
   const int32_t element = form == ENM_DAMAGE_BLINKER ? p / 2 : p;
   if ((b & 0xF0000) && form != ENM_DAMAGE_NO_LIFT)
-    damage = form == ENM_DAMAGE_HALVED ? 2 * p : element, a->vel[2] = 0x20000, W(a, ENM_FLINCH) = 20;
-  if (b & 0xF000) damage = element, a->vel[2] = 0, W(a, ENM_FLINCH) = -30;
-  if (b & 0x10) damage = p, a->vel[2] = 0, W(a, ENM_FLINCH) = -30;
+    damage = form == ENM_DAMAGE_HALVED ? 2 * p : element, a->vel[2] = 0x20000, ACTwordRef(a, ENM_FLINCH) = 20;
+  if (b & 0xF000) damage = element, a->vel[2] = 0, ACTwordRef(a, ENM_FLINCH) = -30;
+  if (b & 0x10) damage = p, a->vel[2] = 0, ACTwordRef(a, ENM_FLINCH) = -30;
   if (b & 0x40) {
-    W(a, ENM_FLINCH) = -30, a->vel[2] = 0x80000;
+    ACTwordRef(a, ENM_FLINCH) = -30, a->vel[2] = 0x80000;
     damage = form == ENM_DAMAGE_STANDARD ? ENMweigh(p, d, 2) : fullPower ? p : ENMweigh(p, d, 4);
   }
   ENMshakeByBlow(a, b);
   if (damage < 1) damage = 1;
-  if (armoured && !(b & 0x40) && W(a, ENM_MODE) != 2) damage = 1;
+  if (armoured && !(b & 0x40) && ACTwordRef(a, ENM_MODE) != 2) damage = 1;
   uint32_t outcome = 0;
   if (ENMhp(a) > damage) {
     ENMsetHp(a, uint16_t(ENMhp(a) - damage));
   } else {
     ENMsetHp(a, 0);
     PLYkillReward(a);
-    int32_t& live = gsqGame.vars[GV_ENM_SLOT_LIVE + (W(a, ENM_WORD_SLOT) & 7)];
+    int32_t& live = gsqGame.vars[GV_ENM_SLOT_LIVE + (ACTwordRef(a, ENM_WORD_SLOT) & 7)];
     if (live > 0) live--;
     outcome = 1;
   }
@@ -311,7 +307,7 @@ void ENMdamage(ActRecord* a, EnmDamageForm form) {
     digits->pos[0] = a->pos[0] + knock[0];
     digits->pos[1] = a->pos[1] + knock[1] - half;
     digits->pos[2] = a->pos[2];
-    W(digits, 107) = 0x40000000;
+    ACTwordRef(digits, 107) = 0x40000000;
   }
   a->result = 0;
   a->hitInfo = outcome;
@@ -338,8 +334,8 @@ bool ENMcontactBlow(ActRecord* a, ActRecord* player, int32_t pushPower, EnmPower
   if (!MAPboxOverlap(a->pos, a->size, player->pos, player->size) || !(player->vulnMask & 0x300)) return false;
   player->contact |= 0x300;
   if (!player->onDamage) return false;
-  const uint32_t toward = 0x1000000u << (W(a, ENM_FACING) & 3);
-  if (W(a, ENM_ANIM_BITS) & 0x10) {
+  const uint32_t toward = 0x1000000u << (ACTwordRef(a, ENM_FACING) & 3);
+  if (ACTwordRef(a, ENM_ANIM_BITS) & 0x10) {
     player->power = pushPower, player->hitInfo = 0, player->result = int32_t(toward | 0x100000);
   } else {
     player->power = ENMcontactPower(a);
@@ -352,14 +348,14 @@ bool ENMcontactBlow(ActRecord* a, ActRecord* player, int32_t pushPower, EnmPower
 }
 
 void ENMdeathBurst(ActRecord* a) {
-  W(a, ENM_ANIM_BITS) = 2;
+  ACTwordRef(a, ENM_ANIM_BITS) = 2;
   for (int i = 0; i < 16; i++) {
     ActRecord* d = EFFdustBurst();
     if (!d) continue;
     d->pos[0] = a->pos[0], d->pos[1] = a->pos[1], d->pos[2] = a->pos[2] + 0x100000;
     d->draw = SPCfuncId<ActDrawFn>(ACTdrawHalf);
     d->blend = 128;
-    W(d, ENM_MODE_TIMER) = int32_t(UTLrand(4));
+    ACTwordRef(d, ENM_MODE_TIMER) = int32_t(UTLrand(4));
   }
   ACTdelete(a);
 }
@@ -371,17 +367,17 @@ void ENMhitEdges(ActRecord* a) {
 
 void ENManimStep(ActRecord* a, const uint32_t* table, uint32_t words, int32_t set) {
   constexpr int SET = 124, SET_PREV = 125, ENTRY = 20;
-  W(a, SET) = set;
-  if (set != W(a, SET_PREV)) a->animCtl = 1;
-  uint32_t at = uint32_t(ENTRY * ((W(a, ENM_FACING) & 3) + 4 * set));
+  ACTwordRef(a, SET) = set;
+  if (set != ACTwordRef(a, SET_PREV)) a->animCtl = 1;
+  uint32_t at = uint32_t(ENTRY * ((ACTwordRef(a, ENM_FACING) & 3) + 4 * set));
   if (at < words) ACTanimate(a, table + at, words - at < ENTRY ? words - at : ENTRY);
-  W(a, SET_PREV) = set;
+  ACTwordRef(a, SET_PREV) = set;
 }
 
 int32_t ENManimSetOf(const ActRecord* a, const EnmAnimChoice* choices, int count) {
   for (int i = 0; i < count; i++)
-    if (choices[i].bits == R(a, ENM_ANIM_BITS)) return choices[i].set;
-  return R(a, ENM_ANIM_SET);
+    if (choices[i].bits == ACTwordRef(a, ENM_ANIM_BITS)) return choices[i].set;
+  return ACTwordRef(a, ENM_ANIM_SET);
 }
 
 void ENMepilogue(ActRecord* a) {
@@ -394,14 +390,14 @@ void ENMepilogue(ActRecord* a) {
 }
 
 bool ENMflinchStep(ActRecord* a) {
-  int32_t& f = W(a, ENM_FLINCH);
+  int32_t& f = ACTwordRef(a, ENM_FLINCH);
   if (f > 0) f--;
   if (f < 0) f++;
   if (f == 0) {
-    W(a, ENM_ANIM_BITS) &= ~0x10;
+    ACTwordRef(a, ENM_ANIM_BITS) &= ~0x10;
     return false;
   }
-  W(a, ENM_ANIM_BITS) = 0x10;
+  ACTwordRef(a, ENM_ANIM_BITS) = 0x10;
   return true;
 }
 

@@ -12,13 +12,11 @@ namespace {
 using enmtest::PX;
 using Frame = enmtest::Enemies;
 
-int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
-
 ActRecord* enemy(uint16_t hp, uint8_t defence, int slot = 0) {
   ActRecord* a = ACTcreate(sqtest::tEnd, 4);
   ENMsetHp(a, hp);
   reinterpret_cast<uint8_t*>(a)[641] = defence;
-  W(a, ENM_WORD_SLOT) = slot;
+  ACTwordRef(a, ENM_WORD_SLOT) = slot;
   return a;
 }
 
@@ -83,14 +81,14 @@ TEST_F(Frame, DamageHandlerCases) {
   };
   for (const Case& c : cases) {
     ActRecord* a = enemy(uint16_t(c.hp), uint8_t(c.defence));
-    W(a, ENM_MODE) = c.mode;
+    ACTwordRef(a, ENM_MODE) = c.mode;
     a->result = int32_t(c.bits), a->hitInfo = c.extra, a->power = c.power;
     ENMdamage(a, c.form);
     SCOPED_TRACE(::testing::Message() << std::hex << c.bits << " " << c.extra << " form " << c.form);
     EXPECT_EQ(ENMhp(a), c.left);
-    EXPECT_EQ(W(a, ENM_KNOCK), c.knockX * PX);
-    EXPECT_EQ(W(a, ENM_KNOCK + 1), c.knockY * PX);
-    EXPECT_EQ(W(a, ENM_FLINCH), c.flinch);
+    EXPECT_EQ(ACTwordRef(a, ENM_KNOCK), c.knockX * PX);
+    EXPECT_EQ(ACTwordRef(a, ENM_KNOCK + 1), c.knockY * PX);
+    EXPECT_EQ(ACTwordRef(a, ENM_FLINCH), c.flinch);
     EXPECT_EQ(a->vel[2], c.velZ);
     EXPECT_EQ(a->hitInfo, c.outcome);
     ACTdelete(a);
@@ -108,9 +106,9 @@ TEST_F(Frame, KillsCountDownAndShowTheBlow) {
   auto digits = enmtest::actors(5, EFFdigitsExec);
   ASSERT_EQ(digits.size(), 2u);
   for (ActRecord* d : digits) {
-    EXPECT_EQ(W(d, 65), 30);
-    EXPECT_EQ(uint32_t(W(d, 107)), 0x40000000u);
-    EXPECT_EQ(d->pos[0], a->pos[0] + W(a, ENM_KNOCK));
+    EXPECT_EQ(ACTwordRef(d, 65), 30);
+    EXPECT_EQ(uint32_t(ACTwordRef(d, 107)), 0x40000000u);
+    EXPECT_EQ(d->pos[0], a->pos[0] + ACTwordRef(a, ENM_KNOCK));
   }
   // A handler on HP 0 changes nothing.
   a->result = 0x300, a->power = 9;
@@ -143,7 +141,7 @@ TEST_F(Frame, ContactBlowHitsOrPushesThePlayerOnly) {
   ActRecord* a = enemy(10, 0);
   a->size[0] = a->size[1] = 8, a->size[2] = 16;
   reinterpret_cast<uint8_t*>(a)[640] = 64;
-  W(a, ENM_FACING) = 1;
+  ACTwordRef(a, ENM_FACING) = 1;
   struct Case {
     uint32_t animBits;
     Fixed16 apart;
@@ -152,7 +150,7 @@ TEST_F(Frame, ContactBlowHitsOrPushesThePlayerOnly) {
   } cases[] = {{0, 0, 1, 0x2000300}, {0x10, 0, 1, 0x2100000}, {0, 40 * PX, 0, 0}};
   for (const Case& c : cases) {
     playerBlows = 0, p->contact = 0;
-    W(a, ENM_ANIM_BITS) = int32_t(c.animBits);
+    ACTwordRef(a, ENM_ANIM_BITS) = int32_t(c.animBits);
     p->pos[0] = c.apart;
     ENMcontactBlow(a, p, 4);
     EXPECT_EQ(playerBlows, c.blows);
@@ -184,7 +182,7 @@ TEST_F(Frame, DeathBurstLeavesDust) {
       puffs++;
       EXPECT_EQ(d->pos[2], 24 * PX);
       EXPECT_EQ(d->blend, 128);
-      EXPECT_LT(W(d, ENM_MODE_TIMER), 4);
+      EXPECT_LT(ACTwordRef(d, ENM_MODE_TIMER), 4);
     }
     ACTwalkEnd(walk);
   }
@@ -202,10 +200,10 @@ TEST_F(Frame, EdgesAnimationAndEpilogue) {
   // Two sets of four facings, each a held cel.
   uint32_t table[8 * 20] = {};
   for (int e = 0; e < 8; e++) table[e * 20] = 0x150000u | uint32_t(e), table[e * 20 + 1] = 4, table[e * 20 + 2] = 0xFFFF;
-  W(a, ENM_FACING) = 2, a->chr = ChrNo(0x150000);
+  ACTwordRef(a, ENM_FACING) = 2, a->chr = ChrNo(0x150000);
   ENManimStep(a, table, 160, 1);
   EXPECT_EQ(a->chr & 0xFFFF, 6u);
-  EXPECT_EQ(W(a, 125), 1);
+  EXPECT_EQ(ACTwordRef(a, 125), 1);
   ENMepilogue(a);
   EXPECT_EQ(a->contact, 0u);
 }
@@ -261,7 +259,7 @@ TEST_F(Moves, StepsOverTheMapFixtures) {
     SCOPED_TRACE(c.name);
     ActRecord* a = mover(c.x, 100, c.z);
     a->vel[0] = c.vx, a->vel[2] = c.vz;
-    W(a, ENM_KNOCK) = c.knockX, W(a, ENM_KNOCK_HOLD) = c.hold;
+    ACTwordRef(a, ENM_KNOCK) = c.knockX, ACTwordRef(a, ENM_KNOCK_HOLD) = c.hold;
     landings = 0;
     for (int f = 0; f < c.frames; f++) ASSERT_TRUE(ENMmove(a, 0x6000, countLanding));
     EXPECT_EQ(a->pos[0], c.wantX);
@@ -270,11 +268,11 @@ TEST_F(Moves, StepsOverTheMapFixtures) {
     } else {
       EXPECT_EQ(a->pos[2], c.wantZ);
       EXPECT_EQ(a->vel[2], c.wantVz);
-      EXPECT_EQ(W(a, ENM_AIR), c.air);
+      EXPECT_EQ(ACTwordRef(a, ENM_AIR), c.air);
       EXPECT_EQ(landings, c.lands);
     }
-    EXPECT_EQ(W(a, ENM_KNOCK), c.wantKnock);
-    EXPECT_EQ(W(a, ENM_KNOCK_HOLD), c.hold ? c.hold - 1 : 0);
+    EXPECT_EQ(ACTwordRef(a, ENM_KNOCK), c.wantKnock);
+    EXPECT_EQ(ACTwordRef(a, ENM_KNOCK_HOLD), c.hold ? c.hold - 1 : 0);
     ACTdelete(a);
   }
 }
@@ -284,19 +282,19 @@ TEST_F(Moves, CarryPlatformsAndTheMovementOfTheFrame) {
   a->pushX = 3 * PX, a->vel[0] = PX;
   ASSERT_TRUE(ENMmove(a, 0x6000, nullptr));
   EXPECT_EQ(a->pos[0], 104 * PX);
-  EXPECT_EQ(W(a, ENM_MOVED), 4 * PX);
+  EXPECT_EQ(ACTwordRef(a, ENM_MOVED), 4 * PX);
   EXPECT_EQ(a->pushX, 0);
   // Standing on a solid object of list 3: a passenger, carried by its movement.
   ActRecord* o = ACTcreate(enmtest::idle, 3);
   o->kind = 0x10000000, o->size[0] = o->size[1] = 32, o->size[2] = 16;
   place(o, 300, 300, 0);
-  W(o, ENM_MOVED) = 2 * PX;
+  ACTwordRef(o, ENM_MOVED) = 2 * PX;
   ActRecord* b = mover(300, 300, 16);
   ASSERT_TRUE(ENMmove(b, 0x6000, nullptr));
   EXPECT_EQ(b->platform, ACTaddr(o));
   EXPECT_EQ(o->kindWords[0], ACTaddr(b));
   EXPECT_EQ(o->contact & 2, 2u);
-  EXPECT_EQ(W(b, ENM_CARRY), 2 * PX);
+  EXPECT_EQ(ACTwordRef(b, ENM_CARRY), 2 * PX);
   ASSERT_TRUE(ENMmove(b, 0x6000, nullptr));
   EXPECT_EQ(b->pos[0], 302 * PX);
   // Off the object it leaves the passenger list.
@@ -339,22 +337,22 @@ TEST_F(Moves, PrologueSteps) {
     SCOPED_TRACE(c.name);
     ActRecord* a = mover(100, 100, 0);
     ENMsetHp(a, c.hp);
-    W(a, ENM_MODE) = c.mode, W(a, ENM_HOLD) = c.hold, W(a, ENM_MODE_TIMER) = 9;
-    W(a, ENM_PHASE) = 0x7F00;
+    ACTwordRef(a, ENM_MODE) = c.mode, ACTwordRef(a, ENM_HOLD) = c.hold, ACTwordRef(a, ENM_MODE_TIMER) = 9;
+    ACTwordRef(a, ENM_PHASE) = 0x7F00;
     a->flags = 0x20000000 | 2u << 16;
     actFreezeMask = c.paused ? 2 : 0;
     ActRecord* target = nullptr;
     int32_t p = -1;
     EXPECT_EQ(ENMprologue(a, spec, &target, &p), c.step);
     EXPECT_EQ(target, a);  // no player: the enemy itself
-    EXPECT_EQ(W(a, ENM_MODE), c.modeAfter);
-    EXPECT_EQ(W(a, ENM_HOLD), c.holdAfter);
-    EXPECT_EQ(W(a, ENM_PHASE), c.phaseMoved ? 0x7F00 + 701 : 0x7F00);
+    EXPECT_EQ(ACTwordRef(a, ENM_MODE), c.modeAfter);
+    EXPECT_EQ(ACTwordRef(a, ENM_HOLD), c.holdAfter);
+    EXPECT_EQ(ACTwordRef(a, ENM_PHASE), c.phaseMoved ? 0x7F00 + 701 : 0x7F00);
     if (c.phaseMoved) {
       EXPECT_EQ(p, 0x10000 - (0x7F00 + 701));
     }
     if (c.modeAfter != c.mode) {
-      EXPECT_EQ(W(a, ENM_MODE_TIMER), 0);
+      EXPECT_EQ(ACTwordRef(a, ENM_MODE_TIMER), 0);
     }
     ACTdelete(a);
   }
@@ -369,16 +367,16 @@ TEST_F(Moves, PrologueSteps) {
 
 TEST_F(Moves, EnemiesHoldWhileTheScriptsSaySoAndTheBounce) {
   ActRecord* a = mover(100, 100, 0);
-  W(a, ENM_MODE) = 1;
+  ACTwordRef(a, ENM_MODE) = 1;
   gsqGame.vars[GV_ENM_FLAGS] = GV_ENM_HOLD_BIT;
   ENMholdMode(a, 3);
-  EXPECT_EQ(W(a, ENM_MODE), 3);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), 3);
   gsqGame.vars[GV_ENM_FLAGS] = 0;
   ENMholdMode(a, 3);
-  EXPECT_EQ(W(a, ENM_MODE), 0);
-  W(a, ENM_MODE) = 2;
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), 0);
+  ACTwordRef(a, ENM_MODE) = 2;
   ENMholdMode(a, 3);
-  EXPECT_EQ(W(a, ENM_MODE), 2);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), 2);
   // The landing of the Slasher and the Brawler: a quarter back up, none below 1/4 px.
   struct Bounce {
     Fixed16 vz, want;
@@ -410,7 +408,7 @@ TEST_F(Moves, FollowersKnowWhenTheirActorIsGone) {
   // A word a script set counts while it names a live actor; a record used again
   // forgets the links of its last life.
   ActRecord* piece = mover(0, 0, 0);
-  W(piece, HUB) = int32_t(ACTaddr(other));
+  ACTwordRef(piece, HUB) = int32_t(ACTaddr(other));
   EXPECT_EQ(ENMfollowed(piece, HUB), other);
   ENMlink(piece, PARENT, nullptr);
   EXPECT_EQ(ENMfollowed(piece, PARENT), nullptr);
@@ -418,7 +416,7 @@ TEST_F(Moves, FollowersKnowWhenTheirActorIsGone) {
 
 TEST_F(Moves, EpilogueAlsoWhenPausedAndTheDebugPrints) {
   ActRecord* a = mover(100, 100, 0);
-  W(a, ENM_MODE) = 5, W(a, ENM_ANIM_BITS) = 0x10;
+  ACTwordRef(a, ENM_MODE) = 5, ACTwordRef(a, ENM_ANIM_BITS) = 0x10;
   a->scrX = 50 * PX, a->scrY = 100 * PX;
   gmDebugDisplay = 1;
   ENMdebugMode(a, true);

@@ -21,8 +21,6 @@
 
 namespace {
 
-int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
-
 constexpr Fixed16 PX = 0x10000;
 constexpr Fixed16 GRAVITY = 0x6000;
 constexpr uint32_t AWAKE = 0x1FFFD0;
@@ -80,17 +78,17 @@ int facingOf(uint32_t angle) { return int(((angle + 0x6000) >> 14) & 3); }
 
 // Every frame on the ground: a new hop unless dormant, and the animation from its start.
 void land(ActRecord* a) {
-  if (W(a, ENM_MODE) != HOP_DORMANT) a->vel[2] = 0x60000;
+  if (ACTwordRef(a, ENM_MODE) != HOP_DORMANT) a->vel[2] = 0x60000;
   a->animCtl = 1;
 }
 
 void wakeOrSleep(ActRecord* a, const ActRecord* target) {
   if (PLYdistance3D(a->pos, target->pos) > WAKE) {
-    W(a, ENM_ANIM_BITS) = 4;
+    ACTwordRef(a, ENM_ANIM_BITS) = 4;
     a->vulnMask = 0;
   } else {
-    W(a, ENM_MODE) = HOP_HOPPING;
-    W(a, ENM_ANIM_BITS) = 0;
+    ACTwordRef(a, ENM_MODE) = HOP_HOPPING;
+    ACTwordRef(a, ENM_ANIM_BITS) = 0;
     a->vulnMask = AWAKE;
   }
   a->vel[0] = a->vel[1] = 0;
@@ -101,52 +99,52 @@ void wakeOrSleep(ActRecord* a, const ActRecord* target) {
 void chooseHop(ActRecord* a, const ActRecord* target, int32_t p, Form form) {
   const int32_t d = PLYdistance3D(a->pos, target->pos);
   const bool roam = d >= ROAM || p < 0x1800;
-  if (d >= SLEEP) W(a, ENM_MODE) = HOP_DORMANT;
-  uint32_t heading = uint32_t(W(a, ENM_HEADING));
+  if (d >= SLEEP) ACTwordRef(a, ENM_MODE) = HOP_DORMANT;
+  uint32_t heading = uint32_t(ACTwordRef(a, ENM_HEADING));
   if (roam)
     heading = (heading + UTLrand(0x4000) - 0x2000) & 0xFFFF;
   else
     heading = (ENMangleTo(a->pos, target->pos) + uint32_t((int32_t(UTLrand(0x8000)) - 0x4000) * p >> 15)) & 0xFFFF;
-  W(a, ENM_HEADING) = int32_t(heading);
+  ACTwordRef(a, ENM_HEADING) = int32_t(heading);
   a->vel[0] = MTHcos(heading), a->vel[1] = MTHsin(heading);
-  W(a, ENM_FACING) = facingOf(heading);
-  if (form != SPITTER || roam || W(a, ENM_TIMER_A) != 0 || p <= 0x7000 || d <= 64) return;
+  ACTwordRef(a, ENM_FACING) = facingOf(heading);
+  if (form != SPITTER || roam || ACTwordRef(a, ENM_TIMER_A) != 0 || p <= 0x7000 || d <= 64) return;
   const int64_t dx = int64_t(target->pos[0]) - a->pos[0], dy = int64_t(target->pos[1]) - a->pos[1];
   if (std::llabs(dx) >= 80 * PX && std::llabs(dy) >= 80 * PX) return;
-  W(a, ENM_MODE) = HOP_SPITTING;
-  W(a, ENM_TIMER_A) = 128, W(a, ENM_TIMER_B) = 28;
+  ACTwordRef(a, ENM_MODE) = HOP_SPITTING;
+  ACTwordRef(a, ENM_TIMER_A) = 128, ACTwordRef(a, ENM_TIMER_B) = 28;
   a->vel[0] = a->vel[1] = 0;
-  W(a, ENM_FACING) = facingOf(ENMangleTo(a->pos, target->pos));
-  W(a, ENM_ANIM_BITS) = 1;
+  ACTwordRef(a, ENM_FACING) = facingOf(ENMangleTo(a->pos, target->pos));
+  ACTwordRef(a, ENM_ANIM_BITS) = 1;
 }
 
 // The spit: the shot leaves 4 px lower on the screen than the Hopper, flying
 // toward its facing, and the Hopper slides back.
 void spit(ActRecord* a) {
   SFXplaySE(71);
-  const int f = W(a, ENM_FACING) & 3;
+  const int f = ACTwordRef(a, ENM_FACING) & 3;
   if (ActRecord* s = ENMhopperSpit(f)) {
     s->pos[0] = a->pos[0], s->pos[1] = a->pos[1] + 4 * PX, s->pos[2] = a->pos[2];
-    W(s, LIFE) = 60;
+    ACTwordRef(s, LIFE) = 60;
     s->vel[0] = DIR[f][0] * 4 * PX, s->vel[1] = DIR[f][1] * 4 * PX;
   }
-  W(a, ENM_KNOCK) = -DIR[f][0] * 6 * PX, W(a, ENM_KNOCK + 1) = -DIR[f][1] * 6 * PX;
+  ACTwordRef(a, ENM_KNOCK) = -DIR[f][0] * 6 * PX, ACTwordRef(a, ENM_KNOCK + 1) = -DIR[f][1] * 6 * PX;
 }
 
 void spitCountdown(ActRecord* a) {
-  const int32_t t = W(a, ENM_TIMER_B);
+  const int32_t t = ACTwordRef(a, ENM_TIMER_B);
   if (t == 8) spit(a);
   if (t > 1 && t < 16) a->vel[2] = 0;
   if (t == 1) {
-    W(a, ENM_TIMER_B) = 0;
-    W(a, ENM_MODE) = HOP_DORMANT;
-    W(a, ENM_ANIM_BITS) = 0;
+    ACTwordRef(a, ENM_TIMER_B) = 0;
+    ACTwordRef(a, ENM_MODE) = HOP_DORMANT;
+    ACTwordRef(a, ENM_ANIM_BITS) = 0;
   }
 }
 
 // A hurt Hopper shows it, and a spit that has not left yet is called off.
 void flinch(ActRecord* a) {
-  if (ENMflinchStep(a) && W(a, ENM_MODE) == HOP_SPITTING) W(a, ENM_MODE) = HOP_HOPPING, W(a, ENM_TIMER_B) = 0;
+  if (ENMflinchStep(a) && ACTwordRef(a, ENM_MODE) == HOP_SPITTING) ACTwordRef(a, ENM_MODE) = HOP_HOPPING, ACTwordRef(a, ENM_TIMER_B) = 0;
 }
 
 // The contact blow, or in its place the jump onto the player's head.
@@ -154,22 +152,22 @@ void touch(ActRecord* a, ActRecord* player, int32_t p, Form form) {
   if (player == a) return;
   if (!MAPboxOverlap(a->pos, a->size, player->pos, player->size) || !(player->vulnMask & 0x300)) return;
   const bool chance = form == SPITTER ? p > 0x7800 || p < 0x800 : (p & 0x1000) != 0;
-  if (W(player, ENM_GRABBED) == 0 && !(W(player, ENM_ANIM_BITS) & 0x100000) && chance) {
-    W(player, ENM_GRABBED) = 16;
-    W(a, ENM_MODE) = HOP_GRABBING;
-    W(a, ENM_ANIM_BITS) = 3;
-    W(a, ENM_MODE_TIMER) = 0;
-    if (form == EATER) W(a, ENM_FUSE) = DRAIN;
-    if (form == BOMBER) W(a, ENM_FUSE) = FUSE;
+  if (ACTwordRef(player, ENM_GRABBED) == 0 && !(ACTwordRef(player, ENM_ANIM_BITS) & 0x100000) && chance) {
+    ACTwordRef(player, ENM_GRABBED) = 16;
+    ACTwordRef(a, ENM_MODE) = HOP_GRABBING;
+    ACTwordRef(a, ENM_ANIM_BITS) = 3;
+    ACTwordRef(a, ENM_MODE_TIMER) = 0;
+    if (form == EATER) ACTwordRef(a, ENM_FUSE) = DRAIN;
+    if (form == BOMBER) ACTwordRef(a, ENM_FUSE) = FUSE;
     return;
   }
   ENMcontactBlow(a, player, 4);
 }
 
 void letGo(ActRecord* a) {
-  W(a, ENM_MODE) = HOP_HOPPING;
+  ACTwordRef(a, ENM_MODE) = HOP_HOPPING;
   a->vel[2] = 0xA0000;
-  W(a, ENM_ANIM_BITS) = 0;
+  ACTwordRef(a, ENM_ANIM_BITS) = 0;
 }
 
 Fixed16 closeIn(Fixed16 from, Fixed16 to, int share) { return Fixed16(from + (int64_t(to) - from) / share); }
@@ -181,44 +179,44 @@ void ride(ActRecord* a, ActRecord* player, Form form) {
     return;
   }
   const Fixed16 head[3] = {player->pos[0], player->pos[1], player->pos[2] + RIDE};
-  if (W(a, ENM_MODE_TIMER) == 0) {
+  if (ACTwordRef(a, ENM_MODE_TIMER) == 0) {
     a->pos[0] = closeIn(a->pos[0], head[0], 4);
     a->pos[1] = closeIn(a->pos[1], head[1], 4);
     a->pos[2] = closeIn(a->pos[2], head[2], 8);
     bool near = true;
     for (int i = 0; i < 3; i++) near &= std::llabs(int64_t(head[i]) - a->pos[i]) <= 2 * PX;
-    if (near) W(a, ENM_MODE_TIMER) = 1;
+    if (near) ACTwordRef(a, ENM_MODE_TIMER) = 1;
   } else {
     UTLprint(320, 0, "EATING NOW!");
-    UTLprintHex8(320, 10, uint32_t(W(a, ENM_MODE_TIMER)));
-    W(a, ENM_MODE_TIMER)++;
+    UTLprintHex8(320, 10, uint32_t(ACTwordRef(a, ENM_MODE_TIMER)));
+    ACTwordRef(a, ENM_MODE_TIMER)++;
     for (int i = 0; i < 3; i++) a->pos[i] = head[i];
-    W(a, ENM_FACING) = W(player, ENM_FACING);
+    ACTwordRef(a, ENM_FACING) = ACTwordRef(player, ENM_FACING);
     a->shake[0] = player->shake[0], a->shake[1] = player->shake[1];
-    if (form == EATER && --W(a, ENM_FUSE) == 0) {
-      W(a, ENM_FUSE) = DRAIN;
+    if (form == EATER && --ACTwordRef(a, ENM_FUSE) == 0) {
+      ACTwordRef(a, ENM_FUSE) = DRAIN;
       int32_t& mp = gsqGame.vars[GV_MP];
       mp = mp < 2 ? 0 : mp - 2;
     }
-    if (W(a, ENM_MODE_TIMER) == HOLD_FRAMES) W(player, ENM_GRABBED) = 0;
+    if (ACTwordRef(a, ENM_MODE_TIMER) == HOLD_FRAMES) ACTwordRef(player, ENM_GRABBED) = 0;
   }
-  if (W(player, ENM_GRABBED) == 0) letGo(a);
+  if (ACTwordRef(player, ENM_GRABBED) == 0) letGo(a);
 }
 
 // The bomber's fuse: a count of three over its head, then the explosion. Going off
 // removes the bomber without a reward and without counting it down.
 bool burnFuse(ActRecord* a, ActRecord* target) {
-  int32_t& fuse = W(a, ENM_FUSE);
+  int32_t& fuse = ACTwordRef(a, ENM_FUSE);
   if (fuse <= 0) return true;
   if (--fuse == 0) {
-    if (W(a, ENM_MODE) == HOP_GRABBING && target != a) W(target, ENM_GRABBED) = 0;
+    if (ACTwordRef(a, ENM_MODE) == HOP_GRABBING && target != a) ACTwordRef(target, ENM_GRABBED) = 0;
     ENMexplosion(a->pos);
     ACTdelete(a);
     return false;
   }
   ActRecord* c = ACTcreate(EFFexpire, 5);
   if (!c) return true;
-  W(c, EFF_TIMER) = 1;
+  ACTwordRef(c, EFF_TIMER) = 1;
   c->flags = 0x20000000;
   c->attr = 0x04030032;
   c->scaleX = c->scaleY = PX;
@@ -237,22 +235,22 @@ void animate(ActRecord* a) { ENManimStepBy(a, ANIMATION.data(), uint32_t(ANIMATI
 
 // The modes of one frame; false when the Hopper is gone.
 bool modes(ActRecord* a, ActRecord* target, int32_t p, Form form) {
-  int32_t& mode = W(a, ENM_MODE);
+  int32_t& mode = ACTwordRef(a, ENM_MODE);
   if (active(mode))
     for (int t : {ENM_TIMER_B, ENM_TIMER_A})
-      if (W(a, t) > 0) W(a, t)--;
+      if (ACTwordRef(a, t) > 0) ACTwordRef(a, t)--;
   if (mode == HOP_DORMANT) wakeOrSleep(a, target);
-  if (awake(mode) && W(a, ENM_AIR) == 0) chooseHop(a, target, p, form);
+  if (awake(mode) && ACTwordRef(a, ENM_AIR) == 0) chooseHop(a, target, p, form);
   if (form == SPITTER && awake(mode)) spitCountdown(a);
   if (awake(mode)) flinch(a);
   if (active(mode) && !ENMmove(a, GRAVITY, land)) return false;
   if (form == BOMBER && !burnFuse(a, target)) return false;
   if (mode == HOP_DYING) {
     mode = HOP_DEAD;
-    W(a, ENM_ANIM_BITS) = 2;
+    ACTwordRef(a, ENM_ANIM_BITS) = 2;
     a->blend = 255;
     a->vulnMask = 0;
-    W(a, ENM_MODE_TIMER) = 0;
+    ACTwordRef(a, ENM_MODE_TIMER) = 0;
   }
   if (mode == HOP_DEAD) {
     ENMdeathBurst(a);
@@ -294,8 +292,8 @@ void trail(const ActRecord* s) {
 
 // The shot's blow on the player and objects (never on an enemy); any such hit ends it.
 void strike(ActRecord* s) {
-  const uint32_t bits = (0x1000000u << (W(s, ENM_FACING) & 3)) | 0x1000;
-  if (ENMshotHits(s, bits, 4)) W(s, ENM_ANIM_BITS) = 3;
+  const uint32_t bits = (0x1000000u << (ACTwordRef(s, ENM_FACING) & 3)) | 0x1000;
+  if (ENMshotHits(s, bits, 4)) ACTwordRef(s, ENM_ANIM_BITS) = 3;
 }
 
 }  // namespace
@@ -330,10 +328,10 @@ ActRecord* ENMhopperSpit(int facing) {
   s->attr = 0x04030012;
   s->draw = SPCfuncId<ActDrawFn>(ACTdrawAdd);
   s->blend = 255;
-  W(s, ENM_MODE_TIMER) = 10;
-  W(s, LIFE) = -1;
-  W(s, ENM_ANIM_BITS) = 2;
-  W(s, ENM_FACING) = facing;
+  ACTwordRef(s, ENM_MODE_TIMER) = 10;
+  ACTwordRef(s, LIFE) = -1;
+  ACTwordRef(s, ENM_ANIM_BITS) = 2;
+  ACTwordRef(s, ENM_FACING) = facing;
   return s;
 }
 
@@ -343,22 +341,22 @@ void ENMhopperSpitExec(ActRecord* s) {
     s->contact = 0;
     return;
   }
-  if (--W(s, LIFE) == 0) {
+  if (--ACTwordRef(s, LIFE) == 0) {
     ACTdelete(s);
     return;
   }
-  W(s, ENM_MODE_TIMER)++;
+  ACTwordRef(s, ENM_MODE_TIMER)++;
   ENMhitEdges(s);
   s->flags = 0x20000000;
-  if (W(s, ENM_ANIM_BITS) == 2) {
+  if (ACTwordRef(s, ENM_ANIM_BITS) == 2) {
     // Flying: it bursts at ground, a wall or a slope it would run into.
     const Fixed16 next[3] = {s->pos[0] + s->vel[0], s->pos[1] + s->vel[1], s->pos[2]};
-    if (MAPgroundUnder(next, s->size, s) >= s->pos[2]) W(s, ENM_ANIM_BITS) = 3, W(s, ENM_MODE_TIMER) = 30;
-    if (W(s, ENM_MODE_TIMER) & 1) trail(s);
-    W(s, ENM_AIR) = MAPmoveLoose(s->pos, s->vel, s->size, s);
+    if (MAPgroundUnder(next, s->size, s) >= s->pos[2]) ACTwordRef(s, ENM_ANIM_BITS) = 3, ACTwordRef(s, ENM_MODE_TIMER) = 30;
+    if (ACTwordRef(s, ENM_MODE_TIMER) & 1) trail(s);
+    ACTwordRef(s, ENM_AIR) = MAPmoveLoose(s->pos, s->vel, s->size, s);
     strike(s);
   }
-  if (W(s, ENM_ANIM_BITS) == 3) {
+  if (ACTwordRef(s, ENM_ANIM_BITS) == 3) {
     ACTdelete(s);
     return;
   }

@@ -20,7 +20,6 @@
 namespace {
 
 using enmtest::PX;
-using enmtest::W;
 
 struct Hopper : enmtest::Field {
   // A Hopper of `code` spawned from slot 2 at (x, y) pixels, facing `facing`.
@@ -32,7 +31,7 @@ struct Hopper : enmtest::Field {
     return a;
   }
   // Sets the phase so that the next frame's folded phase is p (0-0x7FFF).
-  static void phaseFor(ActRecord* a, int32_t p) { W(a, ENM_PHASE) = (p - 701) & 0xFFFF; }
+  static void phaseFor(ActRecord* a, int32_t p) { ACTwordRef(a, ENM_PHASE) = (p - 701) & 0xFFFF; }
   static bool live(ActRecord* a, uint32_t serial) { return ACTisLive(a) && ACTserial(a) == serial; }
 };
 
@@ -59,12 +58,12 @@ TEST_F(Hopper, SpawnsItsThreeFormsFromTheDispatchTable) {
     EXPECT_EQ(a->flags, 0x20000000u);
     EXPECT_EQ(a->attr, 0x04030032u);
     EXPECT_EQ(a->chr, ChrNo(22u << 16));
-    EXPECT_EQ(W(a, ENM_FACING), 3);
+    EXPECT_EQ(ACTwordRef(a, ENM_FACING), 3);
     EXPECT_EQ(a->size[0], 15);
     EXPECT_EQ(a->size[1], 15);
     EXPECT_EQ(a->size[2], 48);
-    EXPECT_EQ(W(a, ENM_ANIM_BITS), 4);
-    EXPECT_EQ(W(a, ENM_MODE), HOP_DORMANT);
+    EXPECT_EQ(ACTwordRef(a, ENM_ANIM_BITS), 4);
+    EXPECT_EQ(ACTwordRef(a, ENM_MODE), HOP_DORMANT);
     EXPECT_EQ(var(GV_ENM_SLOT_LIVE + 2), ++n);
   }
 }
@@ -73,14 +72,14 @@ TEST_F(Hopper, LiesDormantAndUntouchableUntilThePlayerComesNear) {
   ActRecord* p = player(400, 100);
   ActRecord* a = hopper(0x0000, 100, 100, 2);
   frames(3);
-  EXPECT_EQ(W(a, ENM_MODE), HOP_DORMANT);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), HOP_DORMANT);
   EXPECT_EQ(a->vulnMask, 0u);
   EXPECT_EQ(a->chr & 0xFFFF, 8u * 2 + 7);  // cel 7 of its facing
   EXPECT_EQ(a->pos[0], 100 * PX);
   place(p, 220, 100);  // 120 px
-  W(a, ENM_PHASE) = 0x9000;  // past its peak: it never spits in this test
+  ACTwordRef(a, ENM_PHASE) = 0x9000;  // past its peak: it never spits in this test
   frames(1);
-  EXPECT_EQ(W(a, ENM_MODE), HOP_HOPPING);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), HOP_HOPPING);
   EXPECT_EQ(a->vulnMask, 0x1FFFD0u);
   EXPECT_EQ(a->vel[2], 0x60000);  // off on its first hop
   // It hops after the player (a pixel a frame, with a wavering aim), landing and
@@ -95,7 +94,7 @@ TEST_F(Hopper, LiesDormantAndUntouchableUntilThePlayerComesNear) {
   // Far off again, it falls asleep at its next landing.
   place(p, 700, 100);
   int f = 0;
-  while (W(a, ENM_MODE) != HOP_DORMANT && f < 100) frames(1), f++;
+  while (ACTwordRef(a, ENM_MODE) != HOP_DORMANT && f < 100) frames(1), f++;
   EXPECT_LT(f, 100);
   frames(1);
   EXPECT_EQ(a->vel[0], 0);
@@ -106,13 +105,13 @@ TEST_F(Hopper, SpitsAlongALineAndRecoils) {
   ActRecord* a = hopper(0x0000, 100, 100, 0);
   phaseFor(a, 0x7800);  // chasing with a high phase
   frames(1);
-  EXPECT_EQ(W(a, ENM_MODE), HOP_SPITTING);
-  EXPECT_EQ(W(a, ENM_FACING), 1);  // turned toward the player
-  EXPECT_EQ(W(a, ENM_ANIM_BITS), 1);
-  EXPECT_EQ(W(a, ENM_TIMER_A), 128);
-  EXPECT_EQ(W(a, ENM_TIMER_B), 28);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), HOP_SPITTING);
+  EXPECT_EQ(ACTwordRef(a, ENM_FACING), 1);  // turned toward the player
+  EXPECT_EQ(ACTwordRef(a, ENM_ANIM_BITS), 1);
+  EXPECT_EQ(ACTwordRef(a, ENM_TIMER_A), 128);
+  EXPECT_EQ(ACTwordRef(a, ENM_TIMER_B), 28);
   frames(18);
-  EXPECT_EQ(W(a, ENM_TIMER_B), 10);
+  EXPECT_EQ(ACTwordRef(a, ENM_TIMER_B), 10);
   EXPECT_TRUE(enmtest::actors(4, ENMhopperSpitExec).empty());
   Fixed16 z = a->pos[2];
   frames(1);
@@ -120,7 +119,7 @@ TEST_F(Hopper, SpitsAlongALineAndRecoils) {
   // timerB 9: the next frame spits, toward the facing of its last landing. Run the
   // Hopper alone to see the shot as it leaves.
   const Fixed16 x = a->pos[0], y = a->pos[1], vx = a->vel[0];
-  const int f0 = W(a, ENM_FACING);
+  const int f0 = ACTwordRef(a, ENM_FACING);
   const int32_t dir[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
   ENMhopperExec(a);
   auto shots = enmtest::actors(4, ENMhopperSpitExec);
@@ -131,17 +130,17 @@ TEST_F(Hopper, SpitsAlongALineAndRecoils) {
   EXPECT_EQ(s->pos[2], z);
   EXPECT_EQ(s->vel[0], dir[f0][0] * 4 * PX);
   EXPECT_EQ(s->vel[1], dir[f0][1] * 4 * PX);
-  EXPECT_EQ(W(s, ENM_FUSE), 60);
-  EXPECT_EQ(W(s, ENM_FACING), f0);
+  EXPECT_EQ(ACTwordRef(s, ENM_FUSE), 60);
+  EXPECT_EQ(ACTwordRef(s, ENM_FACING), f0);
   EXPECT_GT(sfxSeGuards[71].frames, 0u);
   EXPECT_EQ(a->pos[0], x + vx - dir[f0][0] * 6 * PX);                 // slid back
-  EXPECT_EQ(W(a, ENM_KNOCK), -dir[f0][0] * 6 * PX * 75 / 100);         // and slowed
-  EXPECT_EQ(W(a, ENM_KNOCK + 1), -dir[f0][1] * 6 * PX * 75 / 100);
+  EXPECT_EQ(ACTwordRef(a, ENM_KNOCK), -dir[f0][0] * 6 * PX * 75 / 100);         // and slowed
+  EXPECT_EQ(ACTwordRef(a, ENM_KNOCK + 1), -dir[f0][1] * 6 * PX * 75 / 100);
   // Back to sleep 27 frames after it began.
   int f = 21;
-  while (W(a, ENM_MODE) == HOP_SPITTING && f < 60) frames(1), f++;
+  while (ACTwordRef(a, ENM_MODE) == HOP_SPITTING && f < 60) frames(1), f++;
   EXPECT_EQ(f, 1 + 27);
-  EXPECT_EQ(W(a, ENM_MODE), HOP_DORMANT);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), HOP_DORMANT);
 }
 
 TEST_F(Hopper, OnlyAChasingSpitterSpitsAndAHitCancelsIt) {
@@ -163,10 +162,10 @@ TEST_F(Hopper, OnlyAChasingSpitterSpitsAndAHitCancelsIt) {
     SCOPED_TRACE(c.name);
     ActRecord* p = player(c.px, c.py);
     ActRecord* a = hopper(c.code, 100, 100, 0);
-    W(a, ENM_MODE) = HOP_HOPPING;
+    ACTwordRef(a, ENM_MODE) = HOP_HOPPING;
     phaseFor(a, c.p);
     frames(1);
-    EXPECT_EQ(W(a, ENM_MODE) == HOP_SPITTING, c.spits);
+    EXPECT_EQ(ACTwordRef(a, ENM_MODE) == HOP_SPITTING, c.spits);
     ACTdelete(a), ACTdelete(p);
   }
   // A knocking blow before the spit leaves calls it off.
@@ -174,13 +173,13 @@ TEST_F(Hopper, OnlyAChasingSpitterSpitsAndAHitCancelsIt) {
   ActRecord* a = hopper(0x0000, 100, 100, 0);
   phaseFor(a, 0x7800);
   frames(5);
-  ASSERT_EQ(W(a, ENM_MODE), HOP_SPITTING);
+  ASSERT_EQ(ACTwordRef(a, ENM_MODE), HOP_SPITTING);
   a->result = 0x8000300, a->power = 1;
   ENMhopperHit(a);
   frames(1);
-  EXPECT_EQ(W(a, ENM_MODE), HOP_HOPPING);
-  EXPECT_EQ(W(a, ENM_TIMER_B), 0);
-  EXPECT_EQ(W(a, ENM_ANIM_BITS), 0x10);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), HOP_HOPPING);
+  EXPECT_EQ(ACTwordRef(a, ENM_TIMER_B), 0);
+  EXPECT_EQ(ACTwordRef(a, ENM_ANIM_BITS), 0x10);
   for (int f = 0; f < 40; f++) {
     frames(1);
     EXPECT_TRUE(enmtest::actors(4, ENMhopperSpitExec).empty());
@@ -220,7 +219,7 @@ TEST_F(Hopper, TheShotHitsThePlayerAndObjectsAndEnds) {
     EXPECT_EQ(s->vel[0], 8 * PX);
     EXPECT_EQ(s->draw, SPCfuncId<ActDrawFn>(ACTdrawAdd));
     place(s, c.targetX == -2 ? 940 : 100, 100, 20);
-    W(s, ENM_FUSE) = 60;
+    ACTwordRef(s, ENM_FUSE) = 60;
     s->vel[0] = 4 * PX;
     const uint32_t serial = ACTserial(s);
     int life = 0;
@@ -241,7 +240,7 @@ TEST_F(Hopper, TheShotHitsThePlayerAndObjectsAndEnds) {
 TEST_F(Hopper, TheShotLeavesATrailOfPuffsAndParticles) {
   ActRecord* s = ENMhopperSpit(2);
   place(s, 100, 100, 20);
-  W(s, ENM_FUSE) = 60;
+  ACTwordRef(s, ENM_FUSE) = 60;
   UTLsrand(5);
   ENMhopperSpitExec(s);  // modeTimer 11: a trail
   UTLsrand(5);
@@ -286,14 +285,14 @@ TEST_F(Hopper, AFullPoolSpawnsNothingAndTheHopperSkipsWhatItCannotMake) {
   phaseFor(a, 0x7800);
   frames(40);  // a spit without its shot, and no shadows
   EXPECT_TRUE(ACTisLive(a));
-  EXPECT_GT(W(a, ENM_TIMER_A), 0);  // it did spit
+  EXPECT_GT(ACTwordRef(a, ENM_TIMER_A), 0);  // it did spit
   EXPECT_TRUE(enmtest::actors(4, ENMhopperSpitExec).empty());
   // The bomber goes without its explosion.
   ACTdelete(a);
   mapSpawnSlots[2] = 0x0030;
   ActRecord* b = ENMspawn(2, at, 0);
   ASSERT_NE(b, nullptr);
-  W(b, ENM_FUSE) = 2;
+  ACTwordRef(b, ENM_FUSE) = 2;
   const uint32_t serial = ACTserial(b);
   frames(1);
   EXPECT_TRUE(live(b, serial));
@@ -312,16 +311,16 @@ struct Grab : Hopper {
     ActRecord* a = hopper(code, 300, 300, 0);
     phaseFor(a, code == 0x0000 ? 0x7C00 : 0x1000);
     frames(1);
-    EXPECT_EQ(W(a, ENM_MODE), HOP_GRABBING);
-    EXPECT_EQ(W(ply, ENM_GRABBED), 16);
-    EXPECT_EQ(W(a, ENM_ANIM_BITS), 3);
+    EXPECT_EQ(ACTwordRef(a, ENM_MODE), HOP_GRABBING);
+    EXPECT_EQ(ACTwordRef(ply, ENM_GRABBED), 16);
+    EXPECT_EQ(ACTwordRef(a, ENM_ANIM_BITS), 3);
     EXPECT_TRUE(enmtest::playerBlows.empty());  // no damage with the grab
     return a;
   }
   // Frames until the Hopper sits on the player's head.
   int lockOn(ActRecord* a) {
     int f = 0;
-    while (W(a, ENM_MODE_TIMER) == 0 && f < 100) frames(1), f++;
+    while (ACTwordRef(a, ENM_MODE_TIMER) == 0 && f < 100) frames(1), f++;
     return f;
   }
 };
@@ -329,17 +328,17 @@ struct Grab : Hopper {
 TEST_F(Grab, TheSpitterRidesThePlayersHeadUntilShakenOff) {
   ActRecord* a = grabber(0x0000);
   EXPECT_LT(lockOn(a), 100);
-  W(ply, ENM_FACING) = 3, ply->shake[0] = 3 * PX;
+  ACTwordRef(ply, ENM_FACING) = 3, ply->shake[0] = 3 * PX;
   frames(1);
   EXPECT_EQ(a->pos[0], ply->pos[0]);
   EXPECT_EQ(a->pos[2], ply->pos[2] + 56 * PX);
-  EXPECT_EQ(W(a, ENM_FACING), 3);
+  EXPECT_EQ(ACTwordRef(a, ENM_FACING), 3);
   EXPECT_EQ(a->shake[0], 3 * PX * -75 / 100);  // copied, then decayed once
   // The player's own code shakes it off.
-  W(ply, ENM_GRABBED) = 0;
+  ACTwordRef(ply, ENM_GRABBED) = 0;
   frames(1);
-  EXPECT_EQ(W(a, ENM_MODE), HOP_HOPPING);
-  EXPECT_EQ(W(a, ENM_ANIM_BITS), 0);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), HOP_HOPPING);
+  EXPECT_EQ(ACTwordRef(a, ENM_ANIM_BITS), 0);
   EXPECT_EQ(a->vel[2], 0xA0000);  // jumping off at 10 px a frame
 }
 
@@ -347,24 +346,24 @@ TEST_F(Grab, AHopperLetsGoAfter240FramesOnTheHead) {
   ActRecord* a = grabber(0x0000);
   lockOn(a);
   frames(238);
-  EXPECT_EQ(W(a, ENM_MODE), HOP_GRABBING);
-  EXPECT_EQ(W(ply, ENM_GRABBED), 16);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), HOP_GRABBING);
+  EXPECT_EQ(ACTwordRef(ply, ENM_GRABBED), 16);
   frames(1);
-  EXPECT_EQ(W(ply, ENM_GRABBED), 0);
-  EXPECT_EQ(W(a, ENM_MODE), HOP_HOPPING);
+  EXPECT_EQ(ACTwordRef(ply, ENM_GRABBED), 0);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), HOP_HOPPING);
 }
 
 TEST_F(Grab, ALostPlayerLetsTheHopperGo) {
   ActRecord* a = grabber(0x0000);
   ACTdelete(ply);
   frames(1);
-  EXPECT_EQ(W(a, ENM_MODE), HOP_HOPPING);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), HOP_HOPPING);
 }
 
 TEST_F(Grab, TheEaterDrainsSixMpIn95FramesAndTheLastMpToo) {
   gsqGame.vars[GV_MP] = 20;
   ActRecord* a = grabber(0x0020);
-  EXPECT_EQ(W(a, ENM_FUSE), 30);
+  EXPECT_EQ(ACTwordRef(a, ENM_FUSE), 30);
   lockOn(a);
   EXPECT_EQ(var(GV_MP), 20);
   frames(95);
@@ -377,12 +376,12 @@ TEST_F(Grab, TheEaterDrainsSixMpIn95FramesAndTheLastMpToo) {
 TEST_F(Grab, TheBomberGoesOff180FramesAfterItsGrabWithoutAReward) {
   gsqGame.vars[GV_ENM_LIVE] = 0;
   ActRecord* a = grabber(0x0030);
-  EXPECT_EQ(W(a, ENM_FUSE), 180);
+  EXPECT_EQ(ACTwordRef(a, ENM_FUSE), 180);
   EXPECT_EQ(var(GV_ENM_LIVE), 1);
   // Shaken off at once, and left far behind.
-  W(ply, ENM_GRABBED) = 0;
+  ACTwordRef(ply, ENM_GRABBED) = 0;
   frames(1);
-  EXPECT_EQ(W(a, ENM_MODE), HOP_HOPPING);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), HOP_HOPPING);
   place(ply, 900, 300);
   const uint32_t serial = ACTserial(a);
   struct Count {
@@ -411,7 +410,7 @@ TEST_F(Grab, TheBomberGoesOff180FramesAfterItsGrabWithoutAReward) {
 
 TEST_F(Grab, ABomberKilledBeforeItsFuseEndsDoesNotGoOff) {
   ActRecord* a = grabber(0x0030);
-  W(ply, ENM_GRABBED) = 0;
+  ACTwordRef(ply, ENM_GRABBED) = 0;
   frames(1);
   a->result = 0x300, a->hitInfo = 4, a->power = 500;
   ENMhopperBombHit(a);
@@ -433,8 +432,8 @@ TEST_F(Grab, AHopperKilledWhileGrabbingDiesWhenItLetsGo) {
   const uint32_t serial = ACTserial(a);
   frames(10);
   EXPECT_TRUE(live(a, serial));
-  EXPECT_EQ(W(a, ENM_MODE), HOP_GRABBING);
-  W(ply, ENM_GRABBED) = 0;
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), HOP_GRABBING);
+  ACTwordRef(ply, ENM_GRABBED) = 0;
   frames(2);
   EXPECT_FALSE(live(a, serial));
 }
@@ -464,12 +463,12 @@ TEST_F(Hopper, HeldByItsCounterItOnlyAnimates) {
   player(150, 100);
   ActRecord* a = hopper(0x0000, 100, 100, 0);
   frames(2);
-  W(a, ENM_HOLD) = 5;
+  ACTwordRef(a, ENM_HOLD) = 5;
   const Fixed16 x = a->pos[0], z = a->pos[2];
   frames(4);
   EXPECT_EQ(a->pos[0], x);
   EXPECT_EQ(a->pos[2], z);
-  EXPECT_EQ(W(a, ENM_HOLD), 1);
+  EXPECT_EQ(ACTwordRef(a, ENM_HOLD), 1);
   frames(1);
   EXPECT_NE(a->pos[2], z);
 }

@@ -23,8 +23,6 @@
 
 namespace {
 
-int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
-
 constexpr Fixed16 PX = 0x10000;
 constexpr uint32_t VULNERABLE = 0x000FF7D0;
 constexpr int HOME = 108, SHADOW_ANY_HEIGHT = 167;
@@ -62,9 +60,9 @@ const Variant SMALL = {false, {31, 31, 96}, ENMleaperExec, ENMleaperHit, 4, 3, 8
 const Variant BIG = {true, {55, 47, 128}, ENMbigLeaperExec, ENMbigLeaperHit, 6, 6, 12,
                      BIG_ANIMATION.data(), uint32_t(BIG_ANIMATION.size()), 5};
 
-Fixed16* vec(ActRecord* a, int word) { return reinterpret_cast<Fixed16*>(&W(a, word)); }
-int32_t& selector(ActRecord* a) { return W(a, ENM_ANIM_BITS); }
-int32_t& countdown(ActRecord* a) { return W(a, LPR_COUNTDOWN); }
+Fixed16* vec(ActRecord* a, int word) { return reinterpret_cast<Fixed16*>(&ACTwordRef(a, word)); }
+int32_t& selector(ActRecord* a) { return ACTwordRef(a, ENM_ANIM_BITS); }
+int32_t& countdown(ActRecord* a) { return ACTwordRef(a, LPR_COUNTDOWN); }
 bool within2(Fixed16 a, Fixed16 b) { return std::llabs(int64_t(a) - b) < 2 * PX; }
 
 ActRecord* spawn(const Variant& v, const Fixed16* pos, int argument) {
@@ -72,16 +70,16 @@ ActRecord* spawn(const Variant& v, const Fixed16* pos, int argument) {
   ActRecord* a = ENMcreate(s, pos, argument);
   if (!a) return nullptr;
   a->kind = 0x20000;
-  for (int i = 0; i < 3; i++) W(a, HOME + i) = pos[i];
-  W(a, ENM_STATE) = 0;
+  for (int i = 0; i < 3; i++) ACTwordRef(a, HOME + i) = pos[i];
+  ACTwordRef(a, ENM_STATE) = 0;
   for (int w : {LPR_MODE_TIMER, LPR_COUNTDOWN, LPR_FRAMES, ENM_HEADING, 78, LPR_HIT_TIMER, LPR_TAKEN_SHOWN,
                 LPR_PERCENT, LPR_TAKEN})
-    W(a, w) = 0;
+    ACTwordRef(a, w) = 0;
   return a;
 }
 
 void jump(ActRecord* a, const ActRecord* p, const Variant& v) {
-  const int32_t pc = W(a, LPR_PERCENT);
+  const int32_t pc = ACTwordRef(a, LPR_PERCENT);
   const uint32_t c = pc < 50 ? 25 : pc <= 80 ? 50 : 75;
   if (UTLrand(100) > c) {
     a->vel[0] = Fixed16((int64_t(p->pos[0]) - a->pos[0]) / 70);
@@ -105,11 +103,11 @@ void jump(ActRecord* a, const ActRecord* p, const Variant& v) {
 void crouch(ActRecord* a, const ActRecord* p, const Variant& v) {
   if (countdown(a) == 1) jump(a, p, v);
   selector(a) = a->vel[2] >= 0 ? 1 : 2;
-  if (a->vel[2] == 0 && W(a, ENM_AIR) == 0 && countdown(a) == 0) W(a, ENM_STATE) = 0;
+  if (a->vel[2] == 0 && ACTwordRef(a, ENM_AIR) == 0 && countdown(a) == 0) ACTwordRef(a, ENM_STATE) = 0;
 }
 
 void jumpStates(ActRecord* a, const ActRecord* p, const Variant& v) {
-  int32_t& state = W(a, ENM_STATE);
+  int32_t& state = ACTwordRef(a, ENM_STATE);
   auto landed = [&](int32_t rest, int32_t look) {
     selector(a) = look, countdown(a) = rest, state = 1;
     a->vel[0] = a->vel[1] = 0;
@@ -121,7 +119,7 @@ void jumpStates(ActRecord* a, const ActRecord* p, const Variant& v) {
       crouch(a, p, v);
     return;
   }
-  if (state == 0 && a->vel[2] == 0 && W(a, ENM_AIR) < 2) {
+  if (state == 0 && a->vel[2] == 0 && ACTwordRef(a, ENM_AIR) < 2) {
     landed(30, 0);
   } else if (state == 1) {
     if (countdown(a) == 0 && a->vel[2] == 0) selector(a) = 1, state = 2, countdown(a) = 10;
@@ -132,15 +130,15 @@ void jumpStates(ActRecord* a, const ActRecord* p, const Variant& v) {
 
 // The grab of a small Leaper landing on the player in its phase window.
 bool grab(ActRecord* a, ActRecord* p, int32_t folded) {
-  if (W(p, ENM_GRABBED) != 0 || (folded <= 0x7800 && folded >= 0x800) || (W(p, ENM_ANIM_BITS) & PLAYER_UNGRABBABLE))
+  if (ACTwordRef(p, ENM_GRABBED) != 0 || (folded <= 0x7800 && folded >= 0x800) || (ACTwordRef(p, ENM_ANIM_BITS) & PLAYER_UNGRABBABLE))
     return false;
-  W(p, ENM_GRABBED) = 24;
-  W(a, ENM_MODE) = LPR_GRABBING, selector(a) = 5, countdown(a) = 0, W(a, LPR_MODE_TIMER) = 0;
+  ACTwordRef(p, ENM_GRABBED) = 24;
+  ACTwordRef(a, ENM_MODE) = LPR_GRABBING, selector(a) = 5, countdown(a) = 0, ACTwordRef(a, LPR_MODE_TIMER) = 0;
   return true;
 }
 
 void contact(ActRecord* a, ActRecord* p, const Variant& v, int32_t folded) {
-  W(a, LPR_SIDE) = p == a ? 0 : ENMsideOf(a, p);
+  ACTwordRef(a, LPR_SIDE) = p == a ? 0 : ENMsideOf(a, p);
   if (v.big && std::abs(a->vel[2]) > PX) {
     const Fixed16 low[3] = {a->pos[0], a->pos[1], a->pos[2] - 16 * PX};
     MAPhitScan(low, a->size, a, 0x400);
@@ -151,15 +149,15 @@ void contact(ActRecord* a, ActRecord* p, const Variant& v, int32_t folded) {
     p->contact |= 0x300;
     return;
   }
-  const bool push = W(a, LPR_HIT_TIMER) != 0 || (v.big && W(a, ENM_MODE) == LPR_EXPOSED);
-  ENMsideBlow(a, p, W(a, LPR_SIDE), push, v.pushPower);
+  const bool push = ACTwordRef(a, LPR_HIT_TIMER) != 0 || (v.big && ACTwordRef(a, ENM_MODE) == LPR_EXPOSED);
+  ENMsideBlow(a, p, ACTwordRef(a, LPR_SIDE), push, v.pushPower);
 }
 
 void springOff(ActRecord* a) {
-  W(a, ENM_MODE) = LPR_ACTIVE;
+  ACTwordRef(a, ENM_MODE) = LPR_ACTIVE;
   a->pos[2] += 8 * PX;
   a->vel[2] = 14 * PX;
-  selector(a) = 0, W(a, ENM_STATE) = 1, countdown(a) = 0;
+  selector(a) = 0, ACTwordRef(a, ENM_STATE) = 1, countdown(a) = 0;
 }
 
 // The small Leaper's grab: the approach onto the player, then the hold of 180 frames
@@ -175,12 +173,12 @@ void grabbing(ActRecord* a, ActRecord* p) {
     a->vel[0] = a->vel[1] = a->vel[2] = 0;
     if (within2(a->pos[0], p->pos[0]) && within2(a->pos[1], p->pos[1]) && within2(a->pos[2] - 48 * PX, p->pos[2]))
       countdown(a) = 180;
-    if (++W(a, LPR_MODE_TIMER) == 15) countdown(a) = 180;
+    if (++ACTwordRef(a, LPR_MODE_TIMER) == 15) countdown(a) = 180;
   } else {
     const int32_t left = --countdown(a);
     push[0] = Fixed16(dx / 2), push[1] = Fixed16(dy / 2), push[2] = Fixed16(dz / 2);
     a->vel[2] = 0;
-    W(a, LPR_SIDE) = W(p, LPR_SIDE);
+    ACTwordRef(a, LPR_SIDE) = ACTwordRef(p, LPR_SIDE);
     a->shake[0] = p->shake[0], a->shake[1] = p->shake[1];
     if (left % 30 == 1 && p->onDamage) {
       p->result = 0x0F000300;
@@ -188,15 +186,15 @@ void grabbing(ActRecord* a, ActRecord* p) {
       if (ActDamageFn f = SPCfunc<ActDamageFn>(p->onDamage)) f(p);
       SFXplaySE(29);
     }
-    if (left <= 1) W(p, ENM_GRABBED) = 0;
+    if (left <= 1) ACTwordRef(p, ENM_GRABBED) = 0;
   }
-  if (W(p, ENM_GRABBED) == 0) springOff(a);
+  if (ACTwordRef(p, ENM_GRABBED) == 0) springOff(a);
 }
 
 // Dying; false once it is deleted.
 bool dying(ActRecord* a, const Variant& v) {
-  int32_t& t = W(a, LPR_MODE_TIMER);
-  int32_t& live = gsqGame.vars[GV_ENM_SLOT_LIVE + (W(a, ENM_WORD_SLOT) & 7)];
+  int32_t& t = ACTwordRef(a, LPR_MODE_TIMER);
+  int32_t& live = gsqGame.vars[GV_ENM_SLOT_LIVE + (ACTwordRef(a, ENM_WORD_SLOT) & 7)];
   if (!v.big) {
     selector(a) = 3;
     ENMsmokePuffs(a);
@@ -217,14 +215,14 @@ bool dying(ActRecord* a, const Variant& v) {
       c->chr = ChrNo((a->chr & 0xFFFF0000) | 10);
       c->pos[0] = a->pos[0], c->pos[1] = a->pos[1], c->pos[2] = a->pos[2] + 160 * PX;
       c->vel[2] = 32 * PX;
-      W(c, LPR_CORE_FRAMES) = 0;
+      ACTwordRef(c, LPR_CORE_FRAMES) = 0;
     }
   if (t >= 30) ENMsmokePuffs(a, 2);
   a->attr |= ATTR_SCALED;
-  const uint32_t pulse = uint32_t(W(a, LPR_PULSE)) & 0xFFFF;
+  const uint32_t pulse = uint32_t(ACTwordRef(a, LPR_PULSE)) & 0xFFFF;
   a->scaleX = PX + MTHcos(pulse) / 3;
   a->scaleY = PX + MTHsin(pulse) / 3;
-  W(a, LPR_PULSE) = int32_t((pulse + 0xF00) & 0xFFFF);
+  ACTwordRef(a, LPR_PULSE) = int32_t((pulse + 0xF00) & 0xFFFF);
   return true;
 }
 
@@ -260,7 +258,7 @@ void shadowAndEnd(ActRecord* a, const Variant& v) {
     s->pos[0] = a->pos[0], s->pos[1] = a->pos[1] - 1, s->pos[2] = a->pos[2];
     if (v.big) {
       s->chr = ChrNo((a->chr & 0xFFFF0000) | 13);
-      W(s, SHADOW_ANY_HEIGHT) = 1;
+      ACTwordRef(s, SHADOW_ANY_HEIGHT) = 1;
     }
   }
   if (v.big) {
@@ -276,21 +274,21 @@ void shadowAndEnd(ActRecord* a, const Variant& v) {
 void frame(ActRecord* a, const Variant& v) {
   ActRecord* player = PLYfind();
   ActRecord* p = player ? player : a;
-  UTLprintHex2(a->scrX >> 16, (a->scrY >> 16) - 60, uint32_t(W(a, ENM_MODE)));
-  UTLprintHex2(a->scrX >> 16, (a->scrY >> 16) - 50, uint32_t(W(a, ENM_STATE)));
+  UTLprintHex2(a->scrX >> 16, (a->scrY >> 16) - 60, uint32_t(ACTwordRef(a, ENM_MODE)));
+  UTLprintHex2(a->scrX >> 16, (a->scrY >> 16) - 50, uint32_t(ACTwordRef(a, ENM_STATE)));
   ENMhitEdges(a);
-  int32_t& mode = W(a, ENM_MODE);
-  if (mode == LPR_SCRIPT) W(a, LPR_HP_COPY) = ENMhp(a);
+  int32_t& mode = ACTwordRef(a, ENM_MODE);
+  if (mode == LPR_SCRIPT) ACTwordRef(a, LPR_HP_COPY) = ENMhp(a);
   ENMholdMode(a, LPR_HOLDING);
   if (!ACTisFrozen(a)) {
-    const uint32_t phase = (uint32_t(W(a, ENM_PHASE)) + 290) & 0xFFFF;
-    W(a, ENM_PHASE) = int32_t(phase);
+    const uint32_t phase = (uint32_t(ACTwordRef(a, ENM_PHASE)) + 290) & 0xFFFF;
+    ACTwordRef(a, ENM_PHASE) = int32_t(phase);
     const int32_t folded = int32_t(phase <= 0x7FFF ? phase : 0x10000 - phase);
-    if (ENMhp(a) == 0 && mode >= 0 && mode <= 2) W(a, LPR_MODE_TIMER) = 0, mode = LPR_DYING;
+    if (ENMhp(a) == 0 && mode >= 0 && mode <= 2) ACTwordRef(a, LPR_MODE_TIMER) = 0, mode = LPR_DYING;
     if (!ENMrunScript(a)) return;
-    W(a, LPR_PERCENT) = ENMspinnerPercent(uint32_t(W(a, LPR_TAKEN)), ENMhp(a));
+    ACTwordRef(a, LPR_PERCENT) = ENMspinnerPercent(uint32_t(ACTwordRef(a, LPR_TAKEN)), ENMhp(a));
     if (mode == LPR_ACTIVE) {
-      W(a, LPR_FRAMES)++;
+      ACTwordRef(a, LPR_FRAMES)++;
       if (countdown(a) > 0) countdown(a)--;
       jumpStates(a, p, v);
       if (ENMflinchStep(a)) {
@@ -303,9 +301,9 @@ void frame(ActRecord* a, const Variant& v) {
     if (mode == LPR_GRABBING && !v.big) grabbing(a, p);
     if (mode == LPR_EXPOSED && v.big) {
       selector(a) = 3;
-      if (W(a, LPR_MODE_TIMER) > 0) W(a, LPR_MODE_TIMER)--;
+      if (ACTwordRef(a, LPR_MODE_TIMER) > 0) ACTwordRef(a, LPR_MODE_TIMER)--;
       ENMdampXY(a, 80);
-      if (W(a, LPR_MODE_TIMER) == 0) mode = LPR_ACTIVE, W(a, ENM_STATE) = 0;
+      if (ACTwordRef(a, LPR_MODE_TIMER) == 0) mode = LPR_ACTIVE, ACTwordRef(a, ENM_STATE) = 0;
     }
     if (mode == LPR_HOLDING) {
       if (!v.big) selector(a) = 4;
@@ -327,7 +325,7 @@ void hit(ActRecord* a, const Variant& v) {
   int32_t dx, dy;
   ENMsideDirection(b >> 24, &dx, &dy);
   Fixed16* knock = vec(a, ENM_KNOCK);
-  int32_t& timer = W(a, LPR_HIT_TIMER);
+  int32_t& timer = ACTwordRef(a, LPR_HIT_TIMER);
   if (b & 0x100000) {
     timer = 20, a->vel[2] = 4 * PX, a->hitInfo = 16;
     knock[0] = dx * (p << 16), knock[1] = dy * (p << 16);
@@ -347,8 +345,8 @@ void hit(ActRecord* a, const Variant& v) {
     if (b & 0x40) a->vel[2] = 8 * PX, timer = -30, d = weighed;
     if (d < 1) d = 1;
   } else {
-    const bool exposed = W(a, ENM_MODE) == LPR_EXPOSED;
-    int32_t& exposure = W(a, LPR_MODE_TIMER);
+    const bool exposed = ACTwordRef(a, ENM_MODE) == LPR_EXPOSED;
+    int32_t& exposure = ACTwordRef(a, LPR_MODE_TIMER);
     if (exposed) {
       if (b & (0xF00 | 0x80)) d = p, a->vel[2] = 0, timer = -30, exposure = 1;
       if (b & 0xF0000) d = p, a->vel[2] = 2 * PX, timer = 20;
@@ -359,7 +357,7 @@ void hit(ActRecord* a, const Variant& v) {
       if (exposed)
         exposure = 1;
       else
-        W(a, ENM_MODE) = LPR_EXPOSED, exposure = 120, a->shake[0] = 8 * PX;
+        ACTwordRef(a, ENM_MODE) = LPR_EXPOSED, exposure = 120, a->shake[0] = 8 * PX;
     }
     if (exposed && (b & 0x40)) d = p, a->vel[2] = 0, timer = -30, exposure = 1;
   }
@@ -387,7 +385,7 @@ ActRecord* ENMleaperCore() {
   c->kind = 0;
   c->size[0] = c->size[1] = c->size[2] = 4;
   c->vulnMask = VULNERABLE;
-  W(c, LPR_CORE_LANDED) = 0, W(c, LPR_CORE_FRAMES) = 0;
+  ACTwordRef(c, LPR_CORE_LANDED) = 0, ACTwordRef(c, LPR_CORE_FRAMES) = 0;
   return UTLtrace("ENMleaperCore", c);
 }
 
@@ -399,20 +397,20 @@ void ENMleaperCoreExec(ActRecord* c) {
   const bool noGround = g == MAP_OUTSIDE;
   if (noGround) g = c->pos[2];
   const uint32_t surface = c->chr & 0xFFFF0000;
-  if (!W(c, LPR_CORE_LANDED)) {
+  if (!ACTwordRef(c, LPR_CORE_LANDED)) {
     const Fixed16 vz = c->vel[2];
     c->chr = ChrNo(surface | (vz >= -2 * PX ? 10u : vz >= -4 * PX ? 11u : 12u));
     if (c->pos[2] < g || noGround) {
       c->pos[2] = g;
-      W(c, LPR_CORE_LANDED) = 1;
+      ACTwordRef(c, LPR_CORE_LANDED) = 1;
       c->vel[2] = 2 * PX;
-      W(c, LPR_CORE_FRAMES) = 0;
+      ACTwordRef(c, LPR_CORE_FRAMES) = 0;
     }
     return;
   }
   if (c->pos[2] < g) c->pos[2] = g;
   ACTanimate(c, CORE_LANDED, sizeof CORE_LANDED / 4);
-  if (++W(c, LPR_CORE_FRAMES) < 90) return;
+  if (++ACTwordRef(c, LPR_CORE_FRAMES) < 90) return;
   ENMsmokePuffs(c, 8);
   if (ActRecord* d = EFFdebris()) {
     d->pos[0] = c->pos[0], d->pos[1] = c->pos[1], d->pos[2] = c->pos[2] + 16 * PX;

@@ -17,7 +17,6 @@
 namespace {
 
 using enmtest::PX;
-using enmtest::W;
 
 constexpr uint32_t SMALL = 0x1200, BIG = 0x1210;
 
@@ -43,7 +42,7 @@ struct Leaper : enmtest::Harness {
   }
   static void force(std::initializer_list<uint32_t> r) { enmfield::randForced.assign(r.begin(), r.end()); }
   // The folded phase of the next frame.
-  static void phase(ActRecord* a, int32_t p) { W(a, ENM_PHASE) = (p - 290) & 0xFFFF; }
+  static void phase(ActRecord* a, int32_t p) { ACTwordRef(a, ENM_PHASE) = (p - 290) & 0xFFFF; }
   static int32_t blow(ActRecord* a, uint32_t bits, int32_t power) {
     a->result = int32_t(bits), a->power = power, a->hitInfo = 0;
     if (ActDamageFn f = SPCfunc<ActDamageFn>(a->onDamage)) f(a);
@@ -70,7 +69,7 @@ TEST_F(Leaper, SpawnsEitherVariant) {
     EXPECT_EQ(ACTlistOf(a), 3);
     EXPECT_EQ(a->vulnMask, 0x000FF7D0u);
     for (int i = 0; i < 3; i++) EXPECT_EQ(a->size[i], c.box[i]);
-    EXPECT_EQ(W(a, 108), 300 * PX);
+    EXPECT_EQ(ACTwordRef(a, 108), 300 * PX);
     ACTdelete(a);
   }
 }
@@ -87,21 +86,21 @@ TEST_F(Leaper, CrouchesAndJumpsAtThePlayerOrARandomPointByItsShare) {
     for (bool atPlayer : {true, false}) {
       ActRecord* p = player(420, 310);
       ActRecord* a = leaper(c.code, 320, 240);
-      W(a, LPR_TAKEN) = c.taken;
+      ACTwordRef(a, LPR_TAKEN) = c.taken;
       ENMsetHp(a, c.hp);
       const bool big = c.code == BIG;
       // Landed: the small one crouches for 10 frames, the big one rests 30 first.
       run(1);
-      EXPECT_EQ(W(a, ENM_STATE), 1);
-      EXPECT_EQ(W(a, LPR_COUNTDOWN), big ? 30 : 10);
-      EXPECT_EQ(W(a, ENM_ANIM_BITS), big ? 0 : 1);
+      EXPECT_EQ(ACTwordRef(a, ENM_STATE), 1);
+      EXPECT_EQ(ACTwordRef(a, LPR_COUNTDOWN), big ? 30 : 10);
+      EXPECT_EQ(ACTwordRef(a, ENM_ANIM_BITS), big ? 0 : 1);
       if (big) {
-        W(a, LPR_COUNTDOWN) = 1;
+        ACTwordRef(a, LPR_COUNTDOWN) = 1;
         run(1);
-        EXPECT_EQ(W(a, ENM_STATE), 2);
-        EXPECT_EQ(W(a, LPR_COUNTDOWN), 10);
+        EXPECT_EQ(ACTwordRef(a, ENM_STATE), 2);
+        EXPECT_EQ(ACTwordRef(a, LPR_COUNTDOWN), 10);
       }
-      W(a, LPR_COUNTDOWN) = 2;
+      ACTwordRef(a, LPR_COUNTDOWN) = 2;
       // At the player; or 100 px toward +x at 2 px a frame with a hop of 8 + 3 (12 + 3).
       if (atPlayer)
         force({c.chance + 1});
@@ -117,10 +116,10 @@ TEST_F(Leaper, CrouchesAndJumpsAtThePlayerOrARandomPointByItsShare) {
         EXPECT_EQ(a->vel[1], 0);
         EXPECT_EQ(a->vel[2], ((big ? 12 : 8) + 3) * PX - PX / 2);
       }
-      EXPECT_EQ(W(a, ENM_ANIM_BITS), 1);
+      EXPECT_EQ(ACTwordRef(a, ENM_ANIM_BITS), 1);
       // Back to landed once it rests on the ground again.
-      for (int i = 0; i < 80 && W(a, ENM_STATE) != 0; i++) run(1);
-      EXPECT_EQ(W(a, ENM_STATE), 0);
+      for (int i = 0; i < 80 && ACTwordRef(a, ENM_STATE) != 0; i++) run(1);
+      EXPECT_EQ(ACTwordRef(a, ENM_STATE), 0);
       EXPECT_EQ(a->pos[2], 0);
       ACTdelete(a), ACTdelete(p);
     }
@@ -140,16 +139,16 @@ TEST_F(Leaper, GrabsOnlyInItsPhaseWindowAndAFreePlayer) {
     SCOPED_TRACE(testing::Message() << std::hex << c.folded << " " << c.ungrabbable << c.grabbed << c.hurt);
     ActRecord* p = player(320, 240);
     ActRecord* a = leaper(SMALL, 320, 240);
-    W(p, ENM_ANIM_BITS) = c.ungrabbable ? 0x100000 : 0;
-    W(p, ENM_GRABBED) = c.grabbed ? 30 : 0;
-    W(a, LPR_HIT_TIMER) = c.hurt ? 5 : 0;
+    ACTwordRef(p, ENM_ANIM_BITS) = c.ungrabbable ? 0x100000 : 0;
+    ACTwordRef(p, ENM_GRABBED) = c.grabbed ? 30 : 0;
+    ACTwordRef(a, LPR_HIT_TIMER) = c.hurt ? 5 : 0;
     phase(a, c.folded);
     enmfield::standInBlows.clear();
     run(1);
-    EXPECT_EQ(W(a, ENM_MODE), c.grabs ? LPR_GRABBING : LPR_ACTIVE);
+    EXPECT_EQ(ACTwordRef(a, ENM_MODE), c.grabs ? LPR_GRABBING : LPR_ACTIVE);
     if (c.grabs) {
-      EXPECT_EQ(W(p, ENM_GRABBED), 24);
-      EXPECT_EQ(W(a, ENM_ANIM_BITS), 5);
+      EXPECT_EQ(ACTwordRef(p, ENM_GRABBED), 24);
+      EXPECT_EQ(ACTwordRef(a, ENM_ANIM_BITS), 5);
       EXPECT_TRUE(enmfield::standInBlows.empty());
     } else {
       ASSERT_EQ(enmfield::standInBlows.size(), 1u);
@@ -169,17 +168,17 @@ TEST_F(Leaper, HoldsThePlayer180FramesHurtingEvery30AndSpringsOff) {
   ActRecord* a = leaper(SMALL, 320, 240);
   phase(a, 0);
   run(1);
-  ASSERT_EQ(W(a, ENM_MODE), LPR_GRABBING);
+  ASSERT_EQ(ACTwordRef(a, ENM_MODE), LPR_GRABBING);
   // The approach onto the player's head, 15 frames at most.
   int approach = 1;
-  while (W(a, LPR_COUNTDOWN) == 0 && approach < 20) run(1), approach++;
+  while (ACTwordRef(a, LPR_COUNTDOWN) == 0 && approach < 20) run(1), approach++;
   EXPECT_LE(approach, 15);
-  EXPECT_EQ(W(a, LPR_COUNTDOWN), 180);
+  EXPECT_EQ(ACTwordRef(a, LPR_COUNTDOWN), 180);
   std::vector<int32_t> ticks;
   enmfield::standInBlows.clear();
-  for (int i = 0; i < 200 && W(a, ENM_MODE) == LPR_GRABBING; i++) {
+  for (int i = 0; i < 200 && ACTwordRef(a, ENM_MODE) == LPR_GRABBING; i++) {
     const size_t n = enmfield::standInBlows.size();
-    const int32_t left = W(a, LPR_COUNTDOWN) - 1;
+    const int32_t left = ACTwordRef(a, LPR_COUNTDOWN) - 1;
     run(1);
     if (enmfield::standInBlows.size() > n) {
       ticks.push_back(left);
@@ -190,24 +189,24 @@ TEST_F(Leaper, HoldsThePlayer180FramesHurtingEvery30AndSpringsOff) {
     }
   }
   EXPECT_EQ(ticks, (std::vector<int32_t>{151, 121, 91, 61, 31, 1}));
-  EXPECT_EQ(W(p, ENM_GRABBED), 0);
-  EXPECT_EQ(W(a, ENM_MODE), LPR_ACTIVE);
-  EXPECT_EQ(W(a, ENM_STATE), 1);
+  EXPECT_EQ(ACTwordRef(p, ENM_GRABBED), 0);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), LPR_ACTIVE);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), 1);
   EXPECT_EQ(a->vel[2], 14 * PX - PX / 2);
 
   // A player who struggles free makes it spring off at once.
   ActRecord* b = leaper(SMALL, 500, 300);
   ACTdelete(a);
   enmtest::Field::place(p, 500, 300);
-  W(p, ENM_GRABBED) = 0;
+  ACTwordRef(p, ENM_GRABBED) = 0;
   phase(b, 0);
   run(1);
-  ASSERT_EQ(W(b, ENM_MODE), LPR_GRABBING);
+  ASSERT_EQ(ACTwordRef(b, ENM_MODE), LPR_GRABBING);
   run(20);
-  ASSERT_EQ(W(b, ENM_MODE), LPR_GRABBING);
+  ASSERT_EQ(ACTwordRef(b, ENM_MODE), LPR_GRABBING);
   for (int i = 0; i < 6; i++) enmfield::standInPress(p);
   run(1);
-  EXPECT_EQ(W(b, ENM_MODE), LPR_ACTIVE);
+  EXPECT_EQ(ACTwordRef(b, ENM_MODE), LPR_ACTIVE);
   EXPECT_EQ(b->vel[2], 14 * PX - PX / 2);
 }
 
@@ -221,7 +220,7 @@ TEST_F(Leaper, OnlyHardLandingsShakeTheScreen) {
     ActRecord* a = leaper(c.code);
     a->pos[2] = 4 * PX;
     a->vel[2] = c.fall;
-    W(a, ENM_STATE) = 5;  // no jump state to change its velocity
+    ACTwordRef(a, ENM_STATE) = 5;  // no jump state to change its velocity
     run(1);
     auto s = events("shake");
     ASSERT_EQ(s.size(), c.shake ? 1u : 0u) << c.fall;
@@ -251,8 +250,8 @@ TEST_F(Leaper, TheSmallOneTakesBlowsAsTheStandardEnemies) {
     ActRecord* a = leaper(SMALL);
     a->vel[2] = 0x1234;
     const int32_t outcome = blow(a, c.bits, c.power);
-    EXPECT_EQ(W(a, LPR_HIT_TIMER), c.timer);
-    EXPECT_EQ(W(a, ENM_KNOCK), c.knockX);
+    EXPECT_EQ(ACTwordRef(a, LPR_HIT_TIMER), c.timer);
+    EXPECT_EQ(ACTwordRef(a, ENM_KNOCK), c.knockX);
     if (c.damage < 0) {
       EXPECT_EQ(outcome, 16);
       EXPECT_EQ(ENMhp(a), 100);
@@ -271,11 +270,11 @@ TEST_F(Leaper, TheSmallOneTakesBlowsAsTheStandardEnemies) {
   ActRecord* a = leaper(SMALL);
   gsqGame.vars[GV_ENM_SLOT_LIVE + 3] = 1;
   for (int i = 0; i < 5; i++) {
-    W(a, LPR_TAKEN_SHOWN) = 6;
+    ACTwordRef(a, LPR_TAKEN_SHOWN) = 6;
     blow(a, 0x2000300, 20);
   }
-  EXPECT_EQ(W(a, LPR_TAKEN), 110);
-  EXPECT_EQ(W(a, LPR_TAKEN_SHOWN), 110);
+  EXPECT_EQ(ACTwordRef(a, LPR_TAKEN), 110);
+  EXPECT_EQ(ACTwordRef(a, LPR_TAKEN_SHOWN), 110);
   EXPECT_EQ(ENMhp(a), 0);
   EXPECT_EQ(events("reward").size(), 1u);
   EXPECT_EQ(gsqGame.vars[GV_ENM_SLOT_LIVE + 3], 1);
@@ -290,20 +289,20 @@ TEST_F(Leaper, TheBigOneIsHurtOnlyWhileExposedByBit0x10) {
     EXPECT_EQ(blow(a, bits, 20), 2);
     EXPECT_EQ(digits(), (std::vector<int32_t>{0}));
     EXPECT_EQ(ENMhp(a), 100);
-    EXPECT_EQ(W(a, ENM_MODE), LPR_ACTIVE);
-    EXPECT_EQ(W(a, LPR_HIT_TIMER), 0);
+    EXPECT_EQ(ACTwordRef(a, ENM_MODE), LPR_ACTIVE);
+    EXPECT_EQ(ACTwordRef(a, LPR_HIT_TIMER), 0);
   }
   // Bit 0x10 exposes it for 120 frames with a jolt, and hurts.
   blow(a, 0x2000010, 7);
   EXPECT_EQ(digits(), (std::vector<int32_t>{7}));
-  EXPECT_EQ(W(a, ENM_MODE), LPR_EXPOSED);
-  EXPECT_EQ(W(a, LPR_MODE_TIMER), 120);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), LPR_EXPOSED);
+  EXPECT_EQ(ACTwordRef(a, LPR_MODE_TIMER), 120);
   EXPECT_EQ(a->shake[0], 8 * PX);
   run(119);
-  EXPECT_EQ(W(a, ENM_MODE), LPR_EXPOSED);
-  EXPECT_EQ(W(a, ENM_ANIM_BITS), 3);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), LPR_EXPOSED);
+  EXPECT_EQ(ACTwordRef(a, ENM_ANIM_BITS), 3);
   run(1);
-  EXPECT_EQ(W(a, ENM_MODE), LPR_ACTIVE);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), LPR_ACTIVE);
   // Exposed, a damaging blow deals its power and ends the exposure next frame; a lifting
   // one keeps it.
   blow(a, 0x2000010, 1);
@@ -314,22 +313,22 @@ TEST_F(Leaper, TheBigOneIsHurtOnlyWhileExposedByBit0x10) {
   } cases[] = {{0x2010000, 118}, {0x2000300, 1}, {0x2001000, 1}, {0x2000040, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.bits);
-    W(a, ENM_MODE) = LPR_EXPOSED, W(a, LPR_MODE_TIMER) = 118;
+    ACTwordRef(a, ENM_MODE) = LPR_EXPOSED, ACTwordRef(a, LPR_MODE_TIMER) = 118;
     const uint16_t hp = ENMhp(a);
     blow(a, c.bits, 5);
     EXPECT_EQ(digits(), (std::vector<int32_t>{5}));
     EXPECT_EQ(ENMhp(a), hp - 5);
-    EXPECT_EQ(W(a, LPR_MODE_TIMER), c.endsAt);
+    EXPECT_EQ(ACTwordRef(a, LPR_MODE_TIMER), c.endsAt);
   }
   run(1);
-  EXPECT_EQ(W(a, ENM_MODE), LPR_ACTIVE);
-  EXPECT_EQ(W(a, LPR_TAKEN), 7 + 1 + 20);
-  EXPECT_EQ(W(a, LPR_TAKEN_SHOWN), 28);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), LPR_ACTIVE);
+  EXPECT_EQ(ACTwordRef(a, LPR_TAKEN), 7 + 1 + 20);
+  EXPECT_EQ(ACTwordRef(a, LPR_TAKEN_SHOWN), 28);
   // No damage and no HP: 100 %.
   ActRecord* b = leaper(BIG, 100, 100);
   ENMsetHp(b, 0);
   run(1);
-  EXPECT_EQ(W(b, LPR_PERCENT), 100);
+  EXPECT_EQ(ACTwordRef(b, LPR_PERCENT), 100);
 }
 
 TEST_F(Leaper, TheBigOneMarksWhatLiesUnderItWhileMovingFastVertically) {
@@ -337,7 +336,7 @@ TEST_F(Leaper, TheBigOneMarksWhatLiesUnderItWhileMovingFastVertically) {
     ActRecord* a = leaper(BIG, 300, 200);
     a->pos[2] = 40 * PX;
     a->vel[2] = vz;
-    W(a, ENM_STATE) = 5;
+    ACTwordRef(a, ENM_STATE) = 5;
     ActRecord* under = ACTcreate(enmtest::idle, 4);
     under->vulnMask = 0x400;
     under->kind = 0x20000;
@@ -356,7 +355,7 @@ TEST_F(Leaper, DiesAfter5Or120FramesAndCountsItsSlotAtTheEnd) {
   blow(s, 0x2000010, 200);
   run(4);
   EXPECT_EQ(s->exec, SPCfuncId(ENMleaperExec));
-  EXPECT_EQ(W(s, ENM_MODE), LPR_DYING);
+  EXPECT_EQ(ACTwordRef(s, ENM_MODE), LPR_DYING);
   EXPECT_EQ(gsqGame.vars[GV_ENM_SLOT_LIVE + 3], 2);
   run(1);
   EXPECT_TRUE(enmtest::actors(3, ENMleaperExec).empty());
@@ -387,13 +386,13 @@ TEST_F(Leaper, TheCoreFallsLandsAndBurstsAfter90Frames) {
   c->chr = ChrNo(23u << 16 | 10);
   enmtest::Field::place(c, 200, 200, 40);
   int frames = 0;
-  while (!W(c, LPR_CORE_LANDED) && frames < 40) {
+  while (!ACTwordRef(c, LPR_CORE_LANDED) && frames < 40) {
     run(1), frames++;
-    if (W(c, LPR_CORE_LANDED)) break;
+    if (ACTwordRef(c, LPR_CORE_LANDED)) break;
     const Fixed16 vz = c->vel[2];
     EXPECT_EQ(c->chr & 0xFFFF, vz >= -2 * PX ? 10u : vz >= -4 * PX ? 11u : 12u) << frames;
   }
-  ASSERT_EQ(W(c, LPR_CORE_LANDED), 1);
+  ASSERT_EQ(ACTwordRef(c, LPR_CORE_LANDED), 1);
   EXPECT_EQ(c->pos[2], 0);
   EXPECT_EQ(c->vel[2], 2 * PX);
   run(89);

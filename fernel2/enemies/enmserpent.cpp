@@ -20,9 +20,6 @@
 
 namespace {
 
-int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
-int32_t R(const ActRecord* a, int n) { return reinterpret_cast<const int32_t*>(a)[n]; }
-
 constexpr Fixed16 PX = 0x10000;
 constexpr int PIECES = 9, TAIL_K = 8;
 constexpr int HP_COPY = 173, SHADOW_ANY_HEIGHT = 167;
@@ -50,8 +47,8 @@ void releaseGone() {
 }
 void releaseOf(ActRecord* head) {
   for (Held& h : gHeld)
-    if (h.block && h.block == uint32_t(W(head, SRP_HISTORY))) release(h);
-  W(head, SRP_HISTORY) = 0;
+    if (h.block && h.block == uint32_t(ACTwordRef(head, SRP_HISTORY))) release(h);
+  ACTwordRef(head, SRP_HISTORY) = 0;
 }
 
 uint32_t cel(uint32_t heading) { return ((heading + 0x5000) >> 13) & 7; }
@@ -63,15 +60,15 @@ void shadow(ActRecord* a) {
   if (ActRecord* s = EFFshadow(0)) {
     s->parent = ACTaddr(a);
     s->pos[0] = a->pos[0], s->pos[1] = a->pos[1] - 1, s->pos[2] = a->pos[2];
-    W(s, SHADOW_ANY_HEIGHT) = 1;
+    ACTwordRef(s, SHADOW_ANY_HEIGHT) = 1;
   }
   a->contact = 0;
 }
 
 void debugModes(const ActRecord* a) {
   const int32_t sx = a->scrX >> 16, sy = a->scrY >> 16;
-  UTLprintHex2(sx, sy - 60, uint32_t(R(a, ENM_MODE)));
-  UTLprintHex2(sx, sy - 50, uint32_t(R(a, ENM_STATE)));
+  UTLprintHex2(sx, sy - 60, uint32_t(ACTwordRef(a, ENM_MODE)));
+  UTLprintHex2(sx, sy - 50, uint32_t(ACTwordRef(a, ENM_STATE)));
 }
 
 void sparks(const Fixed16* at) {
@@ -92,7 +89,7 @@ void embers(const ActRecord* a, int n) {
     e->vel[0] = (int32_t(UTLrand(256)) - 128) * 1536;
     e->vel[1] = (int32_t(UTLrand(256)) - 128) * 1536;
     e->vel[2] = int32_t(UTLrand(256)) * 6144 + 2 * PX;
-    W(e, ENM_ANIM_BITS) = 0;
+    ACTwordRef(e, ENM_ANIM_BITS) = 0;
   }
 }
 
@@ -100,25 +97,25 @@ void embers(const ActRecord* a, int n) {
 
 int32_t percent(const ActRecord* head) {
   const ActRecord* tail = ENMfollowed(const_cast<ActRecord*>(head), SRP_TAIL);
-  const uint32_t taken = tail ? uint32_t(R(tail, SRP_TAKEN)) : 0, sum = taken + ENMhp(head);
+  const uint32_t taken = tail ? uint32_t(ACTwordRef(tail, SRP_TAKEN)) : 0, sum = taken + ENMhp(head);
   return sum ? int32_t(100 * taken / sum) : 100;
 }
 
 // The waves of one frame of swimming or racing: the history moves up by one, the
 // heading weaves and the speed follows its wave.
 void swimWaves(ActRecord* h, bool racing) {
-  W(h, SRP_GROUNDED) = -1;
-  const uint32_t block = uint32_t(W(h, SRP_HISTORY));
+  ACTwordRef(h, SRP_GROUNDED) = -1;
+  const uint32_t block = uint32_t(ACTwordRef(h, SRP_HISTORY));
   if (auto* e = block ? reinterpret_cast<Fixed16*>(SPCptr(block, SRP_HISTORY_BYTES)) : nullptr) {
     std::memmove(e + 3, e, size_t(3 * 4 * (SRP_ENTRIES - 1)));
     for (int i = 0; i < 3; i++) e[i] = h->pos[i];
   }
-  uint32_t& heading = reinterpret_cast<uint32_t&>(W(h, SRP_HEADING));
-  W(h, SRP_WEAVE) = (W(h, SRP_WEAVE) + 80) & 0xFFFF;
-  W(h, SRP_LIFT) = (W(h, SRP_LIFT) + 272) & 0xFFFF;
-  if (racing || W(h, SRP_BOOST) == 0)
-    heading = (heading + uint32_t(int64_t(MTHsin(uint32_t(W(h, SRP_WEAVE)))) * 64 / 65536)) & 0xFFFF;
-  const uint32_t phase = uint32_t(W(h, SRP_SPEED) = (W(h, SRP_SPEED) + 0x200) & 0xFFFF);
+  uint32_t& heading = reinterpret_cast<uint32_t&>(ACTwordRef(h, SRP_HEADING));
+  ACTwordRef(h, SRP_WEAVE) = (ACTwordRef(h, SRP_WEAVE) + 80) & 0xFFFF;
+  ACTwordRef(h, SRP_LIFT) = (ACTwordRef(h, SRP_LIFT) + 272) & 0xFFFF;
+  if (racing || ACTwordRef(h, SRP_BOOST) == 0)
+    heading = (heading + uint32_t(int64_t(MTHsin(uint32_t(ACTwordRef(h, SRP_WEAVE)))) * 64 / 65536)) & 0xFFFF;
+  const uint32_t phase = uint32_t(ACTwordRef(h, SRP_SPEED) = (ACTwordRef(h, SRP_SPEED) + 0x200) & 0xFFFF);
   const uint32_t f = phase >= 0x8000 ? 0xFFFF - phase : phase;
   const int32_t w = MTHsin(f) / 512 + (racing ? 128 : 96);
   h->vel[0] = MTHcos(heading) / 256 * w;
@@ -128,11 +125,11 @@ void swimWaves(ActRecord* h, bool racing) {
     h->vel[2] += 64;
     return;
   }
-  const int32_t p = W(h, SRP_PERCENT);
-  const int32_t s = (p <= 50 ? 128 : p <= 80 ? 160 : 192) + W(h, SRP_BOOST);
+  const int32_t p = ACTwordRef(h, SRP_PERCENT);
+  const int32_t s = (p <= 50 ? 128 : p <= 80 ? 160 : 192) + ACTwordRef(h, SRP_BOOST);
   h->vel[0] = int32_t(int64_t(s) * h->vel[0] * 4 / 128);
   h->vel[1] = int32_t(int64_t(s) * h->vel[1] * 4 / 128);
-  h->vel[2] = MTHcos(uint32_t(W(h, SRP_LIFT))) / 2;
+  h->vel[2] = MTHcos(uint32_t(ACTwordRef(h, SRP_LIFT))) / 2;
 }
 
 // Each axis alone, only above the ground there; a refused x or y move turns it (once
@@ -142,8 +139,8 @@ void swimMove(ActRecord* h, bool racing) {
   auto turn = [&] {
     if (turned && !racing) return;
     turned = true;
-    W(h, SRP_HEADING) = int32_t((uint32_t(W(h, SRP_HEADING)) + 0x6000 + UTLrand(0x4000)) & 0xFFFF);
-    W(h, SRP_BOOST) = 0;
+    ACTwordRef(h, SRP_HEADING) = int32_t((uint32_t(ACTwordRef(h, SRP_HEADING)) + 0x6000 + UTLrand(0x4000)) & 0xFFFF);
+    ACTwordRef(h, SRP_BOOST) = 0;
   };
   for (int axis = 0; axis < 2; axis++) {
     Fixed16 at[3] = {h->pos[0], h->pos[1], h->pos[2]};
@@ -161,15 +158,15 @@ void swimMove(ActRecord* h, bool racing) {
 }
 
 void pain(ActRecord* h) {
-  int32_t &timer = W(h, SRP_PAIN_TIMER), &gauge = W(h, SRP_GAUGE), &level = W(h, SRP_PAIN);
+  int32_t &timer = ACTwordRef(h, SRP_PAIN_TIMER), &gauge = ACTwordRef(h, SRP_GAUGE), &level = ACTwordRef(h, SRP_PAIN);
   if (timer > 0) timer--;
   if (gauge > 0) gauge--;
   if (gauge > 0)
     level = std::min(level + 8, 1024);
   else if (level > 0)
     level--;
-  if (W(h, SRP_SQUEEZE) > 0 && timer == 0) W(h, SRP_SQUEEZE)--;
-  if (level >= 640) W(h, ENM_STATE) = SRP_COLLAPSING, timer = gauge = level = 0;
+  if (ACTwordRef(h, SRP_SQUEEZE) > 0 && timer == 0) ACTwordRef(h, SRP_SQUEEZE)--;
+  if (level >= 640) ACTwordRef(h, ENM_STATE) = SRP_COLLAPSING, timer = gauge = level = 0;
 }
 
 void lie(ActRecord* h) {
@@ -177,51 +174,51 @@ void lie(ActRecord* h) {
   h->vel[2] += 0x8000;
   h->pos[2] -= h->vel[2];
   if (h->pos[2] < g) {
-    if (W(h, SRP_GROUNDED) == 30 || W(h, SRP_GROUNDED) == 45) SFXplaySE(66);
+    if (ACTwordRef(h, SRP_GROUNDED) == 30 || ACTwordRef(h, SRP_GROUNDED) == 45) SFXplaySE(66);
     h->vel[2] = 0;
     h->pos[2] = g;
-    W(h, SRP_GROUNDED)++;
+    ACTwordRef(h, SRP_GROUNDED)++;
   }
-  int32_t& fall = W(h, SRP_GAUGE);
+  int32_t& fall = ACTwordRef(h, SRP_GAUGE);
   fall += 0x8000;
   for (int e = 0; e < SRP_ENTRIES; e++)
     if (Fixed16* at = ENMserpentEntry(h, e)) at[2] = std::max(at[2] - fall, g);
-  if (++W(h, SRP_PAIN_TIMER) == 300) {
-    W(h, ENM_STATE) = SRP_RACING;
-    W(h, SRP_PAIN) = 0;
-    W(h, SRP_LIFT) = 0;
-    W(h, SRP_GAUGE) = 300;
-    W(h, SRP_PAIN_TIMER) = 90;
+  if (++ACTwordRef(h, SRP_PAIN_TIMER) == 300) {
+    ACTwordRef(h, ENM_STATE) = SRP_RACING;
+    ACTwordRef(h, SRP_PAIN) = 0;
+    ACTwordRef(h, SRP_LIFT) = 0;
+    ACTwordRef(h, SRP_GAUGE) = 300;
+    ACTwordRef(h, SRP_PAIN_TIMER) = 90;
   }
 }
 
 void race(ActRecord* h) {
   swimWaves(h, true);
   swimMove(h, true);
-  int32_t &grow = W(h, SRP_PAIN_TIMER), &q = W(h, SRP_SQUEEZE);
+  int32_t &grow = ACTwordRef(h, SRP_PAIN_TIMER), &q = ACTwordRef(h, SRP_SQUEEZE);
   if (grow > 0) {
     grow--;
     if (q <= 120) q += 2;
   } else if (q > 0) {
     q--;
   }
-  if (--W(h, SRP_GAUGE) <= 0) W(h, ENM_STATE) = SRP_SWIMMING;
+  if (--ACTwordRef(h, SRP_GAUGE) <= 0) ACTwordRef(h, ENM_STATE) = SRP_SWIMMING;
 }
 
 void states(ActRecord* h) {
-  switch (W(h, ENM_STATE)) {
+  switch (ACTwordRef(h, ENM_STATE)) {
     case SRP_SWIMMING:
       swimWaves(h, false);
       swimMove(h, false);
-      UTLprintHex8(256, 80, uint32_t(W(h, SRP_BOOST)));
+      UTLprintHex8(256, 80, uint32_t(ACTwordRef(h, SRP_BOOST)));
       pain(h);
       break;
     case SRP_COLLAPSING:
       h->vel[0] = h->vel[1] = h->vel[2] = 0;
-      if (++W(h, SRP_PAIN_TIMER) == 60) {
-        W(h, ENM_STATE) = SRP_LYING;
-        W(h, SRP_PAIN_TIMER) = 0;
-        W(h, SRP_GAUGE) = 0;
+      if (++ACTwordRef(h, SRP_PAIN_TIMER) == 60) {
+        ACTwordRef(h, ENM_STATE) = SRP_LYING;
+        ACTwordRef(h, SRP_PAIN_TIMER) = 0;
+        ACTwordRef(h, SRP_GAUGE) = 0;
         h->vel[2] = 0;
       }
       break;
@@ -231,31 +228,31 @@ void states(ActRecord* h) {
 }
 
 void active(ActRecord* h, ActRecord* target) {
-  W(h, SRP_PERCENT) = percent(h);
+  ACTwordRef(h, SRP_PERCENT) = percent(h);
   states(h);
-  UTLprintHex4(320, 0, uint32_t(W(h, SRP_PAIN_TIMER)));
-  UTLprintHex4(320, 10, uint32_t(W(h, SRP_GAUGE)));
-  UTLprintHex4(320, 20, uint32_t(W(h, SRP_PAIN)));
-  UTLprintHex8(368, 0, uint32_t(W(h, SRP_SPEED)));
-  UTLprintHex8(368, 10, uint32_t(W(h, SRP_SQUEEZE)));
-  UTLprintHex8(368, 20, uint32_t(W(h, SRP_HIT_TIMER)));
+  UTLprintHex4(320, 0, uint32_t(ACTwordRef(h, SRP_PAIN_TIMER)));
+  UTLprintHex4(320, 10, uint32_t(ACTwordRef(h, SRP_GAUGE)));
+  UTLprintHex4(320, 20, uint32_t(ACTwordRef(h, SRP_PAIN)));
+  UTLprintHex8(368, 0, uint32_t(ACTwordRef(h, SRP_SPEED)));
+  UTLprintHex8(368, 10, uint32_t(ACTwordRef(h, SRP_SQUEEZE)));
+  UTLprintHex8(368, 20, uint32_t(ACTwordRef(h, SRP_HIT_TIMER)));
   ENMflinchStep(h);
-  if (target != h) ENMsideBlow(h, target, ENMsideOf(h, target), W(h, SRP_HIT_TIMER) != 0, 4);
+  if (target != h) ENMsideBlow(h, target, ENMsideOf(h, target), ACTwordRef(h, SRP_HIT_TIMER) != 0, 4);
 }
 
 void emerge(ActRecord* h) {
-  int32_t& t = W(h, FRAMES);
+  int32_t& t = ACTwordRef(h, FRAMES);
   if (t == 0) {
     const Fixed16 at[3] = {h->pos[0], h->pos[1] + 16 * PX, 0};
     if (ActRecord* p = ENMserpentPortal(at)) p->chr = ChrNo(surface(h) | 48);
     hide(h);
-    W(h, SRP_HEADING) = 0xC000;
-    W(h, SRP_GROUNDED) = 0;
+    ACTwordRef(h, SRP_HEADING) = 0xC000;
+    ACTwordRef(h, SRP_GROUNDED) = 0;
   }
   if (t == 124) {
     t = 0;
     show(h);
-    W(h, ENM_MODE) = SRP_ACTIVE;
+    ACTwordRef(h, ENM_MODE) = SRP_ACTIVE;
   } else {
     t++;
   }
@@ -264,13 +261,13 @@ void emerge(ActRecord* h) {
 // The head's end: its burst, reward and history at frame 60, gone at 90. False once
 // deleted.
 bool die(ActRecord* h) {
-  const int32_t t = ++W(h, FRAMES);
+  const int32_t t = ++ACTwordRef(h, FRAMES);
   if (t == 60) {
     const Fixed16 at[3] = {h->pos[0] - h->vel[0], h->pos[1] - h->vel[1], h->pos[2] + 8 * PX};
     sparks(at);
     EFFsmokeRing(h->pos, 15);
     releaseOf(h);
-    int32_t& live = gsqGame.vars[GV_ENM_SLOT_LIVE + (W(h, ENM_WORD_SLOT) & 7)];
+    int32_t& live = gsqGame.vars[GV_ENM_SLOT_LIVE + (ACTwordRef(h, ENM_WORD_SLOT) & 7)];
     if (live > 0) live--;
     PLYkillReward(h);
   }
@@ -298,16 +295,16 @@ ActRecord* piece(int k, ActExecFn exec, ActDamageFn onDamage, uint32_t vulnerabl
   a->size[0] = a->size[1] = 24, a->size[2] = 48;
   a->vulnMask = vulnerable;
   a->onDamage = SPCfuncId(onDamage);
-  W(a, SRP_INDEX) = k;
-  W(a, SRP_WOBBLE) = k * 0x2000;
+  ACTwordRef(a, SRP_INDEX) = k;
+  ACTwordRef(a, SRP_WOBBLE) = k * 0x2000;
   return a;
 }
 
 void wobble(ActRecord* a) {
-  const uint32_t w = uint32_t(W(a, SRP_WOBBLE)) & 0xFFFF;
+  const uint32_t w = uint32_t(ACTwordRef(a, SRP_WOBBLE)) & 0xFFFF;
   a->shake[0] = MTHcos(w) * 4;
   a->shake[1] = MTHsin(w) * 4;
-  W(a, SRP_WOBBLE) = int32_t((w + 0x300) & 0xFFFF);
+  ACTwordRef(a, SRP_WOBBLE) = int32_t((w + 0x300) & 0xFFFF);
 }
 
 // The facing turns after the entry four frames newer than its own.
@@ -315,14 +312,14 @@ void turnFacing(ActRecord* a, const ActRecord* head, int e, bool tail) {
   const Fixed16* ahead = ENMserpentEntry(head, std::max(e - 4, 0));
   if (!ahead) return;
   const uint32_t b = uint32_t(MTHbearing(ahead[0] - a->pos[0], ahead[1] - a->pos[1])) & 0xFFFF;
-  const uint32_t d = (b - uint32_t(W(a, SRP_FACING))) & 0xFFFF;
+  const uint32_t d = (b - uint32_t(ACTwordRef(a, SRP_FACING))) & 0xFFFF;
   const int16_t step = int16_t(d >= 0x8000 ? d - 0x8000 : (0x10000 - d) & 0xFFFF);
-  W(a, SRP_FACING) = int16_t(W(a, SRP_FACING) + step / (tail ? 4 : 8));
+  ACTwordRef(a, SRP_FACING) = int16_t(ACTwordRef(a, SRP_FACING) + step / (tail ? 4 : 8));
 }
 
 // The tail's end at frame 80 of its dying. False once deleted.
 bool tailDies(ActRecord* a) {
-  if (++W(a, FRAMES) != 80) return true;
+  if (++ACTwordRef(a, FRAMES) != 80) return true;
   ENMsmokePuffs(a);
   embers(a, 6);
   ACTdelete(a);
@@ -331,20 +328,20 @@ bool tailDies(ActRecord* a) {
 
 // A segment's look by the head's state; false once it has burst.
 bool segmentActs(ActRecord* a, const ActRecord* head, int k, uint32_t* c) {
-  switch (R(head, ENM_STATE)) {
+  switch (ACTwordRef(head, ENM_STATE)) {
     case SRP_SWIMMING:
-      if (R(head, SRP_PAIN) >= 91 * k + 241) *c += 32;
+      if (ACTwordRef(head, SRP_PAIN) >= 91 * k + 241) *c += 32;
       wobble(a);
       break;
     case SRP_COLLAPSING:
       *c += 32;
-      if (R(head, SRP_PAIN_TIMER) == 6 * (k + 1)) embers(a, 4);
+      if (ACTwordRef(head, SRP_PAIN_TIMER) == 6 * (k + 1)) embers(a, 4);
       break;
     case SRP_LYING:
-      if (R(head, SRP_PAIN_TIMER) < 296 - 7 * k) *c += 32;
+      if (ACTwordRef(head, SRP_PAIN_TIMER) < 296 - 7 * k) *c += 32;
       break;
     case SRP_DEATH:
-      if (R(head, FRAMES) == 44 - 6 * k) {
+      if (ACTwordRef(head, FRAMES) == 44 - 6 * k) {
         sparks(a->pos);
         SFXplaySE(32);
         ACTdelete(a);
@@ -359,31 +356,31 @@ enum PieceStep { PIECE_SHOWN, PIECE_HIDDEN, PIECE_GONE };
 
 // The frame of a segment or the tail.
 PieceStep pieceFrame(ActRecord* a, ActRecord* head, ActRecord* target) {
-  const int k = W(a, SRP_INDEX) & 15;
+  const int k = ACTwordRef(a, SRP_INDEX) & 15;
   const bool tail = k == TAIL_K;
-  int32_t& mode = W(a, ENM_MODE);
-  W(a, ENM_PHASE) = (W(a, ENM_PHASE) + 290) & 0xFFFF;
+  int32_t& mode = ACTwordRef(a, ENM_MODE);
+  ACTwordRef(a, ENM_PHASE) = (ACTwordRef(a, ENM_PHASE) + 290) & 0xFFFF;
   if (!ENMrunScript(a)) return PIECE_GONE;
-  if (R(head, ENM_MODE) == SRP_EMERGING) {
+  if (ACTwordRef(head, ENM_MODE) == SRP_EMERGING) {
     hide(a);
     return PIECE_HIDDEN;
   }
   show(a);
-  const int e = ENMserpentEntryOf(k, R(head, SRP_SQUEEZE));
-  if (mode == SRP_ACTIVE && !tail && R(head, ENM_MODE) == SRP_DYING) mode = SRP_DYING;
+  const int e = ENMserpentEntryOf(k, ACTwordRef(head, SRP_SQUEEZE));
+  if (mode == SRP_ACTIVE && !tail && ACTwordRef(head, ENM_MODE) == SRP_DYING) mode = SRP_DYING;
   if (mode == SRP_ACTIVE) {
     if (const Fixed16* at = ENMserpentEntry(head, e))
       for (int i = 0; i < 3; i++) a->pos[i] = at[i];
     if (target != a) ENMsideBlow(a, target, ENMsideOf(a, target), true, 4);
     if (tail) wobble(a);
   }
-  if (mode == SRP_EMERGING) W(a, ENM_ANIM_BITS) = 0;
+  if (mode == SRP_EMERGING) ACTwordRef(a, ENM_ANIM_BITS) = 0;
   if (tail && mode == SRP_DYING && !tailDies(a)) return PIECE_GONE;
   if (!ENMrunScript(a)) return PIECE_GONE;
   if (tail) MAPpushOut(a->pos, a->size, a);
   if (!(tail && mode == SRP_DYING)) turnFacing(a, head, e, tail);
-  uint32_t c = cel(uint32_t(W(a, SRP_FACING))) + (tail ? 16 : 8);
-  if (tail && R(head, ENM_STATE) == SRP_LYING) c += 8;
+  uint32_t c = cel(uint32_t(ACTwordRef(a, SRP_FACING))) + (tail ? 16 : 8);
+  if (tail && ACTwordRef(head, ENM_STATE) == SRP_LYING) c += 8;
   if (!tail && !segmentActs(a, head, k, &c)) return PIECE_GONE;
   a->chr = ChrNo(surface(a) | c);
   return PIECE_SHOWN;
@@ -413,7 +410,7 @@ void pieceExec(ActRecord* a) {
 }  // namespace
 
 Fixed16* ENMserpentEntry(const ActRecord* head, int e) {
-  const uint32_t block = uint32_t(R(head, SRP_HISTORY));
+  const uint32_t block = uint32_t(ACTwordRef(head, SRP_HISTORY));
   if (!block || e < 0 || e >= SRP_ENTRIES) return nullptr;
   return reinterpret_cast<Fixed16*>(SPCptr(block + uint32_t(12 * e), 12));
 }
@@ -441,15 +438,15 @@ ActRecord* ENMserpentSpawn(const Fixed16* pos, int) {
   h->blend = 0;
   h->scaleX = h->scaleY = PX;
   h->kind = 0x20000;
-  for (int i = 0; i < 3; i++) W(h, 108 + i) = at[i];
-  W(h, ENM_STATE) = SRP_SWIMMING;
+  for (int i = 0; i < 3; i++) ACTwordRef(h, 108 + i) = at[i];
+  ACTwordRef(h, ENM_STATE) = SRP_SWIMMING;
   Held* slot = std::find_if(gHeld, gHeld + HELD, [](const Held& x) { return x.block == 0; });
   const uint32_t block = slot == gHeld + HELD ? 0 : SPCalloc(SRP_HISTORY_BYTES, "serpent history");
   ActRecord* made[PIECES] = {};
   bool ok = block != 0;
   if (ok) {
     *slot = {block, ACTaddr(h), ACTserial(h)};
-    W(h, SRP_HISTORY) = int32_t(block);
+    ACTwordRef(h, SRP_HISTORY) = int32_t(block);
     for (int e = 0; e < SRP_ENTRIES; e++) std::memcpy(ENMserpentEntry(h, e), at, 12);
     for (int k = 0; k < PIECES && ok; k++) {
       made[k] = k == TAIL_K ? ENMserpentTail(k) : ENMserpentSegment(k);
@@ -476,17 +473,17 @@ void ENMserpentExec(ActRecord* h) {
   ActRecord* target = player ? player : h;
   debugModes(h);
   ENMhitEdges(h);
-  if (W(h, ENM_MODE) == SRP_SCRIPT) W(h, HP_COPY) = ENMhp(h);
+  if (ACTwordRef(h, ENM_MODE) == SRP_SCRIPT) ACTwordRef(h, HP_COPY) = ENMhp(h);
   if (!ACTisFrozen(h)) {
-    W(h, ENM_PHASE) = (W(h, ENM_PHASE) + 290) & 0xFFFF;
+    ACTwordRef(h, ENM_PHASE) = (ACTwordRef(h, ENM_PHASE) + 290) & 0xFFFF;
     if (!ENMrunScript(h)) return;
-    const int32_t mode = W(h, ENM_MODE);
+    const int32_t mode = ACTwordRef(h, ENM_MODE);
     if (mode == SRP_ACTIVE) active(h, target);
     if (mode == SRP_EMERGING) emerge(h);
     if (mode == SRP_DYING && !die(h)) return;
     if (!ENMrunScript(h)) return;
-    uint32_t c = cel(uint32_t(W(h, SRP_HEADING)));
-    if (W(h, SRP_PAIN) >= 120) c += 32;
+    uint32_t c = cel(uint32_t(ACTwordRef(h, SRP_HEADING)));
+    if (ACTwordRef(h, SRP_PAIN) >= 120) c += 32;
     h->chr = ChrNo(surface(h) | c);
     h->shake[2] = 0x100000;
   }
@@ -501,19 +498,19 @@ void ENMserpentHit(ActRecord* h) {
   if (b & 0x100000) {
     int32_t dx, dy;
     ENMsideDirection(b >> 24, &dx, &dy);
-    W(h, SRP_HIT_TIMER) = 20;
+    ACTwordRef(h, SRP_HIT_TIMER) = 20;
     h->vel[2] = 4 * PX;
     h->hitInfo = 16;
-    W(h, ENM_KNOCK) = dx * (p << 16) / 2, W(h, ENM_KNOCK + 1) = dy * (p << 16) / 2;
+    ACTwordRef(h, ENM_KNOCK) = dx * (p << 16) / 2, ACTwordRef(h, ENM_KNOCK + 1) = dy * (p << 16) / 2;
     return;
   }
   int32_t d = 0;
   if (b & (0xF00 | 0x80)) d = p, h->hitInfo = 256;
   if (b & (0xF0000 | 0xF000 | 0x10)) d = p;
-  if (b & 0x40) d = p, h->vel[2] = 8 * PX, W(h, SRP_HIT_TIMER) = -30;
-  if (W(h, ENM_STATE) == SRP_SWIMMING) {
-    W(h, SRP_PAIN_TIMER) = 90;
-    if (d > 0) W(h, SRP_GAUGE) = std::min(W(h, SRP_GAUGE) + (d <= 10 ? 30 : d * 3 / 2 + 15), 100);
+  if (b & 0x40) d = p, h->vel[2] = 8 * PX, ACTwordRef(h, SRP_HIT_TIMER) = -30;
+  if (ACTwordRef(h, ENM_STATE) == SRP_SWIMMING) {
+    ACTwordRef(h, SRP_PAIN_TIMER) = 90;
+    if (d > 0) ACTwordRef(h, SRP_GAUGE) = std::min(ACTwordRef(h, SRP_GAUGE) + (d <= 10 ? 30 : d * 3 / 2 + 15), 100);
   } else {
     d = 0;
   }
@@ -534,7 +531,7 @@ void ENMserpentSegmentHit(ActRecord* a) { a->hitInfo = 2; }
 void ENMserpentTailHit(ActRecord* a) {
   a->hitInfo = 2;
   ActRecord* head = ENMfollowed(a, SRP_HEAD);
-  if (!head || W(head, ENM_STATE) != SRP_LYING || ENMhp(head) == 0) return;
+  if (!head || ACTwordRef(head, ENM_STATE) != SRP_LYING || ENMhp(head) == 0) return;
   const uint32_t b = uint32_t(a->result);
   const int32_t p = a->power, q = ENMdefence(head);
   if (b & 0x100000) {
@@ -551,16 +548,16 @@ void ENMserpentTailHit(ActRecord* a) {
   if (b & (0xF0000 | 0xF000 | 0x10)) d = p;
   if (b & 0x40) d = p / 2;
   // The damage taken lives in word 180: the player's strikes write +516 before the call.
-  W(a, SRP_TAKEN) += d;
-  W(a, 129) = W(a, SRP_TAKEN);
+  ACTwordRef(a, SRP_TAKEN) += d;
+  ACTwordRef(a, 129) = ACTwordRef(a, SRP_TAKEN);
   ENMsetHp(head, uint16_t(ENMhp(head) > d ? ENMhp(head) - d : 0));
   if (ENMhp(head) == 0) {
-    W(head, ENM_MODE) = SRP_DYING;
-    W(head, ENM_STATE) = SRP_DEATH;
-    W(head, SRP_PAIN_TIMER) = 0;
-    W(head, FRAMES) = 0;
-    W(a, ENM_MODE) = SRP_DYING;
-    W(a, FRAMES) = 0;
+    ACTwordRef(head, ENM_MODE) = SRP_DYING;
+    ACTwordRef(head, ENM_STATE) = SRP_DEATH;
+    ACTwordRef(head, SRP_PAIN_TIMER) = 0;
+    ACTwordRef(head, FRAMES) = 0;
+    ACTwordRef(a, ENM_MODE) = SRP_DYING;
+    ACTwordRef(a, FRAMES) = 0;
   }
   ENMdigitsAt(a, d);
   a->result = 0;
@@ -589,7 +586,7 @@ void glowAt(const ActRecord* p, int dx, int dy, uint32_t c, int32_t life, uint32
   const Fixed16 at[3] = {p->pos[0] + dx * PX, p->pos[1] + dy * PX, p->pos[2]};
   if (ActRecord* g = ENMserpentGlow(at)) {
     g->chr = ChrNo((p->chr & 0xFFFF0000) | c);
-    W(g, LIFE) = life;
+    ACTwordRef(g, LIFE) = life;
   }
   ENMplayAt(sound, percent);
 }
@@ -602,9 +599,9 @@ void swirlRing(const ActRecord* p) {
     s->pos[0] = p->pos[0] + MTHcos(a) * 52;
     s->pos[1] = p->pos[1] + MTHsin(a) * 52 - 24 * PX;
     s->pos[2] = p->pos[2];
-    W(s, ENM_MODE_TIMER) = 100;
-    W(s, 75) = int32_t((i * 0x1000) & 0xFFFF);
-    W(s, 76) = int32_t(a);
+    ACTwordRef(s, ENM_MODE_TIMER) = 100;
+    ACTwordRef(s, 75) = int32_t((i * 0x1000) & 0xFFFF);
+    ACTwordRef(s, 76) = int32_t(a);
   }
   ENMplayAt(91, 75);
 }
@@ -613,13 +610,13 @@ void swirlRing(const ActRecord* p) {
 
 ActRecord* ENMserpentPortal(const Fixed16* pos) {
   ActRecord* a = glowing(ENMserpentPortalExec, pos, 0);
-  if (a) W(a, FRAMES) = 0;
+  if (a) ACTwordRef(a, FRAMES) = 0;
   return a;
 }
 
 void ENMserpentPortalExec(ActRecord* a) {
   if (paused()) return;
-  const int32_t t = ++W(a, FRAMES);
+  const int32_t t = ++ACTwordRef(a, FRAMES);
   if (t == 16) glowAt(a, -164, -64, 50, 224, 90, 25);
   if (t == 24) glowAt(a, 32, -64, 51, 216, 90, 22);
   if (t == 32) glowAt(a, 32, 32, 49, 208, 90, 27);
@@ -648,7 +645,7 @@ void ENMserpentPortalExec(ActRecord* a) {
 
 ActRecord* ENMserpentShard(const Fixed16* pos) {
   ActRecord* a = glowing(ENMserpentShardExec, pos, 128);
-  if (a) W(a, AGE) = 0;
+  if (a) ACTwordRef(a, AGE) = 0;
   return a;
 }
 
@@ -657,28 +654,28 @@ void ENMserpentShardExec(ActRecord* a) {
   a->pos[1] += PX;
   a->scaleX += PX / 16, a->scaleY += PX / 16;
   a->blend = a->blend * 90 / 100;
-  if (++W(a, AGE) >= 30) ACTdelete(a);
+  if (++ACTwordRef(a, AGE) >= 30) ACTdelete(a);
 }
 
 ActRecord* ENMserpentGlow(const Fixed16* pos) {
   ActRecord* a = glowing(ENMserpentGlowExec, pos, 0);
-  if (a) W(a, LIFE) = 0, W(a, FADING) = 0, W(a, AGE) = 0;
+  if (a) ACTwordRef(a, LIFE) = 0, ACTwordRef(a, FADING) = 0, ACTwordRef(a, AGE) = 0;
   return a;
 }
 
 void ENMserpentGlowExec(ActRecord* a) {
   const int32_t sx = a->scrX >> 16, sy = a->scrY >> 16;
-  UTLprintHex4(sx, sy, uint32_t(W(a, LIFE)));
-  UTLprintHex4(sx, sy + 10, uint32_t(W(a, FADING)));
+  UTLprintHex4(sx, sy, uint32_t(ACTwordRef(a, LIFE)));
+  UTLprintHex4(sx, sy + 10, uint32_t(ACTwordRef(a, FADING)));
   if (paused()) return;
-  int32_t& life = W(a, LIFE);
+  int32_t& life = ACTwordRef(a, LIFE);
   if (life > 0) life--;
   if (life == 0) {
-    W(a, FADING) = 1;
+    ACTwordRef(a, FADING) = 1;
     a->blend = std::max(a->blend, 4) - 4;
     if (a->blend == 0) ACTdelete(a);
     return;
   }
-  const int32_t c = W(a, AGE)++ & 63;
+  const int32_t c = ACTwordRef(a, AGE)++ & 63;
   a->blend = c < 16 ? 16 * c : c < 48 ? 255 : 1024 - 16 * c;
 }

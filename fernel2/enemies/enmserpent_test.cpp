@@ -21,7 +21,6 @@
 namespace {
 
 using enmtest::PX;
-using enmtest::W;
 
 struct Serpent : enmtest::Field {
   Serpent() {
@@ -41,7 +40,7 @@ struct Serpent : enmtest::Field {
   // A head past its emergence, swimming.
   ActRecord* swimming() {
     ActRecord* h = serpent();
-    W(h, ENM_MODE) = SRP_ACTIVE;
+    ACTwordRef(h, ENM_MODE) = SRP_ACTIVE;
     h->flags |= ACT_DRAWN;
     return h;
   }
@@ -67,7 +66,7 @@ TEST_F(Serpent, SpawnsAHeadWithItsHistoryEightSegmentsAndATail) {
   EXPECT_EQ(h->exec, SPCfuncId(ENMserpentExec));
   EXPECT_EQ(ACTlistOf(h), 3);
   EXPECT_EQ(h->pos[0], 216 * PX);
-  EXPECT_EQ(W(h, ENM_MODE), SRP_EMERGING);
+  EXPECT_EQ(ACTwordRef(h, ENM_MODE), SRP_EMERGING);
   EXPECT_EQ(h->vulnMask, 0xFFFD0u);
   EXPECT_EQ(ENMserpentHistories(), 1);
   for (int e : {0, 100, 255}) {
@@ -79,20 +78,20 @@ TEST_F(Serpent, SpawnsAHeadWithItsHistoryEightSegmentsAndATail) {
   auto s = segments();
   ASSERT_EQ(s.size(), 8u);
   for (int k = 0; k < 8; k++) {
-    EXPECT_EQ(W(s[size_t(k)], SRP_INDEX), k);
-    EXPECT_EQ(W(s[size_t(k)], SRP_WOBBLE), k * 0x2000);
+    EXPECT_EQ(ACTwordRef(s[size_t(k)], SRP_INDEX), k);
+    EXPECT_EQ(ACTwordRef(s[size_t(k)], SRP_WOBBLE), k * 0x2000);
     EXPECT_EQ(s[size_t(k)]->vulnMask, 0xFF7D0u);
   }
   ASSERT_NE(tail(), nullptr);
-  EXPECT_EQ(W(tail(), SRP_INDEX), 8);
+  EXPECT_EQ(ACTwordRef(tail(), SRP_INDEX), 8);
   EXPECT_EQ(tail()->vulnMask, 0xFFFD0u);
-  EXPECT_EQ(W(h, SRP_TAIL), int32_t(ACTaddr(tail())));
+  EXPECT_EQ(ACTwordRef(h, SRP_TAIL), int32_t(ACTaddr(tail())));
 }
 
 TEST_F(Serpent, RisesFromItsPortalAfter124HiddenFrames) {
   ActRecord* h = serpent();
   int hidden = 0;
-  while (W(h, ENM_MODE) == SRP_EMERGING && hidden < 200) {
+  while (ACTwordRef(h, ENM_MODE) == SRP_EMERGING && hidden < 200) {
     frames(1);
     hidden += !(h->flags & ACT_DRAWN);
     if (hidden == 40) {
@@ -105,7 +104,7 @@ TEST_F(Serpent, RisesFromItsPortalAfter124HiddenFrames) {
   }
   EXPECT_EQ(hidden, 124);
   EXPECT_TRUE(h->flags & ACT_DRAWN);
-  EXPECT_EQ(W(h, SRP_HEADING), 0xC000);
+  EXPECT_EQ(ACTwordRef(h, SRP_HEADING), 0xC000);
   EXPECT_EQ(enmtest::actors(5, ENMserpentPortalExec).size(), 1u);
   EXPECT_FALSE(enmtest::actors(5, ENMserpentShardExec).empty());
   frames(60);
@@ -142,7 +141,7 @@ TEST_F(Serpent, TheBodyFollowsTheHeadsHistory) {
   EXPECT_EQ(ENMserpentEntryOf(8, 120), 28);
   ActRecord* h = swimming();
   frames(150);
-  EXPECT_EQ(W(h, ENM_STATE), SRP_SWIMMING);
+  EXPECT_EQ(ACTwordRef(h, ENM_STATE), SRP_SWIMMING);
   auto s = segments();
   for (int k = 0; k < 8; k++) {
     const Fixed16* at = ENMserpentEntry(h, 12 * (k + 1));
@@ -167,13 +166,13 @@ TEST_F(Serpent, TurnsAtHigherGround) {
     h->pos[0] = (enmtest::STEP_COLUMN * 32 - 23) * PX - 1;
     h->pos[1] = 384 * PX - 1;
     h->pos[2] = 10 * PX;
-    W(h, SRP_HEADING) = 0x2000;
-    if (racing) W(h, ENM_STATE) = SRP_RACING, W(h, SRP_GAUGE) = 300;
+    ACTwordRef(h, SRP_HEADING) = 0x2000;
+    if (racing) ACTwordRef(h, ENM_STATE) = SRP_RACING, ACTwordRef(h, SRP_GAUGE) = 300;
     const Fixed16 x = h->pos[0], y = h->pos[1];
     ENMserpentExec(h);
     EXPECT_EQ(h->pos[0], x);
     EXPECT_EQ(h->pos[1], y);
-    const uint32_t turned = (uint32_t(W(h, SRP_HEADING)) - 0x2000 + 0x100) & 0xFFFF;  // less the weave
+    const uint32_t turned = (uint32_t(ACTwordRef(h, SRP_HEADING)) - 0x2000 + 0x100) & 0xFFFF;  // less the weave
     if (racing) {
       EXPECT_TRUE(turned >= 0xC000 || turned < 0x4200) << std::hex << turned;
     } else {
@@ -190,42 +189,42 @@ TEST_F(Serpent, PainCollapsesItAndItLiesThenRaces) {
   const int32_t hp = ENMhp(h);
   EXPECT_EQ(blow(h, 0x2000080, 20), 20);
   EXPECT_EQ(h->hitInfo, 256u);
-  EXPECT_EQ(W(h, SRP_GAUGE), 45);
-  EXPECT_EQ(W(h, SRP_PAIN_TIMER), 90);
+  EXPECT_EQ(ACTwordRef(h, SRP_GAUGE), 45);
+  EXPECT_EQ(ACTwordRef(h, SRP_PAIN_TIMER), 90);
   EXPECT_EQ(ENMhp(h), hp);  // blows on the head take no HP
   frames(60);
-  EXPECT_GT(W(h, SRP_PAIN), 300);
-  EXPECT_LE(W(h, SRP_PAIN), 360);
-  EXPECT_EQ(W(h, ENM_STATE), SRP_SWIMMING);
-  for (int i = 0; i < 3 && W(h, ENM_STATE) == SRP_SWIMMING; i++) {
+  EXPECT_GT(ACTwordRef(h, SRP_PAIN), 300);
+  EXPECT_LE(ACTwordRef(h, SRP_PAIN), 360);
+  EXPECT_EQ(ACTwordRef(h, ENM_STATE), SRP_SWIMMING);
+  for (int i = 0; i < 3 && ACTwordRef(h, ENM_STATE) == SRP_SWIMMING; i++) {
     blow(h, 0x2000080, 20);
     frames(45);
   }
-  ASSERT_EQ(W(h, ENM_STATE), SRP_COLLAPSING);
+  ASSERT_EQ(ACTwordRef(h, ENM_STATE), SRP_COLLAPSING);
   // Not swimming: digits of 0 and no pain.
   EXPECT_EQ(blow(h, 0x2000080, 20), 0);
-  EXPECT_EQ(W(h, SRP_GAUGE), 0);
+  EXPECT_EQ(ACTwordRef(h, SRP_GAUGE), 0);
   int f = 0;
-  while (W(h, ENM_STATE) == SRP_COLLAPSING && f < 100) frames(1), f++;
+  while (ACTwordRef(h, ENM_STATE) == SRP_COLLAPSING && f < 100) frames(1), f++;
   EXPECT_LE(f, 60);
-  ASSERT_EQ(W(h, ENM_STATE), SRP_LYING);
+  ASSERT_EQ(ACTwordRef(h, ENM_STATE), SRP_LYING);
   // It falls to the ground and lies for 300 frames, the thuds at ground frames 32 and 47.
-  while (W(h, SRP_GROUNDED) < 30) frames(1);
+  while (ACTwordRef(h, SRP_GROUNDED) < 30) frames(1);
   for (int i = 0; i < 11; i++) SFXtickSE();
   EXPECT_EQ(sfxSeGuards[66].frames, 0u);
   frames(1);
   EXPECT_GT(sfxSeGuards[66].frames, 0u);
   EXPECT_EQ(h->pos[2], 0);
   f = 0;
-  while (W(h, ENM_STATE) == SRP_LYING && f < 400) frames(1), f++;
-  EXPECT_EQ(W(h, ENM_STATE), SRP_RACING);
+  while (ACTwordRef(h, ENM_STATE) == SRP_LYING && f < 400) frames(1), f++;
+  EXPECT_EQ(ACTwordRef(h, ENM_STATE), SRP_RACING);
   frames(100);
-  EXPECT_GT(W(h, SRP_SQUEEZE), 100);
-  EXPECT_LE(W(h, SRP_SQUEEZE), 122);
+  EXPECT_GT(ACTwordRef(h, SRP_SQUEEZE), 100);
+  EXPECT_LE(ACTwordRef(h, SRP_SQUEEZE), 122);
   f = 0;
-  while (W(h, ENM_STATE) == SRP_RACING && f < 400) frames(1), f++;
+  while (ACTwordRef(h, ENM_STATE) == SRP_RACING && f < 400) frames(1), f++;
   EXPECT_EQ(f, 200);
-  EXPECT_EQ(W(h, ENM_STATE), SRP_SWIMMING);
+  EXPECT_EQ(ACTwordRef(h, ENM_STATE), SRP_SWIMMING);
 }
 
 TEST_F(Serpent, TheTailTakesTheHeadsHpOnlyWhileItLies) {
@@ -236,7 +235,7 @@ TEST_F(Serpent, TheTailTakesTheHeadsHpOnlyWhileItLies) {
   EXPECT_EQ(blow(t, 0x2000080, 90), -1);
   EXPECT_EQ(t->hitInfo, 2u);
   EXPECT_EQ(ENMhp(h), hp);
-  W(h, ENM_STATE) = SRP_LYING;
+  ACTwordRef(h, ENM_STATE) = SRP_LYING;
   struct Case {
     uint32_t bits;
     int32_t power, damage;
@@ -245,24 +244,24 @@ TEST_F(Serpent, TheTailTakesTheHeadsHpOnlyWhileItLies) {
   for (const Case& c : cases) {
     EXPECT_EQ(blow(t, c.bits, c.power), c.damage) << c.power;
     taken += c.damage;
-    EXPECT_EQ(W(t, SRP_TAKEN), taken);
-    EXPECT_EQ(W(t, 129), taken);
+    EXPECT_EQ(ACTwordRef(t, SRP_TAKEN), taken);
+    EXPECT_EQ(ACTwordRef(t, 129), taken);
   }
   EXPECT_EQ(ENMhp(h), hp - taken);
   frames(1);
-  EXPECT_EQ(W(h, SRP_PERCENT), 100 * taken / hp);
+  EXPECT_EQ(ACTwordRef(h, SRP_PERCENT), 100 * taken / hp);
 }
 
 TEST_F(Serpent, DiesFromTheTailEndThenHeadThenTail) {
   ActRecord* h = swimming();
   frames(2);
-  W(h, ENM_STATE) = SRP_LYING;
+  ACTwordRef(h, ENM_STATE) = SRP_LYING;
   ENMsetHp(h, 5);
   ActRecord* t = tail();
   blow(t, 0x200F000, 30);
   EXPECT_EQ(ENMhp(h), 0);
-  EXPECT_EQ(W(h, ENM_MODE), SRP_DYING);
-  EXPECT_EQ(W(h, ENM_STATE), SRP_DEATH);
+  EXPECT_EQ(ACTwordRef(h, ENM_MODE), SRP_DYING);
+  EXPECT_EQ(ACTwordRef(h, ENM_STATE), SRP_DEATH);
   EXPECT_EQ(var(GV_ENM_SLOT_LIVE + 4), 1);
   const uint32_t hs = ACTserial(h), ts = ACTserial(t);
   auto s = segments();

@@ -17,8 +17,7 @@
 
 namespace {
 
-int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
-Fixed16* vec(ActRecord* a, int word) { return reinterpret_cast<Fixed16*>(&W(a, word)); }
+Fixed16* vec(ActRecord* a, int word) { return reinterpret_cast<Fixed16*>(&ACTwordRef(a, word)); }
 
 }  // namespace
 
@@ -71,7 +70,7 @@ bool ENMsideMove(ActRecord* a, bool carryZ, bool liftCarry) {
   }
   const int32_t r = MAPstandOnObjects(a);
   if (r == 0)
-    W(a, ENM_AIR) = 0;
+    ACTwordRef(a, ENM_AIR) = 0;
   else if (r > 0 && liftCarry)
     carry[2] = Fixed16(uint32_t(carry[2]) - uint32_t(r));
   else if (r > 0)
@@ -98,10 +97,10 @@ void ENMdigitsAt(ActRecord* a, int32_t value) {
   ActRecord* g = EFFdamageDigits(value);
   if (!g) return;
   const Fixed16 half = Fixed16(((UTLgetChrSize(a->chr) >> 16) << 16) / 2);
-  g->pos[0] = a->pos[0] + W(a, ENM_KNOCK);
-  g->pos[1] = a->pos[1] + W(a, ENM_KNOCK + 1) - half;
+  g->pos[0] = a->pos[0] + ACTwordRef(a, ENM_KNOCK);
+  g->pos[1] = a->pos[1] + ACTwordRef(a, ENM_KNOCK + 1) - half;
   g->pos[2] = a->pos[2];
-  W(g, 107) = 0x40000000;
+  ACTwordRef(g, 107) = 0x40000000;
 }
 
 void ENMsmokePuffs(const ActRecord* a, int count) {
@@ -113,8 +112,8 @@ void ENMsmokePuffs(const ActRecord* a, int count) {
     s->vel[0] = 2 * int32_t(UTLrand(0x10000)) - 0x10000;
     s->vel[1] = 2 * int32_t(UTLrand(0x10000)) - 0x10000;
     s->vel[2] = int32_t(UTLrand(0x10000)) / 2;
-    W(s, 74) = 9;
-    W(s, EFF_TIMER) = int32_t(UTLrand(8));
+    ACTwordRef(s, 74) = 9;
+    ACTwordRef(s, EFF_TIMER) = int32_t(UTLrand(8));
   }
 }
 

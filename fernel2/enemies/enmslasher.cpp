@@ -16,9 +16,6 @@
 
 namespace {
 
-int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
-int32_t R(const ActRecord* a, int n) { return reinterpret_cast<const int32_t*>(a)[n]; }
-
 constexpr Fixed16 PX = 0x10000, GRAVITY = 0xC000;
 constexpr int MODE_LEFT = 77, OWED = 78, HOME = 108;
 constexpr int DASHES_OWED = 77, BLADES_OWED = 78;
@@ -39,9 +36,9 @@ constexpr auto SLASHER_ANIMATION = ENManimTable(SLASHER_SETS, 16);
 constexpr auto DASHER_ANIMATION = ENManimTable(DASHER_SETS, 16);
 
 int32_t distance(const ActRecord* a, const ActRecord* t) { return PLYdistance3D(a->pos, t->pos); }
-void faceTarget(ActRecord* a, const ActRecord* t) { W(a, ENM_FACING) = ENMfacingOf(ENMangleTo(a->pos, t->pos)); }
+void faceTarget(ActRecord* a, const ActRecord* t) { ACTwordRef(a, ENM_FACING) = ENMfacingOf(ENMangleTo(a->pos, t->pos)); }
 void faceEvery16(ActRecord* a, const ActRecord* t) {
-  if ((W(a, ENM_MODE_TIMER) & 15) == 0) faceTarget(a, t);
+  if ((ACTwordRef(a, ENM_MODE_TIMER) & 15) == 0) faceTarget(a, t);
 }
 
 // A blow on the player when the boxes meet, as the contact blow strikes it; true when
@@ -53,7 +50,7 @@ bool strike(const ActRecord* a, ActRecord* player, int32_t power) {
   ActDamageFn f = player->onDamage ? SPCfunc<ActDamageFn>(player->onDamage) : nullptr;
   if (!f) return false;
   player->power = power;
-  player->result = int32_t((0x1000000u << (R(a, ENM_FACING) & 3)) | 0x300);
+  player->result = int32_t((0x1000000u << (ACTwordRef(a, ENM_FACING) & 3)) | 0x300);
   f(player);
   return true;
 }
@@ -71,31 +68,31 @@ int32_t watchFrames() { return 46 * (int32_t(UTLrand(3)) + 3); }
 int32_t approachFrames() { return (int32_t(UTLrand(3)) + 2) * 32; }
 
 void watch(ActRecord* a, const ActRecord* t) {
-  W(a, ENM_ANIM_BITS) = 0;
+  ACTwordRef(a, ENM_ANIM_BITS) = 0;
   a->vel[0] = a->vel[1] = 0;
-  if (--W(a, MODE_LEFT) == 0) {
-    W(a, ENM_MODE) = SLASH_APPROACH, W(a, ENM_MODE_TIMER) = 0;
-    W(a, MODE_LEFT) = approachFrames();
+  if (--ACTwordRef(a, MODE_LEFT) == 0) {
+    ACTwordRef(a, ENM_MODE) = SLASH_APPROACH, ACTwordRef(a, ENM_MODE_TIMER) = 0;
+    ACTwordRef(a, MODE_LEFT) = approachFrames();
   }
   const int64_t dx = int64_t(t->pos[0]) - a->pos[0], dy = int64_t(t->pos[1]) - a->pos[1];
   if (distance(a, t) < 104 && (std::llabs(dx) < 32 * PX || std::llabs(dy) < 32 * PX)) {
-    if (W(a, OWED) == 0) {
-      W(a, ENM_MODE) = SLASH_WIND_UP;
+    if (ACTwordRef(a, OWED) == 0) {
+      ACTwordRef(a, ENM_MODE) = SLASH_WIND_UP;
     } else {
-      W(a, ENM_MODE) = SLASH_APPROACH;
-      W(a, OWED)--;
+      ACTwordRef(a, ENM_MODE) = SLASH_APPROACH;
+      ACTwordRef(a, OWED)--;
     }
-    W(a, ENM_MODE_TIMER) = 0;
-    W(a, MODE_LEFT) = approachFrames();
+    ACTwordRef(a, ENM_MODE_TIMER) = 0;
+    ACTwordRef(a, MODE_LEFT) = approachFrames();
   }
   faceEvery16(a, t);
 }
 
 void approach(ActRecord* a, const ActRecord* t) {
-  W(a, ENM_ANIM_BITS) = 1;
-  if (--W(a, MODE_LEFT) == 0) {
-    W(a, ENM_MODE) = SLASH_WATCH;
-    W(a, MODE_LEFT) = watchFrames();
+  ACTwordRef(a, ENM_ANIM_BITS) = 1;
+  if (--ACTwordRef(a, MODE_LEFT) == 0) {
+    ACTwordRef(a, ENM_MODE) = SLASH_WATCH;
+    ACTwordRef(a, MODE_LEFT) = watchFrames();
     return;
   }
   faceEvery16(a, t);
@@ -105,11 +102,11 @@ void approach(ActRecord* a, const ActRecord* t) {
     return;
   }
   static const int32_t BEHIND[4][2] = {{0, 160}, {-160, 0}, {0, -160}, {160, 0}};
-  const int f = W(a, ENM_FACING) & 3;
+  const int f = ACTwordRef(a, ENM_FACING) & 3;
   const Fixed16 goal[3] = {t->pos[0] + BEHIND[f][0] * PX, t->pos[1] + BEHIND[f][1] * PX, t->pos[2]};
   if (std::llabs(int64_t(goal[0]) - a->pos[0]) < 48 * PX && std::llabs(int64_t(goal[1]) - a->pos[1]) < 48 * PX) {
-    W(a, ENM_MODE) = SLASH_WATCH, W(a, ENM_MODE_TIMER) = 0;
-    W(a, MODE_LEFT) = watchFrames();
+    ACTwordRef(a, ENM_MODE) = SLASH_WATCH, ACTwordRef(a, ENM_MODE_TIMER) = 0;
+    ACTwordRef(a, MODE_LEFT) = watchFrames();
     return;
   }
   const uint32_t angle = ENMangleTo(a->pos, goal) & 0xF000;
@@ -117,26 +114,26 @@ void approach(ActRecord* a, const ActRecord* t) {
 }
 
 void windUp(ActRecord* a, const ActRecord* t) {
-  W(a, ENM_ANIM_BITS) = 2;
+  ACTwordRef(a, ENM_ANIM_BITS) = 2;
   faceEvery16(a, t);
-  const int32_t mt = W(a, ENM_MODE_TIMER);
+  const int32_t mt = ACTwordRef(a, ENM_MODE_TIMER);
   if (mt == 45) SFXplaySE(SE_WIND_UP);
-  if (mt == 120) W(a, ENM_MODE) = SLASH_SLASH, W(a, ENM_MODE_TIMER) = 0;
+  if (mt == 120) ACTwordRef(a, ENM_MODE) = SLASH_SLASH, ACTwordRef(a, ENM_MODE_TIMER) = 0;
   if (mt < 90 && mt % 3 == 1) gatherSpark(a);
 }
 
 void slash(ActRecord* a) {
-  W(a, ENM_ANIM_BITS) = 3;
-  const int32_t mt = W(a, ENM_MODE_TIMER);
+  ACTwordRef(a, ENM_ANIM_BITS) = 3;
+  const int32_t mt = ACTwordRef(a, ENM_MODE_TIMER);
   if (mt == 1) ENMslasherBlade(a, false);
   if (mt == 90) {
-    W(a, ENM_MODE) = SLASH_WATCH, W(a, ENM_MODE_TIMER) = 0;
-    W(a, OWED) = int32_t(UTLrand(2)) + 2;
+    ACTwordRef(a, ENM_MODE) = SLASH_WATCH, ACTwordRef(a, ENM_MODE_TIMER) = 0;
+    ACTwordRef(a, OWED) = int32_t(UTLrand(2)) + 2;
   }
 }
 
 void slasherPlan(ActRecord* a, ActRecord* t) {
-  switch (W(a, ENM_MODE)) {
+  switch (ACTwordRef(a, ENM_MODE)) {
     case SLASH_WATCH: watch(a, t); break;
     case SLASH_APPROACH: approach(a, t); break;
     case SLASH_WIND_UP: windUp(a, t); break;
@@ -147,34 +144,34 @@ void slasherPlan(ActRecord* a, ActRecord* t) {
 // ---- the dasher ----
 
 void countDown(ActRecord* a) {
-  if (W(a, DASH_TIMER) > 0) W(a, DASH_TIMER)--;
+  if (ACTwordRef(a, DASH_TIMER) > 0) ACTwordRef(a, DASH_TIMER)--;
 }
 
 void dasherWatch(ActRecord* a, const ActRecord* t) {
-  W(a, ENM_ANIM_BITS) = 0;
+  ACTwordRef(a, ENM_ANIM_BITS) = 0;
   countDown(a);
-  if (W(a, DASH_TIMER) != 0) return;
+  if (ACTwordRef(a, DASH_TIMER) != 0) return;
   const int32_t d = distance(a, t);
   const int64_t dx = int64_t(t->pos[0]) - a->pos[0], dy = int64_t(t->pos[1]) - a->pos[1];
-  int32_t& plan = W(a, DASH_PLAN);
-  int32_t& timer = W(a, DASH_TIMER);
+  int32_t& plan = ACTwordRef(a, DASH_PLAN);
+  int32_t& timer = ACTwordRef(a, DASH_TIMER);
   if (d < 256 && std::llabs(dx) > 24 * PX && std::llabs(dy) > 24 * PX) {
     plan = DASH_CIRCLE, timer = 32;
     return;
   }
   if (d <= 128) {
-    if (W(a, DASHES_OWED) == 0) {
+    if (ACTwordRef(a, DASHES_OWED) == 0) {
       plan = DASH_DASH, timer = 90;
       return;
     }
-    timer = 15, W(a, DASHES_OWED)--;
+    timer = 15, ACTwordRef(a, DASHES_OWED)--;
   }
   if (d <= 160) {
-    if (W(a, BLADES_OWED) == 0) {
+    if (ACTwordRef(a, BLADES_OWED) == 0) {
       plan = DASH_BLADE, timer = 90;
       return;
     }
-    timer = 15, W(a, BLADES_OWED)--;
+    timer = 15, ACTwordRef(a, BLADES_OWED)--;
   }
   if (d >= 256) timer = 30;
 }
@@ -182,7 +179,7 @@ void dasherWatch(ActRecord* a, const ActRecord* t) {
 // Circling: to the nearest of the four points 128 px about the target, slowing down
 // as each 16 frames run out.
 void dasherCircle(ActRecord* a, const ActRecord* t) {
-  W(a, ENM_ANIM_BITS) = 1;
+  ACTwordRef(a, ENM_ANIM_BITS) = 1;
   countDown(a);
   Fixed16 goal[3] = {t->pos[0], t->pos[1], t->pos[2]};
   if (distance(a, t) <= 160) {
@@ -196,25 +193,25 @@ void dasherCircle(ActRecord* a, const ActRecord* t) {
     }
   }
   const uint32_t angle = ENMangleTo(a->pos, goal);
-  const int32_t share = W(a, DASH_TIMER) & 15;
+  const int32_t share = ACTwordRef(a, DASH_TIMER) & 15;
   a->vel[0] = MTHcos(angle) * share / 8, a->vel[1] = MTHsin(angle) * share / 8;
-  if (W(a, DASH_TIMER) == 0) W(a, DASH_PLAN) = DASH_WATCH;
+  if (ACTwordRef(a, DASH_TIMER) == 0) ACTwordRef(a, DASH_PLAN) = DASH_WATCH;
 }
 
 void dasherBlade(ActRecord* a) {
   a->vel[0] = a->vel[1] = 0;
   countDown(a);
-  const int32_t timer = W(a, DASH_TIMER);
+  const int32_t timer = ACTwordRef(a, DASH_TIMER);
   if (timer == 0) {
-    W(a, DASH_PLAN) = DASH_WATCH, W(a, BLADES_OWED) = 2, W(a, DASH_TIMER) = 15;
+    ACTwordRef(a, DASH_PLAN) = DASH_WATCH, ACTwordRef(a, BLADES_OWED) = 2, ACTwordRef(a, DASH_TIMER) = 15;
     return;
   }
   if (timer >= 30) {
-    W(a, ENM_ANIM_BITS) = 2;
+    ACTwordRef(a, ENM_ANIM_BITS) = 2;
     if (timer == 60) SFXplaySE(SE_WIND_UP);
     if (timer % 3 == 1 && timer > 40) gatherSpark(a);
   } else {
-    W(a, ENM_ANIM_BITS) = 3;
+    ACTwordRef(a, ENM_ANIM_BITS) = 3;
     if (timer == 28) ENMslasherBlade(a, true);
   }
 }
@@ -222,12 +219,12 @@ void dasherBlade(ActRecord* a) {
 void smoke(const Fixed16* at, int32_t velocityShare, int32_t delay) {
   ActRecord* s = EFFsmoke();
   if (!s) return;
-  W(s, ENM_FACING) = 9;
+  ACTwordRef(s, ENM_FACING) = 9;
   s->chr = ChrNo(0x250060);
   s->pos[0] = at[0], s->pos[1] = at[1] - 8 * PX, s->pos[2] = at[2];
   for (int i = 0; i < 2; i++) s->vel[i] = (2 * int32_t(UTLrand(0x10000)) - 0x10000) / velocityShare;
   s->vel[2] = int32_t(UTLrand(0x10000)) / 2;
-  W(s, ENM_MODE_TIMER) = delay < 0 ? int32_t(UTLrand(8)) : delay;
+  ACTwordRef(s, ENM_MODE_TIMER) = delay < 0 ? int32_t(UTLrand(8)) : delay;
 }
 
 // The dash: ten steps of 16 px along the facing, each stopping at walls, striking the
@@ -235,7 +232,7 @@ void smoke(const Fixed16* at, int32_t velocityShare, int32_t delay) {
 void dash(ActRecord* a, ActRecord* t) {
   const Fixed16 start[3] = {a->pos[0], a->pos[1], a->pos[2]};
   bool hit = false;
-  const uint32_t angle = (uint32_t(W(a, ENM_FACING) + 3) << 14) & 0xFFFF;
+  const uint32_t angle = (uint32_t(ACTwordRef(a, ENM_FACING) + 3) << 14) & 0xFFFF;
   for (int i = 0; i < 10; i++) {
     if (!hit && strike(a, t, 2 * ENMcontactPower(a))) hit = true, SFXplaySE(SE_CONTACT);
     a->vel[0] = MTHcos(angle) * 16, a->vel[1] = MTHsin(angle) * 16;
@@ -247,18 +244,18 @@ void dash(ActRecord* a, ActRecord* t) {
     for (int k = 0; k < 3; k++) at[k] = Fixed16(a->pos[k] + (int64_t(start[k]) - a->pos[k]) * SIXTHS[i] / 6);
     smoke(at, 2, DELAYS[i]);
   }
-  a->vulnMask = uint32_t(W(a, DASH_SAVED_VULN));
+  a->vulnMask = uint32_t(ACTwordRef(a, DASH_SAVED_VULN));
 }
 
 void dasherDash(ActRecord* a, ActRecord* t) {
   countDown(a);
-  const int32_t timer = W(a, DASH_TIMER);
+  const int32_t timer = ACTwordRef(a, DASH_TIMER);
   if (timer == 0) {
-    W(a, DASH_PLAN) = DASH_WATCH, W(a, DASHES_OWED) = 2, W(a, DASH_TIMER) = 15;
+    ACTwordRef(a, DASH_PLAN) = DASH_WATCH, ACTwordRef(a, DASHES_OWED) = 2, ACTwordRef(a, DASH_TIMER) = 15;
     return;
   }
   if (timer == 30) {
-    W(a, DASH_SAVED_VULN) = int32_t(a->vulnMask);
+    ACTwordRef(a, DASH_SAVED_VULN) = int32_t(a->vulnMask);
     a->vulnMask = 0;
     a->flags &= ~VISIBLE;
   }
@@ -269,9 +266,9 @@ void dasherDash(ActRecord* a, ActRecord* t) {
   if (timer >= 6 && timer < 15) {
     ENMdampXY(a, 50);
     a->flags |= VISIBLE;
-    W(a, ENM_ANIM_BITS) = 3;
+    ACTwordRef(a, ENM_ANIM_BITS) = 3;
     if (ActRecord* g = ACTcreate(EFFexpire, 5)) {
-      W(g, EFF_TIMER) = 1;
+      ACTwordRef(g, EFF_TIMER) = 1;
       g->flags = VISIBLE;
       g->attr = a->attr;
       g->draw = SPCfuncId<ActDrawFn>(ACTdrawHalf);
@@ -282,7 +279,7 @@ void dasherDash(ActRecord* a, ActRecord* t) {
     }
   }
   if (timer > 30) {
-    W(a, ENM_ANIM_BITS) = 2;
+    ACTwordRef(a, ENM_ANIM_BITS) = 2;
     if (timer % 7 == 6)
       if (ActRecord* g = ENMdasherGhost()) {
         g->chr = ChrNo(base + 9);
@@ -292,14 +289,14 @@ void dasherDash(ActRecord* a, ActRecord* t) {
 }
 
 void dasherPlan(ActRecord* a, ActRecord* t) {
-  if (W(a, ENM_MODE) != 0) return;
-  switch (W(a, DASH_PLAN)) {
+  if (ACTwordRef(a, ENM_MODE) != 0) return;
+  switch (ACTwordRef(a, DASH_PLAN)) {
     case DASH_WATCH: dasherWatch(a, t); break;
     case DASH_CIRCLE: dasherCircle(a, t); break;
     case DASH_BLADE: dasherBlade(a); break;
     case DASH_DASH: dasherDash(a, t); break;
   }
-  if (!(W(a, DASH_PLAN) == DASH_DASH && W(a, DASH_TIMER) < 41)) faceEvery16(a, t);
+  if (!(ACTwordRef(a, DASH_PLAN) == DASH_DASH && ACTwordRef(a, DASH_TIMER) < 41)) faceEvery16(a, t);
 }
 
 int32_t halved(const ActRecord*, int32_t power) { return power / 2; }
@@ -307,15 +304,15 @@ int32_t quartered(const ActRecord*, int32_t power) { return power / 4; }
 
 template <bool DASHER>
 bool modes(ActRecord* a, ActRecord* t, int32_t) {
-  int32_t& mode = W(a, ENM_MODE);
+  int32_t& mode = ACTwordRef(a, ENM_MODE);
   if (mode >= SLASH_WATCH && mode <= SLASH_SLASH) {
-    W(a, ENM_MODE_TIMER)++;
+    ACTwordRef(a, ENM_MODE_TIMER)++;
     if (DASHER)
       dasherPlan(a, t);
     else
       slasherPlan(a, t);
-    if (W(a, ENM_TIMER_A) > 0) W(a, ENM_TIMER_A)--;
-    if (ENMflinchStep(a) && mode == SLASH_WIND_UP) W(a, ENM_TIMER_B) = 0;
+    if (ACTwordRef(a, ENM_TIMER_A) > 0) ACTwordRef(a, ENM_TIMER_A)--;
+    if (ENMflinchStep(a) && mode == SLASH_WIND_UP) ACTwordRef(a, ENM_TIMER_B) = 0;
     if (!ENMmove(a, GRAVITY, ENMlandBounce)) return false;
   }
   if (mode == SLASH_DYING) {
@@ -339,8 +336,8 @@ ActRecord* spawn(ActExecFn exec, ActDamageFn hit, const Fixed16* pos, int argume
   ActRecord* a = ENMcreate(s, pos, argument);
   if (!a) return nullptr;
   a->chr = ChrNo(0x170000);
-  for (int i = 0; i < 3; i++) W(a, HOME + i) = pos[i];
-  W(a, MODE_LEFT) = W(a, OWED) = 0;
+  for (int i = 0; i < 3; i++) ACTwordRef(a, HOME + i) = pos[i];
+  ACTwordRef(a, MODE_LEFT) = ACTwordRef(a, OWED) = 0;
   return a;
 }
 
@@ -365,15 +362,15 @@ ActRecord* ENMslasherBlade(const ActRecord* thrower, bool fast) {
   b->scaleX = b->scaleY = PX;
   for (int i = 0; i < 3; i++) b->pos[i] = thrower->pos[i];
   b->pos[2] += 16 * PX;
-  W(b, ENM_FACING) = R(thrower, ENM_FACING);
-  W(b, BLADE_FAST) = fast ? 1 : 0;
-  W(b, ENM_MODE) = 0, W(b, ENM_MODE_TIMER) = 0;
+  ACTwordRef(b, ENM_FACING) = ACTwordRef(thrower, ENM_FACING);
+  ACTwordRef(b, BLADE_FAST) = fast ? 1 : 0;
+  ACTwordRef(b, ENM_MODE) = 0, ACTwordRef(b, ENM_MODE_TIMER) = 0;
   return b;
 }
 
 void ENMslasherBladeExec(ActRecord* b) {
-  int32_t& mode = W(b, ENM_MODE);
-  int32_t& mt = W(b, ENM_MODE_TIMER);
+  int32_t& mode = ACTwordRef(b, ENM_MODE);
+  int32_t& mt = ACTwordRef(b, ENM_MODE_TIMER);
   if (mt == 0 && mode == 0) {
     // Its sprite, box, speed and start place by facing.
     struct Start {
@@ -381,13 +378,13 @@ void ENMslasherBladeExec(ActRecord* b) {
     };
     static const Start BY_FACING[4] = {
         {{32, 16}, {0, -12}, {0, -32}}, {{16, 32}, {12, 0}, {32, 16}}, {{32, 16}, {0, 12}, {0, 16}}, {{16, 32}, {-12, 0}, {-32, 16}}};
-    const int f = W(b, ENM_FACING) & 3;
+    const int f = ACTwordRef(b, ENM_FACING) & 3;
     const Start& s = BY_FACING[f];
     b->chr = ChrNo(36u << 16 | uint32_t(42 + f));
     b->size[0] = s.box[0], b->size[1] = s.box[1], b->size[2] = 32;
     for (int i = 0; i < 2; i++) {
       b->vel[i] = s.vel[i] * PX;
-      if (W(b, BLADE_FAST) == 1) b->vel[i] = Fixed16(int64_t(b->vel[i]) * 175 / 100);
+      if (ACTwordRef(b, BLADE_FAST) == 1) b->vel[i] = Fixed16(int64_t(b->vel[i]) * 175 / 100);
       b->pos[i] += s.off[i] * PX;
     }
   }
@@ -414,7 +411,7 @@ ActRecord* ENMdasherGhost() {
   g->draw = SPCfuncId<ActDrawFn>(ACTdrawAdd);
   g->blend = 128;
   g->scaleX = g->scaleY = PX;
-  W(g, ENM_MODE_TIMER) = 10;
+  ACTwordRef(g, ENM_MODE_TIMER) = 10;
   return g;
 }
 
@@ -422,5 +419,5 @@ void ENMdasherGhostExec(ActRecord* g) {
   if (actFreezeMask & 15) return;
   g->blend = g->blend * 92 / 100;
   g->scaleX += 0x1000, g->scaleY += 0x1000;
-  if (--W(g, ENM_MODE_TIMER) <= 0) ACTdelete(g);
+  if (--ACTwordRef(g, ENM_MODE_TIMER) <= 0) ACTdelete(g);
 }

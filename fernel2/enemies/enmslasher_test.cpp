@@ -17,7 +17,6 @@
 namespace {
 
 using enmtest::PX;
-using enmtest::W;
 
 struct Slasher : enmtest::Field {
   ActRecord* slasher(int x, int y, uint32_t code = 0x0300, int facing = 1) { return spawn(6, code, x, y, 0, facing); }
@@ -37,8 +36,8 @@ TEST_F(Slasher, SpawnsTheSlasherAndTheDasher) {
     EXPECT_EQ(a->onDamage, SPCfuncId(c.hit));
     EXPECT_EQ(a->vulnMask, 0x1FFFD0u);
     EXPECT_EQ(a->size[2], 64);
-    EXPECT_EQ(W(a, ENM_FACING), 2);
-    EXPECT_EQ(W(a, 110), 0);
+    EXPECT_EQ(ACTwordRef(a, ENM_FACING), 2);
+    EXPECT_EQ(ACTwordRef(a, 110), 0);
     ACTdelete(a);
   }
   EXPECT_EQ(slasher(300, 300, 0x0330), nullptr);
@@ -47,17 +46,17 @@ TEST_F(Slasher, SpawnsTheSlasherAndTheDasher) {
 TEST_F(Slasher, WatchesAndApproachesOnItsTimers) {
   player(1200, 620);
   ActRecord* a = slasher(300, 300);
-  W(a, 77) = 3;
+  ACTwordRef(a, 77) = 3;
   frames(2);
-  EXPECT_EQ(W(a, ENM_MODE), SLASH_WATCH);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), SLASH_WATCH);
   EXPECT_EQ(a->vel[0], 0);
   frames(1);
-  EXPECT_EQ(W(a, ENM_MODE), SLASH_APPROACH);
-  EXPECT_TRUE(W(a, 77) == 64 || W(a, 77) == 96 || W(a, 77) == 128) << W(a, 77);
-  W(a, 77) = 2;
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), SLASH_APPROACH);
+  EXPECT_TRUE(ACTwordRef(a, 77) == 64 || ACTwordRef(a, 77) == 96 || ACTwordRef(a, 77) == 128) << ACTwordRef(a, 77);
+  ACTwordRef(a, 77) = 2;
   frames(2);
-  EXPECT_EQ(W(a, ENM_MODE), SLASH_WATCH);
-  EXPECT_TRUE(W(a, 77) == 138 || W(a, 77) == 184 || W(a, 77) == 230) << W(a, 77);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), SLASH_WATCH);
+  EXPECT_TRUE(ACTwordRef(a, 77) == 138 || ACTwordRef(a, 77) == 184 || ACTwordRef(a, 77) == 230) << ACTwordRef(a, 77);
 }
 
 TEST_F(Slasher, WindsUpWhenThePlayerIsCloseAndInLineAndNoApproachIsOwed) {
@@ -70,12 +69,12 @@ TEST_F(Slasher, WindsUpWhenThePlayerIsCloseAndInLineAndNoApproachIsOwed) {
     SCOPED_TRACE(testing::Message() << c.px << "," << c.py << " owed " << c.owed);
     ActRecord* p = player(c.px, c.py);
     ActRecord* a = slasher(300, 300);
-    W(a, 78) = c.owed;
-    W(a, 77) = 50;
+    ACTwordRef(a, 78) = c.owed;
+    ACTwordRef(a, 77) = 50;
     frames(1);
-    EXPECT_EQ(W(a, ENM_MODE), c.mode);
+    EXPECT_EQ(ACTwordRef(a, ENM_MODE), c.mode);
     if (c.mode == SLASH_APPROACH) {
-      EXPECT_EQ(W(a, 78), c.owed - 1);
+      EXPECT_EQ(ACTwordRef(a, 78), c.owed - 1);
     }
     ACTdelete(a), ACTdelete(p);
   }
@@ -84,15 +83,15 @@ TEST_F(Slasher, WindsUpWhenThePlayerIsCloseAndInLineAndNoApproachIsOwed) {
 TEST_F(Slasher, ApproachesTheGoal160PixelsBehindItsFacingOnCels4And5) {
   ActRecord* p = player(600, 300);
   ActRecord* a = slasher(300, 340);
-  W(a, ENM_MODE) = SLASH_APPROACH;
-  W(a, 77) = 1000;
+  ACTwordRef(a, ENM_MODE) = SLASH_APPROACH;
+  ACTwordRef(a, 77) = 1000;
   int moving = 0;
   for (int i = 0; i < 60; i++) {
     const bool walks = a->animNext == 4 || a->animNext == 6;
     const Fixed16 at[3] = {a->pos[0], a->pos[1], a->pos[2]};
     frames(1);
-    ASSERT_EQ(W(a, ENM_MODE), SLASH_APPROACH);
-    EXPECT_EQ(W(a, ENM_FACING), 1);
+    ASSERT_EQ(ACTwordRef(a, ENM_MODE), SLASH_APPROACH);
+    EXPECT_EQ(ACTwordRef(a, ENM_FACING), 1);
     const Fixed16 goal[3] = {p->pos[0] - 160 * PX, p->pos[1], 0};
     const uint32_t angle = ENMangleTo(at, goal) & 0xF000;
     EXPECT_EQ(a->vel[0], walks ? MTHcos(angle) * 3 / 2 : 0);
@@ -102,14 +101,14 @@ TEST_F(Slasher, ApproachesTheGoal160PixelsBehindItsFacingOnCels4And5) {
   EXPECT_EQ(moving, 32);  // cels 4 and 5 show 16 of each 32 frames
   // Within 48 px of the goal in x and y it watches again.
   place(a, 400, 320);
-  for (int i = 0; i < 40 && W(a, ENM_MODE) == SLASH_APPROACH; i++) frames(1);
-  EXPECT_EQ(W(a, ENM_MODE), SLASH_WATCH);
+  for (int i = 0; i < 40 && ACTwordRef(a, ENM_MODE) == SLASH_APPROACH; i++) frames(1);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), SLASH_WATCH);
 }
 
 TEST_F(Slasher, GathersSparksWindingUpAndThrowsItsBlade) {
   ActRecord* p = player(1200, 300);
   ActRecord* a = slasher(300, 300);
-  W(a, ENM_MODE) = SLASH_WIND_UP;
+  ACTwordRef(a, ENM_MODE) = SLASH_WIND_UP;
   int sparks = 0;
   for (int t = 1; t <= 120; t++) {
     const size_t before = enmtest::actors(5, EFFscatterSparkExec).size();
@@ -120,15 +119,15 @@ TEST_F(Slasher, GathersSparksWindingUpAndThrowsItsBlade) {
     }
   }
   EXPECT_EQ(sparks, 30);
-  EXPECT_EQ(W(a, ENM_MODE), SLASH_SLASH);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), SLASH_SLASH);
   ACTdelete(p);
   frames(1);
   auto blades = enmtest::actors(5, ENMslasherBladeExec);
   ASSERT_EQ(blades.size(), 1u);
-  EXPECT_EQ(W(blades[0], BLADE_FAST), 0);
+  EXPECT_EQ(ACTwordRef(blades[0], BLADE_FAST), 0);
   frames(89);
-  EXPECT_EQ(W(a, ENM_MODE), SLASH_WATCH);
-  EXPECT_TRUE(W(a, 78) == 2 || W(a, 78) == 3);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), SLASH_WATCH);
+  EXPECT_TRUE(ACTwordRef(a, 78) == 2 || ACTwordRef(a, 78) == 3);
 }
 
 TEST_F(Slasher, TheBladeStartsByFacingSlowsAndFades) {
@@ -142,7 +141,7 @@ TEST_F(Slasher, TheBladeStartsByFacingSlowsAndFades) {
                {2, 44, {32, 16}, {0, 16}, {0, 1}},   {3, 45, {16, 32}, {-32, 16}, {-1, 0}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.facing);
-    W(thrower, ENM_FACING) = c.facing;
+    ACTwordRef(thrower, ENM_FACING) = c.facing;
     ActRecord* b = ENMslasherBlade(thrower, false);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->draw, SPCfuncId<ActDrawFn>(ACTdrawAdd));
@@ -156,18 +155,18 @@ TEST_F(Slasher, TheBladeStartsByFacingSlowsAndFades) {
     EXPECT_EQ(b->pos[2], 16 * PX);
     const uint32_t serial = ACTserial(b);
     int t = 1;
-    while (W(b, ENM_MODE) == 0 && t < 50) ENMslasherBladeExec(b), t++;
+    while (ACTwordRef(b, ENM_MODE) == 0 && t < 50) ENMslasherBladeExec(b), t++;
     EXPECT_EQ(t, 14);  // below a quarter pixel a frame
     while (ACTisLive(b) && ACTserial(b) == serial && t < 50) ENMslasherBladeExec(b), t++;
     EXPECT_EQ(t, 31);
   }
   // Rising ground ahead: the fade starts at once and lasts 31 more frames.
   place(thrower, 900, 300);
-  W(thrower, ENM_FACING) = 1;
+  ACTwordRef(thrower, ENM_FACING) = 1;
   ActRecord* b = ENMslasherBlade(thrower, false);
   ENMslasherBladeExec(b);
-  EXPECT_EQ(W(b, ENM_MODE), 1);
-  EXPECT_EQ(W(b, ENM_MODE_TIMER), 0);
+  EXPECT_EQ(ACTwordRef(b, ENM_MODE), 1);
+  EXPECT_EQ(ACTwordRef(b, ENM_MODE_TIMER), 0);
   const uint32_t serial = ACTserial(b);
   int more = 0;
   while (ACTisLive(b) && ACTserial(b) == serial && more < 50) ENMslasherBladeExec(b), more++;
@@ -183,7 +182,7 @@ TEST_F(Slasher, TheBladeHitsWithAttack40AndFliesOn) {
   ActRecord* p = player(350, 316);
   ActRecord* thrower = ACTcreate(enmtest::idle, 4);
   place(thrower, 300, 300);
-  W(thrower, ENM_FACING) = 1;
+  ACTwordRef(thrower, ENM_FACING) = 1;
   ActRecord* b = ENMslasherBlade(thrower, false);
   sfxSeGuards[29].frames = 0;
   for (int i = 0; i < 3; i++) ENMslasherBladeExec(b);
@@ -194,7 +193,7 @@ TEST_F(Slasher, TheBladeHitsWithAttack40AndFliesOn) {
     EXPECT_LE(blow.power, 143 * 40 / 128);
   }
   EXPECT_EQ(sfxSeGuards[29].frames, 0u);
-  EXPECT_EQ(W(b, ENM_MODE), 0);
+  EXPECT_EQ(ACTwordRef(b, ENM_MODE), 0);
   (void)p;
 }
 
@@ -208,7 +207,7 @@ TEST_F(Slasher, HurtsByTouchAtHalfAndTheDasherAtAQuarter) {
     enmtest::playerBlows.clear();
     ActRecord* p = player(300, 300);
     ActRecord* a = slasher(300, 300, code);
-    W(a, 77) = 50, W(a, 133) = 50;
+    ACTwordRef(a, 77) = 50, ACTwordRef(a, 133) = 50;
     frames(1);
     ASSERT_FALSE(enmtest::playerBlows.empty());
     const int32_t whole = enmtest::playerBlows[0].power * (code == 0x0300 ? 2 : 4);
@@ -229,7 +228,7 @@ TEST_F(Slasher, TheLightHandlerKnocksShort) {
     ENMsetHp(a, 500);
     a->result = int32_t(c.bits), a->hitInfo = c.extra, a->power = 1;
     ENMslasherHit(a);
-    EXPECT_EQ(W(a, ENM_KNOCK), c.speed * PX) << c.extra;
+    EXPECT_EQ(ACTwordRef(a, ENM_KNOCK), c.speed * PX) << c.extra;
     ACTdelete(a);
   }
 }
@@ -253,10 +252,10 @@ TEST_F(Slasher, TheDasherChoosesItsPlanByDistance) {
     SCOPED_TRACE(c.name);
     ActRecord* p = player(c.px, c.py);
     ActRecord* a = slasher(300, 300, 0x0320);
-    W(a, 77) = c.dashesOwed, W(a, 78) = c.bladesOwed;
+    ACTwordRef(a, 77) = c.dashesOwed, ACTwordRef(a, 78) = c.bladesOwed;
     frames(1);
-    EXPECT_EQ(W(a, DASH_PLAN), c.plan);
-    EXPECT_EQ(W(a, DASH_TIMER), c.timer);
+    EXPECT_EQ(ACTwordRef(a, DASH_PLAN), c.plan);
+    EXPECT_EQ(ACTwordRef(a, DASH_TIMER), c.timer);
     ACTdelete(a), ACTdelete(p);
   }
 }
@@ -264,7 +263,7 @@ TEST_F(Slasher, TheDasherChoosesItsPlanByDistance) {
 TEST_F(Slasher, TheDasherCirclesToTheNearestPoint128PixelsAboutThePlayer) {
   ActRecord* p = player(400, 400);
   ActRecord* a = slasher(300, 330, 0x0320);
-  W(a, DASH_PLAN) = DASH_CIRCLE, W(a, DASH_TIMER) = 32;
+  ACTwordRef(a, DASH_PLAN) = DASH_CIRCLE, ACTwordRef(a, DASH_TIMER) = 32;
   frames(1);
   const Fixed16 left[3] = {272 * PX, 400 * PX, 0};  // the -x point is nearest
   const Fixed16 from[3] = {300 * PX, 330 * PX, 0};
@@ -282,7 +281,7 @@ TEST_F(Slasher, TheDasherVanishesDashesThroughThePlayerOnceAndLeavesGhosts) {
   });
   ActRecord* p = player(380, 300);
   ActRecord* a = slasher(300, 300, 0x0320, 1);
-  W(a, DASH_PLAN) = DASH_DASH, W(a, DASH_TIMER) = 46;
+  ACTwordRef(a, DASH_PLAN) = DASH_DASH, ACTwordRef(a, DASH_TIMER) = 46;
   int ghosts = 0;
   for (int t = 45; t > 30; t--) {
     const size_t before = enmtest::actors(5, ENMdasherGhostExec).size();
@@ -318,7 +317,7 @@ TEST_F(Slasher, TheDasherVanishesDashesThroughThePlayerOnceAndLeavesGhosts) {
 TEST_F(Slasher, TheDashStopsAtAWall) {
   player(1200, 620);
   ActRecord* a = slasher(1000, 300, 0x0320, 1);
-  W(a, DASH_PLAN) = DASH_DASH, W(a, DASH_TIMER) = 16;
+  ACTwordRef(a, DASH_PLAN) = DASH_DASH, ACTwordRef(a, DASH_TIMER) = 16;
   frames(1);
   EXPECT_LE(a->pos[0], (34 * 32 - 15) * PX);
   EXPECT_GT(a->pos[0], 1050 * PX);

@@ -21,9 +21,6 @@
 
 namespace {
 
-int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
-int32_t R(const ActRecord* a, int n) { return reinterpret_cast<const int32_t*>(a)[n]; }
-
 constexpr Fixed16 PX = 0x10000;
 constexpr uint32_t VULNERABLE = 0x000FF7C0;
 constexpr uint32_t GIMMICK = 56u << 16;
@@ -45,9 +42,9 @@ constexpr uint32_t BLAST_FLIGHT[] = {GIMMICK | 129, 4, GIMMICK | 130, 3, GIMMICK
                                      0xFFFE, 6};
 constexpr uint32_t BLAST_IMPACT[] = {GIMMICK | 132, 2, GIMMICK | 131, 2, GIMMICK | 130, 2, GIMMICK | 129, 2, 0xFFFF};
 
-Fixed16* vec(ActRecord* a, int word) { return reinterpret_cast<Fixed16*>(&W(a, word)); }
+Fixed16* vec(ActRecord* a, int word) { return reinterpret_cast<Fixed16*>(&ACTwordRef(a, word)); }
 uint32_t surface(const ActRecord* a) { return a->chr & 0xFFFF0000; }
-int band(const ActRecord* a) { return R(a, SPN_PERCENT) < 50 ? 0 : R(a, SPN_PERCENT) < 80 ? 1 : 2; }
+int band(const ActRecord* a) { return ACTwordRef(a, SPN_PERCENT) < 50 ? 0 : ACTwordRef(a, SPN_PERCENT) < 80 ? 1 : 2; }
 int32_t roll(uint32_t n) { return int32_t(UTLrand(n)); }
 
 // An angle of the swing, kept in its half turn and folded back: 0x2000 to 0x6000.
@@ -58,7 +55,7 @@ uint32_t swingAngle(int32_t v) {
 }
 
 void bob(ActRecord* a) {
-  const uint32_t ph = uint32_t(W(a, ENM_PHASE));
+  const uint32_t ph = uint32_t(ACTwordRef(a, ENM_PHASE));
   a->shake[0] = MTHcos((ph * 5) & 0xFFFF) * 6;
   a->shake[1] = MTHsin((ph * 2) & 0xFFFF) * 2;
 }
@@ -82,23 +79,23 @@ void chooseFlight(ActRecord* a, bool mayAttack) {
   t[0] = home[0] + MTHcos(a1) * rx;
   t[1] = home[1] + MTHsin(a2) * ry;
   t[2] = home[1] + (32 + roll(16)) * PX;  // from the anchor's y, as it always has
-  W(a, ENM_STATE) = SPN_HOVERING;
-  int32_t& hover = W(a, SPN_HOVER);
+  ACTwordRef(a, ENM_STATE) = SPN_HOVERING;
+  int32_t& hover = ACTwordRef(a, SPN_HOVER);
   hover = 48 + roll(48);
   if (UTLrand(5) == 1) SFXplaySE(88);
   static const int32_t CHANCE[3] = {40, 70, 90};
   const int b = band(a);
   if (roll(100) >= CHANCE[b]) return;
-  W(a, SPN_COUNTER) = 0;
+  ACTwordRef(a, SPN_COUNTER) = 0;
   if (mayAttack) {
     if (UTLrand(2) == 0)
-      W(a, SPN_KIND) = SPN_SPRAY, hover += 30;
+      ACTwordRef(a, SPN_KIND) = SPN_SPRAY, hover += 30;
     else
-      W(a, SPN_KIND) = SPN_HEAVY, hover += 20;
-    W(a, SPN_WINDOW) = hover - 15;
+      ACTwordRef(a, SPN_KIND) = SPN_HEAVY, hover += 20;
+    ACTwordRef(a, SPN_WINDOW) = hover - 15;
   }
-  if (b == 2) W(a, SPN_COUNTER) += roll(30), hover -= 10;
-  if (b == 1) W(a, SPN_COUNTER) += roll(10), hover -= 5;
+  if (b == 2) ACTwordRef(a, SPN_COUNTER) += roll(30), hover -= 10;
+  if (b == 1) ACTwordRef(a, SPN_COUNTER) += roll(10), hover -= 5;
 }
 
 void fly(ActRecord* a) {
@@ -130,9 +127,9 @@ void sprayAt(ActRecord* a, bool fast) {
 }
 
 void attack(ActRecord* a, bool hurt) {
-  int32_t& c = W(a, SPN_COUNTER);
-  if (W(a, SPN_KIND) == SPN_SPRAY) {
-    W(a, ENM_ANIM_BITS) = 2;
+  int32_t& c = ACTwordRef(a, SPN_COUNTER);
+  if (ACTwordRef(a, SPN_KIND) == SPN_SPRAY) {
+    ACTwordRef(a, ENM_ANIM_BITS) = 2;
     if (c >= 20 && c % 2 == 0) sprayAt(a, true);
     if (c == 20) SFXplaySE(86);
     if (c < 20 && c % 4 == 1) sprayAt(a, false);
@@ -141,10 +138,10 @@ void attack(ActRecord* a, bool hurt) {
   if (hurt) c = 1;
   if (c == 30) SFXplaySE(85);
   if (c <= 30) {
-    W(a, ENM_ANIM_BITS) = 1;
+    ACTwordRef(a, ENM_ANIM_BITS) = 1;
     return;
   }
-  W(a, ENM_ANIM_BITS) = 2;
+  ACTwordRef(a, ENM_ANIM_BITS) = 2;
   if (c % 7 != 0) return;
   if (ActRecord* s = ENMspinnerBlast(2)) {
     s->pos[0] = a->pos[0], s->pos[1] = a->pos[1] + 32 * PX, s->pos[2] = a->pos[2] + 24 * PX;
@@ -153,9 +150,9 @@ void attack(ActRecord* a, bool hurt) {
 }
 
 void swing(ActRecord* a) {
-  W(a, ENM_ANIM_BITS) = 3;
-  W(a, SPN_HOVER) = (W(a, SPN_HOVER) + 0x500) & 0x7FFF;
-  const uint32_t an = swingAngle(W(a, SPN_HOVER));
+  ACTwordRef(a, ENM_ANIM_BITS) = 3;
+  ACTwordRef(a, SPN_HOVER) = (ACTwordRef(a, SPN_HOVER) + 0x500) & 0x7FFF;
+  const uint32_t an = swingAngle(ACTwordRef(a, SPN_HOVER));
   const Fixed16* home = vec(a, HOME);
   a->pos[0] = home[0] + MTHcos(an) * 96;
   a->pos[1] = home[1] + MTHsin(an) * 128;
@@ -165,14 +162,14 @@ void swing(ActRecord* a) {
 // Every facing of the table is the same, so the word the step takes the facing from
 // (here the target's x) does not matter.
 void animate(ActRecord* a) {
-  const int32_t bits = W(a, ENM_ANIM_BITS);
+  const int32_t bits = ACTwordRef(a, ENM_ANIM_BITS);
   ENManimStep(a, ANIMATION.data(), uint32_t(ANIMATION.size()), bits >= 0 && bits <= 2 ? bits : 3);
 }
 
 ActRecord* oneFrame(uint32_t chr, uint32_t attr) {
   ActRecord* m = ACTcreate(EFFexpire, 5);
   if (!m) return nullptr;
-  W(m, EFF_TIMER) = 1;
+  ACTwordRef(m, EFF_TIMER) = 1;
   m->flags = ACT_DRAWN;
   m->attr = attr;
   m->draw = 0;
@@ -183,14 +180,14 @@ ActRecord* oneFrame(uint32_t chr, uint32_t attr) {
 // The three links between the anchor and the body, drawn for one frame.
 void tether(ActRecord* a) {
   const Fixed16* home = vec(a, HOME);
-  const bool dying = W(a, ENM_MODE) == SPN_DYING;
-  const uint32_t ph5 = uint32_t(W(a, ENM_PHASE)) * 5;
+  const bool dying = ACTwordRef(a, ENM_MODE) == SPN_DYING;
+  const uint32_t ph5 = uint32_t(ACTwordRef(a, ENM_PHASE)) * 5;
   for (int k = 0; k < 3; k++) {
     ActRecord* l = oneFrame(surface(a) | uint32_t(11 + k), 0x4030032);
     if (!l) break;
     if (dying) {
       static const int32_t RX[3] = {16, 40, 56}, RY[3] = {20, 56, 80}, H[3] = {8, 16, 24};
-      const uint32_t an = swingAngle(W(a, SPN_HOVER) + 0x3000 - 0x1000 * k);
+      const uint32_t an = swingAngle(ACTwordRef(a, SPN_HOVER) + 0x3000 - 0x1000 * k);
       l->pos[0] = home[0] + MTHcos(an) * RX[k];
       l->pos[1] = home[1] + MTHsin(an) * RY[k];
       l->pos[2] = home[2] + H[k] * PX;
@@ -209,7 +206,7 @@ void tether(ActRecord* a) {
 }
 
 void flash(ActRecord* a) {
-  const int32_t p = W(a, SPN_PERCENT), c = W(a, SPN_COUNTER);
+  const int32_t p = ACTwordRef(a, SPN_PERCENT), c = ACTwordRef(a, SPN_COUNTER);
   const bool on = (p >= 50 && p < 80 && (c & 12) == 12) || (p >= 80 && (c & 8));
   if (on) {
     a->draw = SPCfuncId<ActDrawFn>(ACTdrawAlpha);
@@ -223,7 +220,7 @@ void flash(ActRecord* a) {
 // Above the top of the screen: its marker at the top edge.
 void marker(ActRecord* a) {
   if (a->scrY >= 0) return;
-  ActRecord* m = oneFrame(surface(a) | (W(a, SPN_WINDOW) ? 15u : 14u), 0x4030002);
+  ActRecord* m = oneFrame(surface(a) | (ACTwordRef(a, SPN_WINDOW) ? 15u : 14u), 0x4030002);
   if (!m) return;
   m->scrX = a->scrX, m->scrY = 0;
   m->depth = 0x20000000;
@@ -234,31 +231,31 @@ void marker(ActRecord* a) {
 
 // The modes, the hit timer, the push and the animation; false once its script ended it.
 bool run(ActRecord* a) {
-  int32_t& mode = W(a, ENM_MODE);
-  W(a, ENM_PHASE) = (W(a, ENM_PHASE) + 290) & 0xFFFF;
-  if (ENMhp(a) == 0 && mode >= 0 && mode <= 2) W(a, SPN_HOVER) = 0, mode = SPN_DYING;
+  int32_t& mode = ACTwordRef(a, ENM_MODE);
+  ACTwordRef(a, ENM_PHASE) = (ACTwordRef(a, ENM_PHASE) + 290) & 0xFFFF;
+  if (ENMhp(a) == 0 && mode >= 0 && mode <= 2) ACTwordRef(a, SPN_HOVER) = 0, mode = SPN_DYING;
   ENMholdMode(a, SPN_HOLDING);
   if (!ENMrunScript(a)) return false;
-  W(a, SPN_PERCENT) = ENMspinnerPercent(uint32_t(W(a, SPN_TAKEN)), ENMhp(a));
-  UTLprintHex2(320, 80, uint32_t(W(a, SPN_PERCENT)));
-  const bool hurt = W(a, ENM_ANIM_BITS) & 0x10;
+  ACTwordRef(a, SPN_PERCENT) = ENMspinnerPercent(uint32_t(ACTwordRef(a, SPN_TAKEN)), ENMhp(a));
+  UTLprintHex2(320, 80, uint32_t(ACTwordRef(a, SPN_PERCENT)));
+  const bool hurt = ACTwordRef(a, ENM_ANIM_BITS) & 0x10;
   if (mode == SPN_ACTIVE) {
-    W(a, SPN_COUNTER)++;
-    if (W(a, SPN_WINDOW) > 0) W(a, SPN_WINDOW)--;
-    W(a, ENM_ANIM_BITS) = 0;
-    if (W(a, ENM_STATE) == SPN_HOVERING) {
+    ACTwordRef(a, SPN_COUNTER)++;
+    if (ACTwordRef(a, SPN_WINDOW) > 0) ACTwordRef(a, SPN_WINDOW)--;
+    ACTwordRef(a, ENM_ANIM_BITS) = 0;
+    if (ACTwordRef(a, ENM_STATE) == SPN_HOVERING) {
       bob(a);
-      if (W(a, SPN_HOVER) > 0) W(a, SPN_HOVER)--;
-      if (W(a, SPN_HOVER) == 0) W(a, ENM_STATE) = SPN_FLYING;
-    } else if (W(a, ENM_STATE) == SPN_FLYING) {
+      if (ACTwordRef(a, SPN_HOVER) > 0) ACTwordRef(a, SPN_HOVER)--;
+      if (ACTwordRef(a, SPN_HOVER) == 0) ACTwordRef(a, ENM_STATE) = SPN_FLYING;
+    } else if (ACTwordRef(a, ENM_STATE) == SPN_FLYING) {
       if (arrived(a)) chooseFlight(a, true);
       fly(a);
       bob(a);
     }
-    if (W(a, SPN_WINDOW) != 0) attack(a, hurt);
+    if (ACTwordRef(a, SPN_WINDOW) != 0) attack(a, hurt);
   }
   if (mode == SPN_HOLDING) {
-    W(a, ENM_ANIM_BITS) = 0;
+    ACTwordRef(a, ENM_ANIM_BITS) = 0;
     if (arrived(a)) chooseFlight(a, false);
     fly(a);
     bob(a);
@@ -268,7 +265,7 @@ bool run(ActRecord* a) {
   Fixed16* knock = vec(a, ENM_KNOCK);
   for (int i = 0; i < 3; i++) {
     a->pos[i] = Fixed16(uint32_t(a->pos[i]) + uint32_t(push[i]) + uint32_t(knock[i]));
-    W(a, ENM_MOVED + i) = 0;
+    ACTwordRef(a, ENM_MOVED + i) = 0;
     knock[i] = Fixed16(int64_t(knock[i]) * 50 / 100);
   }
   if (mode == SPN_DYING) swing(a);
@@ -288,20 +285,20 @@ ActRecord* ENMspinnerSpawn(const Fixed16* pos, int argument) {
   ActRecord* a = ENMcreate(s, pos, argument);
   if (!a) return nullptr;
   a->kind = 0x20000;
-  for (int i = 0; i < 3; i++) W(a, HOME + i) = pos[i], W(a, SPN_TARGET + i) = pos[i];
-  W(a, ENM_STATE) = SPN_FLYING;
+  for (int i = 0; i < 3; i++) ACTwordRef(a, HOME + i) = pos[i], ACTwordRef(a, SPN_TARGET + i) = pos[i];
+  ACTwordRef(a, ENM_STATE) = SPN_FLYING;
   for (int w : {SPN_HOVER, SPN_WINDOW, SPN_COUNTER, ENM_HEADING, SPN_KIND, SPN_HIT_TIMER, SPN_TAKEN_SHOWN,
                 SPN_PERCENT, SPN_TAKEN})
-    W(a, w) = 0;
+    ACTwordRef(a, w) = 0;
   return a;
 }
 
 void ENMspinnerExec(ActRecord* a) {
-  UTLprintHex8(0, 300, uint32_t(W(a, HOME + 2)));
-  UTLprintHex2(a->scrX >> 16, (a->scrY >> 16) - 60, uint32_t(W(a, ENM_MODE)));
-  UTLprintHex2(a->scrX >> 16, (a->scrY >> 16) - 50, uint32_t(W(a, ENM_STATE)));
+  UTLprintHex8(0, 300, uint32_t(ACTwordRef(a, HOME + 2)));
+  UTLprintHex2(a->scrX >> 16, (a->scrY >> 16) - 60, uint32_t(ACTwordRef(a, ENM_MODE)));
+  UTLprintHex2(a->scrX >> 16, (a->scrY >> 16) - 50, uint32_t(ACTwordRef(a, ENM_STATE)));
   ENMhitEdges(a);
-  if (W(a, ENM_MODE) == SPN_SCRIPT) W(a, SPN_HP_COPY) = ENMhp(a);
+  if (ACTwordRef(a, ENM_MODE) == SPN_SCRIPT) ACTwordRef(a, SPN_HP_COPY) = ENMhp(a);
   if (!ACTisFrozen(a) && !run(a)) return;
   tether(a);
   flash(a);
@@ -318,7 +315,7 @@ void ENMspinnerHit(ActRecord* a) {
   int32_t dx, dy;
   ENMsideDirection(b >> 24, &dx, &dy);
   Fixed16* knock = vec(a, ENM_KNOCK);
-  int32_t& timer = W(a, SPN_HIT_TIMER);
+  int32_t& timer = ACTwordRef(a, SPN_HIT_TIMER);
   const int32_t weighed = ENMweigh(p, d, 4);
   int32_t damage = 0;
   if (b & (0x300 | 0xC00 | 0x80)) {
@@ -334,18 +331,18 @@ void ENMspinnerHit(ActRecord* a) {
 
 void ENMspinnerTake(ActRecord* a, int32_t damage, bool overkillCounts, bool dropSlot) {
   const int32_t hp = ENMhp(a);
-  if (overkillCounts || hp >= damage) W(a, SPN_TAKEN) += damage;
+  if (overkillCounts || hp >= damage) ACTwordRef(a, SPN_TAKEN) += damage;
   if (hp > damage) {
     ENMsetHp(a, uint16_t(hp - damage));
   } else {
     ENMsetHp(a, 0);
     PLYkillReward(a);
-    int32_t& live = gsqGame.vars[GV_ENM_SLOT_LIVE + (W(a, ENM_WORD_SLOT) & 7)];
+    int32_t& live = gsqGame.vars[GV_ENM_SLOT_LIVE + (ACTwordRef(a, ENM_WORD_SLOT) & 7)];
     if (dropSlot && live > 0) live--;
   }
   ENMdigitsAt(a, damage);
   a->result = 0;
-  W(a, SPN_TAKEN_SHOWN) = W(a, SPN_TAKEN);
+  ACTwordRef(a, SPN_TAKEN_SHOWN) = ACTwordRef(a, SPN_TAKEN);
 }
 
 // ---- the shots -----------------------------------------------------------------------
@@ -361,17 +358,17 @@ ActRecord* shot(ActExecFn exec, Fixed16 scale, uint32_t cel, int32_t halfWidth, 
   s->draw = gmEffectsLevel < 2 ? 0 : SPCfuncId<ActDrawFn>(ACTdrawAddMix);
   s->blend = 2;
   s->chr = ChrNo(GIMMICK | cel);
-  W(s, SPN_SHOT_AGE) = 0;
+  ACTwordRef(s, SPN_SHOT_AGE) = 0;
   s->size[0] = halfWidth, s->size[1] = 16, s->size[2] = 48;
   for (Fixed16& v : s->vel) v = 0;
-  W(s, SPN_SHOT_GRAVITY) = 0;
-  W(s, ENM_STATE) = 2;
-  W(s, SPN_SHOT_DIR) = int32_t(direction);
+  ACTwordRef(s, SPN_SHOT_GRAVITY) = 0;
+  ACTwordRef(s, ENM_STATE) = 2;
+  ACTwordRef(s, SPN_SHOT_DIR) = int32_t(direction);
   return s;
 }
 
 uint32_t bitsOf(const ActRecord* s) {
-  const uint32_t d = uint32_t(R(s, SPN_SHOT_DIR));
+  const uint32_t d = uint32_t(ACTwordRef(s, SPN_SHOT_DIR));
   return (d < 4 ? 0x1000000u << d : d) | 0x1000;
 }
 
@@ -395,15 +392,15 @@ ActRecord* ENMspinnerSpray(uint32_t direction) { return shot(ENMspinnerSprayExec
 
 void ENMspinnerSprayExec(ActRecord* s) {
   if (ACTisFrozen(s)) return;
-  const int32_t age = ++W(s, SPN_SHOT_AGE);
+  const int32_t age = ++ACTwordRef(s, SPN_SHOT_AGE);
   s->flags = ACT_DRAWN;
   ENMhitEdges(s);
-  if (W(s, ENM_STATE) == 2) {
+  if (ACTwordRef(s, ENM_STATE) == 2) {
     const bool ground = grounded(s);
-    s->vel[2] += W(s, SPN_SHOT_GRAVITY);
+    s->vel[2] += ACTwordRef(s, SPN_SHOT_GRAVITY);
     s->vel[1] = Fixed16(int64_t(s->vel[1]) * 98 / 100);
-    if (ground) W(s, ENM_STATE) = 3, W(s, SPN_SHOT_AGE) = 30;
-    W(s, ENM_AIR) = MAPmove(s->pos, s->vel, s->size, s);
+    if (ground) ACTwordRef(s, ENM_STATE) = 3, ACTwordRef(s, SPN_SHOT_AGE) = 30;
+    ACTwordRef(s, ENM_AIR) = MAPmove(s->pos, s->vel, s->size, s);
     if (ACTanimateChr(s, SPRAY, sizeof SPRAY / 4) == LOOPED) {
       ACTdelete(s);
       return;
@@ -415,26 +412,26 @@ void ENMspinnerSprayExec(ActRecord* s) {
     s->scaleX = s->scaleY = PX;
     s->attr &= ~ATTR_SCALED;
   }
-  if (W(s, SPN_SHOT_AGE) < 30 && ENMshotHits(s, bitsOf(s), 8)) W(s, ENM_STATE) = 3;
-  if (W(s, ENM_STATE) == 3) ACTdelete(s);
+  if (ACTwordRef(s, SPN_SHOT_AGE) < 30 && ENMshotHits(s, bitsOf(s), 8)) ACTwordRef(s, ENM_STATE) = 3;
+  if (ACTwordRef(s, ENM_STATE) == 3) ACTdelete(s);
 }
 
 ActRecord* ENMspinnerBlast(uint32_t direction) { return shot(ENMspinnerBlastExec, PX, 132, 40, direction); }
 
 void ENMspinnerBlastExec(ActRecord* s) {
   if (ACTisFrozen(s)) return;
-  W(s, SPN_SHOT_AGE)++;
+  ACTwordRef(s, SPN_SHOT_AGE)++;
   s->flags = ACT_DRAWN;
   ENMhitEdges(s);
-  int32_t& state = W(s, ENM_STATE);
+  int32_t& state = ACTwordRef(s, ENM_STATE);
   if (state == 2) {
     const bool ground = grounded(s);
     s->vel[2] -= 0x6000;
     if (ground) {
-      state = 3, s->animCtl = 1, W(s, SPN_SHOT_AGE) = 30;
+      state = 3, s->animCtl = 1, ACTwordRef(s, SPN_SHOT_AGE) = 30;
       sparksBeside(s);
     }
-    W(s, ENM_AIR) = MAPmove(s->pos, s->vel, s->size, s);
+    ACTwordRef(s, ENM_AIR) = MAPmove(s->pos, s->vel, s->size, s);
     if (state == 2 && ENMshotHits(s, bitsOf(s), 32)) {
       sparksBeside(s);
       state = 3, s->animCtl = 1;

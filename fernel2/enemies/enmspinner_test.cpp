@@ -19,7 +19,6 @@
 namespace {
 
 using enmtest::PX;
-using enmtest::W;
 
 struct Spinner : enmtest::Harness {
   Spinner() {
@@ -45,10 +44,10 @@ struct Spinner : enmtest::Harness {
   static void force(std::initializer_list<uint32_t> r) { enmfield::randForced.assign(r.begin(), r.end()); }
   // Hovering with this much damage taken and HP left, far from its next target.
   static void hovering(ActRecord* a, int32_t taken, uint16_t hp) {
-    W(a, SPN_TAKEN) = taken;
+    ACTwordRef(a, SPN_TAKEN) = taken;
     ENMsetHp(a, hp);
-    W(a, ENM_STATE) = SPN_HOVERING;
-    W(a, SPN_HOVER) = 1000;
+    ACTwordRef(a, ENM_STATE) = SPN_HOVERING;
+    ACTwordRef(a, SPN_HOVER) = 1000;
   }
   static int32_t blow(ActRecord* a, uint32_t bits, int32_t power) {
     a->result = int32_t(bits), a->power = power, a->hitInfo = 0;
@@ -63,7 +62,7 @@ TEST_F(Spinner, FliesOffOnItsFirstFrameTowardAPointSouthOfItsAnchor) {
   EXPECT_EQ(a->vulnMask, 0x000FF7C0u);
   EXPECT_EQ(a->size[0], 47);
   EXPECT_EQ(a->size[2], 96);
-  EXPECT_EQ(W(a, SPN_TARGET), 320 * PX);
+  EXPECT_EQ(ACTwordRef(a, SPN_TARGET), 320 * PX);
   // a1 0x3800 at 100 px, a2 0x4000 at 136 px, height 42 px over the anchor's y; a
   // hover of 50, sound 88, an attack (10 < 40) of sprays: hover 80, window 65.
   force({0x1000, 4, 0x1800, 8, 10, 2, 1, 10, 0});
@@ -71,23 +70,23 @@ TEST_F(Spinner, FliesOffOnItsFirstFrameTowardAPointSouthOfItsAnchor) {
   EXPECT_EQ(enmfield::randLog.size(), 5u + 9u);
   const uint32_t want[9] = {0x3000, 32, 0x3000, 16, 16, 48, 5, 100, 2};
   for (int i = 0; i < 9; i++) EXPECT_EQ(enmfield::randLog[size_t(5 + i)].first, want[i]) << i;
-  EXPECT_EQ(W(a, SPN_TARGET), 320 * PX + MTHcos(0x3800) * 100);
-  EXPECT_EQ(W(a, SPN_TARGET + 1), 256 * PX);
-  EXPECT_EQ(W(a, SPN_TARGET + 2), 162 * PX);
-  EXPECT_EQ(W(a, ENM_STATE), SPN_HOVERING);
-  EXPECT_EQ(W(a, SPN_HOVER), 80);
-  EXPECT_EQ(W(a, SPN_WINDOW), 65);
-  EXPECT_EQ(W(a, SPN_KIND), SPN_SPRAY);
-  EXPECT_EQ(W(a, SPN_COUNTER), 0);
+  EXPECT_EQ(ACTwordRef(a, SPN_TARGET), 320 * PX + MTHcos(0x3800) * 100);
+  EXPECT_EQ(ACTwordRef(a, SPN_TARGET + 1), 256 * PX);
+  EXPECT_EQ(ACTwordRef(a, SPN_TARGET + 2), 162 * PX);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), SPN_HOVERING);
+  EXPECT_EQ(ACTwordRef(a, SPN_HOVER), 80);
+  EXPECT_EQ(ACTwordRef(a, SPN_WINDOW), 65);
+  EXPECT_EQ(ACTwordRef(a, SPN_KIND), SPN_SPRAY);
+  EXPECT_EQ(ACTwordRef(a, SPN_COUNTER), 0);
   auto se = events("se");
   ASSERT_EQ(se.size(), 1u);
   EXPECT_EQ(se[0].args[0], 88);
   // It flew on the same frame: 162 px of height is the largest distance, 162 steps.
   EXPECT_EQ(a->pos[2], 162 * PX / 162);
   // The hover counts down, then it flies again.
-  W(a, SPN_HOVER) = 2;
+  ACTwordRef(a, SPN_HOVER) = 2;
   run(2);
-  EXPECT_EQ(W(a, ENM_STATE), SPN_FLYING);
+  EXPECT_EQ(ACTwordRef(a, ENM_STATE), SPN_FLYING);
 }
 
 TEST_F(Spinner, AttackChanceHoverAndSpeedGoByTheDamageShare) {
@@ -105,24 +104,24 @@ TEST_F(Spinner, AttackChanceHoverAndSpeedGoByTheDamageShare) {
     SCOPED_TRACE(testing::Message() << c.taken << "/" << c.hp);
     for (uint32_t roll : {c.chance - 1, c.chance}) {
       ActRecord* a = spinner();
-      W(a, SPN_TAKEN) = c.taken;
+      ACTwordRef(a, SPN_TAKEN) = c.taken;
       ENMsetHp(a, c.hp);
-      W(a, ENM_MODE) = SPN_ACTIVE;
-      W(a, SPN_COUNTER) = 50;
+      ACTwordRef(a, ENM_MODE) = SPN_ACTIVE;
+      ACTwordRef(a, SPN_COUNTER) = 50;
       const bool attacks = roll < c.chance;
       // The rolls of the flight, hover 10, no sound; the attack roll; heavy shots;
       // the counter's extra.
       force({0, 0, 0, 0, 0, 10, 0, roll, 1, 3});
       run(1);
-      EXPECT_EQ(W(a, SPN_WINDOW), attacks ? 48 + 10 + 20 - 15 : 0);
-      EXPECT_EQ(W(a, SPN_HOVER), attacks ? 48 + 10 + 20 - c.hoverCut : 58);
-      EXPECT_EQ(W(a, SPN_COUNTER), attacks ? (c.counterRoll ? 3 : 0) : 51);
+      EXPECT_EQ(ACTwordRef(a, SPN_WINDOW), attacks ? 48 + 10 + 20 - 15 : 0);
+      EXPECT_EQ(ACTwordRef(a, SPN_HOVER), attacks ? 48 + 10 + 20 - c.hoverCut : 58);
+      EXPECT_EQ(ACTwordRef(a, SPN_COUNTER), attacks ? (c.counterRoll ? 3 : 0) : 51);
       ACTdelete(a);
     }
     ActRecord* a = spinner();
-    W(a, SPN_TAKEN) = c.taken;
+    ACTwordRef(a, SPN_TAKEN) = c.taken;
     ENMsetHp(a, c.hp);
-    W(a, SPN_TARGET) += 200 * PX;
+    ACTwordRef(a, SPN_TARGET) += 200 * PX;
     const Fixed16 x = a->pos[0];
     run(1);
     EXPECT_EQ(a->pos[0] - x, c.step);
@@ -133,15 +132,15 @@ TEST_F(Spinner, AttackChanceHoverAndSpeedGoByTheDamageShare) {
 TEST_F(Spinner, SpraysFiveSlowAndFiveFastShotsDownTheScreen) {
   ActRecord* a = spinner();
   hovering(a, 0, 100);
-  W(a, SPN_KIND) = SPN_SPRAY, W(a, SPN_WINDOW) = 30, W(a, SPN_COUNTER) = 0;
+  ACTwordRef(a, SPN_KIND) = SPN_SPRAY, ACTwordRef(a, SPN_WINDOW) = 30, ACTwordRef(a, SPN_COUNTER) = 0;
   int slow = 0, fast = 0, sounds = 0;
   for (int t = 1; t <= 30; t++) {
     run(1);
     for (const auto& e : events("se")) sounds += e.args[0] == 86 ? t : 0;
     // Shots of this frame have run once (list 4 after the Spinner's list 3).
     for (ActRecord* s : enmtest::actors(4, ENMspinnerSprayExec)) {
-      if (W(s, SPN_SHOT_AGE) != 1) continue;
-      EXPECT_EQ(W(s, SPN_SHOT_DIR), 2);
+      if (ACTwordRef(s, SPN_SHOT_AGE) != 1) continue;
+      EXPECT_EQ(ACTwordRef(s, SPN_SHOT_DIR), 2);
       EXPECT_EQ(s->chr, ChrNo(56u << 16 | 121));
       EXPECT_EQ(s->scaleX, PX / 2 + PX / 12);
       if (s->vel[1] >= 4 * PX) {
@@ -155,7 +154,7 @@ TEST_F(Spinner, SpraysFiveSlowAndFiveFastShotsDownTheScreen) {
         EXPECT_EQ(s->vel[2], 0);
       }
     }
-    EXPECT_EQ(W(a, ENM_ANIM_BITS), t < 30 ? 2 : 0) << t;
+    EXPECT_EQ(ACTwordRef(a, ENM_ANIM_BITS), t < 30 ? 2 : 0) << t;
   }
   EXPECT_EQ(slow, 5);  // counts 1, 5, 9, 13, 17
   EXPECT_EQ(fast, 5);  // counts 20-28, even; the window closed at 30
@@ -165,34 +164,34 @@ TEST_F(Spinner, SpraysFiveSlowAndFiveFastShotsDownTheScreen) {
 TEST_F(Spinner, HeavyShotsChargeFireAndHoldWhileHurt) {
   ActRecord* a = spinner();
   hovering(a, 0, 100);
-  W(a, SPN_KIND) = SPN_HEAVY, W(a, SPN_WINDOW) = 60, W(a, SPN_COUNTER) = 0;
+  ACTwordRef(a, SPN_KIND) = SPN_HEAVY, ACTwordRef(a, SPN_WINDOW) = 60, ACTwordRef(a, SPN_COUNTER) = 0;
   int shots = 0, sounds = 0;
   for (int t = 1; t <= 59; t++) {
     run(1);
     for (const auto& e : events("se")) sounds += e.args[0] == 85;
     for (ActRecord* s : enmtest::actors(4, ENMspinnerBlastExec))
-      if (W(s, SPN_SHOT_AGE) == 1) {
+      if (ACTwordRef(s, SPN_SHOT_AGE) == 1) {
         shots++;
         EXPECT_EQ(s->vel[1], 14 * PX);
         EXPECT_EQ(s->vel[2], -3 * PX - 0x6000);
       }
-    EXPECT_EQ(W(a, ENM_ANIM_BITS), t <= 30 ? 1 : 2) << t;
+    EXPECT_EQ(ACTwordRef(a, ENM_ANIM_BITS), t <= 30 ? 1 : 2) << t;
   }
   EXPECT_EQ(sounds, 1);
   EXPECT_EQ(shots, 4);  // counts 35, 42, 49, 56
   // Hurt during the charge: the count is held at 1 while the hit timer runs.
-  W(a, SPN_WINDOW) = 100, W(a, SPN_COUNTER) = 24;
+  ACTwordRef(a, SPN_WINDOW) = 100, ACTwordRef(a, SPN_COUNTER) = 24;
   run(1);
   blow(a, 0x2000300, 10);
   run(1);
-  EXPECT_EQ(W(a, SPN_COUNTER), 26);
+  EXPECT_EQ(ACTwordRef(a, SPN_COUNTER), 26);
   for (int t = 0; t < 19; t++) {
     run(1);
-    EXPECT_EQ(W(a, SPN_COUNTER), 1);
-    EXPECT_EQ(W(a, ENM_ANIM_BITS), t < 18 ? 16 : 1);
+    EXPECT_EQ(ACTwordRef(a, SPN_COUNTER), 1);
+    EXPECT_EQ(ACTwordRef(a, ENM_ANIM_BITS), t < 18 ? 16 : 1);
   }
   run(1);
-  EXPECT_EQ(W(a, SPN_COUNTER), 2);
+  EXPECT_EQ(ACTwordRef(a, SPN_COUNTER), 2);
 }
 
 TEST_F(Spinner, CountsDamageTakenAcrossStrikesThatWriteItsShownWord) {
@@ -216,19 +215,19 @@ TEST_F(Spinner, CountsDamageTakenAcrossStrikesThatWriteItsShownWord) {
     ActRecord* a = spinner();
     ENMsetHp(a, c.hp);
     gsqGame.vars[GV_ENM_SLOT_LIVE + 2] = 1;
-    W(a, SPN_TAKEN_SHOWN) = 5;  // the player's strike writes its effect value there
+    ACTwordRef(a, SPN_TAKEN_SHOWN) = 5;  // the player's strike writes its effect value there
     EXPECT_EQ(blow(a, c.bits, c.power), 2);
     EXPECT_EQ(ENMhp(a), c.hpAfter);
-    EXPECT_EQ(W(a, SPN_TAKEN), c.taken);
-    EXPECT_EQ(W(a, SPN_TAKEN_SHOWN), c.taken);
-    EXPECT_EQ(W(a, ENM_KNOCK), c.knockX);
+    EXPECT_EQ(ACTwordRef(a, SPN_TAKEN), c.taken);
+    EXPECT_EQ(ACTwordRef(a, SPN_TAKEN_SHOWN), c.taken);
+    EXPECT_EQ(ACTwordRef(a, ENM_KNOCK), c.knockX);
     EXPECT_EQ(a->result, 0);
     auto digits = events("digits");
     ASSERT_EQ(digits.size(), 1u);
     EXPECT_EQ(digits[0].args[0], c.damage);
     EXPECT_EQ(gsqGame.vars[GV_ENM_SLOT_LIVE + 2], c.hpAfter ? 1 : 0);
     if (c.hpAfter == 0) {
-      EXPECT_EQ(ENMspinnerPercent(uint32_t(W(a, SPN_TAKEN)), 0), 100);
+      EXPECT_EQ(ENMspinnerPercent(uint32_t(ACTwordRef(a, SPN_TAKEN)), 0), 100);
       EXPECT_EQ(blow(a, c.bits, c.power), 2);  // no more
       EXPECT_TRUE(events("digits").empty());
     }
@@ -237,13 +236,13 @@ TEST_F(Spinner, CountsDamageTakenAcrossStrikesThatWriteItsShownWord) {
   // The total goes on across strikes.
   ActRecord* a = spinner();
   for (int i = 0; i < 3; i++) {
-    W(a, SPN_TAKEN_SHOWN) = 8;
+    ACTwordRef(a, SPN_TAKEN_SHOWN) = 8;
     blow(a, 0x2000300, 20);
   }
-  EXPECT_EQ(W(a, SPN_TAKEN), 66);
-  EXPECT_EQ(W(a, SPN_TAKEN_SHOWN), 66);
+  EXPECT_EQ(ACTwordRef(a, SPN_TAKEN), 66);
+  EXPECT_EQ(ACTwordRef(a, SPN_TAKEN_SHOWN), 66);
   run(1);
-  EXPECT_EQ(W(a, SPN_PERCENT), 100 * 66 / 100);
+  EXPECT_EQ(ACTwordRef(a, SPN_PERCENT), 100 * 66 / 100);
 }
 
 TEST_F(Spinner, SwingsUnderItsAnchorOnceDeadAndRoamsWhileEnemiesHold) {
@@ -251,19 +250,19 @@ TEST_F(Spinner, SwingsUnderItsAnchorOnceDeadAndRoamsWhileEnemiesHold) {
   ENMsetHp(a, 0);
   gsqGame.vars[GV_ENM_FLAGS] |= GV_ENM_HOLD_BIT;
   run(1);
-  EXPECT_EQ(W(a, ENM_MODE), SPN_HOLDING);
-  W(a, SPN_TARGET) = a->pos[0];
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), SPN_HOLDING);
+  ACTwordRef(a, SPN_TARGET) = a->pos[0];
   force({0, 0, 0, 0, 0, 0, 1, 0, 5});  // an attack roll that would succeed
-  W(a, ENM_STATE) = SPN_FLYING;
-  W(a, SPN_TARGET) = a->pos[0], W(a, SPN_TARGET + 1) = a->pos[1], W(a, SPN_TARGET + 2) = a->pos[2];
+  ACTwordRef(a, ENM_STATE) = SPN_FLYING;
+  ACTwordRef(a, SPN_TARGET) = a->pos[0], ACTwordRef(a, SPN_TARGET + 1) = a->pos[1], ACTwordRef(a, SPN_TARGET + 2) = a->pos[2];
   run(1);
-  EXPECT_EQ(W(a, SPN_WINDOW), 0);
-  EXPECT_EQ(W(a, SPN_COUNTER), 5);  // reset and raised as at 100 %, no attack
+  EXPECT_EQ(ACTwordRef(a, SPN_WINDOW), 0);
+  EXPECT_EQ(ACTwordRef(a, SPN_COUNTER), 5);  // reset and raised as at 100 %, no attack
   // Once the hold ends it swings at once.
   gsqGame.vars[GV_ENM_FLAGS] &= ~GV_ENM_HOLD_BIT;
   run(1);
-  EXPECT_EQ(W(a, ENM_MODE), SPN_DYING);
-  EXPECT_EQ(W(a, SPN_HOVER), 0x500);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), SPN_DYING);
+  EXPECT_EQ(ACTwordRef(a, SPN_HOVER), 0x500);
   for (int t = 2; t <= 300; t++) {
     run(1);
     const uint32_t v = uint32_t(t * 0x500) & 0x7FFF;
@@ -271,7 +270,7 @@ TEST_F(Spinner, SwingsUnderItsAnchorOnceDeadAndRoamsWhileEnemiesHold) {
     ASSERT_EQ(a->pos[0], 320 * PX + MTHcos(an) * 96) << t;
     ASSERT_EQ(a->pos[1], 120 * PX + MTHsin(an) * 128) << t;
     ASSERT_EQ(a->pos[2], 32 * PX);
-    EXPECT_EQ(W(a, ENM_ANIM_BITS), 3);
+    EXPECT_EQ(ACTwordRef(a, ENM_ANIM_BITS), 3);
   }
   EXPECT_TRUE(ACTisLive(a));  // its script ends it, not its own code
   EXPECT_EQ(a->chr & 0xFFFF, 6u);
@@ -302,7 +301,7 @@ TEST_F(Spinner, DrawsItsTetherFlashesAndMarksItselfAboveTheScreen) {
   } cases[] = {{0, 100, 15, false}, {60, 40, 11, true}, {60, 40, 7, false}, {90, 10, 7, true}, {90, 10, 15, false}};
   for (const Case& c : cases) {
     hovering(a, c.taken, uint16_t(c.hp));
-    W(a, SPN_COUNTER) = c.counter;
+    ACTwordRef(a, SPN_COUNTER) = c.counter;
     run(1);
     EXPECT_EQ(a->draw, c.on ? SPCfuncId<ActDrawFn>(ACTdrawAlpha) : 0u) << c.taken << " " << c.counter;
     if (c.on) {
@@ -320,7 +319,7 @@ TEST_F(Spinner, DrawsItsTetherFlashesAndMarksItselfAboveTheScreen) {
   run(1);
   EXPECT_TRUE(markers().empty());
   a->scrY = -PX;
-  W(a, SPN_WINDOW) = 0;
+  ACTwordRef(a, SPN_WINDOW) = 0;
   run(1);
   auto m = markers();
   ASSERT_EQ(m.size(), 1u);
@@ -335,7 +334,7 @@ TEST_F(Spinner, ShotsHurtThePlayerForTheirFirst30FramesAndNeverAnEnemy) {
   auto sprayAt = [&](uint32_t dir, int32_t age) {
     ActRecord* s = ENMspinnerSpray(dir);
     s->pos[0] = p->pos[0], s->pos[1] = p->pos[1], s->pos[2] = 16 * PX;
-    W(s, SPN_SHOT_AGE) = age;
+    ACTwordRef(s, SPN_SHOT_AGE) = age;
     return s;
   };
   struct Case {
@@ -366,7 +365,7 @@ TEST_F(Spinner, ShotsHurtThePlayerForTheirFirst30FramesAndNeverAnEnemy) {
   // The Charger's volley shot is the same actor.
   ActRecord* c = ENMchargerShot(0x6000000);
   EXPECT_EQ(c->exec, SPCfuncId(ENMspinnerSprayExec));
-  EXPECT_EQ(W(c, SPN_SHOT_DIR), 0x6000000);
+  EXPECT_EQ(ACTwordRef(c, SPN_SHOT_DIR), 0x6000000);
 }
 
 TEST_F(Spinner, HeavyShotsFallStrikeAndBurst) {
@@ -377,7 +376,7 @@ TEST_F(Spinner, HeavyShotsFallStrikeAndBurst) {
   EXPECT_EQ(s->size[0], 40);
   enmfield::standInBlows.clear();
   int frames = 0;
-  while (W(s, ENM_STATE) == 2 && frames < 40) run(1), frames++;
+  while (ACTwordRef(s, ENM_STATE) == 2 && frames < 40) run(1), frames++;
   ASSERT_EQ(enmfield::standInBlows.size(), 1u);
   EXPECT_EQ(enmfield::standInBlows[0].power, 32);
   EXPECT_EQ(enmfield::standInBlows[0].bits, 0x4001000u);
@@ -391,9 +390,9 @@ TEST_F(Spinner, HeavyShotsFallStrikeAndBurst) {
   ActRecord* g = ENMspinnerBlast(2);
   g->pos[0] = 100 * PX, g->pos[1] = 100 * PX, g->pos[2] = 40 * PX;
   frames = 0;
-  while (W(g, ENM_STATE) == 2 && frames < 40) run(1), frames++;
+  while (ACTwordRef(g, ENM_STATE) == 2 && frames < 40) run(1), frames++;
   EXPECT_LT(frames, 40);
-  EXPECT_EQ(W(g, SPN_SHOT_AGE), 30);
+  EXPECT_EQ(ACTwordRef(g, SPN_SHOT_AGE), 30);
 }
 
 }  // namespace

@@ -77,7 +77,6 @@ struct Enemies : sqtest::Scripts {
   }
 };
 
-inline int32_t& W(ActRecord* a, int word) { return reinterpret_cast<int32_t*>(a)[word]; }
 inline void idle(ActRecord*) {}
 
 using fieldtest::actors;
@@ -140,7 +139,7 @@ struct Field : Enemies {
   }
   // Sets the phase so that the next frame's folded phase is p (0-0x7FFF) with the
   // family's phase step.
-  static void phaseFor(ActRecord* a, int32_t p, int32_t step) { W(a, 100) = (p - step) & 0xFFFF; }
+  static void phaseFor(ActRecord* a, int32_t p, int32_t step) { ACTwordRef(a, 100) = (p - step) & 0xFFFF; }
 };
 
 // The 2D game's wave sound with bank 0 of `entries` waves at `rate` Hz, so that sound

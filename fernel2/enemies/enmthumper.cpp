@@ -13,9 +13,6 @@
 
 namespace {
 
-int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
-int32_t R(const ActRecord* a, int n) { return reinterpret_cast<const int32_t*>(a)[n]; }
-
 constexpr Fixed16 PX = 0x10000;
 constexpr int NEXT_TURN = 77, COOL = 78, HOME = 108;
 constexpr int32_t ROAM = 128, TURN_FRAMES = 68, WIND_UP = 60, DAZE = 120;
@@ -35,15 +32,15 @@ int32_t wholeAbs(int64_t d) { return int32_t(std::llabs(d) >> 16); }
 
 // A new direction: back toward home when 128 px or more away, else by the phase.
 void turn(ActRecord* a, int32_t p) {
-  const int32_t dx = (W(a, HOME) >> 16) - (a->pos[0] >> 16), dy = (W(a, HOME + 1) >> 16) - (a->pos[1] >> 16);
-  int32_t& facing = W(a, ENM_FACING);
+  const int32_t dx = (ACTwordRef(a, HOME) >> 16) - (a->pos[0] >> 16), dy = (ACTwordRef(a, HOME + 1) >> 16) - (a->pos[1] >> 16);
+  int32_t& facing = ACTwordRef(a, ENM_FACING);
   if (dx >= ROAM) facing = 1;
   if (dx <= -ROAM) facing = 3;
   if (dy >= ROAM) facing = 2;
   if (dy <= -ROAM) facing = 0;
   if (std::abs(dx) < ROAM && std::abs(dy) < ROAM) facing = (p >> 2) & 3;
-  W(a, NEXT_TURN) = (int32_t(UTLrand(2)) + 1) * TURN_FRAMES;
-  if (W(a, COOL) > 0) W(a, COOL)--;
+  ACTwordRef(a, NEXT_TURN) = (int32_t(UTLrand(2)) + 1) * TURN_FRAMES;
+  if (ACTwordRef(a, COOL) > 0) ACTwordRef(a, COOL)--;
 }
 
 // The line test along one axis: the target near the line and level with it, and the
@@ -59,58 +56,58 @@ bool lookAlong(ActRecord* a, const ActRecord* t, int along, int32_t reach) {
   int32_t half[3] = {16, 16, 48};
   half[along] = wholeAbs(gap) / 2;
   const Fixed16 g = MAPgroundUnder(at, half, a);
-  W(a, THUMP_PROBED) = g;
+  ACTwordRef(a, THUMP_PROBED) = g;
   if (g != a->pos[2]) {
-    W(a, COOL) = 1;
+    ACTwordRef(a, COOL) = 1;
     return false;
   }
-  W(a, ENM_MODE) = THUMP_CHARGING;
-  W(a, ENM_MODE_TIMER) = 0;
-  W(a, COOL) = int32_t(UTLrand(3)) + 2;
-  W(a, ENM_FACING) = along ? (gap > 0 ? 2 : 0) : (gap > 0 ? 1 : 3);
+  ACTwordRef(a, ENM_MODE) = THUMP_CHARGING;
+  ACTwordRef(a, ENM_MODE_TIMER) = 0;
+  ACTwordRef(a, COOL) = int32_t(UTLrand(3)) + 2;
+  ACTwordRef(a, ENM_FACING) = along ? (gap > 0 ? 2 : 0) : (gap > 0 ? 1 : 3);
   a->vel[0] = a->vel[1] = 0;  // it winds up standing still
   return true;
 }
 
 void stomp(ActRecord* a, const ActRecord* target, int32_t p) {
-  W(a, ENM_ANIM_BITS) = 0;
-  if (W(a, NEXT_TURN) > 0) W(a, NEXT_TURN)--;
-  if (W(a, NEXT_TURN) == 0) turn(a, p);
+  ACTwordRef(a, ENM_ANIM_BITS) = 0;
+  if (ACTwordRef(a, NEXT_TURN) > 0) ACTwordRef(a, NEXT_TURN)--;
+  if (ACTwordRef(a, NEXT_TURN) == 0) turn(a, p);
   // It steps only on the stomping set's third and sixth cels.
   if (a->animNext == 6 || a->animNext == 12)
-    ENMvelocityAlong(a, W(a, ENM_FACING), STEP);
+    ENMvelocityAlong(a, ACTwordRef(a, ENM_FACING), STEP);
   else
     a->vel[0] = a->vel[1] = 0;
-  if (W(a, COOL) == 0 && !lookAlong(a, target, 1, 230)) lookAlong(a, target, 0, 300);
+  if (ACTwordRef(a, COOL) == 0 && !lookAlong(a, target, 1, 230)) lookAlong(a, target, 0, 300);
   const Fixed16 next[3] = {a->pos[0] + a->vel[0], a->pos[1] + a->vel[1], a->pos[2]};
-  if (MAPgroundUnder(a->pos, a->size, a) != MAPgroundUnder(next, a->size, a)) W(a, NEXT_TURN) = 0;
+  if (MAPgroundUnder(a->pos, a->size, a) != MAPgroundUnder(next, a->size, a)) ACTwordRef(a, NEXT_TURN) = 0;
 }
 
 void steam(const ActRecord* a) {
   ActRecord* s = EFFsplash();
   if (!s) return;
-  const int f = R(a, ENM_FACING);
+  const int f = ACTwordRef(a, ENM_FACING);
   s->pos[0] = a->pos[0] + (f == 1 ? 12 * PX : f == 3 ? -16 * PX : 0);
   s->pos[1] = a->pos[1] - 16 * PX;
   s->pos[2] = a->pos[2] + 80 * PX;
 }
 
 void charge(ActRecord* a) {
-  W(a, ENM_ANIM_BITS) = 1;
-  const int32_t t = W(a, ENM_MODE_TIMER);
+  ACTwordRef(a, ENM_ANIM_BITS) = 1;
+  const int32_t t = ACTwordRef(a, ENM_MODE_TIMER);
   if (t < WIND_UP) {
     if (t % 14 == 1) steam(a), SFXplaySE(SE_STEAM);
     return;
   }
   if (t % 7 == 1) steam(a);
-  ENMvelocityAlong(a, W(a, ENM_FACING), CHARGE);
+  ENMvelocityAlong(a, ACTwordRef(a, ENM_FACING), CHARGE);
   if (t % 11 == 1) SFXplaySE(SE_STEAM);
 }
 
 void daze(ActRecord* a) {
-  W(a, ENM_ANIM_BITS) = 2;
+  ACTwordRef(a, ENM_ANIM_BITS) = 2;
   ENMdampXY(a, 90);
-  if (W(a, ENM_MODE_TIMER) == DAZE) W(a, ENM_MODE) = THUMP_STOMPING, W(a, ENM_MODE_TIMER) = 0;
+  if (ACTwordRef(a, ENM_MODE_TIMER) == DAZE) ACTwordRef(a, ENM_MODE) = THUMP_STOMPING, ACTwordRef(a, ENM_MODE_TIMER) = 0;
 }
 
 void land(ActRecord* a) {
@@ -120,40 +117,40 @@ void land(ActRecord* a) {
 
 // A charge that did not get its whole way has crashed.
 void crashCheck(ActRecord* a, const Fixed16*, const Fixed16*) {
-  if (W(a, ENM_MODE) != THUMP_CHARGING) return;
-  if (W(a, ENM_MOVED) == a->vel[0] && W(a, ENM_MOVED + 1) == a->vel[1]) return;
-  W(a, ENM_MODE) = THUMP_DAZED;
+  if (ACTwordRef(a, ENM_MODE) != THUMP_CHARGING) return;
+  if (ACTwordRef(a, ENM_MOVED) == a->vel[0] && ACTwordRef(a, ENM_MOVED + 1) == a->vel[1]) return;
+  ACTwordRef(a, ENM_MODE) = THUMP_DAZED;
   a->vel[2] = 8 * PX;
-  const int f = (W(a, ENM_FACING) - 2) & 3;
-  W(a, ENM_FACING) = f;
+  const int f = (ACTwordRef(a, ENM_FACING) - 2) & 3;
+  ACTwordRef(a, ENM_FACING) = f;
   a->vel[0] = -a->vel[0], a->vel[1] = -a->vel[1];
-  W(a, ENM_MODE_TIMER) = 0;
+  ACTwordRef(a, ENM_MODE_TIMER) = 0;
   if (f == 1 || f == 3)
     SCRshake(6, 0);
   else
     SCRshake(0, 6);
-  gsqGame.vars[GV_THUMP_CRASH + (W(a, ENM_WORD_SLOT) & 7)] |= 1;
+  gsqGame.vars[GV_THUMP_CRASH + (ACTwordRef(a, ENM_WORD_SLOT) & 7)] |= 1;
   SFXplaySE(SE_CRASH);
 }
 
 int32_t stompingPower(const ActRecord* a, int32_t power) {
-  return R(a, ENM_MODE) == THUMP_STOMPING ? power / 2 + 1 : power;
+  return ACTwordRef(a, ENM_MODE) == THUMP_STOMPING ? power / 2 + 1 : power;
 }
 
 bool modes(ActRecord* a, ActRecord* target, int32_t p) {
-  int32_t& mode = W(a, ENM_MODE);
+  int32_t& mode = ACTwordRef(a, ENM_MODE);
   if (mode >= THUMP_STOMPING && mode <= THUMP_DAZED) {
-    W(a, ENM_MODE_TIMER)++;
+    ACTwordRef(a, ENM_MODE_TIMER)++;
     if (mode == THUMP_STOMPING)
       stomp(a, target, p);
     else if (mode == THUMP_CHARGING)
       charge(a);
     else
       daze(a);
-    if (W(a, ENM_TIMER_A) > 0) W(a, ENM_TIMER_A)--;
-    if (ENMflinchStep(a) && mode == THUMP_DAZED) W(a, ENM_TIMER_B) = 0;
+    if (ACTwordRef(a, ENM_TIMER_A) > 0) ACTwordRef(a, ENM_TIMER_A)--;
+    if (ENMflinchStep(a) && mode == THUMP_DAZED) ACTwordRef(a, ENM_TIMER_B) = 0;
     if (!ENMmoveWith(a, {GRAVITY, land, false, crashCheck})) return false;
-    UTLprintHex8(a->scrX >> 16, (a->scrY >> 16) - 50, uint32_t(W(a, THUMP_PROBED)));
+    UTLprintHex8(a->scrX >> 16, (a->scrY >> 16) - 50, uint32_t(ACTwordRef(a, THUMP_PROBED)));
   }
   if (mode == THUMP_DYING) {
     ENMdeathBurst(a);
@@ -175,8 +172,8 @@ ActRecord* ENMthumperSpawn(const Fixed16* pos, int argument) {
   if (!a) return nullptr;
   a->chr = ChrNo(0x160000);
   a->kind = 0x30020000;
-  for (int i = 0; i < 3; i++) W(a, HOME + i) = pos[i];
-  W(a, NEXT_TURN) = W(a, COOL) = 0;
+  for (int i = 0; i < 3; i++) ACTwordRef(a, HOME + i) = pos[i];
+  ACTwordRef(a, NEXT_TURN) = ACTwordRef(a, COOL) = 0;
   return a;
 }
 

@@ -15,7 +15,6 @@ namespace {
 
 using enmtest::PX;
 using enmtest::Harness;
-using enmtest::W;
 
 struct Thumper : enmtest::Field {
   ActRecord* thumper(int x, int y, int slot = 3) { return spawn(slot, 0x0200, x, y); }
@@ -29,7 +28,7 @@ TEST_F(Thumper, SpawnsSolidAndArmoured) {
   EXPECT_EQ(ACTlistOf(a), 4);
   EXPECT_EQ(a->size[2], 64);
   EXPECT_EQ(a->chr, ChrNo(23u << 16));
-  EXPECT_EQ(W(a, 108), 300 * PX);
+  EXPECT_EQ(ACTwordRef(a, 108), 300 * PX);
 }
 
 TEST_F(Thumper, TurnsBackTowardHomeOrByThePhase) {
@@ -44,12 +43,12 @@ TEST_F(Thumper, TurnsBackTowardHomeOrByThePhase) {
     SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
     ActRecord* a = thumper(400, 300);
     place(a, 400 + c.dx, 300 + c.dy);
-    W(a, 78) = 3;
+    ACTwordRef(a, 78) = 3;
     phaseFor(a, c.p, 71);
     frames(1);
-    EXPECT_EQ(W(a, ENM_FACING), c.facing);
-    EXPECT_TRUE(W(a, 77) == 68 || W(a, 77) == 136) << W(a, 77);
-    EXPECT_EQ(W(a, 78), 2);
+    EXPECT_EQ(ACTwordRef(a, ENM_FACING), c.facing);
+    EXPECT_TRUE(ACTwordRef(a, 77) == 68 || ACTwordRef(a, 77) == 136) << ACTwordRef(a, 77);
+    EXPECT_EQ(ACTwordRef(a, 78), 2);
     ACTdelete(a);
   }
 }
@@ -57,10 +56,10 @@ TEST_F(Thumper, TurnsBackTowardHomeOrByThePhase) {
 TEST_F(Thumper, StepsOnlyOnTheThirdAndSixthCels) {
   player(1200, 620);
   ActRecord* a = thumper(400, 300);
-  W(a, 78) = 5;
+  ACTwordRef(a, 78) = 5;
   frames(1);
-  W(a, 77) = 1000;
-  const int f = W(a, ENM_FACING);
+  ACTwordRef(a, 77) = 1000;
+  const int f = ACTwordRef(a, ENM_FACING);
   const int32_t dir[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
   int steps = 0;
   for (int i = 0; i < 68; i++) {
@@ -102,17 +101,17 @@ TEST_F(Thumper, ChargesOnlyAlongALevelLine) {
     ActRecord* p = player(c.px, c.py, c.pz);
     if (c.block) solidBlock(500, 300, 1);
     ActRecord* a = thumper(400, 300);
-    W(a, 77) = 50;
+    ACTwordRef(a, 77) = 50;
     frames(1);
-    EXPECT_EQ(W(a, ENM_MODE), c.mode);
+    EXPECT_EQ(ACTwordRef(a, ENM_MODE), c.mode);
     if (c.facing >= 0) {
-      EXPECT_EQ(W(a, ENM_FACING), c.facing);
+      EXPECT_EQ(ACTwordRef(a, ENM_FACING), c.facing);
     }
     if (c.cool >= 0) {
-      EXPECT_EQ(W(a, 78), c.cool);
+      EXPECT_EQ(ACTwordRef(a, 78), c.cool);
     }
     if (c.mode == THUMP_CHARGING) {
-      EXPECT_TRUE(W(a, 78) >= 2 && W(a, 78) <= 4);
+      EXPECT_TRUE(ACTwordRef(a, 78) >= 2 && ACTwordRef(a, 78) <= 4);
     }
     ACTdelete(a), ACTdelete(p);
     for (ActRecord* o : enmtest::actors(3, enmtest::idle)) ACTdelete(o);
@@ -122,10 +121,10 @@ TEST_F(Thumper, ChargesOnlyAlongALevelLine) {
 TEST_F(Thumper, WindsUpInSteamThenChargesAndCrashes) {
   ActRecord* p = player(1070, 300);
   ActRecord* a = thumper(1010, 300, 5);
-  W(a, 77) = 50;
+  ACTwordRef(a, 77) = 50;
   frames(1);
-  ASSERT_EQ(W(a, ENM_MODE), THUMP_CHARGING);
-  ASSERT_EQ(W(a, ENM_FACING), 1);
+  ASSERT_EQ(ACTwordRef(a, ENM_MODE), THUMP_CHARGING);
+  ASSERT_EQ(ACTwordRef(a, ENM_FACING), 1);
   place(p, 600, 600);
   int splashes = 0;
   for (int t = 1; t < 60; t++) {
@@ -142,9 +141,9 @@ TEST_F(Thumper, WindsUpInSteamThenChargesAndCrashes) {
   EXPECT_EQ(a->vel[0], 4 * PX);
   EXPECT_EQ(a->pos[0], 1014 * PX);
   int f = 0;
-  while (W(a, ENM_MODE) == THUMP_CHARGING && f < 40) frames(1), f++;
-  ASSERT_EQ(W(a, ENM_MODE), THUMP_DAZED);
-  EXPECT_EQ(W(a, ENM_FACING), 3);
+  while (ACTwordRef(a, ENM_MODE) == THUMP_CHARGING && f < 40) frames(1), f++;
+  ASSERT_EQ(ACTwordRef(a, ENM_MODE), THUMP_DAZED);
+  EXPECT_EQ(ACTwordRef(a, ENM_FACING), 3);
   EXPECT_EQ(a->vel[0], -4 * PX);  // thrown back
   EXPECT_EQ(var(GV_THUMP_CRASH + 5), 1);
   EXPECT_GT(sfxSeGuards[36].frames, 0u);
@@ -153,10 +152,10 @@ TEST_F(Thumper, WindsUpInSteamThenChargesAndCrashes) {
   EXPECT_NE(SCRword(shakes[0], SCRS_X), 0);  // along x: it faces left now
   // Dazed for 120 frames, with the pose of the facing it had.
   frames(1);
-  EXPECT_EQ(W(a, ENM_ANIM_BITS), 2);
+  EXPECT_EQ(ACTwordRef(a, ENM_ANIM_BITS), 2);
   EXPECT_EQ(a->chr & 0xFFFF, 16u * 1 + 6);
   f = 2;
-  while (W(a, ENM_MODE) == THUMP_DAZED && f < 200) frames(1), f++;
+  while (ACTwordRef(a, ENM_MODE) == THUMP_DAZED && f < 200) frames(1), f++;
   EXPECT_EQ(f, 121);
 }
 
@@ -164,12 +163,12 @@ TEST_F(Thumper, TwoThumpersOfOneSlotShareTheCrashFlag) {
   ActRecord* a = thumper(300, 300, 4);
   ActRecord* b = thumper(300, 500, 4);
   for (ActRecord* t : {a, b}) {
-    W(t, ENM_MODE) = THUMP_CHARGING, W(t, ENM_MODE_TIMER) = 70, W(t, ENM_FACING) = 3;
+    ACTwordRef(t, ENM_MODE) = THUMP_CHARGING, ACTwordRef(t, ENM_MODE_TIMER) = 70, ACTwordRef(t, ENM_FACING) = 3;
   }
   solidBlock(270, 300, 64);
   frames(20);
-  EXPECT_EQ(W(a, ENM_MODE), THUMP_DAZED);
-  EXPECT_EQ(W(b, ENM_MODE), THUMP_CHARGING);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), THUMP_DAZED);
+  EXPECT_EQ(ACTwordRef(b, ENM_MODE), THUMP_CHARGING);
   EXPECT_EQ(var(GV_THUMP_CRASH + 4), 1);
   gsqGame.vars[GV_THUMP_CRASH + 4] = 0;
   frames(120);
@@ -186,10 +185,10 @@ TEST_F(Thumper, TheCrashShakesTheScreenAlongItsNewFacing) {
     SCOPED_TRACE(c.facing);
     solidBlock(c.blockX, c.blockY, 64);
     ActRecord* a = thumper(300, 300);
-    W(a, ENM_MODE) = THUMP_CHARGING, W(a, ENM_MODE_TIMER) = 70, W(a, ENM_FACING) = c.facing;
-    for (int f = 0; f < 40 && W(a, ENM_MODE) == THUMP_CHARGING; f++) frames(1);
-    ASSERT_EQ(W(a, ENM_MODE), THUMP_DAZED);
-    EXPECT_EQ(W(a, ENM_FACING), (c.facing + 2) & 3);
+    ACTwordRef(a, ENM_MODE) = THUMP_CHARGING, ACTwordRef(a, ENM_MODE_TIMER) = 70, ACTwordRef(a, ENM_FACING) = c.facing;
+    for (int f = 0; f < 40 && ACTwordRef(a, ENM_MODE) == THUMP_CHARGING; f++) frames(1);
+    ASSERT_EQ(ACTwordRef(a, ENM_MODE), THUMP_DAZED);
+    EXPECT_EQ(ACTwordRef(a, ENM_FACING), (c.facing + 2) & 3);
     auto shakes = enmtest::actors(5, SCRshakeExec);
     ASSERT_EQ(shakes.size(), 1u);
     EXPECT_EQ(SCRword(shakes[0], SCRS_X) != 0, c.alongX);
@@ -217,11 +216,11 @@ TEST_F(Thumper, TakesOneHpABlowOutsideItsDaze) {
     ActRecord* a = thumper(300, 300);
     ENMsetHp(a, 100);
     const uint16_t hp = ENMhp(a);
-    W(a, ENM_MODE) = c.mode;
+    ACTwordRef(a, ENM_MODE) = c.mode;
     a->result = int32_t(c.bits), a->power = c.power, a->hitInfo = 0;
     ENMthumperHit(a);
     EXPECT_EQ(hp - ENMhp(a), c.damage) << c.bits << " in mode " << c.mode;
-    EXPECT_EQ(W(a, ENM_KNOCK), 0);
+    EXPECT_EQ(ACTwordRef(a, ENM_KNOCK), 0);
     ACTdelete(a);
   }
   // Fifty blows for fifty HP.
@@ -247,17 +246,17 @@ TEST_F(Harness, AThumpersCrashShakesSoundsAndSetsItsSlotsFlag) {
   const Fixed16 at[3] = {300 * PX, 240 * PX, 0};
   ActRecord* a = ENMspawn(2, at, 0);
   ASSERT_NE(a, nullptr);
-  W(a, 77) = 50;
+  ACTwordRef(a, 77) = 50;
   enmfield::recordStart(3);
   run(1);
-  ASSERT_EQ(W(a, ENM_MODE), THUMP_CHARGING);
+  ASSERT_EQ(ACTwordRef(a, ENM_MODE), THUMP_CHARGING);
   p->pos[1] = 440 * PX;  // out of the way
   std::vector<enmfield::Event> all;
-  for (int f = 0; f < 120 && W(a, ENM_MODE) == THUMP_CHARGING; f++) {
+  for (int f = 0; f < 120 && ACTwordRef(a, ENM_MODE) == THUMP_CHARGING; f++) {
     run(1);
     for (auto& e : events()) all.push_back(e);
   }
-  ASSERT_EQ(W(a, ENM_MODE), THUMP_DAZED);
+  ASSERT_EQ(ACTwordRef(a, ENM_MODE), THUMP_DAZED);
   int steam = 0, shakes = 0, crashes = 0, flags = 0;
   for (const auto& e : all) {
     if (e.kind == "se" && e.args[0] == 16) steam++;

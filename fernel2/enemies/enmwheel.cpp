@@ -15,8 +15,6 @@
 
 namespace {
 
-int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
-
 constexpr Fixed16 PX = 0x10000;
 constexpr int BLOCKS = 8;
 constexpr uint32_t SHEET = 16u << 16, BLOCK_CEL = 544, TOP_CEL = 545;
@@ -31,7 +29,7 @@ struct SpeedClass {
 constexpr SpeedClass CLASSES[3] = {{0, 0x10000}, {0x4000, 0x200}, {0xC000, 0x800}};
 
 ActRecord* blockOf(ActRecord* hub, int k) {
-  const uint32_t addr = uint32_t(W(hub, WHEEL_BLOCKS + k));
+  const uint32_t addr = uint32_t(ACTwordRef(hub, WHEEL_BLOCKS + k));
   auto* b = addr ? static_cast<ActRecord*>(ACTrecord(addr)) : nullptr;
   if (!b || !ACTisLive(b) || b->exec != SPCfuncId(ENMwheelBlockExec) || b->parent != ACTaddr(hub)) return nullptr;
   return b;
@@ -40,14 +38,14 @@ ActRecord* blockOf(ActRecord* hub, int k) {
 void removeBlocks(ActRecord* hub) {
   for (int k = 0; k < BLOCKS; k++) {
     if (ActRecord* b = blockOf(hub, k)) ACTdelete(b);
-    W(hub, WHEEL_BLOCKS + k) = 0;
+    ACTwordRef(hub, WHEEL_BLOCKS + k) = 0;
   }
 }
 
 // The release chance: the creator's percentage in three bands; 200 without a creator.
 uint32_t threshold(ActRecord* hub) {
   ActRecord* creator = ENMfollowed(hub, WHEEL_CREATOR);
-  const int32_t pct = creator ? W(creator, WHEEL_CREATOR_PERCENT) : 0;
+  const int32_t pct = creator ? ACTwordRef(creator, WHEEL_CREATOR_PERCENT) : 0;
   return pct < 50 ? 200 : pct < 80 ? 160 : 120;
 }
 
@@ -58,11 +56,11 @@ void release(ActRecord* block, ActRecord* hub) {
     const bool potion = gsqGame.vars[GV_MP] >= gsqGame.vars[GV_MAX_MP] / 8 || UTLrand(4) != 0;
     const int32_t amount = potion ? 2 + int32_t(UTLrand(2)) : 4 + int32_t(UTLrand(4));
     made = ITMdrop(potion ? POTION : GOLD);
-    if (made) W(made, ITEM_AMOUNT) = amount;
+    if (made) ACTwordRef(made, ITEM_AMOUNT) = amount;
   } else {
     made = ATKbomb();
     if (made) {
-      W(made, BOMB_STATE) = 1;  // lying, its fuse burning
+      ACTwordRef(made, BOMB_STATE) = 1;  // lying, its fuse burning
       auto* carried = reinterpret_cast<ItemRecord*>(&made->stats[0]);
       ITMdecode(POTION, carried);
       ATKsetRecord(made, carried);
@@ -76,8 +74,8 @@ void release(ActRecord* block, ActRecord* hub) {
     ActRecord* s = EFFsmoke();
     if (!s) continue;
     s->chr = ChrNo(37u << 16 | 96);
-    W(s, SMOKE_KIND) = 9;
-    W(s, ENM_MODE_TIMER) = int32_t(UTLrand(8));
+    ACTwordRef(s, SMOKE_KIND) = 9;
+    ACTwordRef(s, ENM_MODE_TIMER) = int32_t(UTLrand(8));
     for (int k = 0; k < 3; k++) s->pos[k] = at[k];
     s->vel[0] = 2 * int32_t(UTLrand(0x10000)) - 0x10000;
     s->vel[1] = 2 * int32_t(UTLrand(0x10000)) - 0x10000;
@@ -88,7 +86,7 @@ void release(ActRecord* block, ActRecord* hub) {
 // On a level run with its timer out: a release from an empty block (about half of the
 // empty ones count as occupied), a later try from an occupied one.
 void dropTimer(ActRecord* block, ActRecord* hub) {
-  int32_t& timer = W(block, WHEEL_DROP);
+  int32_t& timer = ACTwordRef(block, WHEEL_DROP);
   if (timer > 0) timer--;
   if (timer != 0 || block->vel[2] != 0) return;
   bool empty = true;
@@ -106,7 +104,7 @@ void dropTimer(ActRecord* block, ActRecord* hub) {
 void display(ActRecord* block) {
   block->chr = ChrNo(SHEET | BLOCK_CEL);
   if (ActRecord* top = ACTcreate(EFFexpire, 5)) {
-    W(top, EFF_TIMER) = 1;
+    ACTwordRef(top, EFF_TIMER) = 1;
     top->flags = ACT_DRAWN;
     top->attr = 0x04030032;
     top->draw = 0;
@@ -151,9 +149,9 @@ ActRecord* ENMblockWheel() {
   hub->draw = 0;
   hub->chr = 0;
   hub->kind = 0;
-  W(hub, WHEEL_PHASE) = 0, W(hub, WHEEL_SPEED) = 0, W(hub, WHEEL_DIRECTION) = 0;
-  W(hub, WHEEL_CLASS) = 2;
-  W(hub, WHEEL_REMOVE) = 0;
+  ACTwordRef(hub, WHEEL_PHASE) = 0, ACTwordRef(hub, WHEEL_SPEED) = 0, ACTwordRef(hub, WHEEL_DIRECTION) = 0;
+  ACTwordRef(hub, WHEEL_CLASS) = 2;
+  ACTwordRef(hub, WHEEL_REMOVE) = 0;
   for (int k = 0; k < BLOCKS; k++) {
     ActRecord* b = ENMwheelBlock(hub);
     if (!b) {  // a full pool: no wheel at all
@@ -161,8 +159,8 @@ ActRecord* ENMblockWheel() {
       ACTdelete(hub);
       return nullptr;
     }
-    W(b, WHEEL_RING) = k;
-    W(hub, WHEEL_BLOCKS + k) = int32_t(ACTaddr(b));
+    ACTwordRef(b, WHEEL_RING) = k;
+    ACTwordRef(hub, WHEEL_BLOCKS + k) = int32_t(ACTaddr(b));
   }
   return hub;
 }
@@ -178,27 +176,27 @@ ActRecord* ENMwheelBlock(ActRecord* hub) {
   b->chr = ChrNo(SHEET);
   b->kind = 0x30030000;
   b->size[0] = b->size[1] = 31, b->size[2] = 64;
-  W(b, WHEEL_DROP) = 900 + int32_t(UTLrand(600));
+  ACTwordRef(b, WHEEL_DROP) = 900 + int32_t(UTLrand(600));
   return b;
 }
 
 void ENMblockWheelExec(ActRecord* hub) {
   if (!ACTisFrozen(hub)) {
-    W(hub, WHEEL_PHASE) = (W(hub, WHEEL_PHASE) + W(hub, WHEEL_SPEED) / 256) & 0xFFFF;
+    ACTwordRef(hub, WHEEL_PHASE) = (ACTwordRef(hub, WHEEL_PHASE) + ACTwordRef(hub, WHEEL_SPEED) / 256) & 0xFFFF;
     if (!ENMrunScript(hub)) return;
-    const uint32_t cls = uint32_t(W(hub, WHEEL_CLASS));
+    const uint32_t cls = uint32_t(ACTwordRef(hub, WHEEL_CLASS));
     if (cls < 3) {  // other classes leave the speed as it is
       const SpeedClass& c = CLASSES[cls];
-      const int32_t target = W(hub, WHEEL_DIRECTION) & 1 ? -c.target : c.target;
-      int32_t& speed = W(hub, WHEEL_SPEED);
+      const int32_t target = ACTwordRef(hub, WHEEL_DIRECTION) & 1 ? -c.target : c.target;
+      int32_t& speed = ACTwordRef(hub, WHEEL_SPEED);
       if (speed < target) speed = speed + c.step > target ? target : speed + c.step;
       if (speed > target) speed = speed - c.step < target ? target : speed - c.step;
     }
-    if (W(hub, WHEEL_REMOVE) != 0 && W(hub, WHEEL_BLOCKS) != 0) removeBlocks(hub);
+    if (ACTwordRef(hub, WHEEL_REMOVE) != 0 && ACTwordRef(hub, WHEEL_BLOCKS) != 0) removeBlocks(hub);
   }
-  UTLprintHex8(480, 0, uint32_t(W(hub, WHEEL_SPEED)));
-  UTLprintHex8(480, 10, uint32_t(W(hub, WHEEL_DIRECTION)));
-  UTLprintHex8(480, 20, uint32_t(W(hub, WHEEL_PHASE)));
+  UTLprintHex8(480, 0, uint32_t(ACTwordRef(hub, WHEEL_SPEED)));
+  UTLprintHex8(480, 10, uint32_t(ACTwordRef(hub, WHEEL_DIRECTION)));
+  UTLprintHex8(480, 20, uint32_t(ACTwordRef(hub, WHEEL_PHASE)));
 }
 
 void ENMwheelBlockExec(ActRecord* block) {
@@ -209,8 +207,8 @@ void ENMwheelBlockExec(ActRecord* block) {
   ActRecord* hub = ENMfollow(block, WHEEL_HUB);
   if (!hub) return;  // freed with its hub
   int32_t lp[3];
-  ENMwheelLoopPoint(uint32_t(W(hub, WHEEL_PHASE) + W(block, WHEEL_RING) * 0x2000), lp);
-  for (int k = 0; k < 3; k++) W(block, WHEEL_LOOP + k) = lp[k] * PX;
+  ENMwheelLoopPoint(uint32_t(ACTwordRef(hub, WHEEL_PHASE) + ACTwordRef(block, WHEEL_RING) * 0x2000), lp);
+  for (int k = 0; k < 3; k++) ACTwordRef(block, WHEEL_LOOP + k) = lp[k] * PX;
   if (!ACTisFrozen(block)) {
     Fixed16 pos[3], vel[3];
     for (int k = 0; k < 3; k++) pos[k] = block->pos[k], vel[k] = block->vel[k];
@@ -220,7 +218,7 @@ void ENMwheelBlockExec(ActRecord* block) {
       const Fixed16 to = lp[k] * PX;
       block->vel[k] = to - block->pos[k];
       block->pos[k] = to;
-      W(block, WHEEL_MOVED + k) = to - pos[k] + block->vel[k] - vel[k];
+      ACTwordRef(block, WHEEL_MOVED + k) = to - pos[k] + block->vel[k] - vel[k];
     }
     block->pushX = block->pushY = 0;
     block->w67 = 0;

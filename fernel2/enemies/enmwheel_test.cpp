@@ -16,11 +16,10 @@
 namespace {
 
 using enmtest::PX;
-using enmtest::W;
 
 struct Wheel : enmtest::Field {
   ActRecord* hub = nullptr;
-  ActRecord* block(int k) { return static_cast<ActRecord*>(ACTrecord(uint32_t(W(hub, WHEEL_BLOCKS + k)))); }
+  ActRecord* block(int k) { return static_cast<ActRecord*>(ACTrecord(uint32_t(ACTwordRef(hub, WHEEL_BLOCKS + k)))); }
   void make() {
     if (!PLYfind()) player(800, 300);  // off the loop
     hub = ENMblockWheel();
@@ -29,7 +28,7 @@ struct Wheel : enmtest::Field {
   // Block k at a level run with its drop timer out in the next frame.
   ActRecord* due(int k) {
     ActRecord* b = block(k);
-    W(b, WHEEL_DROP) = 1;
+    ACTwordRef(b, WHEEL_DROP) = 1;
     b->vel[2] = 0;
     return b;
   }
@@ -45,49 +44,49 @@ TEST_F(Wheel, IsMadeOfAHubAndEightBlocks) {
   EXPECT_EQ(hub->list, 3u);
   EXPECT_EQ(hub->flags, 0u);
   EXPECT_EQ(hub->attr, 0x04030032u);
-  EXPECT_EQ(W(hub, WHEEL_CLASS), 2);
-  EXPECT_EQ(W(hub, WHEEL_SPEED), 0);
-  EXPECT_EQ(W(hub, WHEEL_PHASE), 0);
+  EXPECT_EQ(ACTwordRef(hub, WHEEL_CLASS), 2);
+  EXPECT_EQ(ACTwordRef(hub, WHEEL_SPEED), 0);
+  EXPECT_EQ(ACTwordRef(hub, WHEEL_PHASE), 0);
   for (int k = 0; k < 8; k++) {
     ActRecord* b = block(k);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->exec, SPCfuncId(ENMwheelBlockExec));
     EXPECT_EQ(b->list, 3u);
-    EXPECT_EQ(W(b, WHEEL_RING), k);
+    EXPECT_EQ(ACTwordRef(b, WHEEL_RING), k);
     EXPECT_EQ(b->parent, ACTaddr(hub));
     EXPECT_EQ(b->kind, 0x30030000u);
     EXPECT_EQ(b->attr, 0x04070012u);
     EXPECT_EQ(b->size[0], 31);
     EXPECT_EQ(b->size[2], 64);
-    EXPECT_GE(W(b, WHEEL_DROP), 900);
-    EXPECT_LT(W(b, WHEEL_DROP), 1500);
+    EXPECT_GE(ACTwordRef(b, WHEEL_DROP), 900);
+    EXPECT_LT(ACTwordRef(b, WHEEL_DROP), 1500);
   }
 }
 
 TEST_F(Wheel, RampsByItsClassAndReverses) {
   make();
   int n = 0;
-  while (W(hub, WHEEL_SPEED) != 0xC000 && n < 100) ENMblockWheelExec(hub), n++;
+  while (ACTwordRef(hub, WHEEL_SPEED) != 0xC000 && n < 100) ENMblockWheelExec(hub), n++;
   EXPECT_EQ(n, 24);
-  const int32_t phase = W(hub, WHEEL_PHASE);
+  const int32_t phase = ACTwordRef(hub, WHEEL_PHASE);
   ENMblockWheelExec(hub);
-  EXPECT_EQ(W(hub, WHEEL_PHASE), phase + 192);
-  W(hub, WHEEL_DIRECTION) = 1;
+  EXPECT_EQ(ACTwordRef(hub, WHEEL_PHASE), phase + 192);
+  ACTwordRef(hub, WHEEL_DIRECTION) = 1;
   n = 0;
-  while (W(hub, WHEEL_SPEED) != -0xC000 && n < 200) ENMblockWheelExec(hub), n++;
+  while (ACTwordRef(hub, WHEEL_SPEED) != -0xC000 && n < 200) ENMblockWheelExec(hub), n++;
   EXPECT_EQ(n, 48);
-  W(hub, WHEEL_CLASS) = 1;  // slow: down to 0x4000 by 0x200 a frame
+  ACTwordRef(hub, WHEEL_CLASS) = 1;  // slow: down to 0x4000 by 0x200 a frame
   ENMblockWheelExec(hub);
-  EXPECT_EQ(W(hub, WHEEL_SPEED), -0xC000 + 0x200);
-  W(hub, WHEEL_CLASS) = 7;  // no such class: the speed stays
+  EXPECT_EQ(ACTwordRef(hub, WHEEL_SPEED), -0xC000 + 0x200);
+  ACTwordRef(hub, WHEEL_CLASS) = 7;  // no such class: the speed stays
   ENMblockWheelExec(hub);
-  EXPECT_EQ(W(hub, WHEEL_SPEED), -0xC000 + 0x200);
-  W(hub, WHEEL_CLASS) = 0;
+  EXPECT_EQ(ACTwordRef(hub, WHEEL_SPEED), -0xC000 + 0x200);
+  ACTwordRef(hub, WHEEL_CLASS) = 0;
   ENMblockWheelExec(hub);
-  EXPECT_EQ(W(hub, WHEEL_SPEED), 0);
-  const int32_t stopped = W(hub, WHEEL_PHASE);
+  EXPECT_EQ(ACTwordRef(hub, WHEEL_SPEED), 0);
+  const int32_t stopped = ACTwordRef(hub, WHEEL_PHASE);
   ENMblockWheelExec(hub);
-  EXPECT_EQ(W(hub, WHEEL_PHASE), stopped);
+  EXPECT_EQ(ACTwordRef(hub, WHEEL_PHASE), stopped);
 }
 
 TEST_F(Wheel, BlocksRunTheLoop) {
@@ -107,7 +106,7 @@ TEST_F(Wheel, BlocksRunTheLoop) {
     EXPECT_EQ(at[2], p.z);
   }
   make();
-  W(hub, WHEEL_CLASS) = 0;
+  ACTwordRef(hub, WHEEL_CLASS) = 0;
   frames(1);
   const int32_t expect[3][4] = {{0, 176, 512, 192}, {3, 528, 512, 192}, {4, 528, 640, 88}};
   for (const auto& e : expect) {
@@ -118,7 +117,7 @@ TEST_F(Wheel, BlocksRunTheLoop) {
     EXPECT_EQ(b->chr, ChrNo(16u << 16 | 544));
   }
   // Turning, a block's velocity is the step it made along the loop.
-  W(hub, WHEEL_CLASS) = 2;
+  ACTwordRef(hub, WHEEL_CLASS) = 2;
   frames(30);
   ActRecord* b = block(0);
   const Fixed16 x = b->pos[0];
@@ -130,13 +129,13 @@ TEST_F(Wheel, BlocksRunTheLoop) {
 
 TEST_F(Wheel, CarriesThePlayerAndHoldsItsRelease) {
   make();
-  W(hub, WHEEL_CLASS) = 0;
+  ACTwordRef(hub, WHEEL_CLASS) = 0;
   frames(1);
   ActRecord* b = block(0);
   // A player on top finds the block as its platform and rides its displacement; a
   // passenger is kept on its top.
   ActRecord* p = PLYfind();
-  W(hub, WHEEL_CLASS) = 2;
+  ACTwordRef(hub, WHEEL_CLASS) = 2;
   frames(20);
   place(p, 0, 0);
   p->pos[0] = b->pos[0], p->pos[1] = b->pos[1], p->pos[2] = b->pos[2] + 64 * PX;
@@ -145,22 +144,22 @@ TEST_F(Wheel, CarriesThePlayerAndHoldsItsRelease) {
   const Fixed16 x = b->pos[0], vx = b->vel[0];
   frames(1);
   EXPECT_EQ(p->pos[2], b->pos[2] + 64 * PX);
-  EXPECT_EQ(W(b, WHEEL_MOVED), b->pos[0] - x + b->vel[0] - vx);
-  EXPECT_GT(W(b, WHEEL_MOVED), 0);
-  EXPECT_EQ(W(b, WHEEL_MOVED + 2), 0);
+  EXPECT_EQ(ACTwordRef(b, WHEEL_MOVED), b->pos[0] - x + b->vel[0] - vx);
+  EXPECT_GT(ACTwordRef(b, WHEEL_MOVED), 0);
+  EXPECT_EQ(ACTwordRef(b, WHEEL_MOVED + 2), 0);
   due(0);
   b->kindWords[0] = ACTaddr(p);
-  W(hub, WHEEL_CLASS) = 0;
+  ACTwordRef(hub, WHEEL_CLASS) = 0;
   ENMwheelBlockExec(b);
   // An occupied block tries again later.
-  EXPECT_GE(W(b, WHEEL_DROP), 300);
-  EXPECT_LT(W(b, WHEEL_DROP), 450);
+  EXPECT_GE(ACTwordRef(b, WHEEL_DROP), 300);
+  EXPECT_LT(ACTwordRef(b, WHEEL_DROP), 450);
   EXPECT_EQ(count(ITMdropExec) + count(ATKbombExec), 0u);
 }
 
 TEST_F(Wheel, ReleasesItemsOrBombsWithSmoke) {
   make();
-  W(hub, WHEEL_CLASS) = 0;
+  ACTwordRef(hub, WHEEL_CLASS) = 0;
   frames(1);
   gsqGame.vars[GV_MAX_MP] = 80, gsqGame.vars[GV_MP] = 80;
   size_t items = 0, bombs = 0, holds = 0;
@@ -168,7 +167,7 @@ TEST_F(Wheel, ReleasesItemsOrBombsWithSmoke) {
     ActRecord* b = due(0);
     const size_t smoke = count(EFFsmokeExec);
     ENMwheelBlockExec(b);
-    const int32_t t = W(b, WHEEL_DROP);
+    const int32_t t = ACTwordRef(b, WHEEL_DROP);
     if (t >= 300 && t < 450) {
       holds++;  // an empty block counted as occupied
       continue;
@@ -183,12 +182,12 @@ TEST_F(Wheel, ReleasesItemsOrBombsWithSmoke) {
       EXPECT_EQ(d->pos[1], b->pos[1] - 24 * PX);
       EXPECT_EQ(d->pos[2], b->pos[2] + 64 * PX);
       EXPECT_EQ(reinterpret_cast<ItemRecord*>(&d->stats[0])->code & 0xFFFF, 0x802u);
-      EXPECT_TRUE(W(d, 164) == 2 || W(d, 164) == 3) << W(d, 164);
+      EXPECT_TRUE(ACTwordRef(d, 164) == 2 || ACTwordRef(d, 164) == 3) << ACTwordRef(d, 164);
       ACTdelete(d);
     }
     for (ActRecord* m : enmtest::actors(4, ATKbombExec)) {
       bombs++;
-      EXPECT_EQ(W(m, 131), 1);
+      EXPECT_EQ(ACTwordRef(m, 131), 1);
       ASSERT_NE(ATKrecord(m), nullptr);
       EXPECT_EQ(ATKrecord(m), reinterpret_cast<ItemRecord*>(&m->stats[0]));
       ACTdelete(m);
@@ -209,16 +208,16 @@ TEST_F(Wheel, ReleaseChanceFollowsTheCreatorAndMpRunningLow) {
   for (const auto& c : bands) {
     make();
     ActRecord* creator = ACTcreate(enmtest::idle, 2);
-    W(creator, WHEEL_CREATOR_PERCENT) = c.percent;
+    ACTwordRef(creator, WHEEL_CREATOR_PERCENT) = c.percent;
     hub->linked = ACTaddr(creator);
-    W(hub, WHEEL_CLASS) = 0;
+    ACTwordRef(hub, WHEEL_CLASS) = 0;
     frames(1);
     size_t items = 0, tries = 0;
     for (int i = 0; i < 400; i++) {
       ActRecord* b = due(1);
       b->kindWords[0] = 0;
       ENMwheelBlockExec(b);
-      if (W(b, WHEEL_DROP) < 900) continue;
+      if (ACTwordRef(b, WHEEL_DROP) < 900) continue;
       tries++;
       items += enmtest::actors(4, ITMdropExec).size();
       ACTfreeLists(4, 6);
@@ -229,7 +228,7 @@ TEST_F(Wheel, ReleaseChanceFollowsTheCreatorAndMpRunningLow) {
   }
   // MP below an eighth: gold a quarter of the time, 4-7 of it.
   make();
-  W(hub, WHEEL_CLASS) = 0;
+  ACTwordRef(hub, WHEEL_CLASS) = 0;
   frames(1);
   gsqGame.vars[GV_MAX_MP] = 80, gsqGame.vars[GV_MP] = 9;
   size_t gold = 0;
@@ -238,8 +237,8 @@ TEST_F(Wheel, ReleaseChanceFollowsTheCreatorAndMpRunningLow) {
     for (ActRecord* d : enmtest::actors(4, ITMdropExec)) {
       if ((reinterpret_cast<ItemRecord*>(&d->stats[0])->code & 0xFFFF) == 0x902) {
         gold++;
-        EXPECT_GE(W(d, 164), 4);
-        EXPECT_LE(W(d, 164), 7);
+        EXPECT_GE(ACTwordRef(d, 164), 4);
+        EXPECT_LE(ACTwordRef(d, 164), 7);
       }
       ACTdelete(d);
     }
@@ -250,29 +249,29 @@ TEST_F(Wheel, ReleaseChanceFollowsTheCreatorAndMpRunningLow) {
 
 TEST_F(Wheel, NeverReleasesOnASlope) {
   make();
-  W(hub, WHEEL_PHASE) = 0x6800;  // block 0 on the +x side
-  W(hub, WHEEL_CLASS) = 0;
+  ACTwordRef(hub, WHEEL_PHASE) = 0x6800;  // block 0 on the +x side
+  ACTwordRef(hub, WHEEL_CLASS) = 0;
   frames(2);
   ActRecord* b = block(0);
-  W(hub, WHEEL_CLASS) = 2, W(hub, WHEEL_SPEED) = 0xC000;  // 2-3 px a frame down
+  ACTwordRef(hub, WHEEL_CLASS) = 2, ACTwordRef(hub, WHEEL_SPEED) = 0xC000;  // 2-3 px a frame down
   frames(1);
-  W(b, WHEEL_DROP) = 1;
+  ACTwordRef(b, WHEEL_DROP) = 1;
   frames(3);
   ASSERT_NE(b->vel[2], 0);
-  EXPECT_EQ(W(b, WHEEL_DROP), 0);
-  W(hub, WHEEL_PHASE) = 0x1000;  // back on a level run: the jump there, then level
+  EXPECT_EQ(ACTwordRef(b, WHEEL_DROP), 0);
+  ACTwordRef(hub, WHEEL_PHASE) = 0x1000;  // back on a level run: the jump there, then level
   frames(3);
-  EXPECT_NE(W(b, WHEEL_DROP), 0);
+  EXPECT_NE(ACTwordRef(b, WHEEL_DROP), 0);
 }
 
 TEST_F(Wheel, TheSwitchRemovesTheBlocksAndBlocksFollowTheHub) {
   make();
   ActRecord* b = block(5);
   const uint32_t serial = ACTserial(b);
-  W(hub, WHEEL_REMOVE) = 1;
+  ACTwordRef(hub, WHEEL_REMOVE) = 1;
   frames(1);
   EXPECT_EQ(count(ENMwheelBlockExec), 0u);
-  for (int k = 0; k < 8; k++) EXPECT_EQ(W(hub, WHEEL_BLOCKS + k), 0);
+  for (int k = 0; k < 8; k++) EXPECT_EQ(ACTwordRef(hub, WHEEL_BLOCKS + k), 0);
   EXPECT_TRUE(ACTisLive(hub));
   EXPECT_FALSE(ACTisLive(b) && ACTserial(b) == serial);
 

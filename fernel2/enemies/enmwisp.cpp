@@ -16,8 +16,6 @@
 
 namespace {
 
-int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
-
 constexpr Fixed16 PX = 0x10000;
 constexpr int CHANGE = 77, CHANGES_LEFT = 78, BLINK = 134, HOME = 108;
 constexpr int NEXT_SHOT = BLINK;  // during a spray
@@ -42,7 +40,7 @@ constexpr uint32_t SHOT[] = {MAGIC | 24, 4, MAGIC | 25, 4, MAGIC | 26, 4, MAGIC 
                              MAGIC | 29, 6, MAGIC | 30, 6, MAGIC | 31, 6, 0xFFFF};
 constexpr uint32_t LOOPED = 0xFFFF0000;
 
-uint32_t angle(ActRecord* a, int word) { return uint32_t(W(a, word)) & 0xFFFF; }
+uint32_t angle(ActRecord* a, int word) { return uint32_t(ACTwordRef(a, word)) & 0xFFFF; }
 void lower(int32_t& v) {
   if (v > 0) v--;
 }
@@ -54,48 +52,48 @@ Fixed16 toward(Fixed16 v, Fixed16 to) { return v + (to - v) / 8; }
 void drift(ActRecord* a, const ActRecord* target, int32_t p) {
   const int32_t pulse = MTHcos(angle(a, ENM_TIMER_B)) + MTHcos(angle(a, ENM_TIMER_A));
   a->blend = (pulse + 0x20000) / 4 / 256 * 224 / 256 + 32;
-  lower(W(a, CHANGE));
-  W(a, ENM_TIMER_A) = int32_t((angle(a, ENM_TIMER_A) + 900) & 0xFFFF);
-  W(a, ENM_TIMER_B) = int32_t((angle(a, ENM_TIMER_B) + 550) & 0xFFFF);
-  int32_t& facing = W(a, ENM_FACING);
-  if (W(a, CHANGE) == 0) {
-    lower(W(a, CHANGES_LEFT));
-    W(a, CHANGE) = (int32_t(UTLrand(3)) + 4) * 32;
+  lower(ACTwordRef(a, CHANGE));
+  ACTwordRef(a, ENM_TIMER_A) = int32_t((angle(a, ENM_TIMER_A) + 900) & 0xFFFF);
+  ACTwordRef(a, ENM_TIMER_B) = int32_t((angle(a, ENM_TIMER_B) + 550) & 0xFFFF);
+  int32_t& facing = ACTwordRef(a, ENM_FACING);
+  if (ACTwordRef(a, CHANGE) == 0) {
+    lower(ACTwordRef(a, CHANGES_LEFT));
+    ACTwordRef(a, CHANGE) = (int32_t(UTLrand(3)) + 4) * 32;
     facing = (p >> 4) & 3;
-    const int64_t dx = int64_t(a->pos[0]) - W(a, HOME), dy = int64_t(a->pos[1]) - W(a, HOME + 1);
+    const int64_t dx = int64_t(a->pos[0]) - ACTwordRef(a, HOME), dy = int64_t(a->pos[1]) - ACTwordRef(a, HOME + 1);
     if (dx <= -HOME_PULL) facing = 1;
     if (dx >= HOME_PULL) facing = 3;
     if (dy <= -HOME_PULL) facing = 2;
     if (dy >= HOME_PULL) facing = 0;
   }
-  if (W(a, CHANGE) % 40 == 1) a->vel[2] += int32_t(UTLrand(64)) << 11;
+  if (ACTwordRef(a, CHANGE) % 40 == 1) a->vel[2] += int32_t(UTLrand(64)) << 11;
   const int32_t s = (MTHcos(angle(a, ENM_TIMER_B)) + MTHcos(angle(a, ENM_TIMER_A)) + 0x30000) / 4;
   const int f = facing & 3;
   a->vel[0] = DIR[f][0] * s + MTHcos(uint32_t(2 * p)) / 4;
   a->vel[1] = DIR[f][1] * s + MTHsin(uint32_t(2 * p)) / 4;
   const Fixed16 next[3] = {a->pos[0] + a->vel[0], a->pos[1] + a->vel[1], a->pos[2] + a->vel[2]};
   if (MAPgroundUnder(a->pos, a->size, a) != MAPgroundUnder(next, a->size, a)) {
-    W(a, CHANGE) = 0;
-    W(a, BLINK) = std::max(W(a, BLINK) - 60, 0);
+    ACTwordRef(a, CHANGE) = 0;
+    ACTwordRef(a, BLINK) = std::max(ACTwordRef(a, BLINK) - 60, 0);
   }
-  lower(W(a, BLINK));
-  if (W(a, BLINK) == 0) {
-    W(a, ENM_MODE) = WISP_BLINK;
-    W(a, BLINK) = int32_t(UTLrand(120)) + 600;
-    W(a, ENM_MODE_TIMER) = 0;
+  lower(ACTwordRef(a, BLINK));
+  if (ACTwordRef(a, BLINK) == 0) {
+    ACTwordRef(a, ENM_MODE) = WISP_BLINK;
+    ACTwordRef(a, BLINK) = int32_t(UTLrand(120)) + 600;
+    ACTwordRef(a, ENM_MODE_TIMER) = 0;
   }
   const int64_t tx = int64_t(target->pos[0]) - a->pos[0], ty = int64_t(target->pos[1]) - a->pos[1];
-  if (W(a, CHANGES_LEFT) == 0 && tx > -32 * PX && tx < 32 * PX && ty > -64 * PX && ty < 64 * PX) {
+  if (ACTwordRef(a, CHANGES_LEFT) == 0 && tx > -32 * PX && tx < 32 * PX && ty > -64 * PX && ty < 64 * PX) {
     facing = int32_t(((ENMangleTo(a->pos, target->pos) + 0x6000) >> 14) & 3);
-    W(a, ENM_MODE_TIMER) = 0;
-    W(a, ENM_MODE) = WISP_SPRAY;
-    W(a, CHANGES_LEFT) = int32_t(UTLrand(3)) + 2;
-    W(a, BLINK) = 0;
+    ACTwordRef(a, ENM_MODE_TIMER) = 0;
+    ACTwordRef(a, ENM_MODE) = WISP_SPRAY;
+    ACTwordRef(a, CHANGES_LEFT) = int32_t(UTLrand(3)) + 2;
+    ACTwordRef(a, BLINK) = 0;
   }
 }
 
 void shoot(ActRecord* a, ActExecFn shotExec) {
-  const int f = W(a, ENM_FACING) & 3;
+  const int f = ACTwordRef(a, ENM_FACING) & 3;
   const uint32_t at = (UTLrand(0x1000) + uint32_t(f) * 0x4000 - 0x4800) & 0xFFFF;
   ActRecord* s = ACTcreate(shotExec, 5);
   if (!s) return;
@@ -105,7 +103,7 @@ void shoot(ActRecord* a, ActExecFn shotExec) {
   s->chr = 0;
   s->blend = 255;
   s->scaleX = s->scaleY = PX / 2;
-  W(s, ENM_MODE_TIMER) = 0;
+  ACTwordRef(s, ENM_MODE_TIMER) = 0;
   s->size[0] = s->size[1] = 8, s->size[2] = 16;
   s->pos[0] = a->pos[0], s->pos[1] = a->pos[1], s->pos[2] = a->pos[2] + 40 * PX;
   if (f == 0) s->pos[1] -= 32 * PX;
@@ -114,32 +112,32 @@ void shoot(ActRecord* a, ActExecFn shotExec) {
   s->vel[0] = Fixed16(int64_t(MTHcos(at)) * (int32_t(UTLrand(64)) + 192) / 48);
   s->vel[1] = Fixed16(int64_t(MTHsin(at)) * (int32_t(UTLrand(64)) + 192) / 48);
   s->vel[2] = int32_t(UTLrand(0xFFFF)) - 0x30000;
-  W(s, ENM_FACING) = f;
+  ACTwordRef(s, ENM_FACING) = f;
 }
 
 void spray(ActRecord* a, ActExecFn shotExec) {
-  W(a, ENM_ANIM_BITS) = 1;
+  ACTwordRef(a, ENM_ANIM_BITS) = 1;
   a->blend += (255 - a->blend) >> 3;
   a->vel[0] = Fixed16(int64_t(a->vel[0]) * 90 / 100);
   a->vel[1] = Fixed16(int64_t(a->vel[1]) * 90 / 100);
-  lower(W(a, NEXT_SHOT));
-  const int32_t t = W(a, ENM_MODE_TIMER);
+  lower(ACTwordRef(a, NEXT_SHOT));
+  const int32_t t = ACTwordRef(a, ENM_MODE_TIMER);
   if (t == 1 || t == 20 || t == 40) SFXplaySE(71);
-  if (t >= 60 && W(a, NEXT_SHOT) == 0) {
+  if (t >= 60 && ACTwordRef(a, NEXT_SHOT) == 0) {
     shoot(a, shotExec);
-    W(a, NEXT_SHOT) = int32_t(UTLrand(3)) + 2;
+    ACTwordRef(a, NEXT_SHOT) = int32_t(UTLrand(3)) + 2;
   }
   if (t == 160) {
-    W(a, ENM_MODE_TIMER) = 0;
-    W(a, ENM_MODE) = WISP_PAUSE;
-    W(a, BLINK) = int32_t(UTLrand(120)) + 120;
+    ACTwordRef(a, ENM_MODE_TIMER) = 0;
+    ACTwordRef(a, ENM_MODE) = WISP_PAUSE;
+    ACTwordRef(a, BLINK) = int32_t(UTLrand(120)) + 120;
   }
 }
 
 // A new place within 80 px of home on ground of the base level, else home itself.
 void relocate(ActRecord* a) {
   for (int i = 0; i < 16; i++) {
-    Fixed16 at[3] = {W(a, HOME) + (int32_t(UTLrand(160)) - 80) * PX, W(a, HOME + 1) + (int32_t(UTLrand(160)) - 80) * PX,
+    Fixed16 at[3] = {ACTwordRef(a, HOME) + (int32_t(UTLrand(160)) - 80) * PX, ACTwordRef(a, HOME + 1) + (int32_t(UTLrand(160)) - 80) * PX,
                      a->pos[2]};
     const Fixed16 ground = MAPgroundUnder(at, a->size, a);
     if (ground < 0x500) {
@@ -147,15 +145,15 @@ void relocate(ActRecord* a) {
       return;
     }
   }
-  for (int i = 0; i < 3; i++) a->pos[i] = W(a, HOME + i);
+  for (int i = 0; i < 3; i++) a->pos[i] = ACTwordRef(a, HOME + i);
 }
 
 // The blink: it thins to a line, goes out of phase (kind 0: no shadow, no contact, no
 // blows that look at kinds), shows itself somewhere near home and swells back.
 void blink(ActRecord* a) {
-  W(a, ENM_ANIM_BITS) = 4;
+  ACTwordRef(a, ENM_ANIM_BITS) = 4;
   a->attr |= ATTR_SCALED;
-  const int32_t t = W(a, ENM_MODE_TIMER);
+  const int32_t t = ACTwordRef(a, ENM_MODE_TIMER);
   if (t == 2) SFXplaySE(22);
   if (t < 20) {
     a->scaleX += (0x200 - a->scaleX) / 8;
@@ -164,7 +162,7 @@ void blink(ActRecord* a) {
   }
   if (t == 24) {
     a->attr &= ~ATTR_SCALED;
-    W(a, WISP_KIND_SAVED) = int32_t(a->kind);
+    ACTwordRef(a, WISP_KIND_SAVED) = int32_t(a->kind);
     a->kind = 0;
   }
   if (t == 96) {
@@ -176,19 +174,19 @@ void blink(ActRecord* a) {
   if (t >= 96) {
     a->flags |= ACT_DRAWN;
     a->scaleX = toward(a->scaleX, PX), a->scaleY = toward(a->scaleY, PX);
-    a->kind = uint32_t(W(a, WISP_KIND_SAVED));
+    a->kind = uint32_t(ACTwordRef(a, WISP_KIND_SAVED));
     a->blend += (255 - a->blend) >> 3;
   }
   if (t == 104) {
-    W(a, ENM_MODE_TIMER) = 0;
+    ACTwordRef(a, ENM_MODE_TIMER) = 0;
     a->scaleX = a->scaleY = PX;
-    W(a, ENM_MODE) = WISP_FLOAT;
+    ACTwordRef(a, ENM_MODE) = WISP_FLOAT;
     a->attr &= ~ATTR_SCALED;
   }
 }
 
 void flinch(ActRecord* a) {
-  if (ENMflinchStep(a) && W(a, ENM_MODE) == WISP_SPRAY) W(a, ENM_MODE) = WISP_FLOAT;
+  if (ENMflinchStep(a) && ACTwordRef(a, ENM_MODE) == WISP_SPRAY) ACTwordRef(a, ENM_MODE) = WISP_FLOAT;
 }
 
 // Only upward speed is limited on the ground, to 8 px a frame.
@@ -200,8 +198,8 @@ void touch(ActRecord* a, ActRecord* player) {
   if (!MAPboxOverlap(a->pos, a->size, player->pos, player->size) || !(player->vulnMask & 0x300)) return;
   player->contact |= 0x300;
   if (!player->onDamage) return;
-  const uint32_t toward = 0x1000000u << (W(a, ENM_FACING) & 3);
-  if (W(a, ENM_ANIM_BITS) & 0x10)
+  const uint32_t toward = 0x1000000u << (ACTwordRef(a, ENM_FACING) & 3);
+  if (ACTwordRef(a, ENM_ANIM_BITS) & 0x10)
     player->power = 4, player->hitInfo = 0;
   else
     player->power = (int32_t(UTLrand(32)) + 112) * ENMattack(a) / 128;
@@ -212,14 +210,14 @@ void touch(ActRecord* a, ActRecord* player) {
 
 void animate(ActRecord* a) {
   int32_t set;
-  switch (W(a, ENM_ANIM_BITS)) {
+  switch (ACTwordRef(a, ENM_ANIM_BITS)) {
     case 0: set = 0; break;
     case 1: set = 1; break;
     case 2: set = 2; break;
     case 3:
     case 0x10: set = 3; break;
     case 4: set = 4; break;
-    default: set = W(a, ENM_ANIM_SET);
+    default: set = ACTwordRef(a, ENM_ANIM_SET);
   }
   ENManimStep(a, ANIMATION.data(), uint32_t(ANIMATION.size()), set);
 }
@@ -236,25 +234,25 @@ void epilogue(ActRecord* a) {
 
 // The modes of one frame; false when the Wisp is gone.
 bool modes(ActRecord* a, ActRecord* target, int32_t p, ActExecFn shotExec) {
-  const int32_t mode = W(a, ENM_MODE);
+  const int32_t mode = ACTwordRef(a, ENM_MODE);
   if (mode == WISP_DYING) {
     ENMdeathBurst(a);
     return false;
   }
   if (mode < 0 || mode > WISP_BLINK) return true;
-  W(a, ENM_MODE_TIMER)++;
-  W(a, ENM_ANIM_BITS) = 0;
+  ACTwordRef(a, ENM_MODE_TIMER)++;
+  ACTwordRef(a, ENM_ANIM_BITS) = 0;
   switch (mode) {
     case WISP_FLOAT: drift(a, target, p); break;
     case WISP_SPRAY: spray(a, shotExec); break;
     case WISP_PAUSE:
-      W(a, ENM_ANIM_BITS) = 2;
-      if (W(a, ENM_MODE_TIMER) == 14) W(a, ENM_MODE) = WISP_FLOAT, W(a, ENM_MODE_TIMER) = 0;
+      ACTwordRef(a, ENM_ANIM_BITS) = 2;
+      if (ACTwordRef(a, ENM_MODE_TIMER) == 14) ACTwordRef(a, ENM_MODE) = WISP_FLOAT, ACTwordRef(a, ENM_MODE_TIMER) = 0;
       break;
     case WISP_BLINK: blink(a); break;
     default: break;
   }
-  lower(W(a, ENM_TIMER_A));
+  lower(ACTwordRef(a, ENM_TIMER_A));
   flinch(a);
   EnmMoveRule move = MOVE_DRIFT;
   move.land = land;
@@ -285,8 +283,8 @@ ActRecord* spawn(ActExecFn exec, const Fixed16* pos, int argument) {
   a->blend = 255;
   a->scaleX = a->scaleY = PX;
   a->chr = 0x180000;
-  for (int i = 0; i < 3; i++) W(a, HOME + i) = pos[i];
-  W(a, CHANGE) = W(a, CHANGES_LEFT) = 0;
+  for (int i = 0; i < 3; i++) ACTwordRef(a, HOME + i) = pos[i];
+  ACTwordRef(a, CHANGE) = ACTwordRef(a, CHANGES_LEFT) = 0;
   return a;
 }
 
@@ -309,7 +307,7 @@ void shotFrame(ActRecord* s, uint32_t element) {
   player->contact |= 0x300;
   if (ActDamageFn f = SPCfunc<ActDamageFn>(player->onDamage)) {
     player->power = (4 * int32_t(UTLrand(32)) + 448) / 128;
-    player->result = int32_t((0x1000000u << (W(s, ENM_FACING) & 3)) | element);
+    player->result = int32_t((0x1000000u << (ACTwordRef(s, ENM_FACING) & 3)) | element);
     f(player);
     ACTdelete(s);
   }

@@ -17,7 +17,6 @@
 namespace {
 
 using enmtest::PX;
-using enmtest::W;
 
 constexpr int CHANGE = 77, CHANGES_LEFT = 78, BLINK = 134;
 
@@ -33,7 +32,7 @@ struct Wisp : enmtest::Field {
   ActRecord* drifting(int x, int y, int facing = 1) {
     if (!PLYfind()) player(1000, 600);  // far off: no spray
     ActRecord* a = wisp(0x0400, x, y, facing);
-    W(a, BLINK) = 1000, W(a, CHANGES_LEFT) = 5, W(a, CHANGE) = 100;
+    ACTwordRef(a, BLINK) = 1000, ACTwordRef(a, CHANGES_LEFT) = 5, ACTwordRef(a, CHANGE) = 100;
     return a;
   }
   static int shadowsOf(const ActRecord* a) {
@@ -59,13 +58,13 @@ TEST_F(Wisp, SpawnsBothKindsAndBlinksAtOnce) {
     EXPECT_EQ(a->chr, ChrNo(23u << 16));
     EXPECT_EQ(a->vulnMask, 0x1FFFD0u);
     EXPECT_EQ(a->size[2], 64);
-    EXPECT_EQ(W(a, 108), 200 * PX);
-    EXPECT_EQ(W(a, 109), 200 * PX);
-    EXPECT_EQ(W(a, ENM_FACING), 2);
+    EXPECT_EQ(ACTwordRef(a, 108), 200 * PX);
+    EXPECT_EQ(ACTwordRef(a, 109), 200 * PX);
+    EXPECT_EQ(ACTwordRef(a, ENM_FACING), 2);
     ENMwispExec(a);
-    EXPECT_EQ(W(a, ENM_MODE), WISP_BLINK);
-    EXPECT_GE(W(a, BLINK), 600);
-    EXPECT_LE(W(a, BLINK), 719);
+    EXPECT_EQ(ACTwordRef(a, ENM_MODE), WISP_BLINK);
+    EXPECT_GE(ACTwordRef(a, BLINK), 600);
+    EXPECT_LE(ACTwordRef(a, BLINK), 719);
     ACTdelete(a);
   }
   mapSpawnSlots[3] = 0x0430;  // no such Wisp
@@ -75,12 +74,12 @@ TEST_F(Wisp, SpawnsBothKindsAndBlinksAtOnce) {
 
 TEST_F(Wisp, DriftsWithAPulseAndTurnsHome) {
   ActRecord* a = drifting(300, 300, 1);
-  W(a, ENM_TIMER_A) = 0, W(a, ENM_TIMER_B) = 0x8000;  // the cosines cancel
-  W(a, ENM_PHASE) = 0x10000 - 701;                     // folded phase 0: no wobble in y
+  ACTwordRef(a, ENM_TIMER_A) = 0, ACTwordRef(a, ENM_TIMER_B) = 0x8000;  // the cosines cancel
+  ACTwordRef(a, ENM_PHASE) = 0x10000 - 701;                     // folded phase 0: no wobble in y
   ENMwispExec(a);
   EXPECT_EQ(a->blend, 0x20000 / 4 / 256 * 224 / 256 + 32);
-  EXPECT_EQ(W(a, ENM_TIMER_A), 900 - 1);  // advanced, then lowered with the first timer
-  EXPECT_EQ(W(a, ENM_TIMER_B), 0x8000 + 550);
+  EXPECT_EQ(ACTwordRef(a, ENM_TIMER_A), 900 - 1);  // advanced, then lowered with the first timer
+  EXPECT_EQ(ACTwordRef(a, ENM_TIMER_B), 0x8000 + 550);
   const int32_t s = (MTHcos(0x8000 + 550) + MTHcos(900) + 0x30000) / 4;
   EXPECT_EQ(a->vel[0], s + MTHcos(0) / 4);
   EXPECT_EQ(a->vel[1], MTHsin(0) / 4);
@@ -98,18 +97,18 @@ TEST_F(Wisp, DriftsWithAPulseAndTurnsHome) {
   // A change of direction every 128-192 frames; one far from home turns back.
   const int homeward[4] = {1, 3, 2, 0};
   for (int i = 0; i < 4; i++) {
-    W(a, CHANGE) = 1;
-    W(a, 108) = a->pos[0] + (i == 0 ? 170 : i == 1 ? -170 : 0) * PX;
-    W(a, 109) = a->pos[1] + (i == 2 ? 170 : i == 3 ? -170 : 0) * PX;
-    const int32_t left = W(a, CHANGES_LEFT);
+    ACTwordRef(a, CHANGE) = 1;
+    ACTwordRef(a, 108) = a->pos[0] + (i == 0 ? 170 : i == 1 ? -170 : 0) * PX;
+    ACTwordRef(a, 109) = a->pos[1] + (i == 2 ? 170 : i == 3 ? -170 : 0) * PX;
+    const int32_t left = ACTwordRef(a, CHANGES_LEFT);
     ENMwispExec(a);
-    const int32_t next = W(a, CHANGE);
+    const int32_t next = ACTwordRef(a, CHANGE);
     EXPECT_TRUE(next == 128 || next == 160 || next == 192) << next;
-    EXPECT_EQ(W(a, ENM_FACING), homeward[i]);
-    EXPECT_EQ(W(a, CHANGES_LEFT), left - 1);
+    EXPECT_EQ(ACTwordRef(a, ENM_FACING), homeward[i]);
+    EXPECT_EQ(ACTwordRef(a, CHANGES_LEFT), left - 1);
   }
   // The puff: word 77 at 1 mod 40 lifts it.
-  W(a, CHANGE) = 42;
+  ACTwordRef(a, CHANGE) = 42;
   a->vel[2] = 0;
   ENMwispExec(a);
   EXPECT_GE(a->vel[2], 0);
@@ -119,13 +118,13 @@ TEST_F(Wisp, DriftsWithAPulseAndTurnsHome) {
 TEST_F(Wisp, TurnsAndBlinksSoonerWhereTheGroundChanges) {
   // Heading right, its box reaches the step up in a frame.
   ActRecord* a = drifting(enmtest::STEP_COLUMN * 32 - 16, 300, 1);
-  W(a, BLINK) = 100;
-  W(a, ENM_TIMER_A) = W(a, ENM_TIMER_B) = 0;
+  ACTwordRef(a, BLINK) = 100;
+  ACTwordRef(a, ENM_TIMER_A) = ACTwordRef(a, ENM_TIMER_B) = 0;
   ENMwispExec(a);
-  EXPECT_EQ(W(a, CHANGE), 0);  // a new direction in the next frame
-  EXPECT_EQ(W(a, BLINK), 100 - 60 - 1);
+  EXPECT_EQ(ACTwordRef(a, CHANGE), 0);  // a new direction in the next frame
+  EXPECT_EQ(ACTwordRef(a, BLINK), 100 - 60 - 1);
   ENMwispExec(a);
-  EXPECT_EQ(W(a, CHANGES_LEFT), 4);
+  EXPECT_EQ(ACTwordRef(a, CHANGES_LEFT), 4);
 }
 
 TEST_F(Wisp, BlinksOutOfPhaseAndShowsItselfNearHome) {
@@ -133,9 +132,9 @@ TEST_F(Wisp, BlinksOutOfPhaseAndShowsItselfNearHome) {
   ActRecord* a = wisp(0x0400, 200, 200);
   const uint32_t kind = a->kind;
   ASSERT_NE(kind, 0u);
-  W(a, CHANGES_LEFT) = 5;  // no spray
+  ACTwordRef(a, CHANGES_LEFT) = 5;  // no spray
   frames(1);
-  ASSERT_EQ(W(a, ENM_MODE), WISP_BLINK);
+  ASSERT_EQ(ACTwordRef(a, ENM_MODE), WISP_BLINK);
   frames(19);  // modeTimer 19
   EXPECT_LT(a->scaleX, PX / 4);
   EXPECT_GT(a->scaleY, 2 * PX);
@@ -143,7 +142,7 @@ TEST_F(Wisp, BlinksOutOfPhaseAndShowsItselfNearHome) {
   EXPECT_NE(a->attr & ATTR_SCALED, 0u);
   frames(5);  // 24
   EXPECT_EQ(a->kind, 0u);
-  EXPECT_EQ(uint32_t(W(a, WISP_KIND_SAVED)), kind);
+  EXPECT_EQ(uint32_t(ACTwordRef(a, WISP_KIND_SAVED)), kind);
   enmtest::playerBlows.clear();
   for (int t = 25; t < 96; t++) {
     frames(1);
@@ -159,7 +158,7 @@ TEST_F(Wisp, BlinksOutOfPhaseAndShowsItselfNearHome) {
   EXPECT_GT(a->pos[2], 28 * PX);
   EXPECT_GT(sfxSeGuards[23].frames, 0u);
   frames(8);  // 104
-  EXPECT_EQ(W(a, ENM_MODE), WISP_FLOAT);
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), WISP_FLOAT);
   EXPECT_EQ(a->scaleX, PX);
   EXPECT_EQ(a->attr & ATTR_SCALED, 0u);
   (void)p;
@@ -172,9 +171,9 @@ TEST_F(Wisp, FallsBackHomeOnRaisedGround) {
   fieldtest::loadMap(sb, raised);
   ActRecord* a = wisp(0x0400, 300, 300);
   a->pos[2] = 64 * PX;
-  W(a, 110) = 64 * PX;
-  W(a, CHANGES_LEFT) = 5;
-  W(a, ENM_MODE) = WISP_BLINK, W(a, ENM_MODE_TIMER) = 95, W(a, BLINK) = 700;
+  ACTwordRef(a, 110) = 64 * PX;
+  ACTwordRef(a, CHANGES_LEFT) = 5;
+  ACTwordRef(a, ENM_MODE) = WISP_BLINK, ACTwordRef(a, ENM_MODE_TIMER) = 95, ACTwordRef(a, BLINK) = 700;
   a->pos[0] += 50 * PX;
   ENMwispExec(a);
   EXPECT_EQ(a->pos[0], 300 * PX);
@@ -190,12 +189,12 @@ TEST_F(Wisp, SpraysRisingShotsAtAnAlignedPlayer) {
   for (const auto& c : cases) {
     ActRecord* p = player(300, 350);  // right below it
     ActRecord* a = wisp(c.code, 300, 300, 0);
-    W(a, BLINK) = 1000, W(a, CHANGE) = 100;
+    ACTwordRef(a, BLINK) = 1000, ACTwordRef(a, CHANGE) = 100;
     frames(1);
-    ASSERT_EQ(W(a, ENM_MODE), WISP_SPRAY);
-    EXPECT_EQ(W(a, ENM_FACING), 2);  // toward the player
-    EXPECT_GE(W(a, CHANGES_LEFT), 2);
-    EXPECT_LE(W(a, CHANGES_LEFT), 4);
+    ASSERT_EQ(ACTwordRef(a, ENM_MODE), WISP_SPRAY);
+    EXPECT_EQ(ACTwordRef(a, ENM_FACING), 2);  // toward the player
+    EXPECT_GE(ACTwordRef(a, CHANGES_LEFT), 2);
+    EXPECT_LE(ACTwordRef(a, CHANGES_LEFT), 4);
     place(p, 600, 350);  // out of the way of the shots
     frames(59);          // modeTimer 59
     EXPECT_TRUE(enmtest::actors(5, c.shot).empty());
@@ -205,7 +204,7 @@ TEST_F(Wisp, SpraysRisingShotsAtAnAlignedPlayer) {
     ActRecord* s = shots[0];
     EXPECT_EQ(s->scaleX, PX / 2 + 0x400);  // it has flown one frame
     EXPECT_EQ(s->size[2], 16);
-    EXPECT_EQ(W(s, ENM_FACING), 2);
+    EXPECT_EQ(ACTwordRef(s, ENM_FACING), 2);
     int total = 1;
     Fixed16 vz = s->vel[2];
     const uint32_t serial = ACTserial(s);
@@ -222,7 +221,7 @@ TEST_F(Wisp, SpraysRisingShotsAtAnAlignedPlayer) {
     }
     EXPECT_GE(total, 25);
     EXPECT_LE(total, 50);
-    EXPECT_EQ(W(a, ENM_MODE), WISP_PAUSE);
+    EXPECT_EQ(ACTwordRef(a, ENM_MODE), WISP_PAUSE);
     // A shot that meets the player strikes with its element.
     enmtest::playerBlows.clear();
     ActRecord* last = shots.back();
@@ -238,7 +237,7 @@ TEST_F(Wisp, SpraysRisingShotsAtAnAlignedPlayer) {
 
 TEST_F(Wisp, ShotsLiveFortyFrames) {
   ActRecord* a = drifting(300, 300, 0);
-  W(a, ENM_MODE) = WISP_SPRAY, W(a, ENM_MODE_TIMER) = 59, W(a, BLINK) = 0;
+  ACTwordRef(a, ENM_MODE) = WISP_SPRAY, ACTwordRef(a, ENM_MODE_TIMER) = 59, ACTwordRef(a, BLINK) = 0;
   ENMwispExec(a);
   auto shots = enmtest::actors(5, ENMwispShotExec);
   ASSERT_EQ(shots.size(), 1u);
@@ -258,10 +257,10 @@ TEST_F(Wisp, StrikesAtFullPowerAndStillWhenHurt) {
   EXPECT_EQ(enmtest::playerBlows[0].bits, 0x2000300u);
   EXPECT_GE(enmtest::playerBlows[0].power, 7);
   enmtest::playerBlows.clear();
-  W(a, ENM_FLINCH) = 10;
-  W(a, ENM_MODE) = WISP_SPRAY;
+  ACTwordRef(a, ENM_FLINCH) = 10;
+  ACTwordRef(a, ENM_MODE) = WISP_SPRAY;
   frames(1);
-  EXPECT_EQ(W(a, ENM_MODE), WISP_FLOAT);  // the hurt breaks off a spray
+  EXPECT_EQ(ACTwordRef(a, ENM_MODE), WISP_FLOAT);  // the hurt breaks off a spray
   ASSERT_FALSE(enmtest::playerBlows.empty());
   EXPECT_EQ(enmtest::playerBlows[0].power, 4);
   EXPECT_EQ(enmtest::playerBlows[0].bits & 0x300, 0x300u);

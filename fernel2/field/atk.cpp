@@ -28,11 +28,8 @@ constexpr uint32_t kAreaTag = 0xF1000000u;
 constexpr int kMode = 532;  // the thrown item's mode: 0 resting, 1 flying
 constexpr int kUnit[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
 
-int32_t& W(ActRecord* a, int byteOffset) { return reinterpret_cast<int32_t*>(a)[byteOffset / 4]; }
-uint32_t& U(ActRecord* a, int byteOffset) { return reinterpret_cast<uint32_t*>(a)[byteOffset / 4]; }
-
 uint32_t dirBit(int facing) { return 0x1000000u << (facing & 3); }
-int kindOf(ActRecord* a) { return int(U(a, ATK_KIND) & ~ATK_HIT); }
+int kindOf(ActRecord* a) { return int(ACTwordRef(a, ATK_KIND / 4) & ~ATK_HIT); }
 
 bool groundAbove(ActRecord* a) { return MAPgroundUnder(a->pos, a->size, a) > a->pos[2]; }
 
@@ -46,17 +43,17 @@ void stepContacts(ActRecord* a) {
 void setKnock(ActRecord* owner, int facing, int sign, Fixed16 speed) {
   int f = facing & 3;
   int axis = f & 1 ? 0 : 1;
-  W(owner, PLY_KNOCK + 4 * axis) = sign * kUnit[f][axis] * speed;
+  ACTwordRef(owner, PLY_KNOCK / 4 + axis) = sign * kUnit[f][axis] * speed;
 }
 void addKnock(ActRecord* owner, int facing, int sign, Fixed16 speed) {
   int f = facing & 3;
   int axis = f & 1 ? 0 : 1;
-  W(owner, PLY_KNOCK + 4 * axis) += sign * kUnit[f][axis] * speed;
+  ACTwordRef(owner, PLY_KNOCK / 4 + axis) += sign * kUnit[f][axis] * speed;
 }
 
 // The fade of the strikes and the smash.
 void fade(ActRecord* a) {
-  int32_t t = W(a, ATK_TIMER);
+  int32_t t = ACTwordRef(a, ATK_TIMER / 4);
   a->blend = t >= 16 ? 256 : t * 128 / 15;
 }
 
@@ -93,8 +90,8 @@ void elementExtra(ActRecord* t, const ItemRecord* r, uint32_t dir) {
 
 // Places a strike by its owner's facing; shift moves it further along the facing.
 void placeStrike(ActRecord* a, const ActRecord* owner, ChrNo cel, int shift) {
-  int f = W(const_cast<ActRecord*>(owner), PLY_FACING) & 3;
-  W(a, ATK_FACING) = f;
+  int f = ACTwordRef(const_cast<ActRecord*>(owner), PLY_FACING / 4) & 3;
+  ACTwordRef(a, ATK_FACING / 4) = f;
   static const int kOff[4][2] = {{0, -8}, {16, 0}, {0, 34}, {-16, 0}};
   a->chr = cel;
   a->pos[0] = owner->pos[0] + (kOff[f][0] + kUnit[f][0] * shift) * PX;
@@ -115,7 +112,7 @@ ActRecord* makeStrike(void (*exec)(ActRecord*), int32_t timer) {
   a->scaleX = a->scaleY = PX;
   a->blend = 256;
   a->size[0] = a->size[1] = 32, a->size[2] = 48;
-  W(a, ATK_TIMER) = timer;
+  ACTwordRef(a, ATK_TIMER / 4) = timer;
   return a;
 }
 
@@ -128,7 +125,7 @@ struct StrikeKind {
 // One scan of a weapon strike over the counted targets; whether it rebounds.
 bool strikeScan(ActRecord* a, uint32_t mask, const StrikeKind& k, int sparkMode, bool heavy) {
   ItemRecord* r = ATKrecord(a);
-  int f = W(a, ATK_FACING) & 3;
+  int f = ACTwordRef(a, ATK_FACING / 4) & 3;
   uint32_t dir = dirBit(f);
   bool rebound = false, any = false;
   ActRecord* hits[8];
@@ -149,7 +146,7 @@ bool strikeScan(ActRecord* a, uint32_t mask, const StrikeKind& k, int sparkMode,
     if (sharp) t->hitInfo |= 4;
     else t->hitInfo = 0;
     t->result = int32_t(dir | (heavy ? 0x200u : 0x300u));
-    if (k.effect) W(t, 516) = k.effect;
+    if (k.effect) ACTwordRef(t, 516 / 4) = k.effect;
     t->hitInfo |= k.extra;
     if (k.percent != 100) p = int32_t(int64_t(p) * k.percent / 100);
     if (k.percent2 != 100) p = int32_t(int64_t(p) * k.percent2 / 100);
@@ -166,7 +163,7 @@ bool strikeScan(ActRecord* a, uint32_t mask, const StrikeKind& k, int sparkMode,
     if (!heavy && ((t->kind & (1u << 29)) || (t->hitInfo & 0x100))) rebound = true;
     t->hitInfo = 0;
   }
-  if (any) U(a, ATK_KIND) |= ATK_HIT;
+  if (any) ACTwordRef(a, ATK_KIND / 4) |= ATK_HIT;
   return rebound;
 }
 
@@ -183,25 +180,25 @@ bool looseMove(ActRecord* a, bool push, bool leaveFirst) {
   Fixed16 carry[3] = {a->pushX, a->pushY, 0};
   MAPmove(a->pos, carry, a->size, a);
   if (push) {
-    Fixed16 v[3] = {W(a, PLY_PUSH), W(a, PLY_PUSH + 4), W(a, PLY_PUSH + 8)};
+    Fixed16 v[3] = {ACTwordRef(a, PLY_PUSH / 4), ACTwordRef(a, PLY_PUSH / 4 + 1), ACTwordRef(a, PLY_PUSH / 4 + 2)};
     MAPmoveLoose(a->pos, v, a->size, a);
-    W(a, PLY_PUSH) = W(a, PLY_PUSH + 4) = W(a, PLY_PUSH + 8) = 0;
+    ACTwordRef(a, PLY_PUSH / 4) = ACTwordRef(a, PLY_PUSH / 4 + 1) = ACTwordRef(a, PLY_PUSH / 4 + 2) = 0;
   }
   Fixed16 v[3];
-  for (int i = 0; i < 3; i++) v[i] = Fixed16(uint32_t(a->vel[i]) + uint32_t(W(a, PLY_KNOCK + 4 * i)));
-  if (MAPmove(a->pos, v, a->size, a)) W(a, ATK_AIR)++;
-  else W(a, ATK_AIR) = 0;
-  for (int i = 0; i < 3; i++) W(a, PLY_DISP + 4 * i) = a->pos[i] - before[i];
+  for (int i = 0; i < 3; i++) v[i] = Fixed16(uint32_t(a->vel[i]) + uint32_t(ACTwordRef(a, PLY_KNOCK / 4 + i)));
+  if (MAPmove(a->pos, v, a->size, a)) ACTwordRef(a, ATK_AIR / 4)++;
+  else ACTwordRef(a, ATK_AIR / 4) = 0;
+  for (int i = 0; i < 3; i++) ACTwordRef(a, PLY_DISP / 4 + i) = a->pos[i] - before[i];
   a->pushX = a->pushY = 0, a->w67 = 0;
   int32_t r = MAPstandOnObjects(a);
-  if (r == 0) W(a, ATK_AIR) = 0;
+  if (r == 0) ACTwordRef(a, ATK_AIR / 4) = 0;
   else if (r > 0) a->pos[2] = std::max(a->pos[2] - r, MAPgroundUnder(a->pos, a->size, a));
   if (leaveFirst)
     if (ActRecord* old = MAPplatformOf(a)) MAPremovePassenger(a, old);
   if (ActRecord* p = MAPfindPlatform(a->pos, a->size, a, &a->platform)) {
     MAPaddPassenger(a, p);
     p->contact |= 2;
-    a->pushX = W(p, PLY_DISP), a->pushY = W(p, PLY_DISP + 4), a->w67 = uint32_t(W(p, PLY_DISP + 8));
+    a->pushX = ACTwordRef(p, PLY_DISP / 4), a->pushY = ACTwordRef(p, PLY_DISP / 4 + 1), a->w67 = uint32_t(ACTwordRef(p, PLY_DISP / 4 + 2));
   } else if (ActRecord* old = MAPplatformOf(a)) {
     MAPremovePassenger(a, old);
   }
@@ -241,7 +238,7 @@ void ATKsetRecord(ActRecord* a, const ItemRecord* r) {
       if (ITMrecord(i) == r) v = kAreaTag | uint32_t(i);
     if (!v) v = SPCaddr(r);
   }
-  U(a, ATK_RECORD) = v;
+  ACTwordRef(a, ATK_RECORD / 4) = v;
 }
 
 ActRecord* ATKowner(const ActRecord* a) {
@@ -278,7 +275,7 @@ int ATKtakeHits(ActRecord* a, ActRecord** out) {
 }
 
 bool ATKwaiting(ActRecord* a) {
-  if (W(a, ATK_DELAY) > 0 && --W(a, ATK_DELAY) > 0) {
+  if (ACTwordRef(a, ATK_DELAY / 4) > 0 && --ACTwordRef(a, ATK_DELAY / 4) > 0) {
     a->flags &= ~ACT_DRAWN;
     return true;
   }
@@ -304,31 +301,31 @@ void ATKcomboStrikeExec(ActRecord* a) {
   ActRecord* owner = ATKowner(a);
   int kind = std::clamp(kindOf(a), 0, 5);
   static const int kRow[6] = {0, 1, 2, 3, 3, 3}, kShift[6] = {0, 0, 0, 16, 16, 20};
-  if (owner) placeStrike(a, owner, 0x220000 + uint32_t(kRow[kind] * 4) + uint32_t(W(owner, PLY_FACING) & 3), kShift[kind]);
+  if (owner) placeStrike(a, owner, 0x220000 + uint32_t(kRow[kind] * 4) + uint32_t(ACTwordRef(owner, PLY_FACING / 4) & 3), kShift[kind]);
   if (kind == 5) a->attr |= ATTR_SCALED, a->scaleX = a->scaleY = 0x18000;
-  if (W(a, ATK_TIMER) == 20) {
+  if (ACTwordRef(a, ATK_TIMER / 4) == 20) {
     static const uint32_t kSound[6] = {0x2D, 0x2D, 0x2D, 0x2E, 0x2E, 0x2E};
     static const int kPitch[6] = {100, 100, 125, 125, 125, 150};
     if (kPitch[kind] == 100) SFXplaySE(kSound[kind]);
     else pitched(kSound[kind], kPitch[kind]);
   }
-  int32_t t = --W(a, ATK_TIMER);
+  int32_t t = --ACTwordRef(a, ATK_TIMER / 4);
   fade(a);
   if (t <= 0) {
     ACTdelete(a);
     return;
   }
   static const int kFrom[6] = {15, 15, 15, 15, 13, 11};
-  bool window = t >= kFrom[kind] && (kind <= 1 || (t & 1)) && !(U(a, ATK_KIND) & ATK_HIT);
+  bool window = t >= kFrom[kind] && (kind <= 1 || (t & 1)) && !(ACTwordRef(a, ATK_KIND / 4) & ATK_HIT);
   if (!window) return;
   static const StrikeKind kKinds[6] = {{100, 100, 0, 0}, {100, 100, 0, 0}, {125, 100, 2, 1},
                                        {150, 100, 4, 2}, {175, 100, 6, 8}, {200, 100, 2, 1}};
-  int f = W(a, ATK_FACING) & 3;
+  int f = ACTwordRef(a, ATK_FACING / 4) & 3;
   bool rebound = strikeScan(a, 0x100, kKinds[kind], kind <= 1 ? 0 : (f & 1) + 1, false);
   if (groundAbove(a)) rebound = true;
   if (!owner) return;
   static const int kLunge[6] = {3, 3, 4, 4, 5, 6}, kBack[6] = {5, 5, 6, 6, 8, 6};
-  if (W(owner, PLY_AIR) <= 2 && t == 19) addKnock(owner, f, 1, rebound ? kLunge[kind] * PX / 4 : kLunge[kind] * PX);
+  if (ACTwordRef(owner, PLY_AIR / 4) <= 2 && t == 19) addKnock(owner, f, 1, rebound ? kLunge[kind] * PX / 4 : kLunge[kind] * PX);
   if (rebound) setKnock(owner, f, -1, kBack[kind] * PX);
 }
 
@@ -338,8 +335,8 @@ void ATKheavyStrikeExec(ActRecord* a) {
   show(a);
   ActRecord* owner = ATKowner(a);
   int kind = std::clamp(kindOf(a), 8, 11) - 8;
-  if (owner) placeStrike(a, owner, 0x220010 + uint32_t(W(owner, PLY_FACING) & 3), 0);
-  int32_t t = --W(a, ATK_TIMER);
+  if (owner) placeStrike(a, owner, 0x220010 + uint32_t(ACTwordRef(owner, PLY_FACING / 4) & 3), 0);
+  int32_t t = --ACTwordRef(a, ATK_TIMER / 4);
   fade(a);
   if (t <= 0) {
     ACTdelete(a);
@@ -347,9 +344,9 @@ void ATKheavyStrikeExec(ActRecord* a) {
   }
   if (t == 29) SFXplaySE(0x2F);
   static const int kFrom[4] = {25, 20, 20, 16};
-  if (t < kFrom[kind] || (U(a, ATK_KIND) & ATK_HIT)) return;
+  if (t < kFrom[kind] || (ACTwordRef(a, ATK_KIND / 4) & ATK_HIT)) return;
   static const StrikeKind kKinds[4] = {{100, 100, 4, 1}, {125, 125, 4, 2}, {150, 100, 8, 8}, {200, 100, 6, 1}};
-  int f = W(a, ATK_FACING) & 3;
+  int f = ACTwordRef(a, ATK_FACING / 4) & 3;
   strikeScan(a, 0x200, kKinds[kind], kind == 0 ? 0 : (f & 1) + 1, true);
   static const int kBack[4] = {6, 8, 10, 8};
   if (owner && groundAbove(a)) setKnock(owner, f, -1, kBack[kind] * PX);
@@ -365,26 +362,26 @@ ActRecord* ATKguard() {
   a->chr = 0x210010;
   a->scaleX = a->scaleY = PX;
   a->size[0] = a->size[1] = 16, a->size[2] = 48;
-  W(a, ATK_TIMER) = 2;
+  ACTwordRef(a, ATK_TIMER / 4) = 2;
   return a;
 }
 
 void ATKguardExec(ActRecord* a) {
   if (actFreezeMask) return;
-  if (--W(a, ATK_TIMER) < 1) {
+  if (--ACTwordRef(a, ATK_TIMER / 4) < 1) {
     ACTdelete(a);
     return;
   }
   ActRecord* owner = ATKowner(a);
   if (!owner) return;
-  int f = W(owner, PLY_FACING) & 3;
-  W(a, ATK_FACING) = f;
+  int f = ACTwordRef(owner, PLY_FACING / 4) & 3;
+  ACTwordRef(a, ATK_FACING / 4) = f;
   static const int kOff[4][2] = {{0, -20}, {12, 0}, {0, 4}, {-12, 0}};
   a->pos[0] = owner->pos[0] + kOff[f][0] * PX;
   a->pos[1] = owner->pos[1] + kOff[f][1] * PX;
   a->pos[2] = owner->pos[2] + 8 * PX;
   a->chr = 0x210012 + uint32_t(f);
-  if (!(uint32_t(W(owner, PLY_STATE)) & PLY_LUNGE)) return;
+  if (!(uint32_t(ACTwordRef(owner, PLY_STATE / 4)) & PLY_LUNGE)) return;
   MAPhitScan(a->pos, a->size, a, 0x100000);
   ActRecord* hits[8];
   int n = ATKtakeHits(a, hits);
@@ -417,7 +414,7 @@ ActRecord* ATKarrow() {
   a->draw = SPCfuncId(ACTdrawAdd);
   a->blend = 192;
   a->scaleX = a->scaleY = PX;
-  W(a, ATK_TIMER) = 20;
+  ACTwordRef(a, ATK_TIMER / 4) = 20;
   return a;
 }
 
@@ -426,11 +423,11 @@ void ATKarrowExec(ActRecord* a) {
   if (ATKwaiting(a)) return;
   show(a);
   int state = kindOf(a);
-  if (W(a, ATK_AGE) == 0 && state == 0) {
+  if (ACTwordRef(a, ATK_AGE / 4) == 0 && state == 0) {
     if (ActRecord* owner = ATKowner(a)) {
-      int f = W(owner, PLY_FACING) & 3;
+      int f = ACTwordRef(owner, PLY_FACING / 4) & 3;
       static const int kOff[4][2] = {{6, -32}, {16, -6}, {-6, 0}, {-16, -6}};
-      W(a, ATK_FACING) = f;
+      ACTwordRef(a, ATK_FACING / 4) = f;
       a->pos[0] = owner->pos[0] + kOff[f][0] * PX;
       a->pos[1] = owner->pos[1] + kOff[f][1] * PX;
       a->pos[2] = owner->pos[2] + 36 * PX;
@@ -439,20 +436,20 @@ void ATKarrowExec(ActRecord* a) {
     a->size[0] = a->size[1] = 8, a->size[2] = 24;
     SFXplaySE(0x2E);
   }
-  int f = W(a, ATK_FACING) & 3;
+  int f = ACTwordRef(a, ATK_FACING / 4) & 3;
   a->chr = 0x21000E + uint32_t(state * 4 + f);
   if (!ACTisFrozen(a)) {
-    W(a, ATK_AGE)++;
+    ACTwordRef(a, ATK_AGE / 4)++;
     if (state == 0) {
-      if (W(a, ATK_AGE) > 59) {
+      if (ACTwordRef(a, ATK_AGE / 4) > 59) {
         ACTdelete(a);
         return;
       }
-      if (groundAbove(a)) U(a, ATK_KIND) = 1, W(a, ATK_TIMER) = 30;
+      if (groundAbove(a)) ACTwordRef(a, ATK_KIND / 4) = 1, ACTwordRef(a, ATK_TIMER / 4) = 30;
       else a->pos[0] += a->vel[0], a->pos[1] += a->vel[1];
     } else {
       a->blend = a->blend * 95 / 100;
-      if (--W(a, ATK_TIMER) <= 0) {
+      if (--ACTwordRef(a, ATK_TIMER / 4) <= 0) {
         ACTdelete(a);
         return;
       }
@@ -475,7 +472,7 @@ void ATKarrowExec(ActRecord* a) {
       t->result = int32_t(dirBit(f) | 0x80);
       if (ATKcall(t) && (t->hitInfo & 0xFF) <= 2) SFXplaySE(0x43);
     }
-    U(a, ATK_KIND) = 1;
+    ACTwordRef(a, ATK_KIND / 4) = 1;
   }
   if (kindOf(a) == 0) shadow(a, 2);
 }
@@ -493,7 +490,7 @@ ActRecord* ATKbomb() {
   a->scaleX = a->scaleY = PX;
   a->size[0] = a->size[1] = 8, a->size[2] = 16;
   a->vulnMask = 0x40;
-  W(a, ATK_TIMER) = 20;
+  ACTwordRef(a, ATK_TIMER / 4) = 20;
   return a;
 }
 
@@ -522,14 +519,14 @@ void burst(ActRecord* a) {
 }
 
 void fuse(ActRecord* a) {
-  int32_t age = W(a, ATK_AGE);
+  int32_t age = ACTwordRef(a, ATK_AGE / 4);
   ActRecord* s = ACTcreate(EFFexpire, 5);
   if (!s) return;
   s->flags = ACT_DRAWN;
   s->attr = 0x4030032;
   s->scaleX = s->scaleY = PX;
   s->blend = 255;
-  W(s, 528) = 1;
+  ACTwordRef(s, 528 / 4) = 1;
   s->chr = age < 60 ? 0x210017 : age < 119 ? 0x210018 : age == 119 ? 0x210018 : 0x210019;
   s->pos[0] = a->pos[0], s->pos[1] = a->pos[1], s->pos[2] = a->pos[2] + 64 * PX;
   int m = age % 60;
@@ -540,35 +537,35 @@ void fuse(ActRecord* a) {
 
 void ATKbombExec(ActRecord* a) {
   if (ACTisFrozen(a)) return;
-  if (W(a, ATK_DELAY) > 0) {
-    if (--W(a, ATK_DELAY) == 1)
+  if (ACTwordRef(a, ATK_DELAY / 4) > 0) {
+    if (--ACTwordRef(a, ATK_DELAY / 4) == 1)
       if (ActRecord* o = ATKowner(a)) a->pos[0] = o->pos[0], a->pos[1] = o->pos[1], a->pos[2] = o->pos[2] + 64 * PX;
-    if (W(a, ATK_DELAY) > 0) {
+    if (ACTwordRef(a, ATK_DELAY / 4) > 0) {
       a->flags &= ~ACT_DRAWN;
       return;
     }
   }
   show(a);
   stepContacts(a);
-  if (W(a, ATK_AGE) == 0) SFXplaySE(0x34);
-  W(a, ATK_AGE)++;
-  if (a->contactNew & 0x40) U(a, ATK_KIND) = 2, W(a, ATK_TIMER) = 5;
+  if (ACTwordRef(a, ATK_AGE / 4) == 0) SFXplaySE(0x34);
+  ACTwordRef(a, ATK_AGE / 4)++;
+  if (a->contactNew & 0x40) ACTwordRef(a, ATK_KIND / 4) = 2, ACTwordRef(a, ATK_TIMER / 4) = 5;
   int state = kindOf(a);
   if (state == 0) {
     a->pos[0] += a->vel[0], a->pos[1] += a->vel[1];
-    Fixed16 push[3] = {W(a, PLY_PUSH), W(a, PLY_PUSH + 4), W(a, PLY_PUSH + 8)};
+    Fixed16 push[3] = {ACTwordRef(a, PLY_PUSH / 4), ACTwordRef(a, PLY_PUSH / 4 + 1), ACTwordRef(a, PLY_PUSH / 4 + 2)};
     MAPmoveLoose(a->pos, push, a->size, a);
-    W(a, PLY_PUSH) = W(a, PLY_PUSH + 4) = W(a, PLY_PUSH + 8) = 0;
+    ACTwordRef(a, PLY_PUSH / 4) = ACTwordRef(a, PLY_PUSH / 4 + 1) = ACTwordRef(a, PLY_PUSH / 4 + 2) = 0;
     a->pos[2] += a->vel[2];
     if (a->pos[2] > MAPgroundUnder(a->pos, a->size, a)) a->vel[2] = std::max(a->vel[2] - 0xA000, -16 * PX);
-    else U(a, ATK_KIND) = 2, W(a, ATK_TIMER) = 0;
+    else ACTwordRef(a, ATK_KIND / 4) = 2, ACTwordRef(a, ATK_TIMER / 4) = 0;
     MAPhitScan(a->pos, a->size, a, 0x40);
     ActRecord* hits[8];
     int n = ATKtakeHits(a, hits);
     for (int i = 0; i < n; i++)
-      if ((hits[i]->kind & 0xFFF0000) != 0) U(a, ATK_KIND) = 2, W(a, ATK_TIMER) = 0;
-    if (W(a, ATK_AGE) > 60) a->vel[0] = a->vel[0] * 95 / 100, a->vel[1] = a->vel[1] * 95 / 100;
-    if (W(a, ATK_AGE) > 179) U(a, ATK_KIND) = 2;
+      if ((hits[i]->kind & 0xFFF0000) != 0) ACTwordRef(a, ATK_KIND / 4) = 2, ACTwordRef(a, ATK_TIMER / 4) = 0;
+    if (ACTwordRef(a, ATK_AGE / 4) > 60) a->vel[0] = a->vel[0] * 95 / 100, a->vel[1] = a->vel[1] * 95 / 100;
+    if (ACTwordRef(a, ATK_AGE / 4) > 179) ACTwordRef(a, ATK_KIND / 4) = 2;
   } else if (state == 1) {
     if (!looseMove(a, true, false)) return;
     if (groundBelowNext(a)) {
@@ -577,15 +574,15 @@ void ATKbombExec(ActRecord* a) {
       a->vel[2] = -a->vel[2] / 2;
       if (std::abs(a->vel[2]) < PX / 2) a->vel[2] = 0;
     }
-    if (W(a, ATK_AGE) > 179) U(a, ATK_KIND) = 2, W(a, ATK_TIMER) = 0;
+    if (ACTwordRef(a, ATK_AGE / 4) > 179) ACTwordRef(a, ATK_KIND / 4) = 2, ACTwordRef(a, ATK_TIMER / 4) = 0;
     else fuse(a);
   }
   if (kindOf(a) == 2) {
-    if (W(a, ATK_TIMER) < 1) {
+    if (ACTwordRef(a, ATK_TIMER / 4) < 1) {
       burst(a);
       return;
     }
-    W(a, ATK_TIMER)--;
+    ACTwordRef(a, ATK_TIMER / 4)--;
   }
   shadow(a, 1);
   a->contact = 0;
@@ -600,23 +597,23 @@ ActRecord* ATKsmash() {
   a->attr = 0x4030012;
   a->scaleX = a->scaleY = PX;
   a->blend = 256;
-  W(a, ATK_TIMER) = 20;
+  ACTwordRef(a, ATK_TIMER / 4) = 20;
   return a;
 }
 
 void ATKsmashExec(ActRecord* a) {
   if (actFreezeMask) return;
   if (ATKwaiting(a)) return;
-  bool first = !(a->flags & ACT_DRAWN) || W(a, ATK_AGE) == 0;
+  bool first = !(a->flags & ACT_DRAWN) || ACTwordRef(a, ATK_AGE / 4) == 0;
   show(a);
-  W(a, ATK_AGE) = 1;
+  ACTwordRef(a, ATK_AGE / 4) = 1;
   ActRecord* owner = ATKowner(a);
   a->chr = 0x210016;
   a->size[0] = a->size[1] = 15, a->size[2] = 48;
-  int f = W(a, ATK_FACING) & 3;
+  int f = ACTwordRef(a, ATK_FACING / 4) & 3;
   if (owner) {
-    f = W(owner, PLY_FACING) & 3;
-    W(a, ATK_FACING) = f;
+    f = ACTwordRef(owner, PLY_FACING / 4) & 3;
+    ACTwordRef(a, ATK_FACING / 4) = f;
     a->pos[0] = owner->pos[0] + kUnit[f][0] * 32 * PX;
     a->pos[1] = owner->pos[1] + kUnit[f][1] * 32 * PX;
     a->pos[2] = owner->pos[2];
@@ -629,13 +626,13 @@ void ATKsmashExec(ActRecord* a) {
       PLYdustPuff(a);
     }
   }
-  int32_t t = --W(a, ATK_TIMER);
+  int32_t t = --ACTwordRef(a, ATK_TIMER / 4);
   fade(a);
   if (t <= 0) {
     ACTdelete(a);
     return;
   }
-  if (t < 15 || (U(a, ATK_KIND) & ATK_HIT)) return;
+  if (t < 15 || (ACTwordRef(a, ATK_KIND / 4) & ATK_HIT)) return;
   MAPhitScan(a->pos, a->size, a, 0x400);
   ActRecord* hits[8];
   int n = ATKtakeHits(a, hits);
@@ -643,7 +640,7 @@ void ATKsmashExec(ActRecord* a) {
   for (int i = 0; i < n; i++) {
     ActRecord* t2 = hits[i];
     if (!ACTisLive(t2) || !ATKcounts(t2)) continue;
-    U(a, ATK_KIND) |= ATK_HIT;
+    ACTwordRef(a, ATK_KIND / 4) |= ATK_HIT;
     t2->contact |= dirBit(f);
     ATKsparks(a, t2, 1, 0);
     if (!t2->onDamage) {
@@ -676,21 +673,21 @@ ActRecord* ATKthrownItem() {
   a->scaleX = a->scaleY = PX;
   a->size[0] = a->size[1] = 8, a->size[2] = 16;
   a->vulnMask = 1;
-  W(a, ATK_TIMER) = 0x10000;
+  ACTwordRef(a, ATK_TIMER / 4) = 0x10000;
   return a;
 }
 
 void ATKthrownItemExec(ActRecord* a) {
-  if (W(a, ATK_KIND) == -1) {
+  if (ACTwordRef(a, ATK_KIND / 4) == -1) {
     ACTdelete(a);
     return;
   }
   if (!ACTisFrozen(a)) {
     stepContacts(a);
-    W(a, ATK_AGE)++;
-    if (W(a, kMode) == 0) {
-      if (W(a, ATK_AGE) >= 21) a->kind |= 0x60000;
-      if (W(a, ATK_AIR) > 1) W(a, kMode) = 1, a->kind &= ~0x60000u;
+    ACTwordRef(a, ATK_AGE / 4)++;
+    if (ACTwordRef(a, kMode / 4) == 0) {
+      if (ACTwordRef(a, ATK_AGE / 4) >= 21) a->kind |= 0x60000;
+      if (ACTwordRef(a, ATK_AIR / 4) > 1) ACTwordRef(a, kMode / 4) = 1, a->kind &= ~0x60000u;
     } else {
       Fixed16 c[3] = {a->pos[0], a->pos[1] + 8 * PX, a->pos[2] - 8 * PX};
       const int32_t box[3] = {15, 15, 32};
@@ -719,7 +716,7 @@ void ATKthrownItemExec(ActRecord* a) {
     if (std::abs(a->vel[0]) < PX) a->vel[0] = 0;
     if (std::abs(a->vel[1]) < PX) a->vel[1] = 0;
   }
-  if (a->vel[2] == 0 && W(a, ATK_AIR) < 2) W(a, kMode) = 0;
+  if (a->vel[2] == 0 && ACTwordRef(a, ATK_AIR / 4) < 2) ACTwordRef(a, kMode / 4) = 0;
   shadow(a, 1);
   a->contact = 0;
 }
@@ -736,7 +733,7 @@ ActRecord* ATKchargeBurst() {
   a->scaleX = a->scaleY = PX;
   a->blend = 255;
   a->size[0] = a->size[1] = 0, a->size[2] = 64;
-  W(a, ATK_TIMER) = 20;
+  ACTwordRef(a, ATK_TIMER / 4) = 20;
   return a;
 }
 
@@ -750,7 +747,7 @@ void ATKchargeBurstExec(ActRecord* a) {
   a->chr = 0x220018 + e;
   if (ActRecord* o = ATKowner(a)) a->pos[0] = o->pos[0], a->pos[1] = o->pos[1] + 48 * PX, a->pos[2] = o->pos[2] + 48 * PX;
   a->size[0] = a->size[1] = a->size[2] = 48;
-  int32_t t = --W(a, ATK_TIMER);
+  int32_t t = --ACTwordRef(a, ATK_TIMER / 4);
   if (t < 18) a->blend = a->blend * 80 / 100;
   if (t <= 0) {
     ACTdelete(a);

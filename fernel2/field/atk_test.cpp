@@ -19,7 +19,6 @@
 namespace {
 
 using efftest::PX;
-using efftest::W;
 
 struct Blow {
   int32_t power;
@@ -66,8 +65,8 @@ struct Atk : efftest::Effects {
   ActRecord* start(ActRecord* a, int kind, const ItemRecord* r, int delay = 0) {
     a->parent = ACTaddr(owner);
     ATKsetRecord(a, r);
-    W(a, ATK_KIND) = kind;
-    W(a, ATK_DELAY) = delay;
+    ACTwordRef(a, ATK_KIND / 4) = kind;
+    ACTwordRef(a, ATK_DELAY / 4) = delay;
     return a;
   }
   void step(int n = 1) {
@@ -79,7 +78,7 @@ struct Atk : efftest::Effects {
 };
 
 TEST_F(Atk, AFirstSwingHitsOnceInItsWindowAndWearsTheWeapon) {
-  W(owner, PLY_FACING) = 1;
+  ACTwordRef(owner, PLY_FACING / 4) = 1;
   ItemRecord* r = weapon(100);
   target(124 * PX, 200 * PX);
   ActRecord* s = start(ATKcomboStrike(), 0, r, 3);
@@ -119,7 +118,7 @@ TEST_F(Atk, KindsMultiplyThePowerTruncatingEachStep) {
     for (uint32_t seed = 1; seed <= 8; seed++) {
       blows.clear();
       UTLsrand(seed);
-      W(owner, PLY_FACING) = 2;
+      ACTwordRef(owner, PLY_FACING / 4) = 2;
       ActRecord* t = target(100 * PX, 240 * PX);
       ItemRecord* r = weapon(c.at);
       start(c.heavy ? ATKheavyStrike() : ATKcomboStrike(), c.kind, r);
@@ -132,13 +131,13 @@ TEST_F(Atk, KindsMultiplyThePowerTruncatingEachStep) {
         EXPECT_TRUE(c.allowed.count(blows[0].power)) << c.name << " " << blows[0].power;
       }
       EXPECT_EQ(blows[0].extra, c.extra) << c.name;
-      EXPECT_EQ(W(t, 516), c.kind == 4 ? 6 : c.kind == 10 ? 8 : 4) << c.name;
+      EXPECT_EQ(ACTwordRef(t, 516 / 4), c.kind == 4 ? 6 : c.kind == 10 ? 8 : 4) << c.name;
       ACTdelete(t);
     }
 }
 
 TEST_F(Atk, ElementsStrikeAgainAndSharpWeaponsIgnoreDefence) {
-  W(owner, PLY_FACING) = 1;
+  ACTwordRef(owner, PLY_FACING / 4) = 1;
   target(124 * PX, 200 * PX);
   start(ATKcomboStrike(), 0, weapon(50, 100, 0x1F, 1));
   step(20);
@@ -151,20 +150,20 @@ TEST_F(Atk, ElementsStrikeAgainAndSharpWeaponsIgnoreDefence) {
 }
 
 TEST_F(Atk, SolidTargetsReboundTheStrikeAndSwingsLunge) {
-  W(owner, PLY_FACING) = 1;
+  ACTwordRef(owner, PLY_FACING / 4) = 1;
   start(ATKcomboStrike(), 0, weapon(50));
   step(1);
-  EXPECT_EQ(W(owner, PLY_KNOCK), 3 * PX);  // the lunge in the open
-  W(owner, PLY_KNOCK) = 0;
+  EXPECT_EQ(ACTwordRef(owner, PLY_KNOCK / 4), 3 * PX);  // the lunge in the open
+  ACTwordRef(owner, PLY_KNOCK / 4) = 0;
   ActRecord* wall = target(124 * PX, 200 * PX, 0, nullptr);
   start(ATKcomboStrike(), 4, weapon(50));
   step(1);
-  EXPECT_EQ(W(owner, PLY_KNOCK), -8 * PX);
+  EXPECT_EQ(ACTwordRef(owner, PLY_KNOCK / 4), -8 * PX);
   EXPECT_TRUE(wall->contact & 0x2000000);
 }
 
 TEST_F(Atk, AHandlerThatDeletesItsTargetIsNotWrittenAfter) {
-  W(owner, PLY_FACING) = 1;
+  ACTwordRef(owner, PLY_FACING / 4) = 1;
   target(124 * PX, 200 * PX, 0, dieAndDrop);
   start(ATKcomboStrike(), 0, weapon(50, 100, 0x1F));
   step(20);
@@ -175,26 +174,26 @@ TEST_F(Atk, AHandlerThatDeletesItsTargetIsNotWrittenAfter) {
 }
 
 TEST_F(Atk, TheGuardBashesWhileTheOwnerLunges) {
-  W(owner, PLY_FACING) = 1;
-  W(owner, PLY_STATE) = int32_t(PLY_LUNGE);
+  ACTwordRef(owner, PLY_FACING / 4) = 1;
+  ACTwordRef(owner, PLY_STATE / 4) = int32_t(PLY_LUNGE);
   target(112 * PX, 200 * PX);
   ActRecord* g = start(ATKguard(), 0, nullptr);
   step(1);
   ASSERT_EQ(blows.size(), 1u);
   EXPECT_EQ(blows[0].power, 8);
   EXPECT_EQ(blows[0].bits, 0x2100000u);
-  EXPECT_EQ(W(owner, PLY_KNOCK), -6 * PX);
+  EXPECT_EQ(ACTwordRef(owner, PLY_KNOCK / 4), -6 * PX);
   EXPECT_EQ(g->chr, 0x210013u);
   step(1);
   EXPECT_FALSE(ACTisLive(g));
 }
 
 TEST_F(Atk, MissilesFlyStickAndHit) {
-  W(owner, PLY_FACING) = 1;
+  ACTwordRef(owner, PLY_FACING / 4) = 1;
   ActRecord* m = start(ATKarrow(), 0, weapon(40));
   step(3);
   EXPECT_EQ(m->pos[0], (100 + 16 + 36) * PX);
-  W(m, ATK_AGE) = 59;
+  ACTwordRef(m, ATK_AGE / 4) = 59;
   step(1);
   EXPECT_FALSE(ACTisLive(m));  // freed once its age exceeds 59
 
@@ -202,8 +201,8 @@ TEST_F(Atk, MissilesFlyStickAndHit) {
   ActRecord* s = start(ATKarrow(), 0, weapon(40));
   step(1);
   int n = 1;
-  while (W(s, ATK_KIND) == 0 && n < 10) step(1), n++;
-  EXPECT_EQ(W(s, ATK_KIND), 1);
+  while (ACTwordRef(s, ATK_KIND / 4) == 0 && n < 10) step(1), n++;
+  EXPECT_EQ(ACTwordRef(s, ATK_KIND / 4), 1);
   EXPECT_EQ(lifeOf(s), 30);
 
   owner->pos[0] = 100 * PX;
@@ -212,7 +211,7 @@ TEST_F(Atk, MissilesFlyStickAndHit) {
   step(4);
   ASSERT_EQ(blows.size(), 1u);
   EXPECT_EQ(blows[0].bits, 0x2000080u);
-  EXPECT_EQ(W(h, ATK_KIND), 1);
+  EXPECT_EQ(ACTwordRef(h, ATK_KIND / 4), 1);
 }
 
 TEST_F(Atk, BombsLandOrWaitTheirFuseThenBlast) {
@@ -250,7 +249,7 @@ TEST_F(Atk, BombsLandOrWaitTheirFuseThenBlast) {
 }
 
 TEST_F(Atk, SmashThrownItemAndChargeBurst) {
-  W(owner, PLY_FACING) = 1;
+  ACTwordRef(owner, PLY_FACING / 4) = 1;
   ActRecord* first = target(132 * PX, 200 * PX);
   start(ATKsmash(), 0, weapon(40));
   step(20);
@@ -263,7 +262,7 @@ TEST_F(Atk, SmashThrownItemAndChargeBurst) {
   EXPECT_EQ(item->kind & 0x60000, 0u);
   step(1);
   EXPECT_EQ(item->kind & 0x60000, 0x60000u);
-  W(item, ATK_KIND) = -1;
+  ACTwordRef(item, ATK_KIND / 4) = -1;
   step(1);
   EXPECT_FALSE(ACTisLive(item));
 
@@ -291,7 +290,7 @@ TEST_F(BombCommand, PlacesABombOfItsOwnRecordLinkedBothWays) {
   EXPECT_EQ(b->exec, SPCfuncId(ATKbombExec));
   EXPECT_EQ(b->linked, ACTaddr(r));
   EXPECT_EQ(b->vel[2], 2 * PX);
-  EXPECT_EQ(W(b, ATK_KIND), 0);
+  EXPECT_EQ(ACTwordRef(b, ATK_KIND / 4), 0);
   ItemRecord* rec = ATKrecord(b);
   ASSERT_EQ(rec, reinterpret_cast<ItemRecord*>(b->stats));
   EXPECT_EQ(rec->code, 0x802u);

@@ -15,7 +15,6 @@ constexpr Fixed16 PX = 0x10000;
 constexpr uint32_t MAGIC = 37u << 16;
 constexpr int kUnit[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
 
-int32_t& W(ActRecord* a, int byteOffset) { return reinterpret_cast<int32_t*>(a)[byteOffset / 4]; }
 uint32_t dirBit(int facing) { return 0x1000000u << (facing & 3); }
 
 constexpr uint32_t kBolt[] = {MAGIC | 24, 2, MAGIC | 25, 2, MAGIC | 26, 2, MAGIC | 25, 2, 0xFFFF, 0};
@@ -44,7 +43,7 @@ ActRecord* shot(void (*exec)(ActRecord*), int list, int facing, bool drawn) {
   a->attr = 0x4030012;
   a->scaleX = a->scaleY = PX;
   a->blend = 255;
-  W(a, ATK_FACING) = facing & 3;
+  ACTwordRef(a, ATK_FACING / 4) = facing & 3;
   return a;
 }
 
@@ -89,7 +88,7 @@ ActRecord* ATKflameBolt(int facing) {
   a->size[0] = a->size[1] = 14, a->size[2] = 28;
   a->vel[0] = kUnit[facing & 3][0] * 8 * PX, a->vel[1] = kUnit[facing & 3][1] * 8 * PX, a->vel[2] = 0;
   a->draw = SPCfuncId(ACTdrawAdd);
-  W(a, ATK_TIMER) = 10;
+  ACTwordRef(a, ATK_TIMER / 4) = 10;
   return a;
 }
 
@@ -98,26 +97,26 @@ void ATKflameBoltExec(ActRecord* a) {
     a->contact = 0;
     return;
   }
-  if (W(a, ATK_DELAY) > 0) {
+  if (ACTwordRef(a, ATK_DELAY / 4) > 0) {
     a->flags &= ~ACT_DRAWN;
-    if (--W(a, ATK_DELAY) > 0) {
+    if (--ACTwordRef(a, ATK_DELAY / 4) > 0) {
       if (ActRecord* o = ATKowner(a)) a->pos[0] = o->pos[0], a->pos[1] = o->pos[1], a->pos[2] = o->pos[2] + 32 * PX;
       return;
     }
   }
   a->flags |= ACT_DRAWN;
   ACTanimateChr(a, kBolt, sizeof kBolt / 4);
-  if (W(a, ATK_AGE) == 0) SFXplaySE(8);
-  W(a, ATK_TIMER)++;
+  if (ACTwordRef(a, ATK_AGE / 4) == 0) SFXplaySE(8);
+  ACTwordRef(a, ATK_TIMER / 4)++;
   stepContacts(a);
-  int32_t age = ++W(a, ATK_AGE);
-  if (W(a, ATK_KIND) == 3) {
+  int32_t age = ++ACTwordRef(a, ATK_AGE / 4);
+  if (ACTwordRef(a, ATK_KIND / 4) == 3) {
     ACTdelete(a);
     return;
   }
-  if (W(a, ATK_KIND) == 2) {
+  if (ACTwordRef(a, ATK_KIND / 4) == 2) {
     Fixed16 next[3] = {a->pos[0] + a->vel[0], a->pos[1] + a->vel[1], a->pos[2]};
-    if (MAPgroundUnder(next, a->size, a) >= a->pos[2]) W(a, ATK_KIND) = 3, W(a, ATK_TIMER) = 30;
+    if (MAPgroundUnder(next, a->size, a) >= a->pos[2]) ACTwordRef(a, ATK_KIND / 4) = 3, ACTwordRef(a, ATK_TIMER / 4) = 30;
     if (age & 1) {
       if (ActRecord* t = shot(ATKboltTrailExec, 5, 0, true)) {
         t->attr = 0x4070012;
@@ -135,8 +134,8 @@ void ATKflameBoltExec(ActRecord* a) {
     }
   }
   for (int k = 0; k < 3; k++) a->pos[k] += a->vel[k];
-  uint32_t dir = dirBit(W(a, ATK_FACING));
-  if (blast(a, a->pos, a->size, 0x1000, dir | 0x1000, dir | 0x1000, false, 1, false)) W(a, ATK_KIND) = 3;
+  uint32_t dir = dirBit(ACTwordRef(a, ATK_FACING / 4));
+  if (blast(a, a->pos, a->size, 0x1000, dir | 0x1000, dir | 0x1000, false, 1, false)) ACTwordRef(a, ATK_KIND / 4) = 3;
 }
 
 void ATKboltTrailExec(ActRecord* a) {
@@ -164,24 +163,24 @@ void ATKiceSprayExec(ActRecord* a) {
   }
   // The emitter itself is never shown: its cel would be the text surface's.
   a->flags &= ~ACT_DRAWN;
-  if (W(a, ATK_DELAY) > 0 && --W(a, ATK_DELAY) > 0) return;
+  if (ACTwordRef(a, ATK_DELAY / 4) > 0 && --ACTwordRef(a, ATK_DELAY / 4) > 0) return;
   ActRecord* o = ATKowner(a);
   if (o) {
     a->pos[0] = o->pos[0], a->pos[1] = o->pos[1], a->pos[2] = o->pos[2] + 32 * PX;
-    W(a, ATK_FACING) = W(o, ATK_FACING) & 3;
+    ACTwordRef(a, ATK_FACING / 4) = ACTwordRef(o, ATK_FACING / 4) & 3;
   }
-  W(a, ATK_TIMER)++;
+  ACTwordRef(a, ATK_TIMER / 4)++;
   stepContacts(a);
-  int32_t age = ++W(a, ATK_AGE);
+  int32_t age = ++ACTwordRef(a, ATK_AGE / 4);
   if (age < 12) {
-    int f = W(a, ATK_FACING) & 3;
+    int f = ACTwordRef(a, ATK_FACING / 4) & 3;
     if (ActRecord* p = ATKiceParticle(f)) {
       for (int k = 0; k < 3; k++) p->pos[k] = a->pos[k] + (int32_t(UTLrand(256)) - 32) * (PX / 64);
       Fixed16 along = 7 * PX + Fixed16(UTLrand(65536));
       for (int k = 0; k < 2; k++) p->vel[k] = kUnit[f][k] * along;
       for (int k = 0; k < 2; k++) p->vel[k] += Fixed16(2 * int32_t(UTLrand(65536)) - 65536);
-      W(p, ATK_TIMER) = 30 + int32_t(UTLrand(5));
-      W(p, ATK_RECORD) = W(a, ATK_RECORD);
+      ACTwordRef(p, ATK_TIMER / 4) = 30 + int32_t(UTLrand(5));
+      ACTwordRef(p, ATK_RECORD / 4) = ACTwordRef(a, ATK_RECORD / 4);
     }
   }
   if (age >= 15) ACTdelete(a);
@@ -199,12 +198,12 @@ void ATKiceParticleExec(ActRecord* a) {
   if (ACTisFrozen(a)) return;
   for (int k = 0; k < 3; k++) a->pos[k] += a->vel[k];
   for (int k = 0; k < 3; k++) a->vel[k] = Fixed16(int64_t(a->vel[k]) * 102 / 100);
-  W(a, ATK_AGE)++;
-  if (W(a, ATK_TIMER) > 0 && --W(a, ATK_TIMER) == 0) {
+  ACTwordRef(a, ATK_AGE / 4)++;
+  if (ACTwordRef(a, ATK_TIMER / 4) > 0 && --ACTwordRef(a, ATK_TIMER / 4) == 0) {
     ACTdelete(a);
     return;
   }
-  uint32_t dir = dirBit(W(a, ATK_FACING));
+  uint32_t dir = dirBit(ACTwordRef(a, ATK_FACING / 4));
   if (blast(a, a->pos, a->size, 0x2000, dir | 0x2000, dir | 0x2000, true, 1, false)) {
     ACTdelete(a);
     return;
@@ -220,7 +219,7 @@ void ATKiceParticleExec(ActRecord* a) {
 ActRecord* ATKthunderBeam(int facing) {
   ActRecord* a = shot(ATKthunderBeamExec, 4, facing, false);
   if (!a) return nullptr;
-  W(a, ATK_TIMER) = 10;
+  ACTwordRef(a, ATK_TIMER / 4) = 10;
   return a;
 }
 
@@ -232,9 +231,9 @@ void ATKthunderBeamExec(ActRecord* a) {
   }
   ActRecord* o = ATKowner(a);
   if (o) a->pos[0] = o->pos[0], a->pos[1] = o->pos[1], a->pos[2] = o->pos[2] + 16 * PX;
-  int f = W(a, ATK_FACING) & 3;
+  int f = ACTwordRef(a, ATK_FACING / 4) & 3;
   Fixed16 height = (o ? o->pos[2] : a->pos[2]) + 32 * PX;
-  uint32_t ownerDir = dirBit(o ? W(o, ATK_FACING) : f);
+  uint32_t ownerDir = dirBit(o ? ACTwordRef(o, ATK_FACING / 4) : f);
   const int32_t box[3] = {15, 15, 32};
   bool hit = false;
   for (int i = 1; i <= 19; i++) {
@@ -242,8 +241,8 @@ void ATKthunderBeamExec(ActRecord* a) {
     if (ActRecord* s = shot(ATKbeamSegmentExec, 5, f, true)) {
       s->draw = SPCfuncId(ACTdrawAdd);
       for (int k = 0; k < 3; k++) s->pos[k] = p[k];
-      W(s, ATK_KIND) = ((i - 1) & 1) + (f & 1) * 2;
-      ACTanimateChr(s, kSegment[W(s, ATK_KIND)], kSegmentWords);
+      ACTwordRef(s, ATK_KIND / 4) = ((i - 1) & 1) + (f & 1) * 2;
+      ACTanimateChr(s, kSegment[ACTwordRef(s, ATK_KIND / 4)], kSegmentWords);
     }
     if (!hit) hit = blast(a, p, box, 0x4000, ownerDir, 0x4000, false, 0, true);
     if (MAPgroundUnder(p, box, a) > p[2]) break;
@@ -253,5 +252,5 @@ void ATKthunderBeamExec(ActRecord* a) {
 
 void ATKbeamSegmentExec(ActRecord* a) {
   a->blend -= a->blend / 10;
-  if (ends(a, kSegment[W(a, ATK_KIND) & 3], kSegmentWords)) ACTdelete(a);
+  if (ends(a, kSegment[ACTwordRef(a, ATK_KIND / 4) & 3], kSegmentWords)) ACTdelete(a);
 }

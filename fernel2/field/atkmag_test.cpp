@@ -14,7 +14,6 @@
 namespace {
 
 using efftest::PX;
-using efftest::W;
 
 std::vector<uint32_t> hits;
 void recordHit(ActRecord* t) { hits.push_back(uint32_t(t->result)); }
@@ -42,8 +41,8 @@ struct Shots : efftest::Effects {
   ActRecord* fire(ActRecord* a, int delay = 0, int state = 0) {
     a->parent = ACTaddr(owner);
     ATKsetRecord(a, spell);
-    W(a, ATK_DELAY) = delay;
-    W(a, ATK_KIND) = state;
+    ACTwordRef(a, ATK_DELAY / 4) = delay;
+    ACTwordRef(a, ATK_KIND / 4) = state;
     a->pos[0] = owner->pos[0], a->pos[1] = owner->pos[1], a->pos[2] = owner->pos[2] + 32 * PX;
     return a;
   }
@@ -92,7 +91,7 @@ TEST_F(Shots, IceParticlesAccelerate) {
   ActRecord* p = ATKiceParticle(1);
   p->pos[0] = 0, p->pos[1] = 300 * PX, p->pos[2] = 40 * PX;
   p->vel[0] = Fixed16(7.5 * PX);
-  W(p, ATK_TIMER) = 40;
+  ACTwordRef(p, ATK_TIMER / 4) = 40;
   for (int i = 0; i < 30; i++) ATKiceParticleExec(p);
   EXPECT_NEAR(p->vel[0] / double(PX), 13.5, 0.2);
 
@@ -117,7 +116,7 @@ TEST_F(Shots, TheBeamHitsAtItsFirstFindAndShowsNineteenSegments) {
   for (int y = 0; y < 30; y++) l.cells[size_t(y) * 40 + 10] = MAPWcell(4);
   fieldtest::loadMap(sb, l);
   owner->pos[1] = 100 * PX;
-  W(owner, ATK_FACING) = 2;
+  ACTwordRef(owner, ATK_FACING / 4) = 2;
   target(100 * PX, 164 * PX, 32 * PX);
   target(100 * PX, 164 * PX, 40 * PX);
   target(100 * PX, 260 * PX, 32 * PX);

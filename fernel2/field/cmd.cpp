@@ -37,7 +37,7 @@ void loadMapMode(ActRecord* a, int mode) {
   static char names[6][MAP_NAME];
   const char* given[6];
   for (int i = 0; i < 6; i++) {
-    if (!labelText(a, GSQu16(w + 2 + 2 * i), names[i], MAP_NAME)) {
+    if (!labelText(a, LEget16(w + 2 + 2 * i), names[i], MAP_NAME)) {
       // A map with a file unnamed cannot load: the script goes on with the old one.
       GSQexecFault(a, "map label not found", 16);
       return;
@@ -57,11 +57,11 @@ void cLoadMapRedraw(ActRecord* a) { loadMapMode(a, 1); }
 
 // The player at a tile, a height level and a facing, its motion vectors cleared.
 void placeAt(ActRecord* p, const uint8_t* e) {
-  p->pos[0] = Fixed16(uint32_t(GSQu16(e)) << 21);
-  p->pos[1] = Fixed16(uint32_t(GSQu16(e + 2)) << 21);
-  p->pos[2] = Fixed16(uint32_t(GSQu16(e + 4)) << 22);
+  p->pos[0] = Fixed16(uint32_t(LEget16(e)) << 21);
+  p->pos[1] = Fixed16(uint32_t(LEget16(e + 2)) << 21);
+  p->pos[2] = Fixed16(uint32_t(LEget16(e + 4)) << 22);
   uint32_t* pw = words(p);
-  pw[74] = GSQu16(e + 6);  // facing
+  pw[74] = LEget16(e + 6);  // facing
   for (int i = 0; i < 3; i++) p->vel[i] = 0, pw[114 + i] = 0;  // velocity, knock-back
   p->pushX = p->pushY = 0, p->w67 = 0;                         // carry
   pw[133] = 0;
@@ -79,7 +79,7 @@ void cPlacePlayerAt(ActRecord* a) {
   if (!w) return;
   ActRecord* p = PLYfind();
   if (p) {
-    uint32_t table = GSQlabel(a, a->slot, GSQu16(w + 2));
+    uint32_t table = GSQlabel(a, a->slot, LEget16(w + 2));
     uint32_t e = uint32_t(GSQgetVar(80));
     const uint8_t* entry = table ? SPCpeek(table + 8 * e, 8) : nullptr;
     if (!entry) {
@@ -112,7 +112,7 @@ void cCamera(ActRecord* a) {
     return;
   }
   uint32_t* cw = words(c);
-  auto s16 = [&](int at) { return int32_t(int16_t(GSQu16(w + at))); };
+  auto s16 = [&](int at) { return int32_t(int16_t(LEget16(w + at))); };
   switch (mode) {
     case 0:
       cw[166] = 0;
@@ -121,7 +121,7 @@ void cCamera(ActRecord* a) {
       break;
     case 1:
       cw[166] = 1;
-      cw[71] = uint32_t(GSQu16(w + 4)) << 16, cw[72] = uint32_t(GSQu16(w + 6)) << 16;
+      cw[71] = uint32_t(LEget16(w + 4)) << 16, cw[72] = uint32_t(LEget16(w + 6)) << 16;
       cw[131] = 0;
       break;
     case 2:
@@ -144,7 +144,7 @@ void cCamera(ActRecord* a) {
       cw[131] = 0;
       break;
     case 5:
-      for (int i = 0; i < 4; i++) cw[31 + i] = uint32_t(GSQu16(w + 4 + 2 * i)) << 21;
+      for (int i = 0; i < 4; i++) cw[31 + i] = uint32_t(LEget16(w + 4 + 2 * i)) << 21;
       break;
   }
   a->pc += size;
@@ -153,7 +153,7 @@ void cCamera(ActRecord* a) {
 void cSetGroundMode(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 4);
   if (!w) return;
-  mapGroundMode = GSQu16(w + 2);
+  mapGroundMode = LEget16(w + 2);
   a->pc += 4;
 }
 

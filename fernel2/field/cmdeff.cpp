@@ -13,10 +13,9 @@ namespace {
 
 constexpr Fixed16 ONE = 0x10000;
 
-int32_t& W(ActRecord* a, int byteOffset) { return reinterpret_cast<int32_t*>(a)[byteOffset / 4]; }
 Fixed16 add(Fixed16 a, int64_t b) { return Fixed16(uint32_t(a) + uint32_t(b)); }
 // An operand as signed 16-bit pixels, in Fixed16.
-Fixed16 px(const uint8_t* w, int at) { return Fixed16(uint32_t(GSQu16(w + at)) << 16); }
+Fixed16 px(const uint8_t* w, int at) { return Fixed16(uint32_t(LEget16(w + at)) << 16); }
 
 // At the running actor: its position plus the operands (h4, h6, h8) in pixels.
 void atActor(const ActRecord* a, const uint8_t* w, ActRecord* e) {
@@ -52,9 +51,9 @@ ActRecord* drift(int kind) {
     e->vel[0] = (r + 128) * 512, e->vel[1] = (r + 128) * 1024;
   }
   e->blend = 0;
-  W(e, 296) = 0;
-  W(e, 432) = Fixed16(uint32_t(mapWidth) << 21);
-  W(e, 436) = Fixed16(uint32_t(mapHeight) << 21);
+  ACTwordRef(e, 296 / 4) = 0;
+  ACTwordRef(e, 432 / 4) = Fixed16(uint32_t(mapWidth) << 21);
+  ACTwordRef(e, 436 / 4) = Fixed16(uint32_t(mapHeight) << 21);
   return e;
 }
 
@@ -68,8 +67,8 @@ ActRecord* once(ActRecord* a, const uint8_t* w, int k) {
       atActor(a, w, e);
       chipVelocity(e);
       e->vel[2] = k == 0 ? rnd(65536) * 4 - 0x10000 : rnd(65536) * 4 + 0x20000;
-      W(e, EFFB_SET) = GSQu16(w + 10);
-      W(e, EFFB_AGE) = rnd(8);
+      ACTwordRef(e, EFFB_SET / 4) = LEget16(w + 10);
+      ACTwordRef(e, EFFB_AGE / 4) = rnd(8);
       return e;
     case 1:
       if (!(e = EFFpuffRise())) return nullptr;
@@ -85,14 +84,14 @@ ActRecord* once(ActRecord* a, const uint8_t* w, int k) {
       if (k == 4) {
         atActor(a, w, e);
       } else {
-        int32_t h4 = GSQu16(w + 4), h6 = GSQu16(w + 6), h8 = GSQu16(w + 8);
+        int32_t h4 = LEget16(w + 4), h6 = LEget16(w + 6), h8 = LEget16(w + 8);
         e->pos[0] = add(a->pos[0], int64_t(rnd(uint32_t(2 * h4)) - h4) * ONE);
         e->pos[1] = add(a->pos[1], int64_t(rnd(uint32_t(2 * h6)) - h6) * ONE);
         e->pos[2] = add(a->pos[2], int64_t(rnd(uint32_t(h8))) * ONE);
       }
       smokeMotion(e);
-      if (k == 7) W(e, EFFB_TIMER) = rnd(8);
-      W(e, 296) = 9;
+      if (k == 7) ACTwordRef(e, EFFB_TIMER / 4) = rnd(8);
+      ACTwordRef(e, 296 / 4) = 9;
       return e;
     case 5:
       if (!(e = EFFdriftGlow())) return nullptr;
@@ -100,8 +99,8 @@ ActRecord* once(ActRecord* a, const uint8_t* w, int k) {
       e->pos[0] = Fixed16(uint32_t(rnd(uint32_t(mapWidth))) << 21);
       e->pos[1] = Fixed16(uint32_t(rnd(uint32_t(mapHeight)) + 256) << 21);
       e->pos[2] = 0x40000000;
-      W(e, 296) = rnd(65536);
-      W(e, 300) = rnd(65536);
+      ACTwordRef(e, 296 / 4) = rnd(65536);
+      ACTwordRef(e, 300 / 4) = rnd(65536);
       return e;
     case 8:
     case 12:
@@ -112,8 +111,8 @@ ActRecord* once(ActRecord* a, const uint8_t* w, int k) {
       e->pos[0] = Fixed16(uint32_t(rnd(uint32_t(mapWidth))) << 21);
       e->pos[1] = Fixed16(uint32_t(rnd(uint32_t(mapHeight))) << 21);
       e->pos[2] = Fixed16(uint32_t(rnd(8) + 16) << 22);
-      W(e, 296) = rnd(65536);
-      W(e, 300) = rnd(65536);
+      ACTwordRef(e, 296 / 4) = rnd(65536);
+      ACTwordRef(e, 300 / 4) = rnd(65536);
       return e;
     case 13:
       // A ring of 29 columns, stopping at the first that cannot be made.
@@ -124,9 +123,9 @@ ActRecord* once(ActRecord* a, const uint8_t* w, int k) {
         s->pos[0] = add(px(w, 4), int64_t(MTHcos(angle)) * 56);
         s->pos[1] = add(px(w, 6), int64_t(MTHsin(angle)) * 56);
         s->pos[2] = px(w, 8);
-        W(s, 300) = i * 4096;
-        W(s, EFFB_TIMER) = 180;
-        W(s, 304) = int32_t(angle);
+        ACTwordRef(s, 300 / 4) = i * 4096;
+        ACTwordRef(s, EFFB_TIMER / 4) = 180;
+        ACTwordRef(s, 304 / 4) = int32_t(angle);
         e = s;
       }
       return e;
@@ -173,6 +172,6 @@ void CMDbanner(ActRecord* a) {
 void CMDemote(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 8);
   if (!w) return;
-  EFFemote(GSQu16(w + 2), GSQu16(w + 4), GSQu16(w + 6), a);
+  EFFemote(LEget16(w + 2), LEget16(w + 4), LEget16(w + 6), a);
   a->pc += 8;
 }

@@ -27,7 +27,6 @@ namespace {
 
 using efftest::list5;
 using efftest::PX;
-using efftest::W;
 constexpr uint32_t kUnlinked = 0x1234;
 
 struct EffCmd : sqtest::Scripts {
@@ -84,8 +83,8 @@ TEST_F(EffCmd, EachEffectKindMakesItsActorsAndLinksTheLastWhereItShould) {
          EXPECT_EQ(e->pos[0], r->pos[0] - 8 * PX);
          EXPECT_EQ(e->pos[1], r->pos[1] + 4 * PX);
          EXPECT_EQ(e->pos[2], r->pos[2] + 2 * PX);
-         EXPECT_EQ(W(e, 668), 2);
-         EXPECT_LT(W(e, 536), 8);
+         EXPECT_EQ(ACTwordRef(e, 668 / 4), 2);
+         EXPECT_LT(ACTwordRef(e, 536 / 4), 8);
          EXPECT_GE(e->vel[0], -128 * 1024);
          EXPECT_LT(e->vel[0], 128 * 1024);
          EXPECT_GE(e->vel[2], -0x10000);
@@ -103,11 +102,11 @@ TEST_F(EffCmd, EachEffectKindMakesItsActorsAndLinksTheLastWhereItShould) {
        [](ActRecord* r, ActRecord* e) {
          EXPECT_EQ(e->chr, 0x250060u);
          EXPECT_EQ(e->pos[0], r->pos[0] - 8 * PX);
-         EXPECT_EQ(W(e, 296), 9);
+         EXPECT_EQ(ACTwordRef(e, 296 / 4), 9);
          EXPECT_GE(e->blend, 192);
          EXPECT_LT(e->blend, 224);
          EXPECT_GE(e->vel[2], 1024 * 64);
-         EXPECT_EQ(W(e, 528), 0);
+         EXPECT_EQ(ACTwordRef(e, 528 / 4), 0);
        }},
       {5, 2, EFFdriftGlowExec, false,
        [](ActRecord*, ActRecord* e) {
@@ -123,15 +122,15 @@ TEST_F(EffCmd, EachEffectKindMakesItsActorsAndLinksTheLastWhereItShould) {
          EXPECT_LE(std::abs(e->pos[1] - r->pos[1]), 4 * PX);
          EXPECT_GE(e->pos[2], r->pos[2]);
          EXPECT_LT(e->pos[2], r->pos[2] + 2 * PX);
-         EXPECT_LT(W(e, 528), 8);
+         EXPECT_LT(ACTwordRef(e, 528 / 4), 8);
        }},
       {8, 2, EFFwrapDriftExec, true,
        [](ActRecord*, ActRecord* e) {
          EXPECT_TRUE(e->chr == 0x100240u || e->chr == 0x100241u);
          EXPECT_EQ(e->vel[0], -PX / 4);
          EXPECT_EQ(e->vel[1], -PX / 2);
-         EXPECT_EQ(W(e, 432), 40 << 21);
-         EXPECT_EQ(W(e, 436), 30 << 21);
+         EXPECT_EQ(ACTwordRef(e, 432 / 4), 40 << 21);
+         EXPECT_EQ(ACTwordRef(e, 436 / 4), 30 << 21);
          EXPECT_EQ(e->draw, SPCfuncId(EFFscrollDraw));
          EXPECT_LT(e->pos[0], 40 * 32 * PX);
        }},
@@ -193,9 +192,9 @@ TEST_F(EffCmd, KindThirteenIsARingOfTwentyNineSwirlColumns) {
     EXPECT_EQ(s->pos[0], 100 * PX + MTHcos(a) * 56);
     EXPECT_EQ(s->pos[1], 200 * PX + MTHsin(a) * 56);
     EXPECT_EQ(s->pos[2], 3 * PX);
-    EXPECT_EQ(W(s, 300), i * 4096);
-    EXPECT_EQ(W(s, 528), 180);
-    EXPECT_EQ(W(s, 304), int32_t(a));
+    EXPECT_EQ(ACTwordRef(s, 300 / 4), i * 4096);
+    EXPECT_EQ(ACTwordRef(s, 528 / 4), 180);
+    EXPECT_EQ(ACTwordRef(s, 304 / 4), int32_t(a));
     EXPECT_EQ(s->scaleX, 0);
   }
   EXPECT_EQ(r->linked, kUnlinked);
@@ -235,8 +234,8 @@ TEST_F(EffCmd, BannerBalloonAndTimerDisplayCommands) {
   EXPECT_EQ(l[0]->scaleX, PX);
   EXPECT_EQ(l[1]->exec, SPCfuncId(EFFemoteExec));
   EXPECT_EQ(l[1]->chr, 0x230093u);
-  EXPECT_EQ(W(l[1], 664), 4);
-  EXPECT_EQ(W(l[1], 528), 60);
+  EXPECT_EQ(ACTwordRef(l[1], 664 / 4), 4);
+  EXPECT_EQ(ACTwordRef(l[1], 528 / 4), 60);
   EXPECT_EQ(l[1]->parent, ACTaddr(r));
   EXPECT_EQ(l[1]->pos[2], r->pos[2] + 112 * PX);
   EXPECT_EQ(l[2]->exec, SPCfuncId(EFFtimerDisplayExec));

@@ -97,14 +97,14 @@ void CMDtriggerBox(ActRecord* a) {
   if (!w) return;
   ActRecord* p = PLYfind();
   if (actFreezeMask == 0 && p) {
-    int64_t x0 = int64_t(GSQu16(w + 2)) << 21, y0 = int64_t(GSQu16(w + 4)) << 21, z0 = int64_t(GSQu16(w + 6)) << 22;
-    int64_t bw = int64_t(GSQu16(w + 8)) << 21, bd = int64_t(GSQu16(w + 10)) << 21;
+    int64_t x0 = int64_t(LEget16(w + 2)) << 21, y0 = int64_t(LEget16(w + 4)) << 21, z0 = int64_t(LEget16(w + 6)) << 22;
+    int64_t bw = int64_t(LEget16(w + 8)) << 21, bd = int64_t(LEget16(w + 10)) << 21;
     int64_t hw = int64_t(p->size[0]) << 16, hd = int64_t(p->size[1]) << 16, h = int64_t(p->size[2]) << 16;
     int64_t x = p->pos[0], y = p->pos[1], z = p->pos[2];
     bool inside = std::llabs(x - x0 - bw / 2) < hw + bw / 2 && std::llabs(y + hd - y0 - bd / 2) < hd + bd / 2 &&
                   std::llabs(z + h / 2 - z0) <= h / 2;
     if (inside) {
-      uint32_t to = GSQlabel(a, a->slot, GSQu16(w + 12));
+      uint32_t to = GSQlabel(a, a->slot, LEget16(w + 12));
       if (!to) return GSQexecFault(a, "trigger label not found", 16);
       a->pc = to;
       word(p, PLY_MENU_COOL / 4) = 5;
@@ -127,7 +127,7 @@ void CMDclearObjects(ActRecord* a) {
 void CMDclearMapVars(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 4);
   if (!w) return;
-  uint16_t op = GSQu16(w + 2);
+  uint16_t op = LEget16(w + 2);
   if (op <= 1) {
     int from = op == 0 ? 896 : 768;
     for (int i = from; i < from + 128; i++) GSQsetVar(uint32_t(i), 0);
@@ -146,7 +146,7 @@ void CMDchangeScript(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 4);
   if (!w) return;
   char name[kScriptName + 1];
-  if (!CMDlabelText(a, GSQu16(w + 2), name, kScriptName)) return GSQexecFault(a, "script label not found", 4);
+  if (!CMDlabelText(a, LEget16(w + 2), name, kScriptName)) return GSQexecFault(a, "script label not found", 4);
   bool self = inLists3to5(a);
   int slot = a->slot;
   ACTfreeLists(3, 6);
@@ -162,7 +162,7 @@ void CMDchangeScript(ActRecord* a) {
 void CMDsetBgMode(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 4);
   if (!w) return;
-  scrBackMode = GSQu16(w + 2);
+  scrBackMode = LEget16(w + 2);
   scrShakeX = scrShakeY = 0;
   a->pc += 4;
 }
@@ -171,10 +171,10 @@ void CMDspawnSlot(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 8);
   if (!w) return;
   uint8_t op = w[2], n = w[3];
-  uint32_t code = GSQu16(w + 4);
+  uint32_t code = LEget16(w + 4);
   if (n < CMD_SPAWN_SLOTS && op == 0 && mapSpawnSlots[n] != code) {
     char name[kSheetName + 1];
-    if (!CMDlabelText(a, GSQu16(w + 6), name, kSheetName)) return GSQexecFault(a, "sheet label not found", 8);
+    if (!CMDlabelText(a, LEget16(w + 6), name, kSheetName)) return GSQexecFault(a, "sheet label not found", 8);
     mapSpawnSlots[n] = code;
     loadSheet(20 + n, name, spawnCels[n]);
   } else if (n < CMD_SPAWN_SLOTS && op == 1) {
@@ -188,7 +188,7 @@ void CMDspriteSet(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 12);
   if (!w) return;
   uint8_t op = w[2], n = w[3];
-  uint32_t code = GSQu16(w + 4);
+  uint32_t code = LEget16(w + 4);
   if (n >= CMD_SPRITE_SETS) {
     a->pc += 12;
     return;
@@ -197,7 +197,7 @@ void CMDspriteSet(ActRecord* a) {
   if (op == 0 && s.code != code) {
     if (!s.cels) return GSQexecFault(a, "sprite set without a cel buffer", 12);
     char sheet[kSheetName + 1], anim[kSheetName + 1];
-    if (!CMDlabelText(a, GSQu16(w + 6), sheet, kSheetName) || !CMDlabelText(a, GSQu16(w + 8), anim, kSheetName))
+    if (!CMDlabelText(a, LEget16(w + 6), sheet, kSheetName) || !CMDlabelText(a, LEget16(w + 8), anim, kSheetName))
       return GSQexecFault(a, "sheet label not found", 12);
     s.code = code;
     loadSheet(26 + n, sheet, s.cels);
@@ -233,8 +233,8 @@ void CMDsetPalette(ActRecord* a) {
 void CMDcontrolBits(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 8);
   if (!w) return;
-  uint16_t op = GSQu16(w + 2);
-  uint32_t mask = GSQu32(w + 4);
+  uint16_t op = LEget16(w + 2);
+  uint32_t mask = LEget32(w + 4);
   uint32_t bits = uint32_t(GSQgetVar(64));
   if (op == 0) GSQsetVar(64, int32_t(bits | mask));
   if (op == 1) GSQsetVar(64, int32_t(bits & ~mask));
@@ -281,7 +281,7 @@ void CMDmessageWindow(ActRecord* a) {
       }
     }
     win->result = int32_t(ACTaddr(win));
-    win->pc = GSQlabel(a, a->slot, GSQu16(w + 4));
+    win->pc = GSQlabel(a, a->slot, LEget16(w + 4));
     win->slot = a->slot;
   }
   a->pc += 8;
@@ -349,10 +349,10 @@ void CMDsetOwnCell(ActRecord* a) {
 void CMDspawnEnemy(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 12);
   if (!w) return;
-  uint16_t slot = GSQu16(w + 2);
+  uint16_t slot = LEget16(w + 2);
   // One pixel in front of the tile line, so that it sorts before the row it stands on.
-  Fixed16 pos[3] = {Fixed16(uint32_t(GSQu16(w + 4)) << 21), Fixed16((uint32_t(GSQu16(w + 6)) << 21) - 0x10000),
-                    Fixed16(uint32_t(GSQu16(w + 8)) << 21)};
+  Fixed16 pos[3] = {Fixed16(uint32_t(LEget16(w + 4)) << 21), Fixed16((uint32_t(LEget16(w + 6)) << 21) - 0x10000),
+                    Fixed16(uint32_t(LEget16(w + 8)) << 21)};
   ActRecord* e = slot < CMD_SPAWN_SLOTS ? ENMcallSpawn(slot, pos, w[10]) : nullptr;
   if (e) {
     e->scaleX = e->scaleY = 0x10000;

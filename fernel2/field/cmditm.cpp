@@ -48,8 +48,8 @@ ActRecord* CMDdropAt(ActRecord* a, uint32_t code) {
 void CMDshopStock(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 8);
   if (!w) return;
-  uint16_t op = GSQu16(w + 2);
-  uint32_t count = GSQu32(w + 4);
+  uint16_t op = LEget16(w + 2);
+  uint32_t count = LEget32(w + 4);
   if (op == 0) std::memset(stock(0), 0, sizeof(ItemRecord) * CMD_STOCK_RECORDS);
   if (op == 1) {
     // The stock holds 96 records; a roll that never gives a code leaves its record empty.
@@ -82,7 +82,7 @@ void CMDbagFull(ActRecord* a) {
 void CMDitemQuery(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 8);
   if (!w) return;
-  uint32_t code = GSQu32(w + 4);
+  uint32_t code = LEget32(w + 4);
   switch (w[2]) {
     case 0: a->result = ITMequippedSlotOf(code) >= 0; break;
     case 1: a->result = ITMfind32(code) >= 0; break;
@@ -122,7 +122,7 @@ void CMDitemName(ActRecord* a) {
   if (!w) return;
   std::memset(cmdText, 0, sizeof cmdText);
   const uint8_t* rec = heldBytes(a);
-  uint32_t code = GSQu32(rec);
+  uint32_t code = LEget32(rec);
   uint32_t rebuilt = 0x80000000u | uint32_t(rec[6]) << 16 | uint32_t(rec[7]) << 8 | rec[8];
   if (w[2] == 0) ITMgeneratedName((code & 0xFF) == 0xFF ? rebuilt : code, cmdText, sizeof cmdText);
   if (w[2] == 1) ITMgeneratedName(rebuilt, cmdText, sizeof cmdText);
@@ -165,9 +165,9 @@ void CMDdropItems(ActRecord* a) {
 void CMDaddGold(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 8);
   if (!w) return;
-  uint16_t op = GSQu16(w + 2);
+  uint16_t op = LEget16(w + 2);
   if (op > 1) return GSQexecFault(a, "no such gold operation", 8);
-  ITMaddGold(op == 0 ? int32_t(GSQu16(w + 4)) : a->result);
+  ITMaddGold(op == 0 ? int32_t(LEget16(w + 4)) : a->result);
   a->pc += 8;
 }
 
@@ -175,8 +175,8 @@ void CMDsetLinkedItem(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 8);
   if (!w) return;
   ActRecord* l = CMDactor(a->linked);
-  uint16_t field = GSQu16(w + 2);
-  uint32_t v = GSQu32(w + 4);
+  uint16_t field = LEget16(w + 2);
+  uint32_t v = LEget32(w + 4);
   if (l) {
     uint8_t* rec = heldBytes(l);
     // Field -> (byte, width) of the record.

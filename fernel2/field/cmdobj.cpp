@@ -36,7 +36,7 @@ constexpr int MAP_COUNTER_RECORDS = 10;
 
 uint32_t* words(ActRecord* a) { return reinterpret_cast<uint32_t*>(a); }
 uint8_t* bytes(ActRecord* a) { return reinterpret_cast<uint8_t*>(a); }
-int32_t s32(const uint8_t* p) { return int32_t(GSQu32(p)); }
+int32_t s32(const uint8_t* p) { return int32_t(LEget32(p)); }
 
 // The live actor a record word names (a word a script set, or one whose actor is gone).
 ActRecord* live(uint32_t addr) { return CMDactor(addr); }
@@ -57,7 +57,7 @@ void advance(ActRecord* a, uint32_t size) { a->pc += size; }
 // 0xFF, as generated equipment keeps it).
 uint32_t heldCode(ActRecord* p) {
   const uint8_t* b = bytes(p);
-  uint32_t code = GSQu32(b + 628);
+  uint32_t code = LEget32(b + 628);
   return (code & 0xFF) == 0xFF ? uint32_t(b[634]) << 16 | uint32_t(b[635]) << 8 | b[636] : code;
 }
 
@@ -67,7 +67,7 @@ bool passengerMatches(ActRecord* p, int match, uint32_t value) {
     case 0: return (k & 0x0FFFFF00) == (value & 0x0FFFFF00);
     case 1: return (k & 0x0FFF0000) == (value & 0x0FFF0000);
     case 2: return k == 0x60000 && heldCode(p) == (value & 0xFFFFFF);
-    case 3: return (k & 0x0FFF0000) == 0x60000 && (GSQu32(bytes(p) + 628) & 0xFF00) == (value & 0xFF00);
+    case 3: return (k & 0x0FFF0000) == 0x60000 && (LEget32(bytes(p) + 628) & 0xFF00) == (value & 0xFF00);
     default: return false;
   }
 }
@@ -121,7 +121,7 @@ void statWord(ActRecord* a, int at, int width, int set) {
     if (width == 2) p[0] = uint8_t(a->result), p[1] = uint8_t(a->result >> 8);
     else p[0] = uint8_t(a->result);
   } else {
-    a->result = width == 2 ? GSQu16(p) : p[0];
+    a->result = width == 2 ? LEget16(p) : p[0];
   }
 }
 
@@ -144,14 +144,14 @@ void CMDmoveFrames(ActRecord* a) {
     return;
   }
   for (int i = 0; i < 3; i++) a->vel[i] = s32(w + 2 + 4 * i);
-  left = GSQu16(w + 14);
+  left = LEget16(w + 14);
   a->pc += 16;
 }
 
 void CMDtestContact(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 8);
   if (!w) return;
-  uint32_t mask = GSQu32(w + 4);
+  uint32_t mask = LEget32(w + 4);
   if (w[2] == 0) a->result = (a->contactNew & mask) != 0;
   if (w[2] == 1) a->result = (a->contact & mask) != 0;
   advance(a, 8);
@@ -161,7 +161,7 @@ void CMDtestPassenger(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 8);
   if (!w) return;
   int match = w[2], op = w[3];
-  uint32_t value = GSQu32(w + 4);
+  uint32_t value = LEget32(w + 4);
   a->result = 0;
   int32_t y = a->scrY >> 16;
   for (int i = 0; i < MAP_PASSENGERS; i++) {
@@ -216,14 +216,14 @@ void CMDspawnHeroFigure(ActRecord* a) {
     f->kind = 0x200;
     f->vulnMask = 1;
     f->size[0] = f->size[1] = 16, f->size[2] = 64;
-    f->pos[0] = Fixed16(uint32_t(GSQu16(w + 2)) << 21);
-    f->pos[1] = Fixed16((uint32_t(GSQu16(w + 4)) << 21) - 0x10000);
-    f->pos[2] = Fixed16(uint32_t(GSQu16(w + 6)) << 21);
-    words(f)[W_ANIM] = GSQu16(w + 10);
+    f->pos[0] = Fixed16(uint32_t(LEget16(w + 2)) << 21);
+    f->pos[1] = Fixed16((uint32_t(LEget16(w + 4)) << 21) - 0x10000);
+    f->pos[2] = Fixed16(uint32_t(LEget16(w + 6)) << 21);
+    words(f)[W_ANIM] = LEget16(w + 10);
     words(f)[PLY_FACING / 4] = 0;
     words(f)[W_PARAM] = 0;
     f->scaleX = f->scaleY = ONE;
-    f->pc = label(a, GSQu16(w + 12));
+    f->pc = label(a, LEget16(w + 12));
     f->slot = a->slot;
     a->linked = ACTaddr(f);
   }
@@ -292,7 +292,7 @@ void CMDnudgeLinked(ActRecord* a) {
 void CMDsetAnimation(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 4);
   if (!w) return;
-  words(a)[W_ANIM] = GSQu16(w + 2);
+  words(a)[W_ANIM] = LEget16(w + 2);
   a->animCtl = 1;
   advance(a, 4);
 }
@@ -300,7 +300,7 @@ void CMDsetAnimation(ActRecord* a) {
 void CMDwalkTo(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 8);
   if (!w) return;
-  int64_t target[2] = {int64_t(GSQu16(w + 4)) << 16, int64_t(GSQu16(w + 6)) << 16};
+  int64_t target[2] = {int64_t(LEget16(w + 4)) << 16, int64_t(LEget16(w + 6)) << 16};
   int64_t d[2] = {target[0] - a->pos[0], target[1] - a->pos[1]};
   if (std::llabs(d[0]) < ONE && std::llabs(d[1]) < ONE) {
     a->vel[0] = a->vel[1] = 0;
@@ -330,14 +330,14 @@ void CMDprobeGround(ActRecord* a) {
 void CMDwalkerAnimation(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 8);
   if (!w) return;
-  switch (GSQu16(w + 2)) {
+  switch (LEget16(w + 2)) {
     case 0:
       a->animCtl = 1;
       words(a)[W_PARAM] = 0;
       break;
     case 1:
       words(a)[W_PARAM] = 0xFFFFFFFF;
-      a->hitInfo = label(a, GSQu16(w + 4));
+      a->hitInfo = label(a, LEget16(w + 4));
       break;
     default:
       GSQexecFault(a, "no such walker animation op", 8);
@@ -349,8 +349,8 @@ void CMDwalkerAnimation(ActRecord* a) {
 void CMDsetCell(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 12);
   if (!w) return;
-  uint32_t layer = GSQu16(w + 2), col = GSQu16(w + 6), row = GSQu16(w + 8);
-  uint16_t value = GSQu16(w + 4);
+  uint32_t layer = LEget16(w + 2), col = LEget16(w + 6), row = LEget16(w + 8);
+  uint16_t value = LEget16(w + 4);
   if (layer < 4 && mapLayers[layer] && col < uint32_t(mapWidth) && row < uint32_t(mapHeight)) {
     uint8_t* cell = mapLayers[layer] + MAP_HEADER + 2 * (size_t(row) * uint32_t(mapWidth) + col);
     cell[0] = uint8_t(value), cell[1] = uint8_t(value >> 8);
@@ -377,9 +377,9 @@ void CMDflagItem(ActRecord* a) {
       if (flag(FLAG_ITEMS + n)) {
         a->result = 1;
       } else if (ActRecord* f = ITMflagItem(n)) {
-        f->pos[0] = Fixed16((uint32_t(GSQu16(w + 4)) * 32 + 16) << 16);
-        f->pos[1] = Fixed16(uint32_t(GSQu16(w + 6)) << 21);
-        f->pos[2] = Fixed16(uint32_t(GSQu16(w + 8)) << 22);
+        f->pos[0] = Fixed16((uint32_t(LEget16(w + 4)) * 32 + 16) << 16);
+        f->pos[1] = Fixed16(uint32_t(LEget16(w + 6)) << 21);
+        f->pos[2] = Fixed16(uint32_t(LEget16(w + 8)) << 22);
         f->vel[2] = 8 * ONE;
         a->linked = ACTaddr(f);
       }
@@ -440,7 +440,7 @@ void CMDobjectControl(ActRecord* a) {
         words(h)[PLY_LIFTED / 4] = 0;
       }
       break;
-    case 3: a->result = GSQu16(bytes(a) + 638); break;
+    case 3: a->result = LEget16(bytes(a) + 638); break;
     case 4: a->result = int32_t(actFreezeMask); break;
     case 5: {
       int32_t s = GSQgetVar(GV_SPECIAL);
@@ -558,7 +558,7 @@ void CMDcustomSprite(ActRecord* a) {
     case 0: DGLreleaseSurface(41); break;
     case 1: {
       char image[MAP_NAME], cel[MAP_NAME];
-      if (!CMDlabelText(a, GSQu16(w + 4), image, MAP_NAME - 1) || !CMDlabelText(a, GSQu16(w + 6), cel, MAP_NAME - 1)) {
+      if (!CMDlabelText(a, LEget16(w + 4), image, MAP_NAME - 1) || !CMDlabelText(a, LEget16(w + 6), cel, MAP_NAME - 1)) {
         GSQexecFault(a, "sprite sheet label not found", 8);
         return;
       }
@@ -570,7 +570,7 @@ void CMDcustomSprite(ActRecord* a) {
     case 4: {
       ActRecord* t = op == 3 ? a : linkedOf(a);
       if (t) {
-        t->w92 = label(a, GSQu16(w + 4));
+        t->w92 = label(a, LEget16(w + 4));
         t->animCtl = 1;
       }
       break;
@@ -585,7 +585,7 @@ void setLinkedThread(ActRecord* a, bool sub) {
   const uint8_t* w = GSQexecInstr(a, 4);
   if (!w) return;
   if (ActRecord* l = linkedOf(a)) {
-    (sub ? l->subPc : l->pc) = label(a, GSQu16(w + 2));
+    (sub ? l->subPc : l->pc) = label(a, LEget16(w + 2));
     l->slot = a->slot;
   }
   advance(a, 4);

@@ -462,7 +462,7 @@ TEST_F(CmdObj, ObjectControlSubOps) {
       {"objectControl 16 0", 9, 9, [](ActRecord*) { EXPECT_EQ(GSQgetVar(160) | GSQgetVar(161), 0); }},
       {"objectControl 19 0", 9, 9, [](ActRecord*) { EXPECT_EQ(GSQgetVar(161), 3); }},
       {"objectControl 32 0", 9, 0xBEEF, none},
-      {"objectControl 32 1", 0x12345, 0x12345, [](ActRecord* r) { EXPECT_EQ(GSQu16(reinterpret_cast<uint8_t*>(r) + 638), 0x2345); }},
+      {"objectControl 32 1", 0x12345, 0x12345, [](ActRecord* r) { EXPECT_EQ(LEget16(reinterpret_cast<uint8_t*>(r) + 638), 0x2345); }},
       {"objectControl 33 0", 9, 0x40, none},
       {"objectControl 34 1", 0x1FF, 0x1FF, [](ActRecord* r) { EXPECT_EQ(reinterpret_cast<uint8_t*>(r)[641], 0xFF); }},
       {"objectControl 35 0", 9, 0x646, none},
@@ -554,9 +554,9 @@ TEST_F(CmdObj, MapCellsAndTheGroundAhead) {
   for (const Case& c : cases) {
     std::memset(bgGrid, 0, sizeof bgGrid);
     const uint8_t* cell = mapLayers[c.layer] + MAP_HEADER + 2 * (c.row * 10 + c.col);
-    uint16_t old = GSQu16(cell);
+    uint16_t old = LEget16(cell);
     run(std::string("label 0\n") + c.line + "\nop 0x40 3\n");
-    EXPECT_EQ(GSQu16(cell), c.written ? 0x1234 : old) << c.line;
+    EXPECT_EQ(LEget16(cell), c.written ? 0x1234 : old) << c.line;
     if (c.written) std::memcpy(const_cast<uint8_t*>(cell), &old, 2);
     if (c.written && c.layer == 0) {
       // The 48 x 48 rectangle at (64, 32): grid cells 4-7 x 2-5.

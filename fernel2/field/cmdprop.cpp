@@ -12,7 +12,7 @@ namespace {
 
 constexpr Fixed16 PX = 0x10000;
 
-uint32_t h(const uint8_t* w, int at) { return GSQu16(w + at); }
+uint32_t h(const uint8_t* w, int at) { return LEget16(w + at); }
 Fixed16 tile(uint32_t t) { return Fixed16(t << 21); }
 // One pixel in front of the tile line, so that it sorts before the row it stands on.
 Fixed16 tileFront(uint32_t t) { return Fixed16((t << 21) - 0x10000); }
@@ -54,14 +54,14 @@ ActRecord* block(ActRecord* a, ActExecFn exec, uint32_t vulnMask, ChrNo chr) {
                        tileFront(h(w, 4)), level(h(w, 6)), h(w, 10));
   if (o) {
     GMKsetBlockClass(o, kind);
-    GMKw(o, GMK_BLOCK_KIND) = int32_t(kind);
-    GMKw(o, GMK_GRAVITY) = GMK_FALL_STEP;
+    ACTwordRef(o, GMK_BLOCK_KIND / 4) = int32_t(kind);
+    ACTwordRef(o, GMK_GRAVITY / 4) = GMK_FALL_STEP;
   }
   a->pc += 12;
   return o;
 }
 
-ChrNo tileChr(const uint8_t* w) { return GMK_TILE_CHR + GMKtileCel(GSQu16(w + 8)); }
+ChrNo tileChr(const uint8_t* w) { return GMK_TILE_CHR + GMKtileCel(LEget16(w + 8)); }
 const uint8_t* peek(ActRecord* a) { return GSQexecInstr(a, 12); }
 
 }  // namespace
@@ -78,8 +78,8 @@ void CMDspawnStackBlock(ActRecord* a) {
   const uint8_t* w = peek(a);
   if (!w) return;
   if (ActRecord* o = block(a, GMKstackBlock, 0x0F000800, tileChr(w))) {
-    GMKw(o, GMK_BASE) = 0;
-    GMKw(o, GMK_GRAVITY) = 0;  // the stacking block's word 668 keeps a push going
+    ACTwordRef(o, GMK_BASE / 4) = 0;
+    ACTwordRef(o, GMK_GRAVITY / 4) = 0;  // the stacking block's word 668 keeps a push going
   }
 }
 
@@ -99,9 +99,9 @@ void CMDspawnChest(ActRecord* a) {
   ActRecord* o = place(a, GMKchest, {ACT_DRAWN, 0x4030012, GMK_CHEST_CHR, 0x30030000, 15, 15, 32, 0x0F000804},
                        tile(h(w, 2)), tileFront(h(w, 4)), halfLevel(h(w, 6)), h(w, 8));
   if (o) {
-    GMKw(o, GMK_PARAM) = 1;
-    ITMdecode(GSQu32(w + 10), reinterpret_cast<ItemRecord*>(o->stats));
-    GMKw(o, GMK_UPPER_H) = 16;
+    ACTwordRef(o, GMK_PARAM / 4) = 1;
+    ITMdecode(LEget32(w + 10), reinterpret_cast<ItemRecord*>(o->stats));
+    ACTwordRef(o, GMK_UPPER_H / 4) = 16;
   }
   a->pc += 16;
 }
@@ -123,11 +123,11 @@ void CMDspawnCellSwitch(ActRecord* a) {
   ActRecord* o = place(a, GMKcellSwitch, {0, 0x4030012, 0, 0x30000, 16, 16, 32, 0x0F000343},
                        Fixed16(uint32_t(tile(x)) + 16 * PX), tile(y + 1), level(z), h(w, 8));
   if (o) {
-    GMKw(o, GMK_CELL_COL) = int32_t(x);
-    GMKw(o, GMK_CELL_ROW) = int32_t(y - z);
-    GMKw(o, GMK_CELL_LEVEL) = int32_t(z);
-    GMKw(o, GMK_CELL_VALUES) = int32_t(h(w, 10));
-    GMKw(o, GMK_CELL_VALUES + 4) = int32_t(h(w, 12));
+    ACTwordRef(o, GMK_CELL_COL / 4) = int32_t(x);
+    ACTwordRef(o, GMK_CELL_ROW / 4) = int32_t(y - z);
+    ACTwordRef(o, GMK_CELL_LEVEL / 4) = int32_t(z);
+    ACTwordRef(o, GMK_CELL_VALUES / 4) = int32_t(h(w, 10));
+    ACTwordRef(o, GMK_CELL_VALUES / 4 + 1) = int32_t(h(w, 12));
   }
   a->pc += 16;
 }
@@ -149,9 +149,9 @@ void CMDspawnNpc(ActRecord* a) {
                        {ACT_DRAWN | 3u << 16, 0x4030032, (26 + set) << 16, 0x30000200, 16, 16, 80, 0x000F0004},
                        tile(h(w, 2)), tileFront(h(w, 4)), halfLevel(h(w, 6)), h(w, 12));
   if (o) {
-    GMKw(o, GMK_SPRITE_SET) = int32_t(set);
-    GMKw(o, GMK_ANIM) = int32_t(h(w, 10));
-    GMKw(o, GMK_DIR) = 0;
+    ACTwordRef(o, GMK_SPRITE_SET / 4) = int32_t(set);
+    ACTwordRef(o, GMK_ANIM / 4) = int32_t(h(w, 10));
+    ACTwordRef(o, GMK_DIR / 4) = 0;
     GMKnpcAnimate(o);
   }
   a->pc += 16;

@@ -12,7 +12,6 @@
 namespace {
 
 using objtest::PX;
-using objtest::W;
 
 struct CmdProp : objtest::Objects {};
 
@@ -81,7 +80,7 @@ TEST_F(CmdProp, EachSpawnSetsUpItsObject) {
     EXPECT_EQ(o->scaleX, PX) << c.src;
     EXPECT_EQ(o->slot, 0) << c.src;
     EXPECT_EQ(o->pc, GSQlabel(o, 0, 1)) << c.src;
-    for (const Word& w : c.words) EXPECT_EQ(W(o, w.at), w.v) << c.src << " @" << w.at;
+    for (const Word& w : c.words) EXPECT_EQ(ACTwordRef(o, w.at / 4), w.v) << c.src << " @" << w.at;
     if (c.exec == GMKfloorSwitch) { EXPECT_EQ(o->shake[2], -48 * PX); }
     if (c.exec == GMKchest) {
       ItemRecord want{};

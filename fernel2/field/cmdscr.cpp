@@ -45,7 +45,7 @@ void CMDeffect(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 12);
   if (!w) return;
   int kind = w[2], count = w[3];
-  auto h = [&](int at) { return GSQu16(w + at); };
+  auto h = [&](int at) { return LEget16(w + at); };
   switch (kind) {
     case 2:
       for (int i = 0; i < count; i++) SCRshake(h(4), h(6));
@@ -100,7 +100,7 @@ void CMDpauseFrames(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 4);
   if (!w) return;
   // 0 frames act as 1: the timer would count below 0 and never end.
-  uint32_t frames = GSQu16(w + 2) ? GSQu16(w + 2) : 1;
+  uint32_t frames = LEget16(w + 2) ? LEget16(w + 2) : 1;
   if (ActRecord* t = ACTcreate(CMDpauseTimer, 0)) {
     t->flags = ACT_RUNPAUSED;
     words(t)[W_TIMER] = words(t)[W_START] = frames;
@@ -111,7 +111,7 @@ void CMDpauseFrames(ActRecord* a) {
 void CMDwipeControl(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 4);
   if (!w) return;
-  uint16_t op = GSQu16(w + 2);
+  uint16_t op = LEget16(w + 2);
   ActRecord* wp = wipe();
   if (wp && op < 4) {
     static const int32_t counter[4] = {25, 25, 0, 0};
@@ -127,24 +127,24 @@ void CMDwipeControl(ActRecord* a) {
 void CMDtileAnimation(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 4);
   if (!w) return;
-  uint16_t n = GSQu16(w + 2);
+  uint16_t n = LEget16(w + 2);
   if (n >= BG_TILE_ANIMS) {
     for (TileAnim& t : bgTileAnims) t = TileAnim{};
     a->pc += 4;
     return;
   }
   if (!(w = GSQexecInstr(a, 8))) return;
-  if (GSQu16(w + 6) == 0) {
+  if (LEget16(w + 6) == 0) {
     bgTileAnims[n] = TileAnim{};
     a->pc += 8;
     return;
   }
   if (!(w = GSQexecInstr(a, 12))) return;
   TileAnim& t = bgTileAnims[n];
-  t.frameList = GSQlabel(a, a->slot, GSQu16(w + 10));
-  t.tile = GSQu16(w + 4);
-  t.period = GSQu16(w + 6);
-  t.count = GSQu16(w + 8);
+  t.frameList = GSQlabel(a, a->slot, LEget16(w + 10));
+  t.tile = LEget16(w + 4);
+  t.period = LEget16(w + 6);
+  t.count = LEget16(w + 8);
   a->pc += 12;
 }
 

@@ -45,7 +45,7 @@ void CMDsaveLoadMenu(ActRecord* a) {
   if (op > 2) return GSQexecFault(a, "no such menu operation", 8);
   if (op == 1) {
     char name[kLocationBytes] = {};
-    CMDlabelText(a, GSQu16(ins + 4), name, kLocationBytes - 1);
+    CMDlabelText(a, LEget16(ins + 4), name, kLocationBytes - 1);
     std::memcpy(&gsqGame.vars[GV_SAVE_LOCATION], name, kLocationBytes);
   }
   ActRecord* list = op == 0 ? UIloadList() : UIsaveList();
@@ -69,7 +69,7 @@ void CMDsaveLoadMenu(ActRecord* a) {
 void CMDchoice(ActRecord* a) {
   const uint8_t* ins = GSQexecInstr(a, 8);
   if (!ins) return;
-  uint32_t at = GSQlabel(a, a->slot, GSQu16(ins + 2));
+  uint32_t at = GSQlabel(a, a->slot, LEget16(ins + 2));
   ActRecord* list = nullptr;
   if (at && a->slot >= 0 && a->slot < GSQ_SLOTS) {
     // The text is read inside its slot's file only.
@@ -80,7 +80,7 @@ void CMDchoice(ActRecord* a) {
   if (list) {
     list->parent = ACTaddr(a);
     list->result = -1;
-    word(list, UI_BITS / 4) = GSQu16(ins + 4);
+    word(list, UI_BITS / 4) = LEget16(ins + 4);
     a->result = int32_t(ACTaddr(list));
     a->hitInfo = 0xFFFFFFFF;
   } else {
@@ -96,7 +96,7 @@ void CMDshopWindow(ActRecord* a) {
   uint8_t mode = ins[2];
   if (mode <= 2) {
     ActRecord* g = mode == 0 ? UIstorage() : mode == 1 ? UItrade() : UIrepair();
-    ActRecord* s = GSQcreateTask(a->slot, GSQu16(ins + 4), 5);
+    ActRecord* s = GSQcreateTask(a->slot, LEget16(ins + 4), 5);
     if (s) {
       s->linked = g ? ACTaddr(g) : 0;
       s->parent = ACTaddr(a);

@@ -23,9 +23,6 @@ constexpr uint32_t GROUP8 = ACT_DRAWN | 0x80000;
 // Sheets by surface.
 constexpr ChrNo EQUIP = 33 << 16, EFFECT = 36 << 16, MAGIC = 37 << 16, PARTICLE = 39 << 16, GIMMICK = 56 << 16;
 
-int32_t& W(ActRecord* a, int byteOffset) { return reinterpret_cast<int32_t*>(a)[byteOffset / 4]; }
-int32_t W(const ActRecord* a, int byteOffset) { return reinterpret_cast<const int32_t*>(a)[byteOffset / 4]; }
-
 // Products of script-set speeds and scales go through 64 bits; results wrap as words.
 Fixed16 mulDiv(int64_t v, int64_t m, int64_t d) { return Fixed16(uint32_t(int64_t(v * m / d))); }
 Fixed16 add(Fixed16 a, int64_t b) { return Fixed16(uint32_t(a) + uint32_t(b)); }
@@ -45,14 +42,14 @@ void scaleBy(ActRecord* a, int m, int d) {
   a->scaleX = mulDiv(a->scaleX, m, d);
   a->scaleY = mulDiv(a->scaleY, m, d);
 }
-int32_t age(ActRecord* a) { return ++W(a, EFFB_AGE); }
+int32_t age(ActRecord* a) { return ++ACTwordRef(a, EFFB_AGE / 4); }
 bool plain() { return gmEffectsLevel < 2; }
 
 // The start delay in word `at`: hidden while it counts down.
 bool waiting(ActRecord* a, int at = EFFB_TIMER) {
-  if (W(a, at) > 0) {
+  if (ACTwordRef(a, at / 4) > 0) {
     a->flags &= ~DRAWN;
-    W(a, at)--;
+    ACTwordRef(a, at / 4)--;
     return true;
   }
   a->flags |= DRAWN;
@@ -61,7 +58,7 @@ bool waiting(ActRecord* a, int at = EFFB_TIMER) {
 
 // The frames left in word `at` count down; true once they are over (the record deleted).
 bool expired(ActRecord* a, int at = EFFB_TIMER) {
-  if (--W(a, at) > 0) return false;
+  if (--ACTwordRef(a, at / 4) > 0) return false;
   ACTdelete(a);
   return true;
 }
@@ -133,10 +130,10 @@ void bounce(ActRecord* a) {
 // Frames at rest (vz 0; any motion starts the count again); true at 120.
 bool rested(ActRecord* a) {
   if (a->vel[2] != 0) {
-    W(a, EFFB_REST) = 0;
+    ACTwordRef(a, EFFB_REST / 4) = 0;
     return false;
   }
-  return ++W(a, EFFB_REST) >= 120;
+  return ++ACTwordRef(a, EFFB_REST / 4) >= 120;
 }
 ActRecord* particleAt(const ActRecord* a) {
   ActRecord* p = EFFbounceParticle();
@@ -172,7 +169,7 @@ void tumble(ActRecord* a) {
 void fragmentStep(ActRecord* a, const Anim& set) {
   if (waiting(a, EFFB_AGE)) return;
   if (expired(a)) return;
-  int32_t t = W(a, EFFB_TIMER);
+  int32_t t = ACTwordRef(a, EFFB_TIMER / 4);
   if (t < 14 && (t & 1)) a->flags &= ~DRAWN;
   loop(a, set);
   tumble(a);
@@ -250,7 +247,7 @@ ActRecord* EFFmake(int m) {
   setDraw(a, e.plainBelow2 && plain() ? EFF_DRAW_PLAIN : e.draw);
   a->blend = e.blend;
   for (int i = 0; i < 3; i++) a->size[i] = e.box[i];
-  W(a, EFFB_TIMER) = e.timer;
+  ACTwordRef(a, EFFB_TIMER / 4) = e.timer;
   return a;
 }
 
@@ -265,15 +262,15 @@ void EFFexpire(ActRecord* a) {
 ActRecord* EFFdelayedSound(uint32_t id, int32_t frames) {
   ActRecord* a = UTLtrace("EFFdelayedSound", EFFmake(EFF_DELAYED_SOUND), {int32_t(id), frames});
   if (!a) return nullptr;
-  W(a, EFFB_ARG) = int32_t(id);
-  W(a, EFFB_TIMER) = frames;
+  ACTwordRef(a, EFFB_ARG / 4) = int32_t(id);
+  ACTwordRef(a, EFFB_TIMER / 4) = frames;
   return a;
 }
 
 void EFFdelayedSoundExec(ActRecord* a) {
   // 0 and 1 both play on the first frame.
-  if (--W(a, EFFB_TIMER) > 0) return;
-  SFXplaySE(uint32_t(W(a, EFFB_ARG)));
+  if (--ACTwordRef(a, EFFB_TIMER / 4) > 0) return;
+  SFXplaySE(uint32_t(ACTwordRef(a, EFFB_ARG / 4)));
   ACTdelete(a);
 }
 
@@ -295,7 +292,7 @@ ActRecord* EFFsparkle() { return UTLtrace("EFFsparkle", EFFmake(EFF_SPARKLE)); }
 void EFFsparkleExec(ActRecord* a) {
   static const uint32_t kCels[4] = {0x78, 0x77, 0x76, 0x75}, kFrames[4] = {2, 2, 2, 180};
   static const Anim kAnim = list(kCels, kFrames, 4);
-  int32_t t = ++W(a, EFFB_TIMER);
+  int32_t t = ++ACTwordRef(a, EFFB_TIMER / 4);
   a->flags |= DRAWN;
   if (t > 16) a->blend = a->blend > 4 ? a->blend - 4 : 0;
   loop(a, kAnim);
@@ -312,7 +309,7 @@ void EFFscreenDriftExec(ActRecord* a) {
   if (ACTisFrozen(a)) return;
   a->scrX = add(a->scrX, a->vel[0]);
   a->scrY = add(a->scrY, a->vel[1]);
-  if (--W(a, EFFB_TIMER) <= 0) ACTdelete(a);
+  if (--ACTwordRef(a, EFFB_TIMER / 4) <= 0) ACTdelete(a);
 }
 
 // ---- debris and bouncing particles ------------------------------------------------------
@@ -335,7 +332,7 @@ void EFFdebrisExec(ActRecord* a) {
     p->vel[0] = Fixed16(MTHcos(angle) / 256 * s * 4);
     p->vel[1] = Fixed16(MTHsin(angle) / 256 * s * 4);
     p->vel[2] = Fixed16((256 + UTLrand(256)) << 10);
-    W(p, EFFB_TIMER) = int32_t(30 + UTLrand(16));
+    ACTwordRef(p, EFFB_TIMER / 4) = int32_t(30 + UTLrand(16));
   }
   ACTdelete(a);
 }
@@ -352,7 +349,7 @@ void EFFbounceParticleExec(ActRecord* a) {
       p->vel[0] = Fixed16((int32_t(UTLrand(256)) - 128) * 1024);
       p->vel[1] = Fixed16((int32_t(UTLrand(256)) - 128) * 1024);
       p->vel[2] = Fixed16(UTLrand(256) << 10);
-      W(p, EFFB_TIMER) = int32_t(30 + UTLrand(16));
+      ACTwordRef(p, EFFB_TIMER / 4) = int32_t(30 + UTLrand(16));
     }
     ACTdelete(a);
     return;
@@ -364,20 +361,20 @@ void EFFbounceParticleExec(ActRecord* a) {
 
 ActRecord* EFFmagicBolt() {
   ActRecord* a = UTLtrace("EFFmagicBolt", EFFmake(EFF_MAGIC_BOLT));
-  if (a) W(a, 308) = 32;
+  if (a) ACTwordRef(a, 308 / 4) = 32;
   return a;
 }
 
 void EFFmagicBoltExec(ActRecord* a) {
   if (actFreezeMask) return;
   int32_t n = age(a);
-  if (n == 1) W(a, 260) = -a->vel[0], W(a, 264) = -a->vel[1];
-  int32_t div = W(a, 308) ? W(a, 308) : 1;  // a divisor of 0 counts as 1
+  if (n == 1) ACTwordRef(a, 260 / 4) = -a->vel[0], ACTwordRef(a, 264 / 4) = -a->vel[1];
+  int32_t div = ACTwordRef(a, 308 / 4) ? ACTwordRef(a, 308 / 4) : 1;  // a divisor of 0 counts as 1
   move(a);
-  a->vel[0] = add(a->vel[0], W(a, 260) / div);
-  a->vel[1] = add(a->vel[1], W(a, 264) / div);
-  W(a, 260) = mulDiv(W(a, 260), 101, 100);
-  W(a, 264) = mulDiv(W(a, 264), 101, 100);
+  a->vel[0] = add(a->vel[0], ACTwordRef(a, 260 / 4) / div);
+  a->vel[1] = add(a->vel[1], ACTwordRef(a, 264 / 4) / div);
+  ACTwordRef(a, 260 / 4) = mulDiv(ACTwordRef(a, 260 / 4), 101, 100);
+  ACTwordRef(a, 264 / 4) = mulDiv(ACTwordRef(a, 264 / 4), 101, 100);
   if ((n & 3) == 1) {
     if (ActRecord* t = EFFmake(EFF_BOLT_TRAIL)) {
       t->chr = a->chr, t->attr = a->attr, t->draw = a->draw, t->blend = a->blend;
@@ -399,23 +396,23 @@ void EFFboltTrailExec(ActRecord* a) {
 
 ActRecord* EFFswirl() {
   ActRecord* a = UTLtrace("EFFswirl", EFFmake(EFF_SWIRL));
-  if (a) W(a, 268) = 1;
+  if (a) ACTwordRef(a, 268 / 4) = 1;
   return a;
 }
 
 void EFFswirlExec(ActRecord* a) {
   if (actFreezeMask) return;
   a->flags |= DRAWN;
-  W(a, 300) += 3584;
-  int32_t div = W(a, 268) ? W(a, 268) : 1;
-  int64_t c = std::abs(int64_t(MTHcos(uint32_t(W(a, 300))))) / 2 + ONE;
-  int32_t& level = W(a, 296);
-  if (W(a, EFFB_REST) == 0) {  // rising
+  ACTwordRef(a, 300 / 4) += 3584;
+  int32_t div = ACTwordRef(a, 268 / 4) ? ACTwordRef(a, 268 / 4) : 1;
+  int64_t c = std::abs(int64_t(MTHcos(uint32_t(ACTwordRef(a, 300 / 4))))) / 2 + ONE;
+  int32_t& level = ACTwordRef(a, 296 / 4);
+  if (ACTwordRef(a, EFFB_REST / 4) == 0) {  // rising
     if (level < 32) level++;
-    a->scaleX = Fixed16((std::abs(int64_t(MTHsin(uint32_t(W(a, 304))))) * 4 + ONE) / 3);
+    a->scaleX = Fixed16((std::abs(int64_t(MTHsin(uint32_t(ACTwordRef(a, 304 / 4))))) * 4 + ONE) / 3);
     a->scaleY = Fixed16(c * level / 32 * 3 / div);
     a->chr = PARTICLE | (82 + UTLrand(4));
-    if (--W(a, EFFB_TIMER) <= 0) level = 16, W(a, EFFB_REST) = 1;
+    if (--ACTwordRef(a, EFFB_TIMER / 4) <= 0) level = 16, ACTwordRef(a, EFFB_REST / 4) = 1;
     return;
   }
   level--;
@@ -429,26 +426,26 @@ ActRecord* EFFhealAura(ActRecord* owner) {
   ActRecord* a = EFFmake(EFF_HEAL_AURA);
   if (!a) return nullptr;
   if (owner) a->pos[0] = owner->pos[0], a->pos[1] = owner->pos[1], a->pos[2] = owner->pos[2];
-  W(a, 296) = 0, W(a, 304) = 1536, W(a, 260) = 24 * ONE, W(a, 264) = 4096, W(a, 268) = 0;
+  ACTwordRef(a, 296 / 4) = 0, ACTwordRef(a, 304 / 4) = 1536, ACTwordRef(a, 260 / 4) = 24 * ONE, ACTwordRef(a, 264 / 4) = 4096, ACTwordRef(a, 268 / 4) = 0;
   a->parent = ACTaddr(owner);
-  W(a, EFFB_REST) = int32_t(ACTserial(owner));  // the owner's life it was made for
+  ACTwordRef(a, EFFB_REST / 4) = int32_t(ACTserial(owner));  // the owner's life it was made for
   return a;
 }
 
 void EFFhealAuraExec(ActRecord* a) {
   auto* o = static_cast<ActRecord*>(ACTrecord(a->parent));
-  if (!o || !ACTisLive(o) || ACTserial(o) != uint32_t(W(a, EFFB_REST))) {
+  if (!o || !ACTisLive(o) || ACTserial(o) != uint32_t(ACTwordRef(a, EFFB_REST / 4))) {
     ACTdelete(a);  // the owner is gone (its record may be someone else's now)
     return;
   }
-  W(a, 296) = mulDiv(int64_t(W(a, 296)) + W(a, 304), 1008, 1000);
-  W(a, 260) -= W(a, 264);
-  W(a, 264) = mulDiv(W(a, 264), 1008, 1000);
-  W(a, 268) += ONE;
-  uint32_t angle = uint32_t(W(a, 296));
-  a->pos[2] = add(o->pos[2], W(a, 268));
-  a->pos[0] = add(o->pos[0], int64_t(MTHcos(angle)) * (W(a, 260) >> 16));
-  a->pos[1] = add(o->pos[1], int64_t(MTHsin(angle)) * (W(a, 260) / 65536) * 8 / 10 - 16 * ONE);
+  ACTwordRef(a, 296 / 4) = mulDiv(int64_t(ACTwordRef(a, 296 / 4)) + ACTwordRef(a, 304 / 4), 1008, 1000);
+  ACTwordRef(a, 260 / 4) -= ACTwordRef(a, 264 / 4);
+  ACTwordRef(a, 264 / 4) = mulDiv(ACTwordRef(a, 264 / 4), 1008, 1000);
+  ACTwordRef(a, 268 / 4) += ONE;
+  uint32_t angle = uint32_t(ACTwordRef(a, 296 / 4));
+  a->pos[2] = add(o->pos[2], ACTwordRef(a, 268 / 4));
+  a->pos[0] = add(o->pos[0], int64_t(MTHcos(angle)) * (ACTwordRef(a, 260 / 4) >> 16));
+  a->pos[1] = add(o->pos[1], int64_t(MTHsin(angle)) * (ACTwordRef(a, 260 / 4) / 65536) * 8 / 10 - 16 * ONE);
   if (age(a) & 1) EFFhealSpark(a);
   expired(a);
 }
@@ -457,27 +454,27 @@ ActRecord* EFFhealSpark(const ActRecord* aura) {
   ActRecord* a = EFFmake(EFF_HEAL_SPARK);
   if (!a) return nullptr;
   int32_t c = int32_t(UTLrand(3));
-  W(a, EFFB_ARG) = c;
+  ACTwordRef(a, EFFB_ARG / 4) = c;
   a->chr = PARTICLE | uint32_t(c + (plain() ? 64 : 0));
   for (int i = 0; i < 3; i++) a->pos[i] = add(aura ? aura->pos[i] : 0, (int32_t(UTLrand(256)) - 32) * 1024);
-  uint32_t angle = uint32_t((aura ? W(aura, 296) : 0) + 16384);
+  uint32_t angle = uint32_t((aura ? ACTwordRef(aura, 296 / 4) : 0) + 16384);
   int64_t s = 128 + UTLrand(128);
   a->vel[0] = Fixed16(MTHcos(angle) * s / 512);
   a->vel[1] = Fixed16(MTHsin(angle) * s / 512);
   a->vel[2] = Fixed16(UTLrand(65536));
-  W(a, 268) = int32_t(4096 + UTLrand(4096));
-  W(a, EFFB_TIMER) = (c + 1) * 10;
+  ACTwordRef(a, 268 / 4) = int32_t(4096 + UTLrand(4096));
+  ACTwordRef(a, EFFB_TIMER / 4) = (c + 1) * 10;
   return a;
 }
 
 void EFFhealSparkExec(ActRecord* a) {
   move(a);
   dampXY(a, 98);
-  a->vel[2] = add(a->vel[2], -int64_t(W(a, 268)));
+  a->vel[2] = add(a->vel[2], -int64_t(ACTwordRef(a, 268 / 4)));
   if (expired(a)) return;
   int32_t n = age(a);
   if (n == 15 || n == 23) {
-    if (++W(a, EFFB_ARG) >= 3) {
+    if (++ACTwordRef(a, EFFB_ARG / 4) >= 3) {
       ACTdelete(a);
       return;
     }
@@ -494,7 +491,7 @@ ActRecord* EFFhitSpark(int kind) {
   a->scaleX = a->scaleY = Fixed16((224 + UTLrand(64)) * 256);
   a->blendColor = 255;
   a->shake[2] = 64 * ONE;
-  W(a, EFFB_TIMER) = int32_t(30 + UTLrand(10));
+  ACTwordRef(a, EFFB_TIMER / 4) = int32_t(30 + UTLrand(10));
   return a;
 }
 
@@ -529,7 +526,7 @@ void EFFsparkBurst(const Fixed16* pos, int kind, int mode) { sparks(pos, kind, m
 
 void EFFhitSparkExec(ActRecord* a) {
   if (expired(a)) return;
-  int32_t t = W(a, EFFB_TIMER);
+  int32_t t = ACTwordRef(a, EFFB_TIMER / 4);
   a->blendColor = uint32_t(int64_t(a->blendColor) * t / 30);
   int32_t b = int32_t(a->blendColor);
   if (b > 160) a->blend = 2;
@@ -557,57 +554,57 @@ void EFFflashRingExec(ActRecord* a) {
 
 ActRecord* EFFfragment() {
   ActRecord* a = EFFmake(EFF_FRAGMENT);
-  if (a) W(a, EFFB_TIMER) = int32_t(30 + UTLrand(20));
+  if (a) ACTwordRef(a, EFFB_TIMER / 4) = int32_t(30 + UTLrand(20));
   return a;
 }
 
 void EFFfragmentExec(ActRecord* a) {
-  fragmentStep(a, cels(uint32_t(0x46 + 4 * W(a, EFFB_SET)) & 0xFFFF, 4, 6));
+  fragmentStep(a, cels(uint32_t(0x46 + 4 * ACTwordRef(a, EFFB_SET / 4)) & 0xFFFF, 4, 6));
 }
 
 ActRecord* EFFbounceChip() {
   ActRecord* a = EFFmake(EFF_BOUNCE_CHIP);
-  if (a) W(a, EFFB_TIMER) = int32_t(30 + UTLrand(20));
+  if (a) ACTwordRef(a, EFFB_TIMER / 4) = int32_t(30 + UTLrand(20));
   return a;
 }
 
 void EFFbounceChipExec(ActRecord* a) {
-  fragmentStep(a, cels(uint32_t(0x2E + 8 * W(a, EFFB_SET)) & 0xFFFF, 8, 6));
+  fragmentStep(a, cels(uint32_t(0x2E + 8 * ACTwordRef(a, EFFB_SET / 4)) & 0xFFFF, 8, 6));
 }
 
 // ---- drifting glows, leaves and the wind ------------------------------------------------
 
 ActRecord* EFFdriftGlow() {
   ActRecord* a = EFFmake(EFF_DRIFT_GLOW);
-  if (a) W(a, EFFB_TIMER) = int32_t(120 + UTLrand(120));
+  if (a) ACTwordRef(a, EFFB_TIMER / 4) = int32_t(120 + UTLrand(120));
   return a;
 }
 
 void EFFdriftGlowExec(ActRecord* a) {
   int32_t n = age(a);
-  int32_t t = --W(a, EFFB_TIMER);
+  int32_t t = --ACTwordRef(a, EFFB_TIMER / 4);
   if (t <= 0) {
     if (ActRecord* g = EFFdriftGlow()) {
       g->chr = a->chr;
       g->pos[0] = tileRand(mapWidth) << 21;
       g->pos[1] = Fixed16(uint32_t(tileRand(mapHeight) + 256) << 21);
       g->pos[2] = 0x40000000;
-      W(g, 296) = int32_t(UTLrand(65536));
-      W(g, 300) = int32_t(UTLrand(65536));
+      ACTwordRef(g, 296 / 4) = int32_t(UTLrand(65536));
+      ACTwordRef(g, 300 / 4) = int32_t(UTLrand(65536));
     }
     ACTdelete(a);
     return;
   }
-  if (n < 30) W(a, 512) = n * 8;
-  if (t < 30) W(a, 512) = t * 8;
-  W(a, 304)++;
-  int32_t b = MTHsin(uint32_t(W(a, 304)) << 9) / 2048 + W(a, 512);
+  if (n < 30) ACTwordRef(a, 512 / 4) = n * 8;
+  if (t < 30) ACTwordRef(a, 512 / 4) = t * 8;
+  ACTwordRef(a, 304 / 4)++;
+  int32_t b = MTHsin(uint32_t(ACTwordRef(a, 304 / 4)) << 9) / 2048 + ACTwordRef(a, 512 / 4);
   a->blend = b > 255 ? 255 : b;
-  uint32_t p = uint32_t(W(a, 296)), q = uint32_t(W(a, 300));
+  uint32_t p = uint32_t(ACTwordRef(a, 296 / 4)), q = uint32_t(ACTwordRef(a, 300 / 4));
   a->pos[0] = add(a->pos[0], int64_t(MTHcos(q)) + MTHcos(p) / 2);
   a->pos[1] = add(a->pos[1], int64_t(MTHsin(q)) + MTHsin(p) / 2);
-  W(a, 296) += int32_t(256 + UTLrand(512));
-  W(a, 300) += int32_t(UTLrand(64));
+  ACTwordRef(a, 296 / 4) += int32_t(256 + UTLrand(512));
+  ACTwordRef(a, 300 / 4) += int32_t(UTLrand(64));
   bool lit = gmEffectsLevel != 0;
   setDraw(a, lit ? EFF_DRAW_ADD : EFF_DRAW_PLAIN);
   a->chr = (a->chr & 0xFFFF0000) | (lit ? 80 : 81);
@@ -616,14 +613,14 @@ void EFFdriftGlowExec(ActRecord* a) {
 ActRecord* EFFfallingLeaf() {
   ActRecord* a = EFFmake(EFF_FALLING_LEAF);
   if (!a) return nullptr;
-  W(a, EFFB_TIMER) = int32_t(300 + UTLrand(300));
+  ACTwordRef(a, EFFB_TIMER / 4) = int32_t(300 + UTLrand(300));
   a->draw = SPCfuncId(EFFleafDraw);
   return a;
 }
 
 void EFFfallingLeafExec(ActRecord* a) {
   int32_t n = age(a);
-  int32_t t = --W(a, EFFB_TIMER);
+  int32_t t = --ACTwordRef(a, EFFB_TIMER / 4);
   if (t <= 0) {
     if (ActRecord* l = EFFfallingLeaf()) {
       l->pos[0] = tileRand(mapWidth) << 21;
@@ -636,13 +633,13 @@ void EFFfallingLeafExec(ActRecord* a) {
   if (n < 30) a->blend = n * 8;
   if (t < 30) a->blend = t * 8;
   if (a->blend > 255) a->blend = 255;
-  uint32_t p = uint32_t(W(a, 296)), q = uint32_t(W(a, 300));
+  uint32_t p = uint32_t(ACTwordRef(a, 296 / 4)), q = uint32_t(ACTwordRef(a, 300 / 4));
   a->pos[0] = add(a->pos[0], (int64_t(MTHcos(p)) / 2 + MTHcos(q)) / 2 + a->vel[0]);
   a->pos[1] = add(a->pos[1], (int64_t(MTHsin(p)) / 2 + MTHsin(q)) / 8 + a->vel[1]);
   a->vel[0] = Fixed16(uint32_t(effWind[0]) << 6);
   a->vel[1] = effWind[1] / 2;
-  W(a, 296) += int32_t(256 + UTLrand(512));
-  W(a, 300) += int32_t(UTLrand(64));
+  ACTwordRef(a, 296 / 4) += int32_t(256 + UTLrand(512));
+  ACTwordRef(a, 300 / 4) += int32_t(UTLrand(64));
   a->pos[2] = add(a->pos[2], -int64_t((512 + UTLrand(16)) << 8));
 }
 
@@ -654,23 +651,23 @@ uint32_t EFFleafDraw(ActRecord* a) {
 
 ActRecord* EFFwind() {
   ActRecord* a = EFFmake(EFF_WIND);
-  if (a) W(a, 296) = int32_t(UTLrand(65536));
+  if (a) ACTwordRef(a, 296 / 4) = int32_t(UTLrand(65536));
   return a;
 }
 
 void EFFwindExec(ActRecord* a) {
-  if (--W(a, EFFB_TIMER) <= 0) {
-    W(a, EFFB_TIMER) = int32_t(1800 + UTLrand(600));
-    W(a, 296) = int32_t(UTLrand(65535));
+  if (--ACTwordRef(a, EFFB_TIMER / 4) <= 0) {
+    ACTwordRef(a, EFFB_TIMER / 4) = int32_t(1800 + UTLrand(600));
+    ACTwordRef(a, 296 / 4) = int32_t(UTLrand(65535));
   }
-  if (--W(a, 304) <= 0) {
-    W(a, 304) = int32_t(8 + UTLrand(16));
-    W(a, 300) = int32_t(UTLrand(32)) * 8 - 128;
+  if (--ACTwordRef(a, 304 / 4) <= 0) {
+    ACTwordRef(a, 304 / 4) = int32_t(8 + UTLrand(16));
+    ACTwordRef(a, 300 / 4) = int32_t(UTLrand(32)) * 8 - 128;
   }
-  W(a, 296) = (W(a, 296) + W(a, 300)) & 0xFFFF;
-  W(a, 260) += int32_t(64 + UTLrand(256));
-  int64_t strength = (int64_t(MTHsin(uint32_t(W(a, 260)))) + ONE) / 256;
-  uint32_t d = uint32_t(W(a, 296));
+  ACTwordRef(a, 296 / 4) = (ACTwordRef(a, 296 / 4) + ACTwordRef(a, 300 / 4)) & 0xFFFF;
+  ACTwordRef(a, 260 / 4) += int32_t(64 + UTLrand(256));
+  int64_t strength = (int64_t(MTHsin(uint32_t(ACTwordRef(a, 260 / 4)))) + ONE) / 256;
+  uint32_t d = uint32_t(ACTwordRef(a, 296 / 4));
   effWind[0] = Fixed16(MTHcos(d) * strength / 16384);
   effWind[1] = Fixed16(MTHsin(d) * strength / 16384);
 }
@@ -688,9 +685,9 @@ void EFFfloatLeafExec(ActRecord* a) {
   if (actFreezeMask) return;
   loop(a, kAnim);
   if (expired(a)) return;
-  Fixed16 push[3] = {W(a, 468), W(a, 472), W(a, 476)};
+  Fixed16 push[3] = {ACTwordRef(a, 468 / 4), ACTwordRef(a, 472 / 4), ACTwordRef(a, 476 / 4)};
   a->vel[0] = push[0] / 8, a->vel[1] = push[1] / 8, a->vel[2] = push[2];
-  W(a, 468) = W(a, 472) = W(a, 476) = 0;
+  ACTwordRef(a, 468 / 4) = ACTwordRef(a, 472 / 4) = ACTwordRef(a, 476 / 4) = 0;
   MAPmoveLoose(a->pos, push, a->size, a);
   MAPmoveLoose(a->pos, a->vel, a->size, a);
   Fixed16 g = MAPgroundUnder(a->pos, a->size, a);
@@ -723,8 +720,8 @@ void EFFfallingSparkExec(ActRecord* a) {
     ACTdelete(a);
     return;
   }
-  if (--W(a, EFFB_TIMER) <= 0) {
-    W(a, EFFB_TIMER) = int32_t(2 + UTLrand(5));
+  if (--ACTwordRef(a, EFFB_TIMER / 4) <= 0) {
+    ACTwordRef(a, EFFB_TIMER / 4) = int32_t(2 + UTLrand(5));
     if (ActRecord* t = EFFmake(EFF_SPARK_TRAIL)) {
       for (int i = 0; i < 3; i++) t->pos[i] = a->pos[i], t->vel[i] = a->vel[i] / 4;
     }
@@ -811,7 +808,7 @@ ActRecord* EFFmagicSparkle() {
   a->vel[0] = (int32_t(UTLrand(256)) - 128) * 512;
   a->vel[1] = (int32_t(UTLrand(256)) - 128) * 512;
   a->vel[2] = (-ONE - int32_t(UTLrand(16)) * ONE / 16) * 6;
-  W(a, 268) = ONE / 2;
+  ACTwordRef(a, 268 / 4) = ONE / 2;
   return a;
 }
 
@@ -823,7 +820,7 @@ void EFFmagicSparkleExec(ActRecord* a) {
   a->blend = mulDiv(a->blend, 95, 100);
   move(a);
   dampXY(a, 95);
-  a->vel[2] = add(a->vel[2], W(a, 268));
+  a->vel[2] = add(a->vel[2], ACTwordRef(a, 268 / 4));
 }
 
 ActRecord* EFFsmoke() { return UTLtrace("EFFsmoke", EFFmake(EFF_SMOKE)); }
@@ -831,7 +828,7 @@ ActRecord* EFFsmoke() { return UTLtrace("EFFsmoke", EFFmake(EFF_SMOKE)); }
 void EFFsmokeExec(ActRecord* a) {
   if (actFreezeMask == 15) return;
   if (waiting(a)) return;
-  if (animate(a, smokeSet(W(a, 296)))) return;
+  if (animate(a, smokeSet(ACTwordRef(a, 296 / 4)))) return;
   if (age(a) >= 8) a->blend = mulDiv(a->blend, 98, 100);
   a->pos[0] = add(a->pos[0], a->vel[0]);
   a->pos[1] = add(a->pos[1], a->vel[1]);
@@ -877,8 +874,8 @@ ActRecord* EFFsmokeBurst(const Fixed16* pos, int set) {
     Fixed16 v[3];
     UTLanglesToVector(b - 4096, 2048 + p, r + uint32_t(65536 * i / 11), v);
     for (int k = 0; k < 3; k++) a->pos[k] = pos[k], a->vel[k] = mulDiv(v[k], 150, 100);
-    W(a, 296) = set;
-    W(a, EFFB_TIMER) = i;
+    ACTwordRef(a, 296 / 4) = set;
+    ACTwordRef(a, EFFB_TIMER / 4) = i;
     last = a;
   }
   return last;
@@ -886,7 +883,7 @@ ActRecord* EFFsmokeBurst(const Fixed16* pos, int set) {
 
 void EFFburstPuffExec(ActRecord* a) {
   if (waiting(a)) return;
-  if (animate(a, smokeSet(W(a, 296)))) return;
+  if (animate(a, smokeSet(ACTwordRef(a, 296 / 4)))) return;
   int32_t n = age(a);
   move(a);
   dampXY(a, 98);
@@ -919,8 +916,8 @@ ActRecord* EFFemberDrop(const Fixed16* pos) {
   if (!a) return nullptr;
   for (int k = 0; k < 3; k++) a->pos[k] = pos[k];
   a->pos[2] = add(a->pos[2], 4 * ONE);
-  W(a, EFFB_TIMER) = int32_t(40 + UTLrand(30));
-  W(a, EFFB_ARG) = 0;
+  ACTwordRef(a, EFFB_TIMER / 4) = int32_t(40 + UTLrand(30));
+  ACTwordRef(a, EFFB_ARG / 4) = 0;
   return a;
 }
 
@@ -946,30 +943,30 @@ void EFFemberDropExec(ActRecord* a) {
   }
   if (ActRecord* g2 = EFFemberGlow()) {
     for (int k = 0; k < 3; k++) g2->pos[k] = a->pos[k];
-    W(g2, EFFB_SET) = W(a, EFFB_ARG);
+    ACTwordRef(g2, EFFB_SET / 4) = ACTwordRef(a, EFFB_ARG / 4);
   }
 }
 
 ActRecord* EFFemberGlow() { return EFFmake(EFF_EMBER_GLOW); }
 
-void EFFemberGlowExec(ActRecord* a) { animate(a, emberSet(W(a, EFFB_SET))); }
+void EFFemberGlowExec(ActRecord* a) { animate(a, emberSet(ACTwordRef(a, EFFB_SET / 4))); }
 
 ActRecord* EFFhomingEmber(const Fixed16* target) {
   ActRecord* a = UTLtrace("EFFhomingEmber", EFFmake(EFF_HOMING_EMBER), {target[0], target[1], target[2]});
   if (!a) return nullptr;
-  for (int k = 0; k < 3; k++) W(a, 432 + 4 * k) = target ? target[k] : 0;
-  W(a, EFFB_SET) = 0;
-  W(a, 296) = 6;
+  for (int k = 0; k < 3; k++) ACTwordRef(a, 432 / 4 + k) = target ? target[k] : 0;
+  ACTwordRef(a, EFFB_SET / 4) = 0;
+  ACTwordRef(a, 296 / 4) = 6;
   return a;
 }
 
 void EFFhomingEmberExec(ActRecord* a) {
   if (waiting(a)) return;
-  int32_t div = W(a, 296) ? W(a, 296) : 1;
-  for (int k = 0; k < 3; k++) a->pos[k] = add(a->pos[k], (int64_t(W(a, 432 + 4 * k)) - a->pos[k]) / div);
+  int32_t div = ACTwordRef(a, 296 / 4) ? ACTwordRef(a, 296 / 4) : 1;
+  for (int k = 0; k < 3; k++) a->pos[k] = add(a->pos[k], (int64_t(ACTwordRef(a, 432 / 4 + k)) - a->pos[k]) / div);
   a->scaleX = add(a->scaleX, (int64_t(ONE) - a->scaleX) / div);
   a->scaleY = add(a->scaleY, (int64_t(ONE) - a->scaleY) / div);
-  animate(a, emberSet(W(a, EFFB_SET)));
+  animate(a, emberSet(ACTwordRef(a, EFFB_SET / 4)));
 }
 
 ActRecord* EFFriseGlow(const Fixed16* pos) {
@@ -983,9 +980,9 @@ void EFFriseGlowExec(ActRecord* a) {
   if (waiting(a)) return;
   a->pos[2] = add(a->pos[2], ONE);
   a->blend += (255 - a->blend) / 4;
-  W(a, 304) += 2048;
+  ACTwordRef(a, 304 / 4) += 2048;
   for (Fixed16* s : {&a->scaleX, &a->scaleY}) {
-    int64_t v = int64_t(*s) - W(a, 304);
+    int64_t v = int64_t(*s) - ACTwordRef(a, 304 / 4);
     *s = Fixed16(v < ONE / 4 ? ONE / 4 : v);
   }
   if (age(a) >= 15) ACTdelete(a);
@@ -997,7 +994,7 @@ ActRecord* EFFpuff(int kind) {
   ActRecord* a = UTLtrace("EFFpuff", EFFmake(EFF_PUFF), {kind});
   if (!a) return nullptr;
   a->chr = EQUIP | uint32_t(9 + kind);
-  W(a, EFFB_AGE) = 30;
+  ACTwordRef(a, EFFB_AGE / 4) = 30;
   return a;
 }
 
@@ -1008,7 +1005,7 @@ void EFFpuffExec(ActRecord* a) {
   dampXY(a, 96);
   a->blend = mulDiv(a->blend, 98, 100);
   scaleBy(a, 201, 200);
-  if (--W(a, EFFB_AGE) <= 0 || a->blend < 8) ACTdelete(a);
+  if (--ACTwordRef(a, EFFB_AGE / 4) <= 0 || a->blend < 8) ACTdelete(a);
 }
 
 ActRecord* EFFspark(int kind) {
@@ -1027,7 +1024,7 @@ void EFFsparkExec(ActRecord* a) {
 
 ActRecord* EFFparticle(int set) {
   ActRecord* a = UTLtrace("EFFparticle", EFFmake(EFF_PARTICLE), {set});
-  if (a) W(a, EFFB_SET) = set;
+  if (a) ACTwordRef(a, EFFB_SET / 4) = set;
   return a;
 }
 
@@ -1035,5 +1032,5 @@ void EFFparticleExec(ActRecord* a) {
   if (waiting(a)) return;
   move(a);
   dampAll(a, 98);
-  animate(a, cels(uint32_t(0x18 + 8 * W(a, EFFB_SET)) & 0xFFFF, 8, 2));
+  animate(a, cels(uint32_t(0x18 + 8 * ACTwordRef(a, EFFB_SET / 4)) & 0xFFFF, 8, 2));
 }

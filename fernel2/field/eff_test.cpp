@@ -74,7 +74,7 @@ TEST_F(Effects, EveryMemberHasItsLookAndItsLife) {
        nullptr},
       {"smoke", [] {
          ActRecord* s = placed(EFFsmoke());
-         s->chr = 0x250060, W(s, 296) = 9;
+         s->chr = 0x250060, ACTwordRef(s, 296 / 4) = 9;
          return s;
        }, ACT_DRAWN, 0x250060, 0x40300B2, 0, 192, PX, 51, 51, nullptr},
       {"smokeRing", [] { return EFFsmokeRing(kAt, 1); }, ACT_DRAWN, 0x250000, 0x4030032, 0, 192, PX, 51, 51, nullptr},
@@ -88,7 +88,7 @@ TEST_F(Effects, EveryMemberHasItsLookAndItsLife) {
       {"puff", [] { return placed(EFFpuff(1)); }, ACT_DRAWN, 0x21000A, 0x4070012, addId(), 64, PX, 30, 30, nullptr},
       {"spark", [] {
          ActRecord* s = placed(EFFspark(0));
-         W(s, EFFB_AGE) = 10;
+         ACTwordRef(s, EFFB_AGE / 4) = 10;
          return s;
        }, ACT_DRAWN, 0x210009, 0x4070012, addId(), 64, PX / 2, 10, 10, nullptr},
       {"particle", [] { return placed(EFFparticle(1)); }, ACT_DRAWN, 0x270000, 0x4030012, 0, 0, PX, 17, 17, nullptr},
@@ -171,7 +171,7 @@ TEST_F(Effects, FreezeRulesHoldByTheirMasks) {
 
 TEST_F(Effects, AStartDelayHidesTheEffectWhileItCountsDown) {
   ActRecord* p = placed(EFFpuffRise());
-  W(p, EFFB_TIMER) = 3;
+  ACTwordRef(p, EFFB_TIMER / 4) = 3;
   p->vel[0] = PX;
   for (int i = 0; i < 3; i++) {
     run();
@@ -213,7 +213,7 @@ TEST_F(Effects, TheEffectsLevelDrawsPlainlyAndLeavesTheRingOut) {
     ActRecord* aura = EFFhealAura(owner(100 * PX, 100 * PX));
     ActRecord* h = EFFhealSpark(aura);
     EXPECT_EQ(h->draw, level == 2 ? mixId() : 0u);
-    EXPECT_EQ(h->chr & 0xFFFF, uint32_t(W(h, EFFB_ARG) + (level == 2 ? 0 : 64)));
+    EXPECT_EQ(h->chr & 0xFFFF, uint32_t(ACTwordRef(h, EFFB_ARG / 4) + (level == 2 ? 0 : 64)));
     ActRecord* g = placed(EFFdriftGlow());
     run();
     EXPECT_EQ(g->chr, level ? 0x270050u : 0x270051u);
@@ -309,7 +309,7 @@ TEST_F(Effects, DebrisReversesAtWallsFallsBouncesRestsAndBursts) {
     EXPECT_LE(std::abs(int64_t(p->vel[0])), 127 * 4 * 256);
   }
   ActRecord* p = ps[0];
-  int timer = W(p, EFFB_TIMER);
+  int timer = ACTwordRef(p, EFFB_TIMER / 4);
   EXPECT_GE(timer, 29);
   EXPECT_LT(timer, 46);
   EXPECT_EQ(lifeOf(p), timer);
@@ -317,7 +317,7 @@ TEST_F(Effects, DebrisReversesAtWallsFallsBouncesRestsAndBursts) {
 
 TEST_F(Effects, ABouncingParticleAtRestBurstsIntoThirtyTwo) {
   ActRecord* p = placed(EFFbounceParticle());
-  W(p, EFFB_TIMER) = 500;
+  ACTwordRef(p, EFFB_TIMER / 4) = 500;
   uint32_t serial = ACTserial(p);
   run(119);
   EXPECT_EQ(ACTserial(p), serial);
@@ -329,7 +329,7 @@ TEST_F(Effects, ABouncingParticleAtRestBurstsIntoThirtyTwo) {
     EXPECT_GE(q->vel[0], -128 << 10);
     EXPECT_LT(q->vel[0], 128 << 10);
     EXPECT_GE(q->vel[2], -PX / 2);  // they ran this frame
-    EXPECT_GE(W(q, EFFB_TIMER), 29);
+    EXPECT_GE(ACTwordRef(q, EFFB_TIMER / 4), 29);
   }
 }
 
@@ -365,9 +365,9 @@ TEST_F(Effects, AHealAuraGoesWithItsOwnerEvenWhenTheRecordIsReused) {
 
 TEST_F(Effects, AFragmentWaitsBouncesAtAQuarterAndBlinksAtTheEnd) {
   ActRecord* f = placed(EFFfragment(), 20 * PX);
-  W(f, EFFB_AGE) = 2;
-  W(f, EFFB_TIMER) = 20;
-  W(f, EFFB_SET) = 1;
+  ACTwordRef(f, EFFB_AGE / 4) = 2;
+  ACTwordRef(f, EFFB_TIMER / 4) = 20;
+  ACTwordRef(f, EFFB_SET / 4) = 1;
   f->vel[2] = -24 * PX;
   run(2);
   EXPECT_EQ(f->flags & ACT_DRAWN, 0u);
@@ -376,7 +376,7 @@ TEST_F(Effects, AFragmentWaitsBouncesAtAQuarterAndBlinksAtTheEnd) {
   EXPECT_EQ(f->pos[2], 0);
   EXPECT_EQ(f->vel[2], 6 * PX);
   run(6);  // timer 13: odd, hidden
-  EXPECT_EQ(W(f, EFFB_TIMER), 13);
+  EXPECT_EQ(ACTwordRef(f, EFFB_TIMER / 4), 13);
   EXPECT_EQ(f->flags & ACT_DRAWN, 0u);
   run();
   EXPECT_EQ(f->flags & ACT_DRAWN, ACT_DRAWN);

@@ -19,13 +19,12 @@ namespace {
 constexpr Fixed16 ONE = 0x10000;
 constexpr ChrNo EFFECT = 36 << 16, RING = 35 << 16, TELOP = 38 << 16, INFO = 51 << 16;
 
-int32_t& W(ActRecord* a, int byteOffset) { return reinterpret_cast<int32_t*>(a)[byteOffset / 4]; }
 Fixed16 add(Fixed16 a, int64_t b) { return Fixed16(uint32_t(a) + uint32_t(b)); }
 
 // The owner a balloon or aura was made for is still that actor.
 bool ownerLive(ActRecord* a, ActRecord** out) {
   auto* o = static_cast<ActRecord*>(ACTrecord(a->parent));
-  if (!o || !ACTisLive(o) || ACTserial(o) != uint32_t(W(a, EFFB_REST))) return false;
+  if (!o || !ACTisLive(o) || ACTserial(o) != uint32_t(ACTwordRef(a, EFFB_REST / 4))) return false;
   *out = o;
   return true;
 }
@@ -39,7 +38,7 @@ ActRecord* oneFrame(ChrNo chr, uint32_t attr, int32_t x, int32_t y, Fixed16 dept
   s->chr = chr;
   s->scaleX = s->scaleY = ONE;
   s->scrX = x, s->scrY = y, s->depth = depth;
-  W(s, EFFB_TIMER) = 1;
+  ACTwordRef(s, EFFB_TIMER / 4) = 1;
   return s;
 }
 
@@ -57,29 +56,29 @@ ActRecord* EFFshadow(int n) {
   a->attr = 0x40300B2;
   a->blend = 192;
   a->scaleX = a->scaleY = ONE;
-  W(a, EFFB_ARG) = n;
-  W(a, EFFB_TIMER) = 1;
+  ACTwordRef(a, EFFB_ARG / 4) = n;
+  ACTwordRef(a, EFFB_TIMER / 4) = 1;
   for (int i = 0; i < 3; i++) a->size[i] = kBox[n][i];
   return a;
 }
 
 void EFFshadowExec(ActRecord* a) {
   static const int32_t kAhead[4] = {4, 3, 2, 8};
-  Fixed16 probe[3] = {a->pos[0], add(a->pos[1], -int64_t(kAhead[W(a, EFFB_ARG) & 3]) * ONE), a->pos[2]};
+  Fixed16 probe[3] = {a->pos[0], add(a->pos[1], -int64_t(kAhead[ACTwordRef(a, EFFB_ARG / 4) & 3]) * ONE), a->pos[2]};
   auto* owner = static_cast<const ActRecord*>(ACTrecord(a->parent));
   int64_t was = a->pos[2];
   a->pos[2] = add(MAPgroundUnder(probe, a->size, owner), -ONE);
   // An owner high above the ground casts no shadow.
-  if (was - a->pos[2] > 512 * int64_t(ONE) && W(a, EFFB_SET) == 0) {
+  if (was - a->pos[2] > 512 * int64_t(ONE) && ACTwordRef(a, EFFB_SET / 4) == 0) {
     ACTdelete(a);
     return;
   }
-  if (W(a, EFFB_TIMER) == 0) {
+  if (ACTwordRef(a, EFFB_TIMER / 4) == 0) {
     ACTdelete(a);
     return;
   }
   MAPdebugPos(a);
-  W(a, EFFB_TIMER)--;
+  ACTwordRef(a, EFFB_TIMER / 4)--;
 }
 
 // ---- damage digits ----------------------------------------------------------------------
@@ -88,7 +87,7 @@ ActRecord* EFFdamageDigits(int32_t value) {
   ActRecord* a = UTLtrace("EFFdamageDigits", ACTcreate(EFFdigitsExec, 5), {value});
   if (!a) return nullptr;
   a->attr = 0x4010032;
-  W(a, 260) = value;
+  ACTwordRef(a, 260 / 4) = value;
   return a;
 }
 
@@ -105,17 +104,17 @@ void digit(const ActRecord* c, int d, int32_t dx, int32_t delay) {
   s->shake[2] = c->shake[2];
   s->vel[1] = -4 * ONE;
   s->shake[1] = 0;
-  W(s, EFFB_AGE) = 65;
-  W(s, EFFB_TIMER) = delay;
+  ACTwordRef(s, EFFB_AGE / 4) = 65;
+  ACTwordRef(s, EFFB_TIMER / 4) = delay;
 }
 }  // namespace
 
 void EFFdigitsExec(ActRecord* a) {
   if (actFreezeMask) return;
-  int32_t c = ++W(a, EFFB_TIMER);
+  int32_t c = ++ACTwordRef(a, EFFB_TIMER / 4);
   if (c == 1) {
     // A negative value shows as 0; from 1000 on every digit shows 9.
-    int32_t v = W(a, 260) < 0 ? 0 : W(a, 260);
+    int32_t v = ACTwordRef(a, 260 / 4) < 0 ? 0 : ACTwordRef(a, 260 / 4);
     bool big = v >= 1000;
     if (v >= 100) digit(a, big ? 9 : v / 100, -8, 8);
     if (v >= 10) digit(a, big ? 9 : (v % 100) / 10, 0, 4);
@@ -125,8 +124,8 @@ void EFFdigitsExec(ActRecord* a) {
 }
 
 void EFFdigitExec(ActRecord* a) {
-  int32_t& life = W(a, EFFB_AGE);
-  int32_t& delay = W(a, EFFB_TIMER);
+  int32_t& life = ACTwordRef(a, EFFB_AGE / 4);
+  int32_t& delay = ACTwordRef(a, EFFB_TIMER / 4);
   if (life > 0) life--;
   if (delay > 0) delay--;
   if (delay > 0) {
@@ -166,7 +165,7 @@ ActRecord* EFFbannerPicture(int n) {
 void EFFbannerPictureExec(ActRecord* a) {
   a->flags |= ACT_DRAWN;
   a->draw = SPCfuncId(ACTdrawAdd);
-  int32_t c = ++W(a, EFFB_TIMER);
+  int32_t c = ++ACTwordRef(a, EFFB_TIMER / 4);
   if (c >= 135) {
     ACTdelete(a);
     return;
@@ -201,30 +200,30 @@ ActRecord* EFFemote(int n, int style, int32_t frames, ActRecord* owner) {
     a->pos[2] = add(owner->pos[2], 112 * int64_t(ONE));
   }
   a->shake[2] = 0x40000000;
-  W(a, EFFB_TIMER) = frames;
-  W(a, 664) = style;
+  ACTwordRef(a, EFFB_TIMER / 4) = frames;
+  ACTwordRef(a, 664 / 4) = style;
   a->parent = ACTaddr(owner);
-  W(a, EFFB_REST) = int32_t(ACTserial(owner));  // the owner's life it belongs to
+  ACTwordRef(a, EFFB_REST / 4) = int32_t(ACTserial(owner));  // the owner's life it belongs to
   return a;
 }
 
 void EFFemoteExec(ActRecord* a) {
   ActRecord* o = nullptr;
-  if (--W(a, EFFB_TIMER) <= 0 || !ownerLive(a, &o)) {
+  if (--ACTwordRef(a, EFFB_TIMER / 4) <= 0 || !ownerLive(a, &o)) {
     ACTdelete(a);
     return;
   }
-  int32_t n = ++W(a, EFFB_AGE);
+  int32_t n = ++ACTwordRef(a, EFFB_AGE / 4);
   a->pos[0] = o->pos[0], a->pos[1] = o->pos[1];
   a->pos[2] = add(o->pos[2], 112 * int64_t(ONE));
   a->flags |= ACT_DRAWN;
   int64_t fade = 45 - n;
-  switch (W(a, 664)) {
+  switch (ACTwordRef(a, 664 / 4)) {
     case 1:
     case 3:
       if (n >= 45) {
         a->scaleX = a->scaleY = ONE;
-      } else if (W(a, 664) == 1) {
+      } else if (ACTwordRef(a, 664 / 4) == 1) {
         a->scaleX = Fixed16(ONE + int64_t(MTHcos(uint32_t(n * 4000 + 6144) & 0xFFFF)) / 2 * fade / 45);
         a->scaleY = Fixed16(ONE + int64_t(MTHsin(uint32_t(n * 4000))) / 2 * fade / 45);
       } else {
@@ -265,14 +264,14 @@ ActRecord* EFFbanner(int n) {
 }
 
 void EFFbannerExec(ActRecord* a) {
-  if (W(a, EFFB_AGE) > 0) {
-    W(a, EFFB_AGE)--;
+  if (ACTwordRef(a, EFFB_AGE / 4) > 0) {
+    ACTwordRef(a, EFFB_AGE / 4)--;
     a->flags &= ~ACT_DRAWN;
     return;
   }
   a->flags |= ACT_DRAWN;
-  int32_t& state = W(a, 664);
-  int32_t& count = W(a, EFFB_TIMER);
+  int32_t& state = ACTwordRef(a, 664 / 4);
+  int32_t& count = ACTwordRef(a, EFFB_TIMER / 4);
   if (state == 0) {
     a->shake[1] = Fixed16(-int64_t(a->shake[1]) * 90 / 100);
     if (std::abs(int64_t(a->shake[1])) < ONE / 2) a->shake[1] = 0, state = 1;
@@ -331,7 +330,7 @@ ActRecord* EFFwrapDrift() {
 }
 
 void EFFwrapDriftExec(ActRecord* a) {
-  int64_t w = W(a, 432), h = W(a, 436);
+  int64_t w = ACTwordRef(a, 432 / 4), h = ACTwordRef(a, 436 / 4);
   int64_t x = int64_t(a->pos[0]) + a->vel[0], y = int64_t(a->pos[1]) + a->vel[1];
   if (x < -160 * int64_t(ONE)) x += w + 160 * int64_t(ONE);
   else if (x > w) x -= w + 160 * int64_t(ONE);

@@ -35,13 +35,13 @@ TEST_F(Effects, AShadowHighAboveTheGroundIsNotShown) {
     EXPECT_EQ(s->size[2], 8);
     for (int k = 0; k < 3; k++) s->pos[k] = o->pos[k];
     s->parent = ACTaddr(o);
-    W(s, EFFB_SET) = c.word668;
+    ACTwordRef(s, EFFB_SET / 4) = c.word668;
     uint32_t serial = ACTserial(s);
     run();
     EXPECT_EQ(ACTserial(s) == serial, c.shown);
     if (c.shown) {
       EXPECT_EQ(s->pos[2], -PX);  // a pixel below the ground
-      EXPECT_EQ(W(s, EFFB_TIMER), 0);
+      EXPECT_EQ(ACTwordRef(s, EFFB_TIMER / 4), 0);
       run();
       EXPECT_NE(ACTserial(s), serial);  // one frame only
     }
@@ -83,8 +83,8 @@ TEST_F(Effects, DamageDigitsHopOutWithTheirDelays) {
       EXPECT_EQ(s->pos[2], 10 * PX);
       EXPECT_EQ(s->shake[2], 3 * PX);
       // They ran once already (made ahead in the list walk): delay and life counted.
-      EXPECT_EQ(W(s, EFFB_TIMER), std::max(delay - 1, 0));
-      EXPECT_EQ(W(s, EFFB_AGE), 64);
+      EXPECT_EQ(ACTwordRef(s, EFFB_TIMER / 4), std::max(delay - 1, 0));
+      EXPECT_EQ(ACTwordRef(s, EFFB_AGE / 4), 64);
       EXPECT_EQ((s->flags & ACT_DRAWN) != 0, delay <= 1);
     }
     EXPECT_EQ(lifeOf(d), 4);  // deleted when its count reaches 5
@@ -158,7 +158,7 @@ TEST_F(Effects, TheCaptionBannerBouncesHoldsAndSlidesOut) {
   EXPECT_EQ(b->chr, 0x330002u);
   EXPECT_EQ(b->attr, 0x4030022u);
   EXPECT_EQ(b->depth, 0x7FFE0000);
-  W(b, EFFB_AGE) = 2;
+  ACTwordRef(b, EFFB_AGE / 4) = 2;
   run(2);
   EXPECT_EQ(b->flags & ACT_DRAWN, 0u);
   Fixed16 hop = 8 * PX;
@@ -270,7 +270,7 @@ TEST_F(Effects, ADriftSpriteWrapsOnAllFourSides) {
     ActRecord* d = EFFwrapDrift();
     EXPECT_EQ(d->attr, 0x4010082u);
     EXPECT_EQ(d->flags, ACT_DRAWN);
-    W(d, 432) = 640 * PX, W(d, 436) = 480 * PX;
+    ACTwordRef(d, 432 / 4) = 640 * PX, ACTwordRef(d, 436 / 4) = 480 * PX;
     d->pos[0] = c.x * PX, d->pos[1] = c.y * PX;
     d->vel[0] = c.vx * PX, d->vel[1] = c.vy * PX;
     run();

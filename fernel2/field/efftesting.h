@@ -21,7 +21,6 @@ namespace efftest {
 
 constexpr Fixed16 PX = 0x10000;
 
-inline int32_t& W(ActRecord* a, int byteOffset) { return reinterpret_cast<int32_t*>(a)[byteOffset / 4]; }
 inline void idle(ActRecord*) {}
 
 // Records of list 5, in list order.

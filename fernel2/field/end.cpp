@@ -26,11 +26,9 @@ constexpr int kPictures = 16, kTexts = 17, kClean = 18, kMasks = 19;
 constexpr uint32_t kBand = 245;
 constexpr int kPages = 7;
 
-int32_t& W(ActRecord* a, int byteOffset) { return reinterpret_cast<int32_t*>(a)[byteOffset / 4]; }
-
 ActRecord* director(ActRecord* a) { return static_cast<ActRecord*>(ACTrecord(a->parent)); }
 void done(ActRecord* a) {
-  if (ActRecord* d = director(a); d && ACTisLive(d) && W(d, END_PENDING) > 0) W(d, END_PENDING)--;
+  if (ActRecord* d = director(a); d && ACTisLive(d) && ACTwordRef(d, END_PENDING / 4) > 0) ACTwordRef(d, END_PENDING / 4)--;
 }
 
 // Each page's title and first names text (page 5 has four names).
@@ -47,27 +45,27 @@ ActRecord* reveal(ActRecord* d, uint32_t n, int32_t x, int32_t y, bool centred) 
   if (centred) x -= int32_t(size & 0xFFFF) / 2, y -= int32_t(size >> 16) / 2;
   r->scrX = x * ONE, r->scrY = y * ONE;
   r->parent = ACTaddr(d);
-  W(r, END_BAND) = -64;
-  W(d, END_PENDING) = 1;
+  ACTwordRef(r, END_BAND / 4) = -64;
+  ACTwordRef(d, END_PENDING / 4) = 1;
   return r;
 }
 
 void leave(ActRecord* d, ActRecord* r) {
   if (r && ACTisLive(r)) {
-    W(r, END_ACT_STATE) = 100;
-    W(r, END_BAND) = -64;
-    W(d, END_PENDING) = 1;
+    ACTwordRef(r, END_ACT_STATE / 4) = 100;
+    ACTwordRef(r, END_BAND / 4) = -64;
+    ACTwordRef(d, END_PENDING / 4) = 1;
   }
 }
 
 // A wait of n frames: the counter counts from 0 to above n.
 bool waited(ActRecord* d, int32_t n) {
-  if (++W(d, END_WAIT) <= n) return false;
-  W(d, END_WAIT) = 0;
+  if (++ACTwordRef(d, END_WAIT / 4) <= n) return false;
+  ACTwordRef(d, END_WAIT / 4) = 0;
   return true;
 }
 
-void go(ActRecord* d, int32_t state) { W(d, END_STATE) = state; }
+void go(ActRecord* d, int32_t state) { ACTwordRef(d, END_STATE / 4) = state; }
 
 void at(Fixed16 b) { SCRfade(b, b, 0, 0); }
 }  // namespace
@@ -91,11 +89,11 @@ int ENDinit(int logicOnly) {
 }
 
 void ENDdirectorExec(ActRecord* d) {
-  if (W(d, END_PENDING) != 0) return;
-  int32_t page = W(d, END_PAGE);
-  int32_t& name = W(d, END_NAME);
+  if (ACTwordRef(d, END_PENDING / 4) != 0) return;
+  int32_t page = ACTwordRef(d, END_PAGE / 4);
+  int32_t& name = ACTwordRef(d, END_NAME / 4);
   auto* picture = static_cast<ActRecord*>(ACTrecord(d->child));
-  switch (W(d, END_STATE)) {
+  switch (ACTwordRef(d, END_STATE / 4)) {
     case 0: at(0), go(d, 1); break;
     case 1: SFXplayBgm(6, 0), at(ONE), go(d, 5); break;
     case 5: if (waited(d, 128)) go(d, 10); break;
@@ -112,11 +110,11 @@ void ENDdirectorExec(ActRecord* d) {
         p->attr = 0x10000;
         p->scaleX = p->scaleY = ONE;
         p->scrX = 80 * ONE, p->scrY = 480 * ONE;
-        W(p, END_SPEED) = -4;
-        W(p, END_TARGET) = 32;
+        ACTwordRef(p, END_SPEED / 4) = -4;
+        ACTwordRef(p, END_TARGET / 4) = 32;
         p->parent = ACTaddr(d);
         d->child = ACTaddr(p);
-        W(d, END_PENDING) = 1;
+        ACTwordRef(d, END_PENDING / 4) = 1;
       }
       name = 0;
       go(d, 21);
@@ -138,7 +136,7 @@ void ENDdirectorExec(ActRecord* d) {
       break;
     case 28:
       if (!waited(d, 32)) break;
-      if (++W(d, END_PAGE) < kPages) go(d, 20);
+      if (++ACTwordRef(d, END_PAGE / 4) < kPages) go(d, 20);
       else go(d, 40);
       break;
     case 40: if (waited(d, 128)) go(d, 41); break;
@@ -160,16 +158,16 @@ void ENDdirectorExec(ActRecord* d) {
 }
 
 void ENDpictureExec(ActRecord* a) {
-  int32_t& state = W(a, END_ACT_STATE);
+  int32_t& state = ACTwordRef(a, END_ACT_STATE / 4);
   if (state == 0) {
-    a->scrY += W(a, END_SPEED) * ONE;
-    if (a->scrY <= W(a, END_TARGET) * ONE) {
-      a->scrY = W(a, END_TARGET) * ONE;
+    a->scrY += ACTwordRef(a, END_SPEED / 4) * ONE;
+    if (a->scrY <= ACTwordRef(a, END_TARGET / 4) * ONE) {
+      a->scrY = ACTwordRef(a, END_TARGET / 4) * ONE;
       state = 10;
       done(a);
     }
   } else if (state == 100) {
-    a->scrY += W(a, END_SPEED) * ONE;
+    a->scrY += ACTwordRef(a, END_SPEED / 4) * ONE;
     if (a->scrY < -240 * ONE) {
       done(a);
       ACTdelete(a);
@@ -178,12 +176,12 @@ void ENDpictureExec(ActRecord* a) {
 }
 
 void ENDrevealExec(ActRecord* a) {
-  int32_t& state = W(a, END_ACT_STATE);
+  int32_t& state = ACTwordRef(a, END_ACT_STATE / 4);
   if (state != 0 && state != 100) return;
   bool clearing = state == 100;
   DglRect chr;
   UTLgetChrRect(&chr, a->chr);
-  int32_t& band = W(a, END_BAND);
+  int32_t& band = ACTwordRef(a, END_BAND / 4);
   band += clearing ? 4 : 2;
   // The strip under the band: lit, masked by the band's shape, the clean text taken off.
   DglRect strip{chr.x + band, chr.y, 64, chr.height};

@@ -21,7 +21,6 @@ namespace {
 
 constexpr Fixed16 PX = GMK_PX;
 
-int32_t& W(ActRecord* a, int at) { return GMKw(a, at); }
 int32_t rnd(uint32_t n) { return int32_t(UTLrand(n)); }
 Fixed16 add(Fixed16 a, int64_t b) { return Fixed16(uint32_t(a) + uint32_t(b)); }
 
@@ -42,7 +41,7 @@ const uint32_t kBoulder[4][14] = {
 };
 const uint32_t kFireball[] = {0x79, 2, 0x7A, 2, 0x7B, 4, 0x7C, 5, 0x7D, 6, 0x7E, 6, 0x7F, 6, 0x80, 4, 0xFFFF, 0};
 
-uint32_t dirOf(ActRecord* a) { return uint32_t(W(a, GMK_DIR)); }
+uint32_t dirOf(ActRecord* a) { return uint32_t(ACTwordRef(a, GMK_DIR / 4)); }
 
 // Speed in Fixed16 toward one of the four directions (none for any other).
 void aim(ActRecord* o, uint32_t d, Fixed16 speed) {
@@ -65,7 +64,7 @@ void platformCarry(ActRecord* a) {
 // The move by velocity plus carry; its result kept as the airborne word.
 void carriedMove(ActRecord* a) {
   Fixed16 v[3] = {add(a->vel[0], a->pushX), add(a->vel[1], a->pushY), add(a->vel[2], int32_t(a->w67))};
-  W(a, GMK_AIR) = MAPmoveLoose(a->pos, v, a->size, a);
+  ACTwordRef(a, GMK_AIR / 4) = MAPmoveLoose(a->pos, v, a->size, a);
 }
 
 void fall(ActRecord* a, Fixed16 by) {
@@ -78,8 +77,8 @@ void fragmentMotion(ActRecord* f, int32_t set) {
   f->vel[0] = (rnd(512) - 256) * 768;
   f->vel[1] = (rnd(512) - 256) * 768;
   f->vel[2] = rnd(512) * 1024;
-  W(f, EFFB_TIMER) = rnd(16) + 32;
-  W(f, EFFB_SET) = set < 0 ? rnd(3) + 10 : set;
+  ACTwordRef(f, EFFB_TIMER / 4) = rnd(16) + 32;
+  ACTwordRef(f, EFFB_SET / 4) = set < 0 ? rnd(3) + 10 : set;
 }
 
 // The boulder breaks on a wall: three fragments and three puffs, made alternately.
@@ -98,8 +97,8 @@ void crumble(ActRecord* a) {
       s->vel[0] = rnd(65536) * 2 - 65536;
       s->vel[1] = rnd(65536) * 2 - 65536;
       s->vel[2] = rnd(65536) / 2;
-      W(s, 296) = 9;
-      W(s, EFFB_TIMER) = rnd(8);
+      ACTwordRef(s, 296 / 4) = 9;
+      ACTwordRef(s, EFFB_TIMER / 4) = rnd(8);
     }
   }
   ACTdelete(a);
@@ -158,7 +157,7 @@ ActRecord* streak() {
   s->scrY = -rnd(32) * PX;
   s->depth = 0x40000000;
   s->scaleX = s->scaleY = PX;
-  W(s, EFFB_TIMER) = rnd(15) + 20;
+  ACTwordRef(s, EFFB_TIMER / 4) = rnd(15) + 20;
   s->vel[0] = -4 * PX, s->vel[1] = 16 * PX;
   return s;
 }
@@ -182,25 +181,25 @@ void fireballHits(ActRecord* a, uint32_t bits) {
       t->result = int32_t(bits);
       ATKcall(t);
     }
-    W(a, GMK_SWITCH) = 3;
+    ACTwordRef(a, GMK_SWITCH / 4) = 3;
   }
 }
 
 // A fireball's flight; false when it ended (the record deleted).
 bool flight(ActRecord* a) {
   Fixed16 probe[3] = {add(a->pos[0], a->vel[0]), add(a->pos[1], a->vel[1]), add(a->pos[2], a->vel[2])};
-  a->vel[2] = add(a->vel[2], W(a, GMK_FB_ACCEL));
+  a->vel[2] = add(a->vel[2], ACTwordRef(a, GMK_FB_ACCEL / 4));
   a->vel[1] = Fixed16(int64_t(a->vel[1]) * 98 / 100);
   if (MAPgroundUnder(probe, a->size, a) >= a->pos[2]) {
-    W(a, GMK_SWITCH) = 3;
-    W(a, GMK_COUNT) = 30;
+    ACTwordRef(a, GMK_SWITCH / 4) = 3;
+    ACTwordRef(a, GMK_COUNT / 4) = 30;
   }
-  W(a, GMK_AIR) = MAPmove(a->pos, a->vel, a->size, a);
+  ACTwordRef(a, GMK_AIR / 4) = MAPmove(a->pos, a->vel, a->size, a);
   if (GMKanimate(a, kFireball) == 0xFFFF0000u) {
     ACTdelete(a);
     return false;
   }
-  int32_t c = W(a, GMK_COUNT);
+  int32_t c = ACTwordRef(a, GMK_COUNT / 4);
   if (c >= 0 && c < 6) {
     a->scaleX = a->scaleY = PX / 2 + c * PX / 12;
   } else {
@@ -246,7 +245,7 @@ void GMKarrow(ActRecord* a) {
 void GMKspikeFloor(ActRecord* a) {
   static const int32_t kAt[4][2] = {{-16, 0}, {16, 0}, {-16, -32}, {16, -32}};
   GMKcontactBits(a);
-  uint32_t stage = uint32_t(W(a, GMK_DIR));
+  uint32_t stage = uint32_t(ACTwordRef(a, GMK_DIR / 4));
   a->size[2] = stage ? int32_t(stage * 8 + 8) : 0;
   for (const auto& at : kAt)
     if (ActRecord* s = GMKupperSprite(a, 0x380000 | (stage & 0xFFFF), add(a->pos[0], at[0] * PX),
@@ -254,7 +253,7 @@ void GMKspikeFloor(ActRecord* a) {
       s->attr = 0x4030012;
   if (!GMKfrozen(a)) {
     if (!GMKscript(a)) return;
-    if (W(a, GMK_DIR) >= 2) {
+    if (ACTwordRef(a, GMK_DIR / 4) >= 2) {
       const int32_t box[3] = {a->size[0] - 4, a->size[1] - 4, a->size[2] + 8};
       GMKhurtPlayer(a->pos, box, 0x300, SPIKE_BLOW, 0x0F000300);
     }
@@ -297,14 +296,14 @@ void GMKfallingDrop(ActRecord* a) {
   uint32_t d = dirOf(a);
   if (!GMKfrozen(a)) {
     if (!GMKscript(a)) return;
-    if (W(a, GMK_DROP) == 0) {
+    if (ACTwordRef(a, GMK_DROP / 4) == 0) {
       for (int i = 0; i < 3; i++) a->pos[i] = add(a->pos[i], a->vel[i]);
       if (a->pos[2] >= MAPgroundUnder(a->pos, a->size, a))
         fall(a, GMK_FALL_STEP);
       else
-        W(a, GMK_DROP) = 1;  // sunk into the ground
+        ACTwordRef(a, GMK_DROP / 4) = 1;  // sunk into the ground
       GMKhurtPlayer(a->pos, a->size, 0x300, HEAVY_BLOW, GMKdirBit(d, 3) | 0x300);
-    } else if (W(a, GMK_DROP) == 1) {
+    } else if (ACTwordRef(a, GMK_DROP / 4) == 1) {
       splash(a);
       return;
     }
@@ -315,8 +314,8 @@ void GMKfallingDrop(ActRecord* a) {
 }
 
 void GMKflameJet(ActRecord* a) {
-  if (GMKfrozen(a) || !GMKscript(a) || !W(a, GMK_SWITCH)) return;
-  int32_t c = W(a, GMK_COUNT) = add(W(a, GMK_COUNT), 1);
+  if (GMKfrozen(a) || !GMKscript(a) || !ACTwordRef(a, GMK_SWITCH / 4)) return;
+  int32_t c = ACTwordRef(a, GMK_COUNT / 4) = add(ACTwordRef(a, GMK_COUNT / 4), 1);
   if (c % 6 != 1) return;
   uint32_t d = dirOf(a);
   ActRecord* f = GMKcreateFireball(d);
@@ -338,24 +337,24 @@ ActRecord* GMKcreateFireball(uint32_t direction) {
   f->blend = 2;
   f->chr = 0x380079;
   f->size[0] = 23, f->size[1] = 16, f->size[2] = 48;
-  W(f, GMK_LIFE) = -1;
-  W(f, GMK_SWITCH) = 2;
-  W(f, GMK_DIR) = int32_t(direction);
+  ACTwordRef(f, GMK_LIFE / 4) = -1;
+  ACTwordRef(f, GMK_SWITCH / 4) = 2;
+  ACTwordRef(f, GMK_DIR / 4) = int32_t(direction);
   return f;
 }
 
 void GMKfireball(ActRecord* a) {
   if (GMKfrozen(a)) return;
-  W(a, GMK_COUNT) = add(W(a, GMK_COUNT), 1);
-  int32_t life = W(a, GMK_LIFE);
+  ACTwordRef(a, GMK_COUNT / 4) = add(ACTwordRef(a, GMK_COUNT / 4), 1);
+  int32_t life = ACTwordRef(a, GMK_LIFE / 4);
   if (life == 1) {
     ACTdelete(a);
     return;
   }
-  W(a, GMK_LIFE) = add(life, -1);
+  ACTwordRef(a, GMK_LIFE / 4) = add(life, -1);
   a->flags = ACT_DRAWN;
   GMKcontactBits(a);
-  switch (W(a, GMK_SWITCH)) {
+  switch (ACTwordRef(a, GMK_SWITCH / 4)) {
     case 2:
       if (!flight(a)) return;
       break;
@@ -368,9 +367,9 @@ void GMKfireball(ActRecord* a) {
 void GMKrain(ActRecord* a) {
   if (GMKfrozen(a) || !GMKscript(a)) return;
   // A failed create ends a loop: a large density on a full pool would spin.
-  for (int32_t n = share(W(a, GMK_RIPPLES)), i = 0; i < n; i++)
+  for (int32_t n = share(ACTwordRef(a, GMK_RIPPLES / 4)), i = 0; i < n; i++)
     if (!sparkleAt(add(bgMapScrollX, rnd(640) * PX), add(bgMapScrollY, rnd(480) * PX), 0x10000)) break;
-  for (int32_t n = share(W(a, GMK_STREAKS)), i = 0; i < n; i++)
+  for (int32_t n = share(ACTwordRef(a, GMK_STREAKS / 4)), i = 0; i < n; i++)
     if (!streak()) break;
 }
 
@@ -393,7 +392,7 @@ ActRecord* GMKcreateFallingDrop() {
   d->chr = 0x240000;
   d->kind = 0x40000;
   d->scaleX = d->scaleY = PX;
-  W(d, GMK_COUNT) = 1;
+  ACTwordRef(d, GMK_COUNT / 4) = 1;
   return d;
 }
 
@@ -402,13 +401,13 @@ ActRecord* GMKcreateFallingDrop() {
 void CMDspawnArrow(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 12);
   if (!w) return;
-  uint16_t d = GSQu16(w + 8);
+  uint16_t d = LEget16(w + 8);
   if (ActRecord* o = GMKspawn(a, GMKarrow, 5, ACT_DRAWN, 0x4030012, 0x380000 | ((8u + d) & 0xFFFF))) {
     o->kind = 0x40000;
     o->size[0] = o->size[1] = o->size[2] = 4;
     o->vulnMask = 0x0F0FF701;
-    o->pos[0] = GMKtile(GSQu16(w + 2)), o->pos[1] = GMKtile(GSQu16(w + 4)), o->pos[2] = GMKlevel(GSQu16(w + 6));
-    W(o, GMK_DIR) = d;
+    o->pos[0] = GMKtile(LEget16(w + 2)), o->pos[1] = GMKtile(LEget16(w + 4)), o->pos[2] = GMKlevel(LEget16(w + 6));
+    ACTwordRef(o, GMK_DIR / 4) = d;
     aim(o, d, 8 * PX);
   }
   a->pc += 12;
@@ -421,9 +420,9 @@ void CMDspawnSpikeFloor(ActRecord* a) {
     o->kind = 0x30040001;
     o->size[0] = o->size[1] = 32, o->size[2] = 0;
     o->vulnMask = 1;
-    o->pos[0] = GMKtile(GSQu16(w + 2)), o->pos[1] = GMKtile(GSQu16(w + 4)), o->pos[2] = GMKlevel(GSQu16(w + 6));
-    W(o, GMK_DIR) = GSQu16(w + 8);
-    GMKsetScript(o, a, GSQu16(w + 10));
+    o->pos[0] = GMKtile(LEget16(w + 2)), o->pos[1] = GMKtile(LEget16(w + 4)), o->pos[2] = GMKlevel(LEget16(w + 6));
+    ACTwordRef(o, GMK_DIR / 4) = LEget16(w + 8);
+    GMKsetScript(o, a, LEget16(w + 10));
   }
   a->pc += 12;
 }
@@ -435,10 +434,10 @@ void CMDspawnBoulder(ActRecord* a) {
     o->kind = 0x40000;
     o->size[0] = 31, o->size[1] = 15, o->size[2] = 64;
     o->vulnMask = 1;
-    o->pos[0] = GMKtile(GSQu16(w + 2)), o->pos[1] = GMKfrontY(GSQu16(w + 4)), o->pos[2] = GMKtile(GSQu16(w + 6));
-    uint16_t d = GSQu16(w + 8);
-    W(o, GMK_DIR) = d;
-    aim(o, d, Fixed16(uint32_t(GSQu16(w + 10)) << 8));
+    o->pos[0] = GMKtile(LEget16(w + 2)), o->pos[1] = GMKfrontY(LEget16(w + 4)), o->pos[2] = GMKtile(LEget16(w + 6));
+    uint16_t d = LEget16(w + 8);
+    ACTwordRef(o, GMK_DIR / 4) = d;
+    aim(o, d, Fixed16(uint32_t(LEget16(w + 10)) << 8));
   }
   a->pc += 12;
 }
@@ -448,9 +447,9 @@ void CMDspawnFallingDrop(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 12);
   if (!w) return;
   if (ActRecord* o = GMKcreateFallingDrop()) {
-    o->pos[0] = GMKpixels(GSQu16(w + 4)), o->pos[1] = GMKpixels(GSQu16(w + 6)), o->pos[2] = GMKpixels(GSQu16(w + 8));
+    o->pos[0] = GMKpixels(LEget16(w + 4)), o->pos[1] = GMKpixels(LEget16(w + 6)), o->pos[2] = GMKpixels(LEget16(w + 8));
     o->vulnMask = 1;
-    W(o, GMK_DROP_ARG) = w[2];
+    ACTwordRef(o, GMK_DROP_ARG / 4) = w[2];
     // Classes past the table take the last, empty box.
     const int32_t* s = kSize[w[3] < 3 ? w[3] : 3];
     for (int i = 0; i < 3; i++) o->size[i] = s[i];
@@ -463,9 +462,9 @@ void CMDspawnFlameJet(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 12);
   if (!w) return;
   if (ActRecord* o = GMKspawn(a, GMKflameJet, 3, 0, 0x4070032, 0)) {
-    o->pos[0] = GMKtile(GSQu16(w + 2)), o->pos[1] = GMKtile(GSQu16(w + 4)), o->pos[2] = GMKlevel(GSQu16(w + 6));
-    W(o, GMK_DIR) = GSQu16(w + 8);
-    GMKsetScript(o, a, GSQu16(w + 10));
+    o->pos[0] = GMKtile(LEget16(w + 2)), o->pos[1] = GMKtile(LEget16(w + 4)), o->pos[2] = GMKlevel(LEget16(w + 6));
+    ACTwordRef(o, GMK_DIR / 4) = LEget16(w + 8);
+    GMKsetScript(o, a, LEget16(w + 10));
   }
   a->pc += 12;
 }

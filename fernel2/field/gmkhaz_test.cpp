@@ -20,7 +20,6 @@ namespace {
 
 using gmktest::blows;
 using gmktest::PX;
-using gmktest::W;
 
 struct Hazards : gmktest::Gimmicks {};
 
@@ -101,13 +100,13 @@ TEST_F(Hazards, SpikesHurtFromStageTwoAndRiseEightPixelsAStage) {
   EXPECT_EQ(sprites[0]->chr, 0x380001u);
   EXPECT_EQ(sprites[3]->pos[0], 176 * PX);
   EXPECT_EQ(sprites[3]->pos[1], 128 * PX);
-  W(s, GMK_DIR) = 2;
+  ACTwordRef(s, GMK_DIR / 4) = 2;
   step();
   EXPECT_EQ(s->size[2], 24);
   ASSERT_EQ(blows().size(), 1u);
   EXPECT_EQ(blows()[0].bits, 0x0F000300u);
   EXPECT_TRUE(blows()[0].power == 3 || blows()[0].power == 4);
-  W(s, GMK_DIR) = 0;
+  ACTwordRef(s, GMK_DIR / 4) = 0;
   step();
   EXPECT_EQ(s->size[2], 0);
 }
@@ -176,7 +175,7 @@ TEST_F(Hazards, FlameJetsFireOnTheFirstFrameAndEverySixthWithinAnEighthTurn) {
   ASSERT_NE(j, nullptr);
   step(3);
   EXPECT_TRUE(made(4, GMKfireball).empty());  // switched off
-  W(j, GMK_SWITCH) = 1;
+  ACTwordRef(j, GMK_SWITCH / 4) = 1;
   std::vector<int> firedOn;
   std::set<uint32_t> seen;
   for (int f = 1; f <= 13; f++) {
@@ -185,7 +184,7 @@ TEST_F(Hazards, FlameJetsFireOnTheFirstFrameAndEverySixthWithinAnEighthTurn) {
       if (seen.insert(ACTaddr(b)).second) {
         firedOn.push_back(f);
         EXPECT_EQ(b->pos[2], 16 * PX);
-        EXPECT_EQ(W(b, GMK_DIR), 1);
+        EXPECT_EQ(ACTwordRef(b, GMK_DIR / 4), 1);
         // Toward +x: within 0x1000 of angle 0 on both axes.
         EXPECT_GE(b->vel[0], MTHcos(0x1000) * 8);
         EXPECT_LE(std::abs(b->vel[1]), MTHsin(0x1000) * 8);
@@ -202,7 +201,7 @@ TEST_F(Hazards, FireballsPassEnemiesAndStopAtThePlayer) {
   EXPECT_EQ(f->scaleX, PX / 2);
   f->pos[0] = 200 * PX, f->pos[1] = 100 * PX, f->pos[2] = 16 * PX;
   GMKfireball(f);
-  EXPECT_EQ(W(f, GMK_SWITCH), 2);
+  EXPECT_EQ(ACTwordRef(f, GMK_SWITCH / 4), 2);
   EXPECT_TRUE(blows().empty());
   EXPECT_EQ(f->scaleX, PX / 2 + PX / 12);
   ActRecord* p = hero(200, 100);
@@ -212,7 +211,7 @@ TEST_F(Hazards, FireballsPassEnemiesAndStopAtThePlayer) {
   EXPECT_EQ(blows()[0].target, p);
   EXPECT_EQ(blows()[0].power, 8);
   EXPECT_EQ(blows()[0].bits, 0x2001000u);
-  EXPECT_EQ(W(f, GMK_SWITCH), 3);
+  EXPECT_EQ(ACTwordRef(f, GMK_SWITCH / 4), 3);
   uint32_t serial = ACTserial(f);
   GMKfireball(f);
   EXPECT_NE(ACTserial(f), serial);
@@ -231,7 +230,7 @@ TEST_F(Hazards, DropsFallSinkAndSplashIntoThreeSparksOnTheGround) {
   ActRecord* p = hero(100, 100);
   ActRecord* d = spawn("spawnFallingDrop 9 1 100 100 20");
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(W(d, GMK_DROP_ARG), 9);
+  EXPECT_EQ(ACTwordRef(d, GMK_DROP_ARG / 4), 9);
   EXPECT_EQ(d->size[2], 32);
   EXPECT_EQ(d->pos[2], 20 * PX);
   GMKfallingDrop(d);
@@ -260,7 +259,7 @@ TEST_F(Hazards, RainDensitiesGiveRipplesAndStreaksInTwentyFourths) {
     ActRecord* r = spawn("effect 11 1 0 0 0 0");
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->exec, SPCfuncId(GMKrain));
-    W(r, GMK_RIPPLES) = c.ripples, W(r, GMK_STREAKS) = c.streaks;
+    ACTwordRef(r, GMK_RIPPLES / 4) = c.ripples, ACTwordRef(r, GMK_STREAKS / 4) = c.streaks;
     int ripples = 0, streaks = 0;
     for (int f = 0; f < c.frames; f++) {
       GMKrain(r);
@@ -278,7 +277,7 @@ TEST_F(Hazards, RainDensitiesGiveRipplesAndStreaksInTwentyFourths) {
 
 TEST_F(Hazards, RainStopsAtTheFirstSparkleThatCannotBeMade) {
   ActRecord* r = spawn("effect 11 1 0 0 0 0");
-  W(r, GMK_RIPPLES) = W(r, GMK_STREAKS) = 0x7FFFFFFF;
+  ACTwordRef(r, GMK_RIPPLES / 4) = ACTwordRef(r, GMK_STREAKS / 4) = 0x7FFFFFFF;
   while (ACTcreate(cmdtest::idle, 7)) {
   }
   GMKrain(r);  // returns at once on the full pool

@@ -14,7 +14,6 @@
 namespace {
 
 using gmktest::PX;
-using gmktest::W;
 
 struct Spawns : gmktest::Gimmicks {};
 
@@ -77,7 +76,7 @@ TEST_F(Spawns, DirectionsPastTheTablesMeanNoMotionNoAnimationAndNoDirectionBit) 
   EXPECT_EQ(b->vel[0], 0);
   EXPECT_EQ(b->vel[1], 0);
   ActRecord* d = spawn("spawnFallingDrop 0 2 96 120 0");
-  W(d, GMK_DIR) = 3;
+  ACTwordRef(d, GMK_DIR / 4) = 3;
   ChrNo before[2] = {b->chr, d->chr};
   GMKboulder(b);
   GMKfallingDrop(d);
@@ -89,7 +88,7 @@ TEST_F(Spawns, DirectionsPastTheTablesMeanNoMotionNoAnimationAndNoDirectionBit) 
 
   // A flame jet past the fireball's five directions fires fireballs that stand still.
   ActRecord* j = spawn("spawnFlameJet 3 4 0 6 idle");
-  W(j, GMK_SWITCH) = 1;
+  ACTwordRef(j, GMK_SWITCH / 4) = 1;
   GMKflameJet(j);
   auto f = made(4, GMKfireball);
   ASSERT_EQ(f.size(), 1u);

@@ -10,8 +10,6 @@
 
 namespace {
 
-int32_t& W(ActRecord* a, int at) { return GMKw(a, at); }
-
 // The draw function of a sheet sprite's draw modes 3-10; 0 (the default draw) otherwise.
 uint32_t modeDraw(int32_t mode) {
   switch (mode) {
@@ -35,13 +33,13 @@ void GMKworldSprite(ActRecord* a) {
 
 void GMKscreenSprite(ActRecord* a) {
   if (GMKfrozen(a) || !GMKscript(a)) return;
-  switch (W(a, GMK_FADE)) {
+  switch (ACTwordRef(a, GMK_FADE / 4)) {
     case 0:
       a->blend += 8;
       if (a->blend >= 255) {
         a->draw = 0;
         a->blend = 255;
-        W(a, GMK_FADE) = 1;
+        ACTwordRef(a, GMK_FADE / 4) = 1;
       }
       break;
     case 2:
@@ -52,7 +50,7 @@ void GMKscreenSprite(ActRecord* a) {
       }
       a->draw = 0;
       a->blend = 0;
-      W(a, GMK_FADE) = 3;
+      ACTwordRef(a, GMK_FADE / 4) = 3;
       ACTdelete(a);
       break;
     default: break;
@@ -63,7 +61,7 @@ void GMKsheetSprite(ActRecord* a) {
   bool frozen = GMKfrozen(a);
   if (!frozen) {
     if (!GMKscript(a)) return;
-    int32_t mode = W(a, GMK_DRAW_MODE);
+    int32_t mode = ACTwordRef(a, GMK_DRAW_MODE / 4);
     if (mode == 0)
       a->flags &= ~ACT_DRAWN;
     else if (mode == 1)
@@ -71,8 +69,8 @@ void GMKsheetSprite(ActRecord* a) {
     else
       a->draw = modeDraw(mode);
   }
-  if (frozen && !(W(a, GMK_SHEET_RUN) & 1)) return;
-  PLYanimateFromScript(a, uint32_t(W(a, GMK_SHEET_ANIM)));
+  if (frozen && !(ACTwordRef(a, GMK_SHEET_RUN / 4) & 1)) return;
+  PLYanimateFromScript(a, uint32_t(ACTwordRef(a, GMK_SHEET_ANIM / 4)));
 }
 
 ActRecord* CMDworldSpriteEffect(ActRecord* a, const uint8_t* w) {
@@ -80,8 +78,8 @@ ActRecord* CMDworldSpriteEffect(ActRecord* a, const uint8_t* w) {
   if (!o) return nullptr;
   o->draw = SPCfuncId(ACTdrawAdd);
   o->blend = 127;
-  o->pos[0] = GMKtile(GSQu16(w + 4)), o->pos[1] = GMKtile(GSQu16(w + 6)), o->pos[2] = GMKlevel(GSQu16(w + 8));
-  GMKsetScript(o, a, GSQu16(w + 10));
+  o->pos[0] = GMKtile(LEget16(w + 4)), o->pos[1] = GMKtile(LEget16(w + 6)), o->pos[2] = GMKlevel(LEget16(w + 8));
+  GMKsetScript(o, a, LEget16(w + 10));
   return o;
 }
 
@@ -90,16 +88,16 @@ ActRecord* CMDscreenSpriteEffect(ActRecord* a, const uint8_t* w) {
   if (!o) return nullptr;
   o->draw = SPCfuncId(ACTdrawHalf);
   o->blend = 0;
-  o->scrX = GMKpixels(GSQu16(w + 4)), o->scrY = GMKpixels(GSQu16(w + 6)), o->depth = GMKpixels(GSQu16(w + 8));
-  GMKsetScript(o, a, GSQu16(w + 10));
+  o->scrX = GMKpixels(LEget16(w + 4)), o->scrY = GMKpixels(LEget16(w + 6)), o->depth = GMKpixels(LEget16(w + 8));
+  GMKsetScript(o, a, LEget16(w + 10));
   return o;
 }
 
 ActRecord* CMDsheetSpriteOp(ActRecord* a, const uint8_t* w) {
   ActRecord* o = GMKspawn(a, GMKsheetSprite, 5, ACT_DRAWN, 0x4070032, 0x290000);
   if (!o) return nullptr;
-  o->pos[0] = GMKpixels(GSQu16(w + 4)), o->pos[1] = GMKpixels(GSQu16(w + 6)), o->pos[2] = GMKpixels(GSQu16(w + 8));
-  GMKsetScript(o, a, GSQu16(w + 10));
+  o->pos[0] = GMKpixels(LEget16(w + 4)), o->pos[1] = GMKpixels(LEget16(w + 6)), o->pos[2] = GMKpixels(LEget16(w + 8));
+  GMKsetScript(o, a, LEget16(w + 10));
   o->linked = ACTaddr(a);
   return o;
 }

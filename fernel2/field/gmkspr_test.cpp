@@ -10,7 +10,6 @@
 namespace {
 
 using gmktest::PX;
-using gmktest::W;
 
 struct Sprites : gmktest::Gimmicks {};
 
@@ -45,8 +44,8 @@ TEST_F(Sprites, ScreenSpritesFadeInOverThirtyTwoFramesAndOutUntilGone) {
   GMKscreenSprite(s);
   EXPECT_EQ(s->blend, 255);
   EXPECT_EQ(s->draw, 0u);
-  EXPECT_EQ(W(s, GMK_FADE), 1);
-  W(s, GMK_FADE) = 2;
+  EXPECT_EQ(ACTwordRef(s, GMK_FADE / 4), 1);
+  ACTwordRef(s, GMK_FADE / 4) = 2;
   uint32_t serial = ACTserial(s);
   int frames = 0;
   while (ACTserial(s) == serial && frames < 40) {
@@ -92,7 +91,7 @@ TEST_F(Sprites, SheetSpritesTakeEveryDrawModeAndAnimateByTheirTable) {
     SCOPED_TRACE(c.mode);
     s->flags |= ACT_DRAWN;
     s->draw = c.mode <= 1 ? 0 : 12345;
-    W(s, GMK_DRAW_MODE) = c.mode;
+    ACTwordRef(s, GMK_DRAW_MODE / 4) = c.mode;
     GMKsheetSprite(s);
     EXPECT_EQ(s->draw, c.draw);
     EXPECT_EQ((s->flags & ACT_DRAWN) != 0, c.drawn);
@@ -100,7 +99,7 @@ TEST_F(Sprites, SheetSpritesTakeEveryDrawModeAndAnimateByTheirTable) {
 
   // Frozen, it animates only with bit 0 of its word 131.
   actFreezeMask = 15;
-  W(s, GMK_DRAW_MODE) = 0;
+  ACTwordRef(s, GMK_DRAW_MODE / 4) = 0;
   s->flags |= ACT_DRAWN;
   int32_t left = s->animLeft;
   uint32_t next = uint32_t(s->animNext);
@@ -108,7 +107,7 @@ TEST_F(Sprites, SheetSpritesTakeEveryDrawModeAndAnimateByTheirTable) {
   EXPECT_EQ(s->animLeft, left);
   EXPECT_EQ(uint32_t(s->animNext), next);
   EXPECT_TRUE(s->flags & ACT_DRAWN);
-  W(s, GMK_SHEET_RUN) = 1;
+  ACTwordRef(s, GMK_SHEET_RUN / 4) = 1;
   GMKsheetSprite(s);
   EXPECT_NE(uint32_t(s->animNext) * 100 + uint32_t(s->animLeft), next * 100 + uint32_t(left));
 }

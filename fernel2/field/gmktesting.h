@@ -23,7 +23,6 @@
 namespace gmktest {
 
 constexpr Fixed16 PX = GMK_PX;
-inline int32_t& W(ActRecord* a, int byteOffset) { return GMKw(a, byteOffset); }
 
 struct Blow {
   ActRecord* target;

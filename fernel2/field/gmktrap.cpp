@@ -16,7 +16,6 @@ namespace {
 constexpr Fixed16 PX = GMK_PX;
 constexpr uint32_t SOLID = 0x30000000;
 
-int32_t& W(ActRecord* a, int at) { return GMKw(a, at); }
 int32_t rnd(uint32_t n) { return int32_t(UTLrand(n)); }
 Fixed16 add(Fixed16 a, int64_t b) { return Fixed16(uint32_t(a) + uint32_t(b)); }
 
@@ -55,7 +54,7 @@ void puff(ActRecord* a, Fixed16 rise) {
   p->vel[0] = (rnd(256) - 128) * 512;
   p->vel[1] = (rnd(256) - 128) * 512;
   p->vel[2] = rise;
-  W(p, EFFB_AGE) = rnd(25) + 30;
+  ACTwordRef(p, EFFB_AGE / 4) = rnd(25) + 30;
   p->scaleX = p->scaleY = ((512 - rnd(256)) * 128) / 2;
   p->blend = rnd(80) + 128;
 }
@@ -70,9 +69,9 @@ bool playerNear(ActRecord* a) {
 
 // The placing operands (tile x h2, tile y h4, height level h6), y in front of the tile line.
 void place(ActRecord* o, const uint8_t* w, bool front) {
-  o->pos[0] = GMKtile(GSQu16(w + 2));
-  o->pos[1] = front ? GMKfrontY(GSQu16(w + 4)) : GMKtile(GSQu16(w + 4));
-  o->pos[2] = GMKlevel(GSQu16(w + 6));
+  o->pos[0] = GMKtile(LEget16(w + 2));
+  o->pos[1] = front ? GMKfrontY(LEget16(w + 4)) : GMKtile(LEget16(w + 4));
+  o->pos[2] = GMKlevel(LEget16(w + 6));
 }
 void box(ActRecord* o, int32_t hw, int32_t hd, int32_t h) { o->size[0] = hw, o->size[1] = hd, o->size[2] = h; }
 
@@ -80,11 +79,11 @@ void box(ActRecord* o, int32_t hw, int32_t hd, int32_t h) { o->size[0] = hw, o->
 
 void GMKelementTrap(ActRecord* a) {
   GMKcontactBits(a);
-  uint32_t e = uint32_t(W(a, GMK_ELEMENT));
+  uint32_t e = uint32_t(ACTwordRef(a, GMK_ELEMENT / 4));
   if (!GMKfrozen(a)) {
     if (!GMKscript(a)) return;
     MAPcarryPlayer(a);
-    e = uint32_t(W(a, GMK_ELEMENT));
+    e = uint32_t(ACTwordRef(a, GMK_ELEMENT / 4));
     // The trap's box grown by a pixel all round.
     Fixed16 at[3] = {a->pos[0], add(a->pos[1], PX), a->pos[2]};
     const int32_t grown[3] = {a->size[0] + 1, a->size[1] + 1, a->size[2] + 2};
@@ -103,7 +102,7 @@ void GMKgate(ActRecord* a) {
   GMKcontactBits(a);
   if (!GMKfrozen(a)) {
     if (!GMKscript(a)) return;
-    if (W(a, GMK_RAISED)) {
+    if (ACTwordRef(a, GMK_RAISED / 4)) {
       a->kind |= SOLID;
       for (int i = 0; i < 4 && a->size[2] < 63; i++) a->size[2]++;
     } else {
@@ -113,7 +112,7 @@ void GMKgate(ActRecord* a) {
     GMKleavePlatform(a);
     GMKpassengers(a);
   }
-  bool raised = W(a, GMK_RAISED) != 0;
+  bool raised = ACTwordRef(a, GMK_RAISED / 4) != 0;
   onSheet(a, 0x38);
   if (raised) {
     GMKanimate(a, kGateRaised);
@@ -125,11 +124,11 @@ void GMKgate(ActRecord* a) {
 }
 
 void GMKflame(ActRecord* a) {
-  int32_t c = W(a, GMK_FRAMES) = add(W(a, GMK_FRAMES), 1);
+  int32_t c = ACTwordRef(a, GMK_FRAMES / 4) = add(ACTwordRef(a, GMK_FRAMES / 4), 1);
   GMKcontactBits(a);
   if (!GMKfrozen(a)) {
     if (!GMKscript(a)) return;
-    if (W(a, GMK_VISIBLE))
+    if (ACTwordRef(a, GMK_VISIBLE / 4))
       a->flags |= ACT_DRAWN;
     else
       a->flags &= ~ACT_DRAWN;
@@ -140,7 +139,7 @@ void GMKflame(ActRecord* a) {
   int32_t r = (rnd(256) - 128) * 64;
   a->scaleY = 0x16000 + r;
   a->scaleX = 0x10000 + r;
-  if (W(a, GMK_VISIBLE) && c % 12 == 0)
+  if (ACTwordRef(a, GMK_VISIBLE / 4) && c % 12 == 0)
     if (ActRecord* s = EFFsmoke()) {
       s->chr = 0x25002A;
       s->pos[0] = a->pos[0], s->pos[1] = add(a->pos[1], a->shake[1]), s->pos[2] = a->pos[2];
@@ -148,24 +147,24 @@ void GMKflame(ActRecord* a) {
       s->vel[1] = ((rnd(256) - 128) * 256) / 4;
       s->vel[2] = (rnd(256) + 1024) * 64;
       s->blend = 0;
-      W(s, 296) = 8;
+      ACTwordRef(s, 296 / 4) = 8;
     }
   a->contact = 0;
 }
 
 void GMKvent(ActRecord* a) {
-  int32_t c = W(a, GMK_FRAMES) = add(W(a, GMK_FRAMES), 1);
+  int32_t c = ACTwordRef(a, GMK_FRAMES / 4) = add(ACTwordRef(a, GMK_FRAMES / 4), 1);
   GMKcontactBits(a);
   if (!GMKfrozen(a)) {
     if (!GMKscript(a)) return;
-    if (W(a, GMK_VENT_ON))
+    if (ACTwordRef(a, GMK_VENT_ON / 4))
       a->flags |= ACT_DRAWN;
     else
       a->flags &= ~ACT_DRAWN;
     // A stronger puff while the player stands near.
-    if (W(a, GMK_VENT_ON) == 1 && (c & 3) == 1 && playerNear(a)) puff(a, (rnd(256) + 256) * 512);
+    if (ACTwordRef(a, GMK_VENT_ON / 4) == 1 && (c & 3) == 1 && playerNear(a)) puff(a, (rnd(256) + 256) * 512);
   }
-  if (W(a, GMK_VENT_ON) == 1 && (c & 7) == 3) puff(a, (rnd(256) + 128) * 512);
+  if (ACTwordRef(a, GMK_VENT_ON / 4) == 1 && (c & 7) == 3) puff(a, (rnd(256) + 128) * 512);
   GMKanimate(a, kVent);
   a->contact = 0;
 }
@@ -193,7 +192,7 @@ void CMDspawnFlame(ActRecord* a) {
     o->pos[1] = add(o->pos[1], 4 * PX);
     o->pos[2] = add(o->pos[2], -8 * PX);
     o->shake[1] = -4 * PX, o->shake[2] = -8 * PX;
-    GMKsetScript(o, a, GSQu16(w + 8));
+    GMKsetScript(o, a, LEget16(w + 8));
   }
   a->pc += 12;
 }
@@ -206,8 +205,8 @@ void CMDspawnGate(ActRecord* a) {
     box(o, 31, 31, 63);
     o->vulnMask = 0x0F00F000;
     place(o, w, false);
-    W(o, GMK_RAISED) = GSQu16(w + 8);
-    GMKsetScript(o, a, GSQu16(w + 10));
+    ACTwordRef(o, GMK_RAISED / 4) = LEget16(w + 8);
+    GMKsetScript(o, a, LEget16(w + 10));
   }
   a->pc += 12;
 }
@@ -221,8 +220,8 @@ void CMDspawnPillar(ActRecord* a) {
     o->vulnMask = 0x0F000004;
     place(o, w, true);
     // One operand is both the pillar's kind word and its script label.
-    W(o, GMK_ELEMENT) = GSQu16(w + 8);
-    GMKsetScript(o, a, GSQu16(w + 8));
+    ACTwordRef(o, GMK_ELEMENT / 4) = LEget16(w + 8);
+    GMKsetScript(o, a, LEget16(w + 8));
   }
   a->pc += 12;
 }
@@ -235,8 +234,8 @@ void CMDspawnElementTrap(ActRecord* a) {
     box(o, 15, 31, 128);
     o->vulnMask = 0x0F00F000;
     place(o, w, true);
-    W(o, GMK_ELEMENT) = GSQu16(w + 8);
-    GMKsetScript(o, a, GSQu16(w + 10));
+    ACTwordRef(o, GMK_ELEMENT / 4) = LEget16(w + 8);
+    GMKsetScript(o, a, LEget16(w + 10));
   }
   a->pc += 12;
 }
@@ -248,8 +247,8 @@ void CMDspawnVent(ActRecord* a) {
     box(o, 23, 23, 31);
     o->vulnMask = 1;
     place(o, w, true);
-    W(o, GMK_VENT_ON) = GSQu16(w + 8);
-    GMKsetScript(o, a, GSQu16(w + 10));
+    ACTwordRef(o, GMK_VENT_ON / 4) = LEget16(w + 8);
+    GMKsetScript(o, a, LEget16(w + 10));
     o->linked = ACTaddr(a);
   }
   a->pc += 12;

@@ -12,7 +12,6 @@ namespace {
 
 using gmktest::blows;
 using gmktest::PX;
-using gmktest::W;
 
 struct Traps : gmktest::Gimmicks {
   // The one-frame upper sprites made so far.
@@ -62,14 +61,14 @@ TEST_F(Traps, GatesAreSolidAtOnceWhenRaisedAndClearTheSameFrameWhenLowered) {
   EXPECT_EQ(uppers()[0]->pos[1], g->pos[1] - 32 * PX);
   step(3);
   EXPECT_EQ(g->size[2], 63);
-  W(g, GMK_RAISED) = 0;
+  ACTwordRef(g, GMK_RAISED / 4) = 0;
   g->size[2] = 10;
   step();
   EXPECT_FALSE(g->kind & 0x30000000);
   EXPECT_EQ(g->size[2], 63);
   EXPECT_TRUE(uppers().empty());
   actFreezeMask = 4;  // its freeze group: the script and the switch wait
-  W(g, GMK_RAISED) = 1;
+  ACTwordRef(g, GMK_RAISED / 4) = 1;
   step();
   EXPECT_FALSE(g->kind & 0x30000000);
 }
@@ -81,7 +80,7 @@ TEST_F(Traps, FlamesFlickerAlwaysAndSmokeOnlyWhileVisible) {
   EXPECT_EQ(f->pos[1], 164 * PX);
   EXPECT_EQ(f->pos[2], 56 * PX);
   EXPECT_EQ(f->shake[1], -4 * PX);
-  W(f, GMK_ELEMENT) = 3;  // an animation kind without a table shows kind 0's
+  ACTwordRef(f, GMK_ELEMENT / 4) = 3;  // an animation kind without a table shows kind 0's
   bool flickered = false;
   for (int i = 0; i < 24; i++) {
     GMKflame(f);
@@ -93,15 +92,15 @@ TEST_F(Traps, FlamesFlickerAlwaysAndSmokeOnlyWhileVisible) {
   EXPECT_TRUE(flickered);
   EXPECT_FALSE(f->flags & ACT_DRAWN);
   EXPECT_TRUE(made(5, EFFsmokeExec).empty());
-  W(f, GMK_VISIBLE) = 1;
+  ACTwordRef(f, GMK_VISIBLE / 4) = 1;
   for (int i = 0; i < 24; i++) GMKflame(f);
   EXPECT_TRUE(f->flags & ACT_DRAWN);
   auto smoke = made(5, EFFsmokeExec);
   ASSERT_EQ(smoke.size(), 2u);  // frames 36 and 48
   EXPECT_EQ(smoke[0]->chr, 0x25002Au);
   EXPECT_EQ(smoke[0]->pos[1], f->pos[1] - 4 * PX);
-  EXPECT_EQ(W(smoke[0], 296), 8);
-  EXPECT_EQ(W(f, GMK_FRAMES), 48);
+  EXPECT_EQ(ACTwordRef(smoke[0], 296 / 4), 8);
+  EXPECT_EQ(ACTwordRef(f, GMK_FRAMES / 4), 48);
 }
 
 TEST_F(Traps, VentsPuffOnTheirOwnAndMoreWithThePlayerNear) {
@@ -128,7 +127,7 @@ TEST_F(Traps, VentsPuffOnTheirOwnAndMoreWithThePlayerNear) {
 TEST_F(Traps, APillarsOneOperandIsItsKindWordAndItsLabel) {
   ActRecord* p = spawn("spawnPillar 5 5 1 idle");
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(W(p, GMK_ELEMENT), 1);  // label idle is number 1
+  EXPECT_EQ(ACTwordRef(p, GMK_ELEMENT / 4), 1);  // label idle is number 1
   EXPECT_EQ(p->pc, GSQlabel(p, p->slot, 1));
   EXPECT_EQ(p->vulnMask, 0x0F000004u);
   step();

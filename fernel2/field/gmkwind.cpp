@@ -17,12 +17,11 @@ namespace {
 constexpr Fixed16 PX = GMK_PX;
 constexpr int MAX_BLOCKERS = 64;
 
-int32_t& W(ActRecord* a, int at) { return GMKw(a, at); }
 int32_t rnd(uint32_t n) { return int32_t(UTLrand(n)); }
 // Sums and products of script-set words go through 64 bits and wrap as words.
 Fixed16 wrap(int64_t v) { return Fixed16(uint32_t(uint64_t(v))); }
-int64_t at(ActRecord* a, int byteOffset) { return GMKw(a, byteOffset); }
-void addTo(ActRecord* a, int byteOffset, int64_t v) { W(a, byteOffset) = wrap(at(a, byteOffset) + v); }
+int64_t at(ActRecord* a, int byteOffset) { return ACTwordRef(a, byteOffset / 4); }
+void addTo(ActRecord* a, int byteOffset, int64_t v) { ACTwordRef(a, byteOffset / 4) = wrap(at(a, byteOffset) + v); }
 
 // Every actor of lists 2-5 but `self`, in list order.
 template <class F>
@@ -36,8 +35,8 @@ void eachActor(const ActRecord* self, F fn) {
 }
 
 // The gusts: 896 a frame on the phase, up to 4 pixels more of push or lift.
-int64_t gust(ActRecord* a) { return std::llabs(int64_t(MTHcos(uint32_t(W(a, GMK_PHASE)) & 0x7FFF)) * 4); }
-void turnPhase(ActRecord* a) { W(a, GMK_PHASE) = (W(a, GMK_PHASE) + 896) & 0xFFFF; }
+int64_t gust(ActRecord* a) { return std::llabs(int64_t(MTHcos(uint32_t(ACTwordRef(a, GMK_PHASE / 4)) & 0x7FFF)) * 4); }
+void turnPhase(ActRecord* a) { ACTwordRef(a, GMK_PHASE / 4) = (ACTwordRef(a, GMK_PHASE / 4) + 896) & 0xFFFF; }
 
 // Stacked blocks weigh a stack base down against the wind.
 int64_t lessStack(int64_t v, ActRecord* t) {
@@ -48,10 +47,10 @@ int64_t lessStack(int64_t v, ActRecord* t) {
 
 // The countdown to the next particle: true (restarted at 12-23 frames) when it ran out.
 bool particleDue(ActRecord* a) {
-  int32_t was = W(a, GMK_PARTICLES);
-  if (was > 0) W(a, GMK_PARTICLES) = was - 1;
+  int32_t was = ACTwordRef(a, GMK_PARTICLES / 4);
+  if (was > 0) ACTwordRef(a, GMK_PARTICLES / 4) = was - 1;
   if (was != 0 && was != 1) return false;
-  W(a, GMK_PARTICLES) = rnd(12) + 12;
+  ACTwordRef(a, GMK_PARTICLES / 4) = rnd(12) + 12;
   return true;
 }
 
@@ -86,8 +85,8 @@ void GMKwindFan(ActRecord* a) {
   if (GMKfrozen(a) || !GMKscript(a)) return;
   turnPhase(a);
   mark(a);
-  uint32_t d = uint32_t(W(a, GMK_WIND_DIR)) & 3;
-  int32_t strength = W(a, GMK_STRENGTH);
+  uint32_t d = uint32_t(ACTwordRef(a, GMK_WIND_DIR / 4)) & 3;
+  int32_t strength = ACTwordRef(a, GMK_STRENGTH / 4);
   int32_t r = wrap(int64_t(strength) * 32);
   bool alongY = (d & 1) == 0;
   Box wind = windBox(a, d, r);
@@ -116,11 +115,11 @@ void GMKwindFan(ActRecord* a) {
     p = lessStack(p, t);
     int axis = alongY ? GMK_WIND + 4 : GMK_WIND;
     if (p < dist) {
-      W(t, axis) = 0;
+      ACTwordRef(t, axis / 4) = 0;
       return;
     }
     int64_t s = p - dist;
-    if (W(t, GMK_AIR) > 2) s = s * 3 / 2;
+    if (ACTwordRef(t, GMK_AIR / 4) > 2) s = s * 3 / 2;
     addTo(t, axis, d == 0 || d == 3 ? -(s / 64) : s / 64);
   });
 
@@ -135,8 +134,8 @@ void GMKwindFan(ActRecord* a) {
       s->vel[0] = wrap(int64_t(MTHcos(angle)) * strength / 2);
       s->vel[1] = wrap(int64_t(MTHsin(angle)) * strength / 2);
       s->vel[2] = rnd(65536) / 2 - 16384;
-      W(s, 296) = 9;
-      W(s, EFFB_TIMER) = rnd(8);
+      ACTwordRef(s, 296 / 4) = 9;
+      ACTwordRef(s, EFFB_TIMER / 4) = rnd(8);
     }
   a->contact = 0;
 }
@@ -157,7 +156,7 @@ void GMKupdraft(ActRecord* a) {
   turnPhase(a);
   int64_t x = a->pos[0], y = a->pos[1], z = a->pos[2];
   int64_t hw = pixels(a->size[0]), hd = pixels(a->size[1]);
-  int32_t strength = W(a, GMK_STRENGTH);
+  int32_t strength = ACTwordRef(a, GMK_STRENGTH / 4);
   eachActor(a, [&](ActRecord* t) {
     if (!GMKwindBlown(t, false)) return;
     int64_t ay = int64_t(t->pos[1]) - pixels(t->size[1]);
@@ -175,10 +174,10 @@ void GMKupdraft(ActRecord* a) {
     lift = lessStack(lift, t);
     int64_t h = int64_t(t->pos[2]) - z;
     if (lift < h) {
-      W(t, GMK_WIND + 8) = 0;
+      ACTwordRef(t, GMK_WIND / 4 + 2) = 0;
       return;
     }
-    W(t, GMK_WIND + 8) = wrap((lift - h) / 24);
+    ACTwordRef(t, GMK_WIND / 4 + 2) = wrap((lift - h) / 24);
     if (t->vel[2] < 0) {
       int32_t half = t->vel[2] / 2;
       t->vel[2] = half >= -PX ? 0 : half;
@@ -190,14 +189,14 @@ void GMKupdraft(ActRecord* a) {
       leaf->pos[0] = wrap(x + pixels(int64_t(UTLrand(uint32_t(2 * w - 1))) + 1 - w));
       leaf->pos[1] = wrap(y - pixels(UTLrand(uint32_t(2 * d - 1))));
       leaf->pos[2] = wrap(z + PX);
-      W(leaf, EFFB_TIMER) = wrap(int64_t(rnd(20)) + 8 * int64_t(strength));
+      ACTwordRef(leaf, EFFB_TIMER / 4) = wrap(int64_t(rnd(20)) + 8 * int64_t(strength));
     }
   a->contact = 0;
 }
 
 void GMKsuction(ActRecord* a) {
   if (!windFrame(a)) return;
-  int32_t strength = W(a, GMK_STRENGTH);
+  int32_t strength = ACTwordRef(a, GMK_STRENGTH / 4);
   if (strength) {
     mark(a);
     Fixed16 c[3] = {a->pos[0], wrap(int64_t(a->pos[1]) - pixels(a->size[1])), a->pos[2]};
@@ -209,7 +208,7 @@ void GMKsuction(ActRecord* a) {
       UTLprintHex8(a->scrX >> 16, (a->scrY >> 16) + 10, uint32_t(d));
       if (d >= r) return;
       uint32_t angle = uint32_t(MTHatan2(wrap(int64_t(tc[0]) - c[0]), wrap(int64_t(tc[1]) - c[1])));
-      if (W(t, GMK_AIR) > 2) d = d * 3 / 2;
+      if (ACTwordRef(t, GMK_AIR / 4) > 2) d = d * 3 / 2;
       // Toward the centre: 2.0 a frame there, nothing at the radius (outward beyond 2/3 of
       // it for an actor long in the air).
       addTo(t, GMK_WIND, int64_t(MTHcos(angle)) * (r - d) / -(r / 2));
@@ -229,10 +228,10 @@ void CMDspawnWind(ActRecord* a) {
     // Sizes as given: 0 tiles give a half size of -1, an empty box.
     o->size[0] = 16 * w[9] - 1, o->size[1] = 16 * w[10] - 1, o->size[2] = 32 * w[11];
     o->vulnMask = 1;
-    o->pos[0] = GMKtile(GSQu16(w + 2)), o->pos[1] = GMKfrontY(GSQu16(w + 4)), o->pos[2] = GMKlevel(GSQu16(w + 6));
-    W(o, GMK_WIND_DIR) = kind;
-    W(o, GMK_STRENGTH) = w[12];
-    GMKsetScript(o, a, GSQu16(w + 14));
+    o->pos[0] = GMKtile(LEget16(w + 2)), o->pos[1] = GMKfrontY(LEget16(w + 4)), o->pos[2] = GMKlevel(LEget16(w + 6));
+    ACTwordRef(o, GMK_WIND_DIR / 4) = kind;
+    ACTwordRef(o, GMK_STRENGTH / 4) = w[12];
+    GMKsetScript(o, a, LEget16(w + 14));
     o->linked = ACTaddr(a);
   }
   a->pc += 16;

@@ -13,7 +13,6 @@
 namespace {
 
 using gmktest::PX;
-using gmktest::W;
 
 struct Wind : gmktest::Gimmicks {
   // A wind object of `kind` at tile (2, 5) unless told, sizes in tiles, strength.
@@ -35,8 +34,8 @@ TEST_F(Wind, TheCommandSizesTheBoxAsGivenAndLinksBothWays) {
   EXPECT_EQ(f->size[0], 15);
   EXPECT_EQ(f->size[1], -1);  // 0 tiles: an empty box
   EXPECT_EQ(f->size[2], 64);
-  EXPECT_EQ(W(f, GMK_STRENGTH), 5);
-  EXPECT_EQ(W(f, GMK_WIND_DIR), 3);
+  EXPECT_EQ(ACTwordRef(f, GMK_STRENGTH / 4), 5);
+  EXPECT_EQ(ACTwordRef(f, GMK_WIND_DIR / 4), 3);
   EXPECT_EQ(f->pos[1], 159 * PX);
   EXPECT_EQ(f->pos[2], 64 * PX);
   EXPECT_EQ(wind(4, 1, 1, 1, 1)->exec, SPCfuncId(GMKupdraft));
@@ -49,26 +48,26 @@ TEST_F(Wind, AFanPushesByDistanceWithinItsReachUnlessShielded) {
   ActRecord* far = bomb(164, 159);    // 100 pixels off: beyond the push
   ActRecord* near = bomb(104, 159);   // 40 pixels off
   ActRecord* flying = bomb(104, 159);
-  W(flying, GMK_AIR) = 3;
+  ACTwordRef(flying, GMK_AIR / 4) = 3;
   ActRecord* beyond = bomb(200, 159);  // out of the box
   ActRecord* proof = actor(4, 0x30100, 104, 159, 0, 8, 8, 32);
-  W(far, GMK_WIND) = 12345;
-  W(beyond, GMK_WIND) = 777;
+  ACTwordRef(far, GMK_WIND / 4) = 12345;
+  ACTwordRef(beyond, GMK_WIND / 4) = 777;
   GMKwindFan(fan);
   int64_t p = 64 * PX + gust(896);
-  EXPECT_EQ(W(fan, GMK_PHASE), 896);
-  EXPECT_EQ(W(far, GMK_WIND), 0);
-  EXPECT_EQ(W(near, GMK_WIND), (p - 40 * PX) / 64);
-  EXPECT_EQ(W(flying, GMK_WIND), (p - 40 * PX) * 3 / 2 / 64);
-  EXPECT_EQ(W(near, GMK_WIND + 4), 0);
-  EXPECT_EQ(W(beyond, GMK_WIND), 777);
-  EXPECT_EQ(W(proof, GMK_WIND), 0);
+  EXPECT_EQ(ACTwordRef(fan, GMK_PHASE / 4), 896);
+  EXPECT_EQ(ACTwordRef(far, GMK_WIND / 4), 0);
+  EXPECT_EQ(ACTwordRef(near, GMK_WIND / 4), (p - 40 * PX) / 64);
+  EXPECT_EQ(ACTwordRef(flying, GMK_WIND / 4), (p - 40 * PX) * 3 / 2 / 64);
+  EXPECT_EQ(ACTwordRef(near, GMK_WIND / 4 + 1), 0);
+  EXPECT_EQ(ACTwordRef(beyond, GMK_WIND / 4), 777);
+  EXPECT_EQ(ACTwordRef(proof, GMK_WIND / 4), 0);
 
   // A solid actor between the fan and the bomb shields it.
-  W(near, GMK_WIND) = 0;
+  ACTwordRef(near, GMK_WIND / 4) = 0;
   actor(3, 0x30000000, 84, 159, 0, 4, 8, 32);
   GMKwindFan(fan);
-  EXPECT_EQ(W(near, GMK_WIND), 0);
+  EXPECT_EQ(ACTwordRef(near, GMK_WIND / 4), 0);
 }
 
 TEST_F(Wind, AFanKeepsTheFirstSixtyFourBlockersInListOrder) {
@@ -85,7 +84,7 @@ TEST_F(Wind, AFanKeepsTheFirstSixtyFourBlockersInListOrder) {
     for (int i = 0; i < c.before; i++) actor(2, 0x30000000, 150, 159, 0, 4, 8, 32);
     actor(3, 0x30000000, 84, 159, 0, 4, 8, 32);
     GMKwindFan(fan);
-    EXPECT_EQ(W(b, GMK_WIND), c.shielded ? 0 : (64 * PX + gust(896) - 40 * PX) / 64);
+    EXPECT_EQ(ACTwordRef(b, GMK_WIND / 4), c.shielded ? 0 : (64 * PX + gust(896) - 40 * PX) / 64);
     ACTfreeLists(2, 6);
   }
 }
@@ -103,7 +102,7 @@ TEST_F(Wind, FansBlowAlongTheirDirection) {
     ActRecord* b = bomb(c.x, c.y);
     GMKwindFan(fan);
     int64_t d = c.axis ? std::abs((c.y - 8) - 144) : std::abs(c.x - 160);
-    EXPECT_EQ(W(b, GMK_WIND + c.axis), c.sign * ((64 * PX + gust(896) - d * PX) / 64));
+    EXPECT_EQ(ACTwordRef(b, (GMK_WIND + c.axis) / 4), c.sign * ((64 * PX + gust(896) - d * PX) / 64));
     ACTfreeLists(3, 6);
   }
 }
@@ -115,19 +114,19 @@ TEST_F(Wind, AnUpdraftLiftsByItsHeightAndNotWhatStandsOnASolidBlock) {
   ActRecord* slow = bomb(170, 150, 40);
   slow->vel[2] = -PX;
   ActRecord* high = bomb(150, 150, 100);
-  W(high, GMK_WIND + 8) = 5;
+  ACTwordRef(high, GMK_WIND / 4 + 2) = 5;
   GMKupdraft(u);
   int64_t lift = 64 * PX + gust(896) + 4 * PX;
-  EXPECT_EQ(W(b, GMK_WIND + 8), (lift - 40 * PX) / 24);
+  EXPECT_EQ(ACTwordRef(b, GMK_WIND / 4 + 2), (lift - 40 * PX) / 24);
   EXPECT_EQ(b->vel[2], -3 * PX / 2);
   EXPECT_EQ(slow->vel[2], 0);
-  EXPECT_EQ(W(high, GMK_WIND + 8), 0);  // above the lift
+  EXPECT_EQ(ACTwordRef(high, GMK_WIND / 4 + 2), 0);  // above the lift
 
   ActRecord* block = actor(3, 0x30000000, 180, 150, 0, 8, 8, 40);
   ActRecord* onBlock = bomb(180, 150, 40);
-  W(onBlock, GMK_WIND + 8) = 777;
+  ACTwordRef(onBlock, GMK_WIND / 4 + 2) = 777;
   GMKupdraft(u);
-  EXPECT_EQ(W(onBlock, GMK_WIND + 8), 777);
+  EXPECT_EQ(ACTwordRef(onBlock, GMK_WIND / 4 + 2), 777);
   (void)block;
 }
 
@@ -148,13 +147,13 @@ TEST_F(Wind, ASuctionPullsTowardItsCentreWithinItsRadius) {
   ActRecord* out = bomb(288, 152);
   ActRecord* object = actor(4, 0x30000, 96, 152, 0, 8, 8, 32);
   GMKsuction(s);
-  EXPECT_EQ(W(centre, GMK_WIND), -2 * PX);
-  EXPECT_EQ(W(half, GMK_WIND), -PX);
-  EXPECT_EQ(W(out, GMK_WIND), 0);
-  EXPECT_EQ(W(object, GMK_WIND), PX);  // objects are pulled too
-  W(s, GMK_STRENGTH) = 0;
+  EXPECT_EQ(ACTwordRef(centre, GMK_WIND / 4), -2 * PX);
+  EXPECT_EQ(ACTwordRef(half, GMK_WIND / 4), -PX);
+  EXPECT_EQ(ACTwordRef(out, GMK_WIND / 4), 0);
+  EXPECT_EQ(ACTwordRef(object, GMK_WIND / 4), PX);  // objects are pulled too
+  ACTwordRef(s, GMK_STRENGTH / 4) = 0;
   GMKsuction(s);
-  EXPECT_EQ(W(half, GMK_WIND), -PX);
+  EXPECT_EQ(ACTwordRef(half, GMK_WIND / 4), -PX);
 }
 
 TEST_F(Wind, TheUpdraftAndTheSuctionKeepContactBitsTheFanDoesNot) {

@@ -20,11 +20,9 @@ namespace {
 constexpr Fixed16 ONE = 0x10000;
 constexpr int kIntro = 16, kFirstText = 20;
 
-int32_t& W(ActRecord* a, int byteOffset) { return reinterpret_cast<int32_t*>(a)[byteOffset / 4]; }
-
 void next(ActRecord* a) {
-  W(a, GMOP_STATE)++;
-  W(a, GMOP_COUNT) = 0;
+  ACTwordRef(a, GMOP_STATE / 4)++;
+  ACTwordRef(a, GMOP_COUNT / 4) = 0;
 }
 
 // The velocity that reaches (x, y) pixels in 240 frames.
@@ -85,14 +83,14 @@ ActRecord* GMopeningText(ActRecord* director, int n, int32_t x, int32_t y, int32
   t->scaleX = t->scaleY = ONE;
   t->scrX = x * ONE, t->scrY = y * ONE;
   t->draw = SPCfuncId(GMopeningTextDraw);
-  W(t, GMOP_TEXT_COUNT) = 0;
-  W(t, GMOP_TEXT_LIFE) = life;
+  ACTwordRef(t, GMOP_TEXT_COUNT / 4) = 0;
+  ACTwordRef(t, GMOP_TEXT_LIFE / 4) = life;
   return t;
 }
 
 void GMopeningDirector(ActRecord* a) {
-  int32_t state = W(a, GMOP_STATE);
-  int32_t c = W(a, GMOP_COUNT);
+  int32_t state = ACTwordRef(a, GMOP_STATE / 4);
+  int32_t c = ACTwordRef(a, GMOP_COUNT / 4);
   if (state == 0) {
     if (c == 6) {
       SFXplayBgm(12, 0);
@@ -147,7 +145,7 @@ void GMopeningDirector(ActRecord* a) {
       return;
     }
   }
-  W(a, GMOP_COUNT)++;
+  ACTwordRef(a, GMOP_COUNT / 4)++;
 }
 
 uint32_t GMopeningDraw(ActRecord* a) {
@@ -158,8 +156,8 @@ uint32_t GMopeningDraw(ActRecord* a) {
 
 void GMopeningTextExec(ActRecord* a) {
   a->flags |= ACT_DRAWN;
-  int32_t c = ++W(a, GMOP_TEXT_COUNT);
-  int32_t& life = W(a, GMOP_TEXT_LIFE);
+  int32_t c = ++ACTwordRef(a, GMOP_TEXT_COUNT / 4);
+  int32_t& life = ACTwordRef(a, GMOP_TEXT_LIFE / 4);
   if (life > 0) life--;
   if (c < 32) setBlend(a, 8 * c);
   if (life < 33) setBlend(a, 8 * life);

@@ -22,23 +22,21 @@ constexpr uint32_t OK = 0x140;
 constexpr uint32_t kPicture = 0x340000;
 constexpr int kFlashFrames = 18;
 
-int32_t& W(ActRecord* a, int byteOffset) { return reinterpret_cast<int32_t*>(a)[byteOffset / 4]; }
-
 void next(ActRecord* a, int32_t state) {
-  W(a, GMO_STATE) = state;
-  W(a, GMO_COUNT) = 0;
+  ACTwordRef(a, GMO_STATE / 4) = state;
+  ACTwordRef(a, GMO_COUNT / 4) = 0;
 }
 
-void newPause(ActRecord* a) { W(a, GMO_PAUSE) = 15 + int32_t(UTLrand(120)); }
+void newPause(ActRecord* a) { ACTwordRef(a, GMO_PAUSE / 4) = 15 + int32_t(UTLrand(120)); }
 
 void flashTick(ActRecord* a) {
-  if (W(a, GMO_FLASH) > 0) {
-    W(a, GMO_FLASH)--;
+  if (ACTwordRef(a, GMO_FLASH / 4) > 0) {
+    ACTwordRef(a, GMO_FLASH / 4)--;
     return;
   }
-  if (--W(a, GMO_PAUSE) > 0) return;
-  W(a, GMO_FLASH) = kFlashFrames;
-  W(a, GMO_CEL) = 1 + int32_t(UTLrand(2));
+  if (--ACTwordRef(a, GMO_PAUSE / 4) > 0) return;
+  ACTwordRef(a, GMO_FLASH / 4) = kFlashFrames;
+  ACTwordRef(a, GMO_CEL / 4) = 1 + int32_t(UTLrand(2));
   newPause(a);
 }
 }  // namespace
@@ -66,12 +64,12 @@ void GMgameOver() {
 }
 
 void GMgameOverDirector(ActRecord* a) {
-  int32_t c = W(a, GMO_COUNT);
-  switch (W(a, GMO_STATE)) {
+  int32_t c = ACTwordRef(a, GMO_COUNT / 4);
+  switch (ACTwordRef(a, GMO_STATE / 4)) {
     case 0:
       SCRfade(ONE, 0, 60, 0);
       SFXfadeBgm(0, 60);
-      W(a, GMO_STATE) = 1;
+      ACTwordRef(a, GMO_STATE / 4) = 1;
       break;
     case 1:
       if (c == 30) SFXplaySE(3);
@@ -106,26 +104,26 @@ void GMgameOverDirector(ActRecord* a) {
         ACTdelete(a);
         return;
       }
-      W(a, GMO_COUNT) += 1;
+      ACTwordRef(a, GMO_COUNT / 4) += 1;
       break;
   }
-  W(a, GMO_COUNT) += 1;
+  ACTwordRef(a, GMO_COUNT / 4) += 1;
 }
 
 void GMgameOverExec(ActRecord* a) {
-  int32_t c = W(a, GMO_COUNT);
-  int32_t state = W(a, GMO_STATE);
+  int32_t c = ACTwordRef(a, GMO_COUNT / 4);
+  int32_t state = ACTwordRef(a, GMO_STATE / 4);
   if (state == 0 || (state == 1 && c < 15)) flashTick(a);
-  int32_t flash = W(a, GMO_FLASH);
+  int32_t flash = ACTwordRef(a, GMO_FLASH / 4);
   // Above 255 at flash 0 (271): the additive draw takes it as its top level.
   GMoneFrame(kPicture, 320 * ONE, 240 * ONE, 0, SPCfuncId(ACTdrawAdd), (kFlashFrames - flash) * 255 / kFlashFrames + 16);
   if (flash > 0)
-    GMoneFrame(kPicture + uint32_t(W(a, GMO_CEL)), 320 * ONE, 240 * ONE, ONE, SPCfuncId(ACTdrawAdd), flash * 255 / kFlashFrames);
+    GMoneFrame(kPicture + uint32_t(ACTwordRef(a, GMO_CEL / 4)), 320 * ONE, 240 * ONE, ONE, SPCfuncId(ACTdrawAdd), flash * 255 / kFlashFrames);
 
-  W(a, GMO_ANGLE_A) = (W(a, GMO_ANGLE_A) + 16) & 0xFFFF;
-  W(a, GMO_ANGLE_B) = (W(a, GMO_ANGLE_B) + 8) & 0xFFFF;
-  SCRword(a, SCRT_STEER_A) = MTHcos(uint32_t(W(a, GMO_ANGLE_A))) >> 7;
-  SCRword(a, SCRT_STEER_B) = MTHcos(uint32_t(W(a, GMO_ANGLE_B))) >> 7;
+  ACTwordRef(a, GMO_ANGLE_A / 4) = (ACTwordRef(a, GMO_ANGLE_A / 4) + 16) & 0xFFFF;
+  ACTwordRef(a, GMO_ANGLE_B / 4) = (ACTwordRef(a, GMO_ANGLE_B / 4) + 8) & 0xFFFF;
+  SCRword(a, SCRT_STEER_A) = MTHcos(uint32_t(ACTwordRef(a, GMO_ANGLE_A / 4))) >> 7;
+  SCRword(a, SCRT_STEER_B) = MTHcos(uint32_t(ACTwordRef(a, GMO_ANGLE_B / 4))) >> 7;
   SCRword(a, SCRT_OFFSET0) += GMO_TUNNEL_SPEED;
 
   switch (state) {
@@ -155,5 +153,5 @@ void GMgameOverExec(ActRecord* a) {
       }
       break;
   }
-  W(a, GMO_COUNT) += 1;
+  ACTwordRef(a, GMO_COUNT / 4) += 1;
 }

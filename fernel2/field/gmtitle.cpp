@@ -32,13 +32,11 @@ constexpr Fixed16 kDepth = 100 * ONE;
 constexpr uint32_t kBand = 245;
 constexpr int kItems = 5;
 
-int32_t& W(ActRecord* a, int byteOffset) { return reinterpret_cast<int32_t*>(a)[byteOffset / 4]; }
-
 // A state change: the counter restarts (or takes the row's value) and this call does
 // not count.
 void go(ActRecord* d, int32_t state, int32_t counter = 0) {
-  W(d, GMT_STATE) = state;
-  W(d, GMT_COUNT) = counter;
+  ACTwordRef(d, GMT_STATE / 4) = state;
+  ACTwordRef(d, GMT_COUNT / 4) = counter;
 }
 
 void markAll() { BGmarkDirty(nullptr); }
@@ -76,18 +74,18 @@ void line(int32_t n) {
 
 // Every 128 frames a line until `last`; true once it was made.
 bool lineEvery128(ActRecord* d, int32_t last) {
-  if (W(d, GMT_COUNT) < 128) return false;
-  int32_t n = W(d, GMT_STEP)++;
+  if (ACTwordRef(d, GMT_COUNT / 4) < 128) return false;
+  int32_t n = ACTwordRef(d, GMT_STEP / 4)++;
   line(n);
-  W(d, GMT_COUNT) = 0;
+  ACTwordRef(d, GMT_COUNT / 4) = 0;
   return n >= last;
 }
 
 void strips() {
   for (int32_t y = 0; y < 480; y += 4) {
-    if (ActRecord* s = ACTcreate(GMtitleStripExec, 5)) s->scrX = -640 * ONE, s->scrY = y * ONE, W(s, GMT_SPEED) = 8;
+    if (ActRecord* s = ACTcreate(GMtitleStripExec, 5)) s->scrX = -640 * ONE, s->scrY = y * ONE, ACTwordRef(s, GMT_SPEED / 4) = 8;
     if (ActRecord* s = ACTcreate(GMtitleStripExec, 5))
-      s->scrX = 640 * ONE, s->scrY = (y + 2) * ONE, W(s, GMT_SPEED) = -8;
+      s->scrX = 640 * ONE, s->scrY = (y + 2) * ONE, ACTwordRef(s, GMT_SPEED / 4) = -8;
   }
 }
 
@@ -105,7 +103,7 @@ ActRecord* logo(Fixed16 scale) {
   s->blend = 255;
   s->scaleX = s->scaleY = scale;
   if (scale < ONE) s->attr |= ATTR_SCALED;
-  else W(s, GMT_ACT_STATE) = 100;
+  else ACTwordRef(s, GMT_ACT_STATE / 4) = 100;
   return s;
 }
 
@@ -128,12 +126,12 @@ void shine(ActRecord* d, int32_t from, int32_t state) {
   ActRecord* s = ACTcreate(GMtitleShineExec, 5);
   if (!s) return;
   s->parent = ACTaddr(d);
-  W(s, GMT_BAND) = from;
-  W(s, GMT_ACT_STATE) = state;
+  ACTwordRef(s, GMT_BAND / 4) = from;
+  ACTwordRef(s, GMT_ACT_STATE / 4) = state;
 }
 
 void toMenu(ActRecord* d) {
-  W(d, GMT_STEP) = 0;
+  ACTwordRef(d, GMT_STEP / 4) = 0;
   go(d, 300, 64);
 }
 
@@ -167,8 +165,8 @@ void leaveForSave() {
 // State 320: the chosen item; `left` is the blend switch as the frame found it (as
 // the options left it, before the title forced it on again).
 void choose(ActRecord* d, int32_t c, uint32_t left) {
-  int32_t& step = W(d, GMT_STEP);
-  switch (W(d, GMT_CURSOR)) {
+  int32_t& step = ACTwordRef(d, GMT_STEP / 4);
+  switch (ACTwordRef(d, GMT_CURSOR / 4)) {
     case 0:
       SFXfadeBgm(0, 30);
       if (c == 1) SCRfade(ONE, 0, 25, 0);
@@ -188,15 +186,15 @@ void choose(ActRecord* d, int32_t c, uint32_t left) {
   }
   // The child screens: opened at step 0, then waited for at 2; the options close
   // by lowering the step to 1, the lists by raising it to 3.
-  bool options = W(d, GMT_CURSOR) == 2;
+  bool options = ACTwordRef(d, GMT_CURSOR / 4) == 2;
   if (step == 0) {
-    ActRecord* child = options ? UIoptions(gmSavedBlend) : W(d, GMT_CURSOR) == 1 ? UIloadList() : UIclearedList();
+    ActRecord* child = options ? UIoptions(gmSavedBlend) : ACTwordRef(d, GMT_CURSOR / 4) == 1 ? UIloadList() : UIclearedList();
     if (!child) return go(d, 310);
     child->parent = ACTaddr(d);
     if (!options) {
-      W(d, GMT_ANSWER) = -1;
-      W(child, GMT_ANSWER) = -1;
-      W(child, 540) = 1;  // the list's mark that the title opened it
+      ACTwordRef(d, GMT_ANSWER / 4) = -1;
+      ACTwordRef(child, GMT_ANSWER / 4) = -1;
+      ACTwordRef(child, 540 / 4) = 1;  // the list's mark that the title opened it
     }
     step = 2;
   } else if (step == 1) {
@@ -207,7 +205,7 @@ void choose(ActRecord* d, int32_t c, uint32_t left) {
     go(d, 310);
   } else if (step == 3) {
     bltEnabled = gmSavedBlend;
-    if (W(d, GMT_ANSWER) == 0) return go(d, 310);
+    if (ACTwordRef(d, GMT_ANSWER / 4) == 0) return go(d, 310);
     leaveForSave();
     ACTdelete(d);
   }
@@ -236,7 +234,7 @@ int GMtitle(int logicOnly) {
 void GMtitleDirector(ActRecord* d) {
   uint32_t left = bltEnabled;
   if (!bltEnabled) gmSavedBlend = 0, bltEnabled = 1;
-  int32_t state = W(d, GMT_STATE), c = W(d, GMT_COUNT);
+  int32_t state = ACTwordRef(d, GMT_STATE / 4), c = ACTwordRef(d, GMT_COUNT / 4);
   bool ok = (padPressed & OK) != 0;
   if (ok && state >= 1030 && state < 1070) {
     SFXplayBgm(17, 0);
@@ -250,8 +248,8 @@ void GMtitleDirector(ActRecord* d) {
       SCRresetFade();
       UTLfill(SCR_COMPOSITE, nullptr, SCR_KEY_INDEX);
       // A restart begins its count afresh, or it would end the next press-start at once.
-      W(d, GMT_IDLE) = 0;
-      W(d, GMT_STEP) = 0;
+      ACTwordRef(d, GMT_IDLE / 4) = 0;
+      ACTwordRef(d, GMT_STEP / 4) = 0;
       return go(d, 1);
     case 1:
       if (c == 30) return go(d, 2);
@@ -342,7 +340,7 @@ void GMtitleDirector(ActRecord* d) {
       break;
     case 6:
       SCRfade(0, ONE / 2, 32, 0);
-      W(d, GMT_CURSOR) = 0;
+      ACTwordRef(d, GMT_CURSOR / 4) = 0;
       return go(d, 7);
     case 7:
       if (c >= 24) return go(d, 10);
@@ -376,31 +374,31 @@ void GMtitleDirector(ActRecord* d) {
     case 200: {
       if (c > 32) GMoneFrame(0x12001D, 320 * ONE, 352 * ONE, kDepth, 0, 0);
       if (ok) return toMenu(d);
-      int32_t idle = W(d, GMT_IDLE) += 2;
+      int32_t idle = ACTwordRef(d, GMT_IDLE / 4) += 2;
       if ((gmBgmOn && MIDqueryState()) || (!gmBgmOn && idle >= GMT_IDLE_RESTART)) {
         SFXfadeBgm(0, 32);
         SCRfade(ONE, 0, 32, 0);
         return go(d, 210);
       }
-      if (++W(d, GMT_COUNT) > 64) W(d, GMT_COUNT) = 0;
+      if (++ACTwordRef(d, GMT_COUNT / 4) > 64) ACTwordRef(d, GMT_COUNT / 4) = 0;
       return;
     }
     case 300:
       if (c > 64) {
-        int32_t n = W(d, GMT_STEP)++;
+        int32_t n = ACTwordRef(d, GMT_STEP / 4)++;
         if (ActRecord* s = sprite(GMtitleItemExec, 0x120002 + uint32_t(n), -128, 256 + 36 * n)) {
           s->parent = ACTaddr(d);
-          W(s, GMT_ITEM) = n;
+          ACTwordRef(s, GMT_ITEM / 4) = n;
         }
         if (n + 1 >= kItems) {
-          W(d, GMT_CURSOR) = gmHasSave ? 1 : 0;
+          ACTwordRef(d, GMT_CURSOR / 4) = gmHasSave ? 1 : 0;
           bgmSong = 17;
           return go(d, 310);
         }
       }
       break;
     case 310: {
-      int32_t& cursor = W(d, GMT_CURSOR);
+      int32_t& cursor = ACTwordRef(d, GMT_CURSOR / 4);
       if (padPressed & MAPPED_KEY) bltMapped ^= 1;
       if (padPressed & UP) {
         SFXplaySE(59);
@@ -410,14 +408,14 @@ void GMtitleDirector(ActRecord* d) {
         cursor = cursor == kItems - 1 ? 0 : cursor + 1;
       } else if (ok) {
         SFXplaySE(53);
-        W(d, GMT_STEP) = 0;
+        ACTwordRef(d, GMT_STEP / 4) = 0;
         return go(d, 320);
       }
       break;
     }
     case 320:
       choose(d, c, left);
-      if (!ACTisLive(d) || W(d, GMT_STATE) != 320) return;
+      if (!ACTisLive(d) || ACTwordRef(d, GMT_STATE / 4) != 320) return;
       break;
     case 330:
       if (c == 31) deleteSprites(), clear127(0);
@@ -430,46 +428,46 @@ void GMtitleDirector(ActRecord* d) {
       break;
     default: break;
   }
-  W(d, GMT_COUNT)++;
+  ACTwordRef(d, GMT_COUNT / 4)++;
 }
 
 void GMtitleLogoExec(ActRecord* a) {
-  if (W(a, GMT_ACT_STATE) == 100) return;
-  int32_t& speed = W(a, GMT_SPEED);
+  if (ACTwordRef(a, GMT_ACT_STATE / 4) == 100) return;
+  int32_t& speed = ACTwordRef(a, GMT_SPEED / 4);
   speed = std::min(speed + 327, 13107);
   a->scaleX += speed, a->scaleY += speed;
   if (a->scaleX >= ONE) {
     a->scaleX = a->scaleY = ONE;
     a->attr &= ~ATTR_SCALED;
-    W(a, GMT_ACT_STATE) = 100;
+    ACTwordRef(a, GMT_ACT_STATE / 4) = 100;
   }
 }
 
 void GMtitleShineExec(ActRecord* a) {
-  int32_t& band = W(a, GMT_BAND);
+  int32_t& band = ACTwordRef(a, GMT_BAND / 4);
   band += 2;
   shineBand(band, 64);
-  if (band > (W(a, GMT_ACT_STATE) == 100 ? 240 : 176)) {
+  if (band > (ACTwordRef(a, GMT_ACT_STATE / 4) == 100 ? 240 : 176)) {
     if (ActRecord* d = director(a)) go(d, 200, 32);
     ACTdelete(a);
   }
 }
 
 void GMtitleItemExec(ActRecord* a) {
-  int32_t n = W(a, GMT_ITEM);
+  int32_t n = ACTwordRef(a, GMT_ITEM / 4);
   a->chr = 0x120000 + kItemCels[n < 0 || n >= kItems ? 0 : n];
-  if (W(a, GMT_ACT_STATE) == 0) {
+  if (ACTwordRef(a, GMT_ACT_STATE / 4) == 0) {
     a->scrX += (320 * ONE - a->scrX) / 10;
     if (a->scrX >= 318 * ONE) {
       a->scrX = 320 * ONE;
       a->draw = SPCfuncId(ACTdrawHalf);
       a->blend = 128;
-      W(a, GMT_ACT_STATE) = 1;
+      ACTwordRef(a, GMT_ACT_STATE / 4) = 1;
     }
     return;
   }
   ActRecord* d = director(a);
-  if (d && W(d, GMT_CURSOR) == n) a->blend = std::min(a->blend + 8, 255);
+  if (d && ACTwordRef(d, GMT_CURSOR / 4) == n) a->blend = std::min(a->blend + 8, 255);
   else a->blend = std::max(a->blend - 8, 128);
 }
 
@@ -480,7 +478,7 @@ void GMtitleLineExec(ActRecord* a) {
 }
 
 void GMtitleStripExec(ActRecord* a) {
-  int32_t speed = W(a, GMT_SPEED);
+  int32_t speed = ACTwordRef(a, GMT_SPEED / 4);
   a->scrX += speed * ONE;
   if ((speed > 0 && a->scrX > 0) || (speed < 0 && a->scrX < 0)) a->scrX = 0;
   int32_t x = a->scrX >> 16, y = a->scrY >> 16;

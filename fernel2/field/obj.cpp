@@ -16,11 +16,9 @@ constexpr Fixed16 PX = 0x10000;
 Fixed16 add(Fixed16 a, Fixed16 b) { return Fixed16(uint32_t(a) + uint32_t(b)); }
 Fixed16 sub(Fixed16 a, Fixed16 b) { return Fixed16(uint32_t(a) - uint32_t(b)); }
 
-int32_t& carry(ActRecord* a, int i) { return GMKw(a, GMK_CARRY + 4 * i); }
+int32_t& carry(ActRecord* a, int i) { return ACTwordRef(a, GMK_CARRY / 4 + i); }
 
 }  // namespace
-
-int32_t& GMKw(ActRecord* a, int byteOffset) { return reinterpret_cast<int32_t*>(a)[byteOffset / 4]; }
 
 void GMKcontactBits(ActRecord* a) {
   a->contactNew = a->contact & ~a->contactOld;
@@ -28,7 +26,7 @@ void GMKcontactBits(ActRecord* a) {
 }
 
 void GMKsolidity(ActRecord* a, int32_t ymax, bool solidWithout) {
-  if (uint32_t(GMKw(a, GMK_OPTIONS)) & GMK_OPT_ONSCREEN) {
+  if (uint32_t(ACTwordRef(a, GMK_OPTIONS / 4)) & GMK_OPT_ONSCREEN) {
     int64_t x = a->scrX, y = a->scrY;
     bool on = x >= -48 * int64_t(PX) && x <= 688 * int64_t(PX) && y >= -48 * int64_t(PX) && y <= ymax * int64_t(PX);
     if (on) a->kind |= GMK_SOLID;
@@ -71,7 +69,7 @@ ActRecord* GMKupperSprite(const ActRecord* a, ChrNo chr, Fixed16 x, Fixed16 y, F
   s->attr = 0x4030032;
   s->chr = chr;
   s->scaleX = s->scaleY = PX;
-  GMKw(s, EFF_TIMER * 4) = 1;
+  ACTwordRef(s, EFF_TIMER) = 1;
   s->pos[0] = x, s->pos[1] = y, s->pos[2] = z;
   for (int i = 0; i < 3; i++) s->shake[i] = a->shake[i];
   return s;
@@ -86,9 +84,9 @@ ActRecord* GMKshadow(ActRecord* a, int sizeClass) {
 }
 
 void GMKextraSprites(ActRecord* a) {
-  int64_t h = int64_t(GMKw(a, GMK_UPPER_H)) * PX;
+  int64_t h = int64_t(ACTwordRef(a, GMK_UPPER_H / 4)) * PX;
   ChrNo up = a->chr + 1;
-  switch (GMKw(a, GMK_UPPER_MODE)) {
+  switch (ACTwordRef(a, GMK_UPPER_MODE / 4)) {
     case 0: GMKupperSprite(a, up, a->pos[0], sub(a->pos[1], Fixed16(h)), a->pos[2]); break;
     case 2: GMKupperSprite(a, up, a->pos[0], sub(a->pos[1], Fixed16(h / 2)), add(a->pos[2], Fixed16(3 * h))); break;
     default: break;
@@ -97,7 +95,7 @@ void GMKextraSprites(ActRecord* a) {
 }
 
 void GMKoptionShadow(ActRecord* a) {
-  if (!(uint32_t(GMKw(a, GMK_OPTIONS)) & GMK_OPT_SHADOW)) return;
+  if (!(uint32_t(ACTwordRef(a, GMK_OPTIONS / 4)) & GMK_OPT_SHADOW)) return;
   ActRecord* s = GMKshadow(a, 3);
   // Only an object well above the ground casts a shadow of its own.
   if (s && int64_t(a->pos[2]) - MAPgroundUnder(s->pos, s->size, a) < 32 * int64_t(PX)) ACTdelete(s);
@@ -135,8 +133,8 @@ void GMKkeep(const ActRecord* a, GmkKept* k) {
 }
 
 void GMKmoveCounted(ActRecord* a, const Fixed16* v, GmkMover mover) {
-  if (mover(a->pos, v, a->size, a)) GMKw(a, GMK_AIR)++;
-  else GMKw(a, GMK_AIR) = 0;
+  if (mover(a->pos, v, a->size, a)) ACTwordRef(a, GMK_AIR / 4)++;
+  else ACTwordRef(a, GMK_AIR / 4) = 0;
 }
 
 void GMKmoveCarry(ActRecord* a, GmkMover mover, bool xyOnly, const Fixed16* extra) {
@@ -148,19 +146,19 @@ void GMKmoveCarry(ActRecord* a, GmkMover mover, bool xyOnly, const Fixed16* extr
 
 void GMKmoveVel(ActRecord* a, GmkMover mover) {
   Fixed16 v[3];
-  for (int i = 0; i < 3; i++) v[i] = add(a->vel[i], GMKw(a, GMK_KNOCK + 4 * i));
+  for (int i = 0; i < 3; i++) v[i] = add(a->vel[i], ACTwordRef(a, GMK_KNOCK / 4 + i));
   GMKmoveCounted(a, v, mover);
 }
 
 void GMKdisplacement(ActRecord* a, const GmkKept& k) {
-  for (int i = 0; i < 3; i++) GMKw(a, GMK_DISP + 4 * i) = add(sub(a->pos[i], k.pos[i]), sub(a->vel[i], k.vel[i]));
+  for (int i = 0; i < 3; i++) ACTwordRef(a, GMK_DISP / 4 + i) = add(sub(a->pos[i], k.pos[i]), sub(a->vel[i], k.vel[i]));
 }
 
 void GMKstandOn(ActRecord* a, Fixed16* keptCarry) {
   carry(a, 0) = carry(a, 1) = carry(a, 2) = 0;
   int32_t r = MAPstandOnObjects(a);
   if (r == 0) {
-    GMKw(a, GMK_AIR) = 0;
+    ACTwordRef(a, GMK_AIR / 4) = 0;
   } else if (r > 0) {
     a->pos[2] = sub(a->pos[2], r);
     a->pos[2] = std::max(a->pos[2], MAPgroundUnder(a->pos, a->size, a));
@@ -178,7 +176,7 @@ ActRecord* GMKplatform(ActRecord* a, const Fixed16* keptCarry) {
   if (p) {
     MAPaddPassenger(a, p);
     p->contact |= 2;
-    for (int i = 0; i < 3; i++) carry(a, i) = add(GMKw(p, GMK_DISP + 4 * i), keptCarry[i]);
+    for (int i = 0; i < 3; i++) carry(a, i) = add(ACTwordRef(p, GMK_DISP / 4 + i), keptCarry[i]);
   } else {
     for (int i = 0; i < 3; i++) carry(a, i) = keptCarry[i];
     GMKleavePlatform(a);

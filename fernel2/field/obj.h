@@ -60,9 +60,6 @@ constexpr uint32_t GMK_SOLID = 0x30000000;
 constexpr Fixed16 GMK_FALL_STEP = 0xC000;         // 0.75 a frame
 constexpr Fixed16 GMK_FALL_LIMIT = int32_t(0xFFF00000);  // -16.0
 
-// Word at byte offset b of a record.
-int32_t& GMKw(ActRecord* a, int byteOffset);
-
 // ---- the frame --------------------------------------------------------------------
 // contactNew = contact & ~contactOld, then contactOld = contact.
 void GMKcontactBits(ActRecord* a);

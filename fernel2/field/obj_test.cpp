@@ -10,7 +10,6 @@
 namespace {
 
 using objtest::PX;
-using objtest::W;
 
 int behaved = 0;
 void behave(ActRecord*) { behaved++; }
@@ -40,7 +39,7 @@ TEST_F(Obj, OnScreenSolidityByRange) {
                {0, 609, 608, false}};
   for (const Case& c : cases) {
     ActRecord* o = object();
-    W(o, GMK_OPTIONS) = GMK_OPT_ONSCREEN;
+    ACTwordRef(o, GMK_OPTIONS / 4) = GMK_OPT_ONSCREEN;
     o->kind = c.solid ? 0x30000 : 0x30030000;
     o->scrX = c.x * PX, o->scrY = c.y * PX;
     GMKsolidity(o, c.ymax);
@@ -69,7 +68,7 @@ TEST_F(Obj, FreezeRulesAndTheFloorSwitchsInvertedOne) {
   ActRecord* o = object();
   o->flags = 1u << 16;
   actFreezeMask = 1;
-  W(o, GMK_UPPER_H) = 16;
+  ACTwordRef(o, GMK_UPPER_H / 4) = 16;
   GMKframe(o, {528, behave, true, true});
   EXPECT_EQ(behaved, 0);
   EXPECT_EQ(count(5, EFFexpire), 1);
@@ -78,7 +77,7 @@ TEST_F(Obj, FreezeRulesAndTheFloorSwitchsInvertedOne) {
 TEST_F(Obj, ScriptThatDeletesTheObjectEndsItsFrame) {
   ActRecord* r = run("label 0\nop 0x40 1\nlabel 1\nop 0x40 0 1\nop 0x40 1\nop 0x40 3\n");
   ActRecord* o = object();
-  W(o, GMK_UPPER_MODE) = 0;
+  ACTwordRef(o, GMK_UPPER_MODE / 4) = 0;
   o->pc = GSQlabel(r, r->slot, 1), o->slot = r->slot;
   EXPECT_TRUE(GMKframe(o, {528, behave, true, true}));  // counts, then ends its turn
   EXPECT_EQ(var(1), 1);
@@ -112,7 +111,7 @@ TEST_F(Obj, UpperSpritesAndShadowsByMode) {
     ActRecord* o = object(100, 100, c.z);
     o->chr = 0x100210;
     o->shake[2] = -5 * PX;
-    W(o, GMK_UPPER_MODE) = c.mode, W(o, GMK_UPPER_H) = 16, W(o, GMK_OPTIONS) = int32_t(c.options);
+    ACTwordRef(o, GMK_UPPER_MODE / 4) = c.mode, ACTwordRef(o, GMK_UPPER_H / 4) = 16, ACTwordRef(o, GMK_OPTIONS / 4) = int32_t(c.options);
     GMKextraSprites(o);
     EXPECT_EQ(count(5, EFFexpire), c.uppers) << c.mode << "," << c.z;
     EXPECT_EQ(count(5, EFFshadowExec), c.shadows) << c.mode << "," << c.z;
@@ -129,7 +128,7 @@ TEST_F(Obj, UpperSpritesAndShadowsByMode) {
       EXPECT_EQ(s->pos[1], c.y) << c.mode;
       EXPECT_EQ(s->pos[2], c.upZ) << c.mode;
       EXPECT_EQ(s->shake[2], -5 * PX);
-      EXPECT_EQ(W(s, EFF_TIMER * 4), 1);
+      EXPECT_EQ(ACTwordRef(s, EFF_TIMER), 1);
     }
   }
 }
@@ -139,11 +138,11 @@ TEST_F(Obj, PhysicsFallsRidesAndCarries) {
   ActRecord* o = object(100, 100, 40);
   GMKphysics(o, MAPmoveLoose);
   EXPECT_EQ(o->vel[2], -GMK_FALL_STEP);
-  EXPECT_EQ(W(o, GMK_AIR), 2);  // both moves ended in the air
+  EXPECT_EQ(ACTwordRef(o, GMK_AIR / 4), 2);  // both moves ended in the air
   for (int f = 0; f < 20; f++) GMKphysics(o, MAPmoveLoose);
   EXPECT_EQ(o->pos[2], 0);
   EXPECT_EQ(o->vel[2], 0);
-  EXPECT_EQ(W(o, GMK_AIR), 0);
+  EXPECT_EQ(ACTwordRef(o, GMK_AIR / 4), 0);
   // The fall speed is held at -16.0.
   o->pos[2] = 2000 * PX, o->vel[2] = -16 * PX + 0x4000;
   GMKphysics(o, MAPmoveLoose);
@@ -151,22 +150,22 @@ TEST_F(Obj, PhysicsFallsRidesAndCarries) {
 
   // On a platform that moved 3 pixels: a passenger, the platform's contact 2, carry 3.
   ActRecord* plat = box(3, 200, 200, 0, 31, 31, 64, 0x30030000);
-  W(plat, GMK_DISP) = 3 * PX;
+  ACTwordRef(plat, GMK_DISP / 4) = 3 * PX;
   ActRecord* rider = object(200, 190, 64);
   GMKphysics(rider, MAPmoveLoose);
   EXPECT_EQ(rider->platform, ACTaddr(plat));
   EXPECT_EQ(plat->kindWords[0], ACTaddr(rider));
   EXPECT_EQ(plat->contact & 2, 2u);
-  EXPECT_EQ(W(rider, GMK_CARRY), 3 * PX);
+  EXPECT_EQ(ACTwordRef(rider, GMK_CARRY / 4), 3 * PX);
   GMKphysics(rider, MAPmoveLoose);  // the carry moves it next frame
   EXPECT_EQ(rider->pos[0], 203 * PX);
-  EXPECT_EQ(W(rider, GMK_DISP), 3 * PX);
+  EXPECT_EQ(ACTwordRef(rider, GMK_DISP / 4), 3 * PX);
   // Off the platform: it leaves it and keeps no carry.
   rider->pos[0] = 300 * PX, rider->pos[2] = 0;
-  W(plat, GMK_DISP) = 0;
+  ACTwordRef(plat, GMK_DISP / 4) = 0;
   GMKphysics(rider, MAPmoveLoose);
   EXPECT_EQ(rider->platform, 0u);
-  EXPECT_EQ(W(rider, GMK_CARRY), 0);
+  EXPECT_EQ(ACTwordRef(rider, GMK_CARRY / 4), 0);
 }
 
 }  // namespace

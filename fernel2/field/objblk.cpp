@@ -18,8 +18,7 @@ constexpr uint32_t STACK_BASE = 0x30200;  // kind & 0x0FFFFF00 of a base to stac
 constexpr int GMK_BASE_SERIAL = 680;      // the base's record serial when it was stacked on
 constexpr int kUnit[5][2] = {{0, 0}, {0, -1}, {1, 0}, {0, 1}, {-1, 0}};  // by direction 0-4
 
-int32_t& W(ActRecord* a, int byteOffset) { return GMKw(a, byteOffset); }
-uint32_t options(ActRecord* a) { return uint32_t(W(a, GMK_OPTIONS)); }
+uint32_t options(ActRecord* a) { return uint32_t(ACTwordRef(a, GMK_OPTIONS / 4)); }
 Fixed16 add(Fixed16 a, Fixed16 b) { return Fixed16(uint32_t(a) + uint32_t(b)); }
 
 // The cels of kinds 0-39: 2 x kind up to 24, then 49-54 and 56-62 by twos.
@@ -44,7 +43,7 @@ ActRecord* live(uint32_t addr) {
   return r && ACTisLive(r) ? r : nullptr;
 }
 
-uint32_t blockKind(ActRecord* a) { return uint32_t(W(a, GMK_BLOCK_KIND)); }
+uint32_t blockKind(ActRecord* a) { return uint32_t(ACTwordRef(a, GMK_BLOCK_KIND / 4)); }
 
 // The extra sprites and the end of the frame, also for a frozen block.
 void finish(ActRecord* a, uint32_t contact = 0) {
@@ -74,7 +73,7 @@ void conveyor(ActRecord* a, Fixed16* out) {
         break;
       }
   }
-  if (!found || mapGroundMode != 3 || W(a, GMK_AIR) > 1) return;
+  if (!found || mapGroundMode != 3 || ACTwordRef(a, GMK_AIR / 4) > 1) return;
   int dir = attr & 7;
   if (dir < 1 || dir > 4) return;
   Fixed16 speed = ((attr >> 3 & 3) + 1) * PX;
@@ -83,9 +82,9 @@ void conveyor(ActRecord* a, Fixed16* out) {
 
 // The wind push once, then cleared.
 void windMove(ActRecord* a) {
-  Fixed16 v[3] = {W(a, GMK_WIND), W(a, GMK_WIND + 4), W(a, GMK_WIND + 8)};
+  Fixed16 v[3] = {ACTwordRef(a, GMK_WIND / 4), ACTwordRef(a, GMK_WIND / 4 + 1), ACTwordRef(a, GMK_WIND / 4 + 2)};
   MAPmoveLoose(a->pos, v, a->size, a);
-  W(a, GMK_WIND) = W(a, GMK_WIND + 4) = W(a, GMK_WIND + 8) = 0;
+  ACTwordRef(a, GMK_WIND / 4) = ACTwordRef(a, GMK_WIND / 4 + 1) = ACTwordRef(a, GMK_WIND / 4 + 2) = 0;
 }
 
 // Debug display: values in hexadecimal beside the block, one a line.
@@ -108,7 +107,7 @@ void blockPhysics(ActRecord* a) {
   MAPmovePassengers(a);
   MAPcarryPlayer(a);
   pushOutPlayer(a);
-  if (options(a) & GMK_OPT_GRAVITY) GMKgravity(a, W(a, GMK_GRAVITY));
+  if (options(a) & GMK_OPT_GRAVITY) GMKgravity(a, ACTwordRef(a, GMK_GRAVITY / 4));
 }
 
 // ---- stacking blocks ----------------------------------------------------------------
@@ -116,19 +115,19 @@ void blockPhysics(ActRecord* a) {
 // The base a stacked block follows while it is the actor it stacked on; null when it
 // is gone (the block then stays where it last was).
 ActRecord* stackBase(ActRecord* a) {
-  ActRecord* b = live(uint32_t(W(a, GMK_BASE)));
-  return b && ACTserial(b) == uint32_t(W(a, GMK_BASE_SERIAL)) ? b : nullptr;
+  ActRecord* b = live(uint32_t(ACTwordRef(a, GMK_BASE / 4)));
+  return b && ACTserial(b) == uint32_t(ACTwordRef(a, GMK_BASE_SERIAL / 4)) ? b : nullptr;
 }
 
 void stackOnto(ActRecord* a, ActRecord* base) {
-  W(a, GMK_BASE) = int32_t(ACTaddr(base));
-  W(a, GMK_BASE_SERIAL) = int32_t(ACTserial(base));
+  ACTwordRef(a, GMK_BASE / 4) = int32_t(ACTaddr(base));
+  ACTwordRef(a, GMK_BASE_SERIAL / 4) = int32_t(ACTserial(base));
   int32_t old = base->size[2];
   base->size[2] = int32_t(uint32_t(old) + uint32_t(a->size[2]));
   a->size[2] = old;
   a->kind = 0, a->vulnMask = 0, a->size[0] = a->size[1] = 0;
-  W(base, GMK_STACK_COUNT) = int32_t(uint32_t(W(base, GMK_STACK_COUNT)) + uint32_t(W(a, GMK_STACK_COUNT)) + 1);
-  W(a, GMK_STACK_COUNT) = 0;
+  ACTwordRef(base, GMK_STACK_COUNT / 4) = int32_t(uint32_t(ACTwordRef(base, GMK_STACK_COUNT / 4)) + uint32_t(ACTwordRef(a, GMK_STACK_COUNT / 4)) + 1);
+  ACTwordRef(a, GMK_STACK_COUNT / 4) = 0;
   base->vulnMask &= ~0x800u;
 }
 
@@ -137,10 +136,10 @@ void stackOnto(ActRecord* a, ActRecord* base) {
 void stackPlatform(ActRecord* a, const Fixed16* keptCarry) {
   ActRecord* was = MAPplatformOf(a);
   ActRecord* p = MAPfindPlatform(a->pos, a->size, a, &a->platform);
-  bool still = p && W(p, GMK_DISP) == 0 && W(p, GMK_DISP + 4) == 0 && W(p, GMK_DISP + 8) == 0;
+  bool still = p && ACTwordRef(p, GMK_DISP / 4) == 0 && ACTwordRef(p, GMK_DISP / 4 + 1) == 0 && ACTwordRef(p, GMK_DISP / 4 + 2) == 0;
   if (p && !still && p != was) p = nullptr;
   if (!p) {
-    for (int i = 0; i < 3; i++) W(a, GMK_CARRY + 4 * i) = keptCarry[i];
+    for (int i = 0; i < 3; i++) ACTwordRef(a, GMK_CARRY / 4 + i) = keptCarry[i];
     if (was) MAPremovePassenger(a, was);
     a->platform = 0;
     return;
@@ -153,11 +152,11 @@ void stackPlatform(ActRecord* a, const Fixed16* keptCarry) {
   }
   MAPaddPassenger(a, p);
   p->contact |= 2;
-  for (int i = 0; i < 3; i++) W(a, GMK_CARRY + 4 * i) = add(W(p, GMK_DISP + 4 * i), keptCarry[i]);
+  for (int i = 0; i < 3; i++) ACTwordRef(a, GMK_CARRY / 4 + i) = add(ACTwordRef(p, GMK_DISP / 4 + i), keptCarry[i]);
 }
 
 void stackPushProbe(ActRecord* a) {
-  uint32_t dir = uint32_t(W(a, GMK_DIR));
+  uint32_t dir = uint32_t(ACTwordRef(a, GMK_DIR / 4));
   if (dir == 0) {
     a->vel[0] = a->vel[1] = 0;
     return;
@@ -166,32 +165,32 @@ void stackPushProbe(ActRecord* a) {
   Fixed16 ahead[3] = {add(a->pos[0], kUnit[dir][0] * 4 * PX), add(a->pos[1], kUnit[dir][1] * 4 * PX), a->pos[2]};
   if (MAPgroundUnder(ahead, a->size, a) > a->pos[2]) {
     a->vel[0] = a->vel[1] = 0;
-    W(a, GMK_TIMER) = 0;
-    W(a, GMK_PUSH_STEP) = 8;
+    ACTwordRef(a, GMK_TIMER / 4) = 0;
+    ACTwordRef(a, GMK_PUSH_STEP / 4) = 8;
   }
 }
 
 void stackPushMotion(ActRecord* a) {
-  uint32_t dir = uint32_t(W(a, GMK_DIR));
-  int32_t& step = W(a, GMK_PUSH_STEP);
+  uint32_t dir = uint32_t(ACTwordRef(a, GMK_DIR / 4));
+  int32_t& step = ACTwordRef(a, GMK_PUSH_STEP / 4);
   if (step > 7 || dir > 4) {
     a->vel[0] = a->vel[1] = 0;
   } else {
     a->vel[0] = kUnit[dir][0] * 4 * PX, a->vel[1] = kUnit[dir][1] * 4 * PX;
   }
-  if (W(a, GMK_KEEP_PUSH) == 0 && step < 8) step++;
+  if (ACTwordRef(a, GMK_KEEP_PUSH / 4) == 0 && step < 8) step++;
 }
 
 void stackStartPush(ActRecord* a) {
   if (!(a->contactNew & 0x800)) return;
   switch (a->contactNew & 0x0F000000) {
-    case 0x1000000: W(a, GMK_DIR) = 1; break;
-    case 0x2000000: W(a, GMK_DIR) = 2; break;
-    case 0x4000000: W(a, GMK_DIR) = 3; break;
-    case 0x8000000: W(a, GMK_DIR) = 4; break;
+    case 0x1000000: ACTwordRef(a, GMK_DIR / 4) = 1; break;
+    case 0x2000000: ACTwordRef(a, GMK_DIR / 4) = 2; break;
+    case 0x4000000: ACTwordRef(a, GMK_DIR / 4) = 3; break;
+    case 0x8000000: ACTwordRef(a, GMK_DIR / 4) = 4; break;
     default: break;
   }
-  W(a, GMK_PUSH_STEP) = 0;
+  ACTwordRef(a, GMK_PUSH_STEP / 4) = 0;
 }
 
 void stackPhysics(ActRecord* a) {
@@ -200,18 +199,18 @@ void stackPhysics(ActRecord* a) {
   Fixed16 belt[3];
   conveyor(a, belt);
   GMKmoveCarry(a, MAPmoveLoose, false, belt);
-  Fixed16 windZ = W(a, GMK_WIND + 8);
+  Fixed16 windZ = ACTwordRef(a, GMK_WIND / 4 + 2);
   windMove(a);
   stackPushProbe(a);
   GMKmoveVel(a, MAPmoveLoose);
   GMKdisplacement(a, k);
   // A base carries what stands on it up and down with the wind.
-  if ((a->kind & 0x0FFFFF00) == STACK_BASE) W(a, GMK_DISP + 8) = add(W(a, GMK_DISP + 8), windZ);
+  if ((a->kind & 0x0FFFFF00) == STACK_BASE) ACTwordRef(a, GMK_DISP / 4 + 2) = add(ACTwordRef(a, GMK_DISP / 4 + 2), windZ);
   Fixed16 kept[3];
   GMKstandOn(a, kept);
   MAPcarryPlayer(a);
   stackPlatform(a, kept);
-  if (W(a, GMK_BASE)) return;  // stacked this frame: it only follows its base now
+  if (ACTwordRef(a, GMK_BASE / 4)) return;  // stacked this frame: it only follows its base now
   stackPushMotion(a);
   GMKgravity(a, GMK_FALL_STEP);
 }
@@ -253,8 +252,8 @@ uint32_t slidePhysics(ActRecord* a) {
   Fixed16 belt[3];
   conveyor(a, belt);
   GMKmoveCarry(a, MAPmoveLoose, false, belt);
-  Fixed16 target[2] = {add(add(a->pos[0], a->vel[0]), W(a, GMK_KNOCK)),
-                       add(add(a->pos[1], a->vel[1]), W(a, GMK_KNOCK + 4))};
+  Fixed16 target[2] = {add(add(a->pos[0], a->vel[0]), ACTwordRef(a, GMK_KNOCK / 4)),
+                       add(add(a->pos[1], a->vel[1]), ACTwordRef(a, GMK_KNOCK / 4 + 1))};
   GMKmoveVel(a, MAPmoveLoose);
   bool blocked = a->pos[0] != target[0] || a->pos[1] != target[1];
   if (sliding && blocked && a->pos[2] > MAPgroundUnder(a->pos, a->size, a)) events |= EVENT_HIT;
@@ -271,10 +270,10 @@ uint32_t slidePhysics(ActRecord* a) {
     if (opt & GMK_OPT_SLIDING) {
       a->vel[0] = truncateSmall(int64_t(a->vel[0]) * 50 / 100);
       a->vel[1] = truncateSmall(int64_t(a->vel[1]) * 50 / 100);
-      if (!a->vel[0] && !a->vel[1] && !a->vel[2]) W(a, GMK_OPTIONS) = int32_t(opt & ~GMK_OPT_SLIDING);
+      if (!a->vel[0] && !a->vel[1] && !a->vel[2]) ACTwordRef(a, GMK_OPTIONS / 4) = int32_t(opt & ~GMK_OPT_SLIDING);
     }
   } else if (!(opt & GMK_OPT_WEIGHTLESS)) {
-    a->vel[2] = Fixed16(std::max<int64_t>(int64_t(a->vel[2]) - W(a, GMK_GRAVITY), GMK_FALL_LIMIT));
+    a->vel[2] = Fixed16(std::max<int64_t>(int64_t(a->vel[2]) - ACTwordRef(a, GMK_GRAVITY / 4), GMK_FALL_LIMIT));
   }
   return events;
 }
@@ -294,8 +293,8 @@ int GMKsizeClass(uint32_t kind) { return kind < sizeof kClassOf ? kClassOf[kind]
 void GMKsetBlockClass(ActRecord* a, uint32_t kind) {
   const BlockClass& c = kClasses[GMKsizeClass(kind)];
   a->size[0] = c.hw, a->size[1] = c.hd, a->size[2] = c.h;
-  W(a, GMK_UPPER_MODE) = c.upperMode;
-  W(a, GMK_UPPER_H) = c.upperH;
+  ACTwordRef(a, GMK_UPPER_MODE / 4) = c.upperMode;
+  ACTwordRef(a, GMK_UPPER_H / 4) = c.upperH;
 }
 
 void GMKblock(ActRecord* a) {
@@ -315,7 +314,7 @@ void GMKblock(ActRecord* a) {
 
 void GMKstackBlock(ActRecord* a) {
   a->chr = GMK_TILE_CHR + GMKstackCel(blockKind(a));
-  if (W(a, GMK_BASE)) {
+  if (ACTwordRef(a, GMK_BASE / 4)) {
     // Stacked for good: it follows its base and only draws.
     a->kind = 0;
     if (ActRecord* b = stackBase(a)) {
@@ -336,7 +335,7 @@ void GMKstackBlock(ActRecord* a) {
     for (uint32_t w : a->kindWords)
       if (ActRecord* p = live(w)) kinds[n++] = p->kind;
     debugValues(a, kinds, n);
-    if (!W(a, GMK_BASE)) GMKpassengers(a);
+    if (!ACTwordRef(a, GMK_BASE / 4)) GMKpassengers(a);
   }
   finish(a);
 }
@@ -345,12 +344,12 @@ void GMKslideBlock(ActRecord* a) {
   GMKcontactBits(a);
   GMKsolidity(a, 608);
   if (GMKfrozen(a)) return finish(a);
-  uint32_t holder = uint32_t(W(a, GMK_HOLDER));
+  uint32_t holder = uint32_t(ACTwordRef(a, GMK_HOLDER / 4));
   if (!GMKscript(a)) {
     // Deleted while held: the holder lets go.
     if (ActRecord* h = live(holder)) {
-      W(h, PLY_STATE) = int32_t(uint32_t(W(h, PLY_STATE)) & ~PLY_LIFTING);
-      W(h, PLY_LIFTED) = 0;
+      ACTwordRef(h, PLY_STATE / 4) = int32_t(uint32_t(ACTwordRef(h, PLY_STATE / 4)) & ~PLY_LIFTING);
+      ACTwordRef(h, PLY_LIFTED / 4) = 0;
     }
     return;
   }
@@ -370,8 +369,8 @@ void GMKspringBlock(ActRecord* a) {
   GMKcontactBits(a);
   if (!GMKfrozen(a)) {
     if (!GMKscript(a)) return;
-    int32_t& counter = W(a, GMK_COUNTER);
-    switch (W(a, GMK_STATE)) {
+    int32_t& counter = ACTwordRef(a, GMK_COUNTER / 4);
+    switch (ACTwordRef(a, GMK_STATE / 4)) {
       case 0:
         a->kind &= ~GMK_SOLID;
         a->vulnMask &= ~0x400u;
@@ -380,7 +379,7 @@ void GMKspringBlock(ActRecord* a) {
       case 1: {
         if (ActRecord* p = PLYfind(); p && MAPboxOverlap(a->pos, a->size, p->pos, p->size)) {
           p->vel[2] = 24 * PX;
-          W(p, PLY_KNOCK) = W(p, PLY_KNOCK + 4) = 0;
+          ACTwordRef(p, PLY_KNOCK / 4) = ACTwordRef(p, PLY_KNOCK / 4 + 1) = 0;
         }
         MAPhitScan(a->pos, a->size, a, -1);
         ActRecord* hits[6];
@@ -389,11 +388,11 @@ void GMKspringBlock(ActRecord* a) {
           ActRecord* t = hits[i];
           if (!ATKcounts(t)) continue;
           t->vel[2] = 24 * PX;
-          W(t, GMK_KNOCK) = W(t, GMK_KNOCK + 4) = 0;
+          ACTwordRef(t, GMK_KNOCK / 4) = ACTwordRef(t, GMK_KNOCK / 4 + 1) = 0;
           // A bomb on the spring is sent up anew: its fuse and bounces start again.
-          if ((t->kind & 0xFFFFFF) == 0x70002) W(t, 524) = W(t, 536) = W(t, 528) = 0;
+          if ((t->kind & 0xFFFFFF) == 0x70002) ACTwordRef(t, 524 / 4) = ACTwordRef(t, 536 / 4) = ACTwordRef(t, 528 / 4) = 0;
         }
-        if (counter >= 1) W(a, GMK_STATE) = 2, counter = 0;
+        if (counter >= 1) ACTwordRef(a, GMK_STATE / 4) = 2, counter = 0;
         else counter++;
         break;
       }
@@ -410,6 +409,6 @@ void GMKspringBlock(ActRecord* a) {
     GMKpassengers(a);
   }
   uint32_t kind = blockKind(a);
-  a->chr = GMK_TILE_CHR + GMKtileCel(W(a, GMK_STATE) == 0 ? kind : kind + 1);
+  a->chr = GMK_TILE_CHR + GMKtileCel(ACTwordRef(a, GMK_STATE / 4) == 0 ? kind : kind + 1);
   finish(a);
 }

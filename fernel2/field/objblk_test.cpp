@@ -9,7 +9,6 @@
 namespace {
 
 using objtest::PX;
-using objtest::W;
 
 int hits = 0;
 int32_t hitResult = 0, hitPower = 0;
@@ -69,7 +68,7 @@ TEST_F(Blocks, PlainBlockFallsWithOptionTwoAndCarriesThePlayer) {
   ActRecord* o = make("spawnBlock", 3, 3, 1, 1);  // 64 pixels up
   frames(2);
   EXPECT_EQ(o->pos[2], 64 * PX);  // no gravity without option 0x2
-  W(o, GMK_OPTIONS) = GMK_OPT_GRAVITY;
+  ACTwordRef(o, GMK_OPTIONS / 4) = GMK_OPT_GRAVITY;
   for (int f = 0; f < 30; f++) frames(1);
   EXPECT_EQ(o->pos[2], 0);
   // A moving block: its displacement, and a player inside it pushed out.
@@ -79,7 +78,7 @@ TEST_F(Blocks, PlainBlockFallsWithOptionTwoAndCarriesThePlayer) {
   o->vel[0] = 2 * PX;
   frames(1);
   EXPECT_EQ(o->pos[0], x0 + 2 * PX);
-  EXPECT_EQ(W(o, GMK_DISP), 2 * PX);
+  EXPECT_EQ(ACTwordRef(o, GMK_DISP / 4), 2 * PX);
   EXPECT_GE(std::llabs(int64_t(p->pos[0]) - o->pos[0]) + std::llabs(int64_t(p->pos[1]) - o->pos[1]), 8 * PX);
 }
 
@@ -91,19 +90,19 @@ TEST_F(Blocks, StackingBlockPushAndWall) {
   o->contact = 0x2000800;
   for (int f = 0; f < 12; f++) frames(1);
   EXPECT_EQ(o->pos[0], x0 + 32 * PX);
-  EXPECT_EQ(W(o, GMK_DIR), 2);
-  EXPECT_EQ(W(o, GMK_PUSH_STEP), 8);
+  EXPECT_EQ(ACTwordRef(o, GMK_DIR / 4), 2);
+  EXPECT_EQ(ACTwordRef(o, GMK_PUSH_STEP / 4), 8);
   // Two direction bits keep the direction; the push step starts again.
   o->contact = 0x3000800;
   frames(1);
-  EXPECT_EQ(W(o, GMK_DIR), 2);
+  EXPECT_EQ(ACTwordRef(o, GMK_DIR / 4), 2);
   for (int f = 0; f < 12; f++) frames(1);
   EXPECT_EQ(o->pos[0], x0 + 64 * PX);
   // Into the wall column (cell x 10) 4 pixels ahead: stops at once.
   o->pos[0] = (320 - 15 - 4) * PX;
   o->contact = 0x2000800;
   frames(1);
-  EXPECT_EQ(W(o, GMK_PUSH_STEP), 8);
+  EXPECT_EQ(ACTwordRef(o, GMK_PUSH_STEP / 4), 8);
   EXPECT_EQ(o->vel[0], 0);
   frames(3);
   EXPECT_EQ(o->pos[0], (320 - 15 - 4) * PX);
@@ -112,12 +111,12 @@ TEST_F(Blocks, StackingBlockPushAndWall) {
 TEST_F(Blocks, StackingBlockOnAMovingPlatformAndOnAStackBase) {
   // A moving platform is not taken by a block that did not stand on it.
   ActRecord* plat = box(3, 200, 200, 0, 31, 31, 32, 0x30030000);
-  W(plat, GMK_DISP) = 2 * PX;
+  ACTwordRef(plat, GMK_DISP / 4) = 2 * PX;
   ActRecord* o = make("spawnStackBlock", 0, 0, 0, 0);
   o->pos[0] = 200 * PX, o->pos[1] = 190 * PX, o->pos[2] = 32 * PX;
   frames(1);
   EXPECT_EQ(o->platform, 0u);
-  W(plat, GMK_DISP) = 0;  // a still one is
+  ACTwordRef(plat, GMK_DISP / 4) = 0;  // a still one is
   frames(1);
   EXPECT_EQ(o->platform, ACTaddr(plat));
 
@@ -133,9 +132,9 @@ TEST_F(Blocks, StackingBlockOnAMovingPlatformAndOnAStackBase) {
   EXPECT_EQ(top->kind, 0u);
   EXPECT_EQ(top->vulnMask, 0u);
   EXPECT_EQ(top->size[0], 0);
-  EXPECT_EQ(W(base, GMK_STACK_COUNT), 1);
+  EXPECT_EQ(ACTwordRef(base, GMK_STACK_COUNT / 4), 1);
   EXPECT_EQ(base->vulnMask & 0x800, 0u);
-  EXPECT_EQ(W(top, GMK_BASE), int32_t(ACTaddr(base)));
+  EXPECT_EQ(ACTwordRef(top, GMK_BASE / 4), int32_t(ACTaddr(base)));
   // It follows its base.
   base->pos[0] += 5 * PX, base->pos[2] = 10 * PX;
   frames(1);
@@ -165,7 +164,7 @@ TEST_F(Blocks, SlidingBlockLandingsAndEvents) {
   for (const Case& c : cases) {
     ActRecord* o = make("spawnSlideBlock", 3, 3, 0, 0);
     o->pos[2] = 2 * PX, o->vel[2] = c.vz;  // lands in this frame
-    W(o, GMK_OPTIONS) = int32_t(c.options);
+    ACTwordRef(o, GMK_OPTIONS / 4) = int32_t(c.options);
     frames(1);
     EXPECT_EQ(o->pos[2], 0) << c.vz;
     EXPECT_EQ(o->vel[2], c.bounce) << c.vz << " " << c.options;
@@ -174,13 +173,13 @@ TEST_F(Blocks, SlidingBlockLandingsAndEvents) {
   }
   // Sliding: halved each landing frame until it stops and the option clears.
   ActRecord* o = make("spawnSlideBlock", 3, 3, 0, 0);
-  W(o, GMK_OPTIONS) = GMK_OPT_SLIDING;
+  ACTwordRef(o, GMK_OPTIONS / 4) = GMK_OPT_SLIDING;
   o->vel[0] = 6 * PX;
   frames(1);
   EXPECT_EQ(o->vel[0], 3 * PX);
   frames(2);
   EXPECT_EQ(o->vel[0], 0);
-  EXPECT_EQ(W(o, GMK_OPTIONS), 0);
+  EXPECT_EQ(ACTwordRef(o, GMK_OPTIONS / 4), 0);
   // Something standing on it: event 0x2.
   ActRecord* p = box(4, 0, 0, 0, 4, 4, 8, 0x40000);
   MAPaddPassenger(p, o);
@@ -205,7 +204,7 @@ TEST_F(Blocks, SlidingBlockBlockedInTheAirReportsOnlyWhileItSlides) {
     ActRecord* o = make("spawnSlideBlock", 4, 3, 0, 0);
     o->pos[2] = c.z * PX;
     o->vel[0] = 24 * PX;
-    W(o, GMK_OPTIONS) = int32_t(c.options);
+    ACTwordRef(o, GMK_OPTIONS / 4) = int32_t(c.options);
     frames(1);
     EXPECT_LT(o->pos[0], 4 * 32 * PX + 24 * PX) << c.options << " " << c.z;  // it was blocked
     EXPECT_EQ(o->contact, c.contact) << c.options << " " << c.z;
@@ -220,7 +219,7 @@ TEST_F(Blocks, SlidingBlockHitsEnemiesNeverThePlayer) {
   p->pos[0] = o->pos[0], p->pos[1] = o->pos[1];
   p->onDamage = SPCfuncId(onHit);
   p->vulnMask = 0x10;
-  W(o, GMK_OPTIONS) = GMK_OPT_SLIDING | GMK_OPT_STILL;  // hits also without motion
+  ACTwordRef(o, GMK_OPTIONS / 4) = GMK_OPT_SLIDING | GMK_OPT_STILL;  // hits also without motion
   frames(1);
   EXPECT_EQ(hits, 1);
   EXPECT_EQ(hitResult, 0x0F000010);
@@ -230,7 +229,7 @@ TEST_F(Blocks, SlidingBlockHitsEnemiesNeverThePlayer) {
   EXPECT_EQ(o->contact, 0x310u);
   for (int i = 0; i < 6; i++) EXPECT_EQ(o->hitTargets[i], 0u);
   // Weightless: no hits.
-  W(o, GMK_OPTIONS) = GMK_OPT_SLIDING | GMK_OPT_STILL | GMK_OPT_WEIGHTLESS;
+  ACTwordRef(o, GMK_OPTIONS / 4) = GMK_OPT_SLIDING | GMK_OPT_STILL | GMK_OPT_WEIGHTLESS;
   frames(1);
   EXPECT_EQ(hits, 1);
 }
@@ -239,26 +238,26 @@ TEST_F(Blocks, SlidingBlockDeletedWhileHeldIsLetGo) {
   ActRecord* o = make("spawnSlideBlock", 3, 3, 0, 0);
   ActRecord* r = run("label 0\nop 0x40 1\nop 0x40 2 0\nlabel 1\nop 0x40 3\n");
   ActRecord* p = player();
-  W(p, PLY_STATE) = int32_t(PLY_LIFTING | PLY_WALK);
-  W(p, PLY_LIFTED) = int32_t(ACTaddr(o));
-  W(o, GMK_HOLDER) = int32_t(ACTaddr(p));
+  ACTwordRef(p, PLY_STATE / 4) = int32_t(PLY_LIFTING | PLY_WALK);
+  ACTwordRef(p, PLY_LIFTED / 4) = int32_t(ACTaddr(o));
+  ACTwordRef(o, GMK_HOLDER / 4) = int32_t(ACTaddr(p));
   o->pc = GSQlabel(r, r->slot, 1), o->slot = r->slot;
   frames(1);
   EXPECT_FALSE(ACTisLive(o));
-  EXPECT_EQ(W(p, PLY_STATE), int32_t(PLY_WALK));
-  EXPECT_EQ(W(p, PLY_LIFTED), 0);
+  EXPECT_EQ(ACTwordRef(p, PLY_STATE / 4), int32_t(PLY_WALK));
+  EXPECT_EQ(ACTwordRef(p, PLY_LIFTED / 4), 0);
 }
 
 TEST_F(Blocks, SpringLaunchesTwiceAndIsSolidFromItsFourthFrame) {
   ActRecord* s = make("spawnSpringBlock", 3, 3, 0, 0);
   ActRecord* p = player();
   p->pos[0] = s->pos[0], p->pos[1] = s->pos[1], p->pos[2] = 16 * PX;
-  W(p, PLY_KNOCK) = 5;
+  ACTwordRef(p, PLY_KNOCK / 4) = 5;
   ActRecord* e = enemy(s->pos[0] / PX, s->pos[1] / PX, 8);
   frames(1);
   EXPECT_EQ(s->kind & GMK_SOLID, 0u);  // idle
   EXPECT_EQ(s->chr, 0x100200u);
-  W(s, GMK_STATE) = 1;
+  ACTwordRef(s, GMK_STATE / 4) = 1;
   struct Frame {
     bool launch;
     int state;
@@ -269,11 +268,11 @@ TEST_F(Blocks, SpringLaunchesTwiceAndIsSolidFromItsFourthFrame) {
     frames(1);
     EXPECT_EQ(p->vel[2], f.launch ? 24 * PX : 0) << &f - expect;
     EXPECT_EQ(e->vel[2], f.launch ? 24 * PX : 0) << &f - expect;
-    EXPECT_EQ(W(s, GMK_STATE), f.state) << &f - expect;
+    EXPECT_EQ(ACTwordRef(s, GMK_STATE / 4), f.state) << &f - expect;
     EXPECT_EQ((s->kind & GMK_SOLID) != 0, f.solid) << &f - expect;
     EXPECT_EQ((s->vulnMask & 0x400) != 0, f.solid) << &f - expect;
   }
-  EXPECT_EQ(W(p, PLY_KNOCK), 0);
+  EXPECT_EQ(ACTwordRef(p, PLY_KNOCK / 4), 0);
   EXPECT_EQ(s->chr, 0x100202u);  // kind + 1's picture once set off
 }
 
@@ -305,7 +304,7 @@ TEST_F(Blocks, ConveyorAttributesGiveSpeedAndDirectionOnTheGround) {
     fieldtest::loadMap(sb, l);
     mapGroundMode = 3;
     ActRecord* o = make("spawnSlideBlock", 8, 8, 0, 0);
-    W(o, GMK_AIR) = c.air;  // frames in the air so far
+    ACTwordRef(o, GMK_AIR / 4) = c.air;  // frames in the air so far
     Fixed16 x = o->pos[0], y = o->pos[1];
     frames(1);
     EXPECT_EQ(o->pos[0] - x, c.dx * PX) << c.attr << " " << c.air;
@@ -322,7 +321,7 @@ TEST_F(Blocks, SlidingAndSpringBlocksActOnTheFirstSixHitSlotsOnly) {
     hits = 0;
     ActRecord* o = make(cmd, 3, 3, 0, 0);
     bool spring = std::string(cmd) == "spawnSpringBlock";
-    W(o, spring ? GMK_STATE : GMK_OPTIONS) = spring ? 1 : int32_t(GMK_OPT_SLIDING | GMK_OPT_STILL);
+    ACTwordRef(o, (spring ? GMK_STATE : GMK_OPTIONS) / 4) = spring ? 1 : int32_t(GMK_OPT_SLIDING | GMK_OPT_STILL);
     std::vector<ActRecord*> es;
     for (int i = 0; i < 8; i++) es.push_back(enemy(o->pos[0] / PX, o->pos[1] / PX, 0));
     frames(1);

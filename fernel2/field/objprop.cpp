@@ -18,7 +18,6 @@ constexpr int kUnit[5][2] = {{0, 0}, {0, -1}, {1, 0}, {0, 1}, {-1, 0}};  // by d
 // A chest's push: pixels a frame by push step; one push is one tile.
 constexpr int32_t kChestPush[8] = {8, 8, 8, 4, 2, 1, 1, 0};
 
-int32_t& W(ActRecord* a, int byteOffset) { return GMKw(a, byteOffset); }
 Fixed16 add(Fixed16 a, Fixed16 b) { return Fixed16(uint32_t(a) + uint32_t(b)); }
 
 void pushOutPlayer(ActRecord* a) {
@@ -38,8 +37,8 @@ void chestPhysics(ActRecord* a) {
   MAPcarryPlayer(a);
   GMKplatform(a, kept);
   // The push takes effect in the next frame's move.
-  int32_t& step = W(a, GMK_PUSH_STEP);
-  uint32_t dir = uint32_t(W(a, GMK_DIR));
+  int32_t& step = ACTwordRef(a, GMK_PUSH_STEP / 4);
+  uint32_t dir = uint32_t(ACTwordRef(a, GMK_DIR / 4));
   int32_t speed = step >= 0 && step < 8 && dir >= 1 && dir <= 4 ? kChestPush[step] : 0;
   uint32_t d = dir <= 4 ? dir : 0;
   a->vel[0] = kUnit[d][0] * speed * PX, a->vel[1] = kUnit[d][1] * speed * PX;
@@ -70,9 +69,9 @@ void GMKchest(ActRecord* a) {
     chestPhysics(a);
     GMKpassengers(a);
   }
-  uint32_t flag = uint32_t(W(a, GMK_PARAM));
+  uint32_t flag = uint32_t(ACTwordRef(a, GMK_PARAM / 4));
   a->chr = flag < FLAGS && GSQtestFlag(flag) ? GMK_CHEST_CHR + 2 : GMK_CHEST_CHR;
-  GMKupperSprite(a, a->chr + 1, a->pos[0], Fixed16(uint32_t(a->pos[1]) - uint32_t(W(a, GMK_UPPER_H)) * uint32_t(PX)),
+  GMKupperSprite(a, a->chr + 1, a->pos[0], Fixed16(uint32_t(a->pos[1]) - uint32_t(ACTwordRef(a, GMK_UPPER_H / 4)) * uint32_t(PX)),
                  a->pos[2]);
   GMKoptionShadow(a);
   a->contact = 0;
@@ -86,13 +85,13 @@ void GMKfloorSwitch(ActRecord* a) {
     GmkKept k;
     GMKkeep(a, &k);
     Fixed16 v[3];
-    for (int i = 0; i < 3; i++) v[i] = add(add(a->vel[i], W(a, GMK_CARRY + 4 * i)), W(a, GMK_KNOCK + 4 * i));
-    W(a, GMK_AIR) = MAPmoveLoose(a->pos, v, a->size, a);
+    for (int i = 0; i < 3; i++) v[i] = add(add(a->vel[i], ACTwordRef(a, GMK_CARRY / 4 + i)), ACTwordRef(a, GMK_KNOCK / 4 + i));
+    ACTwordRef(a, GMK_AIR / 4) = MAPmoveLoose(a->pos, v, a->size, a);
     GMKdisplacement(a, k);
     ActRecord* p = MAPfindPlatform(a->pos, a->size, a, nullptr);
-    W(a, GMK_CARRY) = p ? W(p, GMK_DISP) : 0;
-    W(a, GMK_CARRY + 4) = p ? W(p, GMK_DISP + 4) : 0;
-    W(a, GMK_CARRY + 8) = 0;
+    ACTwordRef(a, GMK_CARRY / 4) = p ? ACTwordRef(p, GMK_DISP / 4) : 0;
+    ACTwordRef(a, GMK_CARRY / 4 + 1) = p ? ACTwordRef(p, GMK_DISP / 4 + 1) : 0;
+    ACTwordRef(a, GMK_CARRY / 4 + 2) = 0;
     MAPmovePassengers(a);
   }
   a->contact = 0;
@@ -114,11 +113,11 @@ void GMKsolidArea(ActRecord* a) {
 }
 
 void GMKnpcAnimate(ActRecord* a) {
-  uint32_t set = uint32_t(W(a, GMK_SPRITE_SET));
+  uint32_t set = uint32_t(ACTwordRef(a, GMK_SPRITE_SET / 4));
   a->chr = (uint32_t(26) + set) << 16 | (a->chr & 0xFFFF);
   if (set >= CMD_SPRITE_SETS) return;
   const MapSpriteSet& s = mapSpriteSets[set];
-  uint32_t entry = uint32_t(W(a, GMK_ANIM));
+  uint32_t entry = uint32_t(ACTwordRef(a, GMK_ANIM / 4));
   if (!s.anim || entry >= s.animSize / 4) return;
   uint32_t at;
   std::memcpy(&at, s.anim + 4 * size_t(entry), 4);
@@ -131,7 +130,7 @@ void GMKnpc(ActRecord* a) {
   GMKsolidity(a, 528);
   if (!GMKfrozen(a)) {
     if (!GMKscript(a)) return;
-    if (!(uint32_t(W(a, GMK_OPTIONS)) & GMK_OPT_STILL)) npcPhysics(a);
+    if (!(uint32_t(ACTwordRef(a, GMK_OPTIONS / 4)) & GMK_OPT_STILL)) npcPhysics(a);
     GMKpassengers(a);
     pushOutPlayer(a);
   }

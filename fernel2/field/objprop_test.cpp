@@ -13,7 +13,6 @@
 namespace {
 
 using objtest::PX;
-using objtest::W;
 
 struct Props : objtest::Objects {
   ActRecord* make(const std::string& cmd) {
@@ -27,7 +26,7 @@ TEST_F(Props, ChestPushMovesOneTileAndItsLidShowsTheFlag) {
   ActRecord* c = make("spawnChest 3 3 0 1 0");
   frames(1);
   Fixed16 x = c->pos[0];
-  W(c, GMK_DIR) = 2, W(c, GMK_PUSH_STEP) = 0;  // what its script does to start a push
+  ACTwordRef(c, GMK_DIR / 4) = 2, ACTwordRef(c, GMK_PUSH_STEP / 4) = 0;  // what its script does to start a push
   frames(1);
   EXPECT_EQ(c->pos[0], x);  // the velocity takes effect next frame
   const int moves[] = {8, 8, 8, 4, 2, 1, 1, 0, 0};
@@ -37,10 +36,10 @@ TEST_F(Props, ChestPushMovesOneTileAndItsLidShowsTheFlag) {
     EXPECT_EQ(c->pos[0] - before, m * PX) << m;
   }
   EXPECT_EQ(c->pos[0], x + 32 * PX);
-  EXPECT_EQ(W(c, GMK_PUSH_STEP), 8);
+  EXPECT_EQ(ACTwordRef(c, GMK_PUSH_STEP / 4), 8);
 
   // The picture follows the game flag named by word 100; the lid is drawn above.
-  W(c, GMK_PARAM) = 40;
+  ACTwordRef(c, GMK_PARAM / 4) = 40;
   GSQsetFlag(40, 1);
   ACTfreeLists(5, 6);
   frames(1);
@@ -83,8 +82,8 @@ TEST_F(Props, FloorSwitchPressedPictureAndItsFreezeRule) {
   frames(1);
   EXPECT_EQ(s->pos[0], x + PX);
   EXPECT_EQ(s->pos[2], 20 * PX);
-  EXPECT_EQ(W(s, GMK_AIR), 1);
-  EXPECT_EQ(W(s, GMK_DISP), PX);
+  EXPECT_EQ(ACTwordRef(s, GMK_AIR / 4), 1);
+  EXPECT_EQ(ACTwordRef(s, GMK_DISP / 4), PX);
 }
 
 TEST_F(Props, SolidAreaAndCellSwitchRunTheirScripts) {
@@ -100,7 +99,7 @@ TEST_F(Props, SolidAreaAndCellSwitchRunTheirScripts) {
   frames(1);
   EXPECT_EQ(var(1), 1);
   EXPECT_EQ(a->kind, 0x30000000u);
-  W(a, GMK_OPTIONS) = GMK_OPT_ONSCREEN;
+  ACTwordRef(a, GMK_OPTIONS / 4) = GMK_OPT_ONSCREEN;
   a->scrX = 700 * PX;
   frames(1);
   EXPECT_EQ(a->kind, 0u);
@@ -134,10 +133,10 @@ TEST_F(Props, CharacterAnimatesFromItsSpriteSetEvenFrozen) {
   EXPECT_EQ(var(1), 1);  // the script ran only before the freeze
   // Another set and entry by its words; a set without a file keeps the picture.
   actFreezeMask = 0;
-  W(n, GMK_ANIM) = 0, n->animCtl = 1;
+  ACTwordRef(n, GMK_ANIM / 4) = 0, n->animCtl = 1;
   frames(1);
   EXPECT_EQ(n->chr, 28u << 16 | 3);
-  W(n, GMK_SPRITE_SET) = 3;
+  ACTwordRef(n, GMK_SPRITE_SET / 4) = 3;
   frames(1);
   EXPECT_EQ(n->chr, 29u << 16 | 3);
   std::free(set.anim);

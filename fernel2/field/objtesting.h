@@ -17,8 +17,6 @@ namespace objtest {
 constexpr Fixed16 PX = 0x10000;
 using cmdtest::idle;
 
-inline int32_t& W(ActRecord* a, int byteOffset) { return GMKw(a, byteOffset); }
-
 // Records of a list, in list order.
 inline std::vector<ActRecord*> listed(int list) {
   std::vector<ActRecord*> out;

@@ -109,9 +109,8 @@ constexpr int32_t kEmpty = -1;
 // ground mode 1 uses it while the probe does not run).
 constexpr int kProbeAttr = 700;
 
-int32_t& W(ActRecord* a, int byteOffset) { return *reinterpret_cast<int32_t*>(ACTword(a, byteOffset / 4)); }
 int32_t& gv(int n) { return gsqGame.vars[n]; }
-uint32_t& state(ActRecord* p) { return reinterpret_cast<uint32_t&>(W(p, PLY_STATE)); }
+uint32_t& state(ActRecord* p) { return reinterpret_cast<uint32_t&>(ACTwordRef(p, PLY_STATE / 4)); }
 
 Fixed16 pct(Fixed16 v, int percent) { return Fixed16(int64_t(v) * percent / 100); }
 // Sums and differences of words that scripts may set anywhere wrap as the words do.
@@ -132,7 +131,7 @@ struct Frame {
 
 // The lifted object while it is the same live actor; one that is gone is forgotten.
 ActRecord* lifted(ActRecord* p) {
-  uint32_t addr = uint32_t(W(p, PLY_LIFTED));
+  uint32_t addr = uint32_t(ACTwordRef(p, PLY_LIFTED / 4));
   if (!addr) {
     gLiftLife = {};
     return nullptr;
@@ -144,7 +143,7 @@ ActRecord* lifted(ActRecord* p) {
     if (gLiftLife.serial == ACTserial(o)) return o;
   }
   gLiftLife = {};
-  W(p, PLY_LIFTED) = 0;
+  ACTwordRef(p, PLY_LIFTED / 4) = 0;
   state(p) &= ~PLY_LIFTING;
   return nullptr;
 }
@@ -152,12 +151,12 @@ ActRecord* lifted(ActRecord* p) {
 // The object leaves the player's hands with its kind back.
 void release(ActRecord* p, Frame& f) {
   if (f.held) {
-    W(f.held, PLY_EFFECTS) &= ~0x10;
+    ACTwordRef(f.held, PLY_EFFECTS / 4) &= ~0x10;
     f.held->kind = f.heldKind;
-    W(f.held, PLY_HOLDER) = 0;
+    ACTwordRef(f.held, PLY_HOLDER / 4) = 0;
     f.held = nullptr;
   }
-  W(p, PLY_LIFTED) = 0;
+  ACTwordRef(p, PLY_LIFTED / 4) = 0;
 }
 
 // One tile (32 px) ahead of the player by its facing, at its height.
@@ -201,24 +200,24 @@ void clearHits(ActRecord* p) {
 // ---- the steps of the frame ---------------------------------------------------------
 
 void deathAndRevival(ActRecord* p) {
-  W(p, PLY_GRAB) = 0;
+  ACTwordRef(p, PLY_GRAB / 4) = 0;
   state(p) &= ~PLY_GRABBED;
   if (!(state(p) & PLY_DYING)) {
-    W(p, PLY_INVULN) = 16;
-    W(p, PLY_DEATH) = 120;
+    ACTwordRef(p, PLY_INVULN / 4) = 16;
+    ACTwordRef(p, PLY_DEATH / 4) = 120;
     state(p) |= PLY_DYING;
     return;
   }
-  if (W(p, PLY_INVULN) > 0) W(p, PLY_INVULN)--;
-  if (W(p, PLY_DEATH) <= 0) return;
-  int32_t t = --W(p, PLY_DEATH);
+  if (ACTwordRef(p, PLY_INVULN / 4) > 0) ACTwordRef(p, PLY_INVULN / 4)--;
+  if (ACTwordRef(p, PLY_DEATH / 4) <= 0) return;
+  int32_t t = --ACTwordRef(p, PLY_DEATH / 4);
   if (!(gv(GV_SPECIAL) & 1)) {
     if (t == 1) GMgameOver();
     return;
   }
   if (t != 0) return;
   gv(GV_HP) = gv(GV_MAX_HP);
-  W(p, PLY_INVULN) = 120;
+  ACTwordRef(p, PLY_INVULN / 4) = 120;
   for (int i = 0; i < 4; i++) {
     int32_t slot = gv(GV_EQUIP_SLOTS + i);
     ItemRecord* r = ITMrecord(slot);
@@ -234,13 +233,13 @@ void counters(ActRecord* p) {
   if (gv(GV_PLAY_TIME) < 21599999) gv(GV_PLAY_TIME)++;
   if (gv(GV_TIMER_MODE) == 2 && gv(GV_TIMER) < 359999) gv(GV_TIMER)++;
   if (gv(GV_TIMER_MODE) == 4 && gv(GV_TIMER) > 0) gv(GV_TIMER)--;
-  uint32_t& cool = reinterpret_cast<uint32_t&>(W(p, PLY_MENU_COOL));
+  uint32_t& cool = reinterpret_cast<uint32_t&>(ACTwordRef(p, PLY_MENU_COOL / 4));
   if (cool > 5 && cool != 0xFFFFFFFF) cool = 5;
   if (cool) cool--;
 }
 
 int candidateFacing(ActRecord* p, uint32_t held) {
-  int c = W(p, PLY_FACING);
+  int c = ACTwordRef(p, PLY_FACING / 4);
   if (held & PAD_R) c = 1;
   else if (held & PAD_L) c = 3;
   if (held & PAD_U) c = 0;
@@ -252,35 +251,35 @@ void dash(ActRecord* p, int candidate, int command) {
   uint32_t& st = state(p);
   bool guarding = st & PLY_GUARD;
   if (command == 2) {
-    W(p, PLY_DASH)++;
-    if (W(p, PLY_AIR) == 0 && W(p, PLY_DASH) < 4) puff(p);
+    ACTwordRef(p, PLY_DASH / 4)++;
+    if (ACTwordRef(p, PLY_AIR / 4) == 0 && ACTwordRef(p, PLY_DASH / 4) < 4) puff(p);
     if (st & PLY_HOP) PADclearHistory();
     if (!guarding) {
-      W(p, PLY_SPEED) = 4 * PX;
+      ACTwordRef(p, PLY_SPEED / 4) = 4 * PX;
       st |= PLY_WALK | PLY_DASHRUN;
-    } else if (W(p, PLY_AIR) == 0 && W(p, PLY_LAG) < 2) {
+    } else if (ACTwordRef(p, PLY_AIR / 4) == 0 && ACTwordRef(p, PLY_LAG / 4) < 2) {
       st = (st & ~PLY_WALK) | PLY_DASHRUN | PLY_HOP;
       p->vel[2] = 6 * PX;
-      W(p, PLY_AIR) = 1;
+      ACTwordRef(p, PLY_AIR / 4) = 1;
       PADclearHistory();
-      W(p, PLY_LAG) = 0;
-      int facing = W(p, PLY_FACING) & 3;
+      ACTwordRef(p, PLY_LAG / 4) = 0;
+      int facing = ACTwordRef(p, PLY_FACING / 4) & 3;
       if (candidate == facing) {
-        W(p, PLY_SPEED) = 8 * PX;
+        ACTwordRef(p, PLY_SPEED / 4) = 8 * PX;
         st |= PLY_LUNGE;
       } else {
-        W(p, PLY_SPEED) = candidate == (facing + 2) % 4 ? 5 * PX : 6 * PX;
+        ACTwordRef(p, PLY_SPEED / 4) = candidate == (facing + 2) % 4 ? 5 * PX : 6 * PX;
       }
     } else {
-      W(p, PLY_LAG) = 0;
+      ACTwordRef(p, PLY_LAG / 4) = 0;
     }
     return;
   }
-  W(p, PLY_DASH) = 0;
+  ACTwordRef(p, PLY_DASH / 4) = 0;
   if (st & PLY_HOP) return;
-  if (guarding) W(p, PLY_SPEED) = 0x28000;
+  if (guarding) ACTwordRef(p, PLY_SPEED / 4) = 0x28000;
   if (!(padHeld & PAD_DIRS)) {
-    W(p, PLY_SPEED) = 0x28000;
+    ACTwordRef(p, PLY_SPEED / 4) = 0x28000;
     st &= ~(PLY_WALK | PLY_DASHRUN);
   } else {
     st |= PLY_WALK;
@@ -307,37 +306,37 @@ void terrainProbe(ActRecord* p, Frame& f) {
   Fixed16 ground = MAPgroundAt(qpos);
   f.atLevel = g == ground;
   f.attr = a;
-  W(p, kProbeAttr) = a;
+  ACTwordRef(p, kProbeAttr / 4) = a;
   UTLprintHex8(p->scrX >> 16, p->scrY >> 16, uint32_t(ground));
   if (mapGroundMode != 4 || MAPattrAt(qx, qy) == 0) return;
   Fixed16 high[3] = {qx, qy, 0x10000000};
   if (int64_t(MAPgroundAt(high)) > int64_t(p->pos[2]) + int64_t(p->size[2]) * PX || actFrameCount % 3) return;
   // The damage cell strikes the player without pushing it about.
-  Fixed16 kx = W(p, PLY_KNOCK), ky = W(p, PLY_KNOCK + 4), vz = p->vel[2];
-  int32_t inv = W(p, PLY_INVULN);
+  Fixed16 kx = ACTwordRef(p, PLY_KNOCK / 4), ky = ACTwordRef(p, PLY_KNOCK / 4 + 1), vz = p->vel[2];
+  int32_t inv = ACTwordRef(p, PLY_INVULN / 4);
   p->power = 1;
   p->result = 0x200000;
   PLYonHit(p);
-  W(p, PLY_KNOCK) = kx, W(p, PLY_KNOCK + 4) = ky, p->vel[2] = vz;
-  W(p, PLY_INVULN) = inv;
-  W(p, PLY_STUN) = -5;
+  ACTwordRef(p, PLY_KNOCK / 4) = kx, ACTwordRef(p, PLY_KNOCK / 4 + 1) = ky, p->vel[2] = vz;
+  ACTwordRef(p, PLY_INVULN / 4) = inv;
+  ACTwordRef(p, PLY_STUN / 4) = -5;
 }
 
 void walk(ActRecord* p, const Frame& f) {
   uint32_t st = state(p);
-  int32_t air = W(p, PLY_AIR);
+  int32_t air = ACTwordRef(p, PLY_AIR / 4);
   bool mode2 = mapGroundMode == 2 && f.atLevel;
   bool slow = mode2 && (f.attr & 4), ice = mode2 && (f.attr & 8);
-  Fixed16 a = air < 3 ? 0x8000 : 0x2000, m = W(p, PLY_SPEED);
+  Fixed16 a = air < 3 ? 0x8000 : 0x2000, m = ACTwordRef(p, PLY_SPEED / 4);
   Fixed16 &vx = p->vel[0], &vy = p->vel[1];
   if (slow) m = Fixed16(int64_t(m) * 3 / 4);
-  if (W(p, PLY_LAG) > 0 && air < 3) {
+  if (ACTwordRef(p, PLY_LAG / 4) > 0 && air < 3) {
     int keep = ice ? 90 : 25;
     vx = pct(vx, keep), vy = pct(vy, keep);
     a = 0;
   }
-  if (W(p, PLY_GRAB) > 0) vx = vy = 0, m = 0;
-  if (st & PLY_HOP) a = m = W(p, PLY_SPEED);
+  if (ACTwordRef(p, PLY_GRAB / 4) > 0) vx = vy = 0, m = 0;
+  if (st & PLY_HOP) a = m = ACTwordRef(p, PLY_SPEED / 4);
   if (ice && air < 3) a /= 4;
   if (st & (PLY_HOP_PREV | PLY_DYING)) {
     vx = zeroBelow(pct(vx, 95), 0x1000), vy = zeroBelow(pct(vy, 95), 0x1000);
@@ -363,8 +362,8 @@ void moveBox(const ActRecord* p, const Frame& f, int32_t* box) {
 }
 
 void stunAndInvulnerability(ActRecord* p, Frame& f) {
-  int32_t stun = W(p, PLY_STUN);
-  int32_t& fx = W(p, PLY_EFFECTS);
+  int32_t stun = ACTwordRef(p, PLY_STUN / 4);
+  int32_t& fx = ACTwordRef(p, PLY_EFFECTS / 4);
   if (stun == 0) {
     state(p) &= ~PLY_STUNNED;
     fx &= ~1;
@@ -375,11 +374,11 @@ void stunAndInvulnerability(ActRecord* p, Frame& f) {
     state(p) &= ~PLY_STUNNED;
   }
   if (stun != 0) {
-    W(p, PLY_CHARGE) = 0;
+    ACTwordRef(p, PLY_CHARGE / 4) = 0;
     release(p, f);
   }
   bool odd = bgDrawCounter & 1;
-  int32_t inv = W(p, PLY_INVULN);
+  int32_t inv = ACTwordRef(p, PLY_INVULN / 4);
   if (inv < 1) {
     p->vulnMask = 0x0FFFFFFF;
     fx &= ~7;
@@ -404,7 +403,7 @@ void moveAndFall(ActRecord* p, Frame& f) {
   moveBox(p, f, box);
   const ActRecord* self = f.held ? f.held : p;
 
-  if (mapGroundMode == 3 && W(p, PLY_AIR) < 2 && f.atLevel) {
+  if (mapGroundMode == 3 && ACTwordRef(p, PLY_AIR / 4) < 2 && f.atLevel) {
     static const int kDir[5][2] = {{0, 0}, {0, -1}, {1, 0}, {0, 1}, {-1, 0}};
     int d = f.attr & 7;
     Fixed16 s = (((f.attr >> 3) & 3) + 1) * PX;
@@ -414,24 +413,24 @@ void moveAndFall(ActRecord* p, Frame& f) {
     }
   }
 
-  int32_t airBefore = W(p, PLY_AIR);
+  int32_t airBefore = ACTwordRef(p, PLY_AIR / 4);
   Fixed16 pos0[3] = {p->pos[0], p->pos[1], p->pos[2]}, vel0[3] = {p->vel[0], p->vel[1], p->vel[2]};
-  Fixed16 push[3] = {W(p, PLY_PUSH), W(p, PLY_PUSH + 4), W(p, PLY_PUSH + 8)};
+  Fixed16 push[3] = {ACTwordRef(p, PLY_PUSH / 4), ACTwordRef(p, PLY_PUSH / 4 + 1), ACTwordRef(p, PLY_PUSH / 4 + 2)};
   MAPmove(p->pos, push, box, self);
-  W(p, PLY_PUSH) = W(p, PLY_PUSH + 4) = W(p, PLY_PUSH + 8) = 0;
+  ACTwordRef(p, PLY_PUSH / 4) = ACTwordRef(p, PLY_PUSH / 4 + 1) = ACTwordRef(p, PLY_PUSH / 4 + 2) = 0;
   Fixed16 v[3];
-  for (int i = 0; i < 3; i++) v[i] = wrapAdd(p->vel[i], W(p, PLY_KNOCK + 4 * i));
-  if (MAPmove(p->pos, v, box, self)) W(p, PLY_AIR)++;
-  else W(p, PLY_AIR) = 0;
+  for (int i = 0; i < 3; i++) v[i] = wrapAdd(p->vel[i], ACTwordRef(p, PLY_KNOCK / 4 + i));
+  if (MAPmove(p->pos, v, box, self)) ACTwordRef(p, PLY_AIR / 4)++;
+  else ACTwordRef(p, PLY_AIR / 4) = 0;
   for (int i = 0; i < 3; i++)
-    W(p, PLY_DISP + 4 * i) = wrapAdd(wrapSub(p->pos[i], pos0[i]), wrapSub(p->vel[i], vel0[i]));
+    ACTwordRef(p, PLY_DISP / 4 + i) = wrapAdd(wrapSub(p->pos[i], pos0[i]), wrapSub(p->vel[i], vel0[i]));
 
   // The carry: corner slides, solid objects, the platform ridden.
   p->pushX = p->pushY = 0;
   p->w67 = 0;
   if (padHeld & PAD_DIRS) MAPslideCorner(p->pos, p->vel, box, &p->pushX, p);
   int32_t r = MAPstandOnObjects(p);
-  if (r == 0) W(p, PLY_AIR) = 0;
+  if (r == 0) ACTwordRef(p, PLY_AIR / 4) = 0;
   else if (r > 0) p->w67 -= uint32_t(r);
   if (p->platform) MAPremovePassenger(p, MAPplatformOf(p));
   if (ActRecord* on = MAPfindPlatform(p->pos, box, p, &p->platform)) {
@@ -446,21 +445,21 @@ void moveAndFall(ActRecord* p, Frame& f) {
   MAPpushOut(p->pos, box, p);
 
   Fixed16 g = MAPwallUnder(p->pos, box, self);
-  Fixed16* knock = &W(p, PLY_KNOCK);
+  Fixed16* knock = &ACTwordRef(p, PLY_KNOCK / 4);
   if (g < p->pos[2]) {
     UTLprint((p->scrX >> 16) + 24, (p->scrY >> 16) - 24, "+");
     p->vel[2] = fall(p->vel[2]);
     for (int i = 0; i < 3; i++) knock[i] = pct(knock[i], 95);
   } else {
-    if (W(p, PLY_AIR) == 0 && airBefore > 1) {
+    if (ACTwordRef(p, PLY_AIR / 4) == 0 && airBefore > 1) {
       SFXplaySE(0x2B);
       if (p->vel[2] < -8 * PX)
         for (uint32_t n = 1 + UTLrand(2); n > 0; n--) puff(p);
       if (std::abs(int64_t(p->vel[2])) >= 16 * PX) p->vel[0] = p->vel[1] = 0;
       if (state(p) & PLY_HOP) {
         state(p) &= ~(PLY_HOP | PLY_LUNGE);
-        W(p, PLY_LAG) = 5;
-        W(p, PLY_SPEED) = 4 * PX;
+        ACTwordRef(p, PLY_LAG / 4) = 5;
+        ACTwordRef(p, PLY_SPEED / 4) = 4 * PX;
       }
     }
     for (int i = 0; i < 3; i++) knock[i] = pct(knock[i], 75);
@@ -471,18 +470,18 @@ void moveAndFall(ActRecord* p, Frame& f) {
 
 // Put down or throw what is lifted; true when the rest of the actions are skipped.
 bool putDownOrThrow(ActRecord* p, Frame& f) {
-  if (!(state(p) & PLY_LIFTING) || W(p, PLY_LOCK) != 0 || !(padPressed & (PAD_HAND0 | PAD_HAND1))) return false;
+  if (!(state(p) & PLY_LIFTING) || ACTwordRef(p, PLY_LOCK / 4) != 0 || !(padPressed & (PAD_HAND0 | PAD_HAND1))) return false;
   ActRecord* o = f.held;
   if (!o) return false;
   Fixed16 at[3];
-  ahead(p, W(p, PLY_FACING), at);
+  ahead(p, ACTwordRef(p, PLY_FACING / 4), at);
   int32_t tall = o->size[2] + 64;
   const int32_t box[3] = {15, 15, tall};
   uint32_t held = padHeld;
   if (!(held & PAD_DIRS)) {
     if (int64_t(MAPwallUnder(at, box, o)) < int64_t(p->pos[2]) + int64_t(tall) * PX) {
       state(p) = PLY_RELEASING;
-      W(p, PLY_LAG) = W(p, PLY_LOCK) = W(p, PLY_ATTACK_ANIM) = 24;
+      ACTwordRef(p, PLY_LAG / 4) = ACTwordRef(p, PLY_LOCK / 4) = ACTwordRef(p, PLY_ATTACK_ANIM / 4) = 24;
       p->vel[2] = 0;
       o->pos[0] = at[0], o->pos[1] = at[1];
       o->vel[0] = o->vel[1] = o->vel[2] = 0;
@@ -491,13 +490,13 @@ bool putDownOrThrow(ActRecord* p, Frame& f) {
     return true;
   }
   state(p) = PLY_RELEASING;
-  W(p, PLY_LAG) = W(p, PLY_LOCK) = W(p, PLY_ATTACK_ANIM) = 32;
+  ACTwordRef(p, PLY_LAG / 4) = ACTwordRef(p, PLY_LOCK / 4) = ACTwordRef(p, PLY_ATTACK_ANIM / 4) = 32;
   Fixed16 vx = held & PAD_R ? 4 * PX : held & PAD_L ? -4 * PX : 0;
   Fixed16 vy = held & PAD_D ? 4 * PX : held & PAD_U ? -4 * PX : 0;
   if (vx && vy) vx = pct(vx, 75), vy = pct(vy, 75);
   o->vel[0] = vx, o->vel[1] = vy, o->vel[2] = 4 * PX;
   p->vel[2] = 0;
-  W(p, PLY_KNOCK) = -vx, W(p, PLY_KNOCK + 4) = -vy;
+  ACTwordRef(p, PLY_KNOCK / 4) = -vx, ACTwordRef(p, PLY_KNOCK / 4 + 1) = -vy;
   release(p, f);
   return true;
 }
@@ -506,18 +505,18 @@ void actions(ActRecord* p, Frame& f) {
   uint32_t& st = state(p);
   st = (st & ~(PLY_GUARD | PLY_GUARD_PREV)) | ((st & PLY_GUARD) << 1);
   gv(GV_CONTROL) &= ~3;
-  if ((st & PLY_LIFTING) && W(p, PLY_LOCK) < 1 && f.held) {
+  if ((st & PLY_LIFTING) && ACTwordRef(p, PLY_LOCK / 4) < 1 && f.held) {
     ActRecord* o = f.held;
     o->pos[0] = p->pos[0], o->pos[1] = p->pos[1], o->pos[2] = p->pos[2] + 72 * PX;
-    W(o, PLY_EFFECTS) |= 0x30;
-    W(o, PLY_HOLDER) = int32_t(ACTaddr(p));
+    ACTwordRef(o, PLY_EFFECTS / 4) |= 0x30;
+    ACTwordRef(o, PLY_HOLDER / 4) = int32_t(ACTaddr(p));
     if (ActRecord* on = MAPplatformOf(o)) MAPremovePassenger(o, on);
   }
-  if (W(p, PLY_GRAB) != 0 || W(p, PLY_STUN) > 0) return;
+  if (ACTwordRef(p, PLY_GRAB / 4) != 0 || ACTwordRef(p, PLY_STUN / 4) > 0) return;
 
-  if ((padPressed & PAD_HAND0) && W(p, PLY_AIR) < 2 && !(st & (PLY_LIFTING | PLY_RELEASING))) {
+  if ((padPressed & PAD_HAND0) && ACTwordRef(p, PLY_AIR / 4) < 2 && !(st & (PLY_LIFTING | PLY_RELEASING))) {
     Fixed16 at[3];
-    int facing = W(p, PLY_FACING) & 3;
+    int facing = ACTwordRef(p, PLY_FACING / 4) & 3;
     ahead(p, facing, at);
     const int32_t box[3] = {16, 16, 48};
     clearHits(p);
@@ -531,24 +530,24 @@ void actions(ActRecord* p, Frame& f) {
   if (putDownOrThrow(p, f)) return;
 
   int32_t& ctl = gv(GV_CONTROL);
-  if ((padHeld & PAD_HAND0) || (st & PLY_USE_HAND0) || (W(p, PLY_CHARGE) >= 90 && (ctl & 4)))
+  if ((padHeld & PAD_HAND0) || (st & PLY_USE_HAND0) || (ACTwordRef(p, PLY_CHARGE / 4) >= 90 && (ctl & 4)))
     PLYattack(p, 0, f.command);
   else
     ctl &= ~4;
-  if ((padHeld & PAD_HAND1) || (st & PLY_USE_HAND1) || (W(p, PLY_CHARGE) >= 90 && (ctl & 8)))
+  if ((padHeld & PAD_HAND1) || (st & PLY_USE_HAND1) || (ACTwordRef(p, PLY_CHARGE / 4) >= 90 && (ctl & 8)))
     PLYattack(p, 1, f.command);
   else
     ctl &= ~8;
-  if (!(ctl & 12)) W(p, PLY_CHARGE) = 0;
+  if (!(ctl & 12)) ACTwordRef(p, PLY_CHARGE / 4) = 0;
 
   if ((padPressed & PAD_JUMP) || ((st & PLY_JUMP_BUFFER) && (padHeld & PAD_JUMP))) {
-    if (W(p, PLY_AIR) < 3 && p->vel[2] < 1 && !((st & PLY_LIFTING) && W(p, PLY_LOCK) >= 1)) {
+    if (ACTwordRef(p, PLY_AIR / 4) < 3 && p->vel[2] < 1 && !((st & PLY_LIFTING) && ACTwordRef(p, PLY_LOCK / 4) >= 1)) {
       int32_t box[3];
       moveBox(p, f, box);
       Fixed16 g = MAPwallUnder(p->pos, box, f.held ? f.held : p);
       if (std::abs(int64_t(g) - p->pos[2]) < 3 * PX) {
         p->vel[2] = 12 * PX;
-        W(p, PLY_AIR) = 1;
+        ACTwordRef(p, PLY_AIR / 4) = 1;
         st &= ~PLY_JUMP_BUFFER;
         SFXplaySE(0x2C);
       }
@@ -565,7 +564,7 @@ void pickups(ActRecord* p) {
     if ((item->kind & 0xFFF000) != 0x60000 || !(item->contactNew & 1)) return;
     if (ITMcollect(item) != 0) {
       item->vel[2] = 8 * PX;
-      if (W(item, ITM_LIFE * 4) <= 240) W(item, ITM_LIFE * 4) = 240;
+      if (ACTwordRef(item, ITM_LIFE) <= 240) ACTwordRef(item, ITM_LIFE) = 240;
       return;
     }
     const ItemRecord* rec = reinterpret_cast<const ItemRecord*>(item->stats);
@@ -574,15 +573,15 @@ void pickups(ActRecord* p) {
       int found = hand < 0 ? -1 : ITMfindInBag(rec->code);
       if (found != -1) gv(GV_EQUIP_SLOTS + hand) = found;
     }
-    W(item, ITM_PICKED * 4) = -1;
+    ACTwordRef(item, ITM_PICKED) = -1;
   });
 }
 
 void menus(ActRecord* p, const Frame& f) {
-  if ((gv(GV_SPECIAL) & (1 << 24)) || W(p, PLY_ACTIVE) == 0 || f.touched || W(p, PLY_MENU_COOL) != 0 ||
+  if ((gv(GV_SPECIAL) & (1 << 24)) || ACTwordRef(p, PLY_ACTIVE / 4) == 0 || f.touched || ACTwordRef(p, PLY_MENU_COOL / 4) != 0 ||
       (state(p) & PLY_LIFTING))
     return;
-  if ((padPressed & PAD_RING) && W(p, PLY_AIR) == 0) {
+  if ((padPressed & PAD_RING) && ACTwordRef(p, PLY_AIR / 4) == 0) {
     if (ActRecord* m = UIringMenu()) {
       m->scrX = p->scrX;
       m->scrY = p->scrY - 64 * PX;
@@ -596,8 +595,8 @@ void menus(ActRecord* p, const Frame& f) {
 
 // The animation of the state word's selector u; -1 keeps the one running.
 int chooseAnimation(ActRecord* p, Frame& f, uint32_t u) {
-  bool ground = W(p, PLY_AIR) < 3;
-  bool first = W(p, PLY_ATTACK_ANIM) < 1;
+  bool ground = ACTwordRef(p, PLY_AIR / 4) < 3;
+  bool first = ACTwordRef(p, PLY_ATTACK_ANIM / 4) < 1;
   switch (u) {
     case 0: return ground ? 0 : 3;
     case 1: return ground ? 4 : 18;
@@ -613,7 +612,7 @@ int chooseAnimation(ActRecord* p, Frame& f, uint32_t u) {
     case 0x8000: return ground ? 17 : 19;
     case PLY_LIFTING: {
       int anim;
-      if (W(p, PLY_LOCK) >= 1) anim = 22;
+      if (ACTwordRef(p, PLY_LOCK / 4) >= 1) anim = 22;
       else if (!ground) anim = 23;
       else if (std::abs(int64_t(p->vel[0])) < 0x4000 && std::abs(int64_t(p->vel[1])) < 0x4000) anim = 21;
       else {
@@ -625,7 +624,7 @@ int chooseAnimation(ActRecord* p, Frame& f, uint32_t u) {
     }
     case PLY_RELEASING:
       p->vel[0] = p->vel[1] = 0;
-      if (W(p, PLY_LOCK) == 0) state(p) = 0;
+      if (ACTwordRef(p, PLY_LOCK / 4) == 0) state(p) = 0;
       return 22;
     case PLY_DYING: return 24;
     default:
@@ -635,21 +634,21 @@ int chooseAnimation(ActRecord* p, Frame& f, uint32_t u) {
 }
 
 void stepAnimation(ActRecord* p, int anim) {
-  if (anim != W(p, PLY_CUR_ANIM)) p->animCtl = 1;
-  ACTanimateChr(p, PLYanimTable(W(p, PLY_FACING), anim), PLY_ANIM_WORDS);
-  W(p, PLY_CUR_ANIM) = anim;
+  if (anim != ACTwordRef(p, PLY_CUR_ANIM / 4)) p->animCtl = 1;
+  ACTanimateChr(p, PLYanimTable(ACTwordRef(p, PLY_FACING / 4), anim), PLY_ANIM_WORDS);
+  ACTwordRef(p, PLY_CUR_ANIM / 4) = anim;
 }
 
 void endOfFrame(ActRecord* p, Frame& f) {
-  int32_t& grab = W(p, PLY_GRAB);
+  int32_t& grab = ACTwordRef(p, PLY_GRAB / 4);
   if (grab >= 1 && grab <= 47) grab++;
-  if (W(p, PLY_INVULN) > 0) W(p, PLY_INVULN)--;
-  int32_t& stun = W(p, PLY_STUN);
+  if (ACTwordRef(p, PLY_INVULN / 4) > 0) ACTwordRef(p, PLY_INVULN / 4)--;
+  int32_t& stun = ACTwordRef(p, PLY_STUN / 4);
   stun += stun > 0 ? -1 : stun < 0 ? 1 : 0;
   for (int w : {PLY_ATTACK_ANIM, PLY_LAG, PLY_LOCK})
-    if (W(p, w) > 0) W(p, w)--;
+    if (ACTwordRef(p, w / 4) > 0) ACTwordRef(p, w / 4)--;
   uint32_t& st = state(p);
-  if (W(p, PLY_LOCK) == 0) st &= ~PLY_ATTACK_KIND;
+  if (ACTwordRef(p, PLY_LOCK / 4) == 0) st &= ~PLY_ATTACK_KIND;
   st = grab > 0 ? st | PLY_GRABBED : st & ~PLY_GRABBED;
   if (f.held) f.held->kind = f.heldKind;
 
@@ -662,13 +661,13 @@ void endOfFrame(ActRecord* p, Frame& f) {
   if (st & PLY_GRABBED) u = st = PLY_GRABBED | (st & PLY_DYING);
   if (st & PLY_DYING) u = PLY_DYING;
   int anim = chooseAnimation(p, f, u);
-  stepAnimation(p, anim < 0 ? W(p, PLY_CUR_ANIM) : anim);
+  stepAnimation(p, anim < 0 ? ACTwordRef(p, PLY_CUR_ANIM / 4) : anim);
 
   for (int i = 0; i < 2; i++) p->shake[i] = zeroBelow(-pct(p->shake[i], 75), 0x4000);
 }
 
 void drawEffects(ActRecord* p) {
-  int32_t fx = W(p, PLY_EFFECTS), inv = W(p, PLY_INVULN);
+  int32_t fx = ACTwordRef(p, PLY_EFFECTS / 4), inv = ACTwordRef(p, PLY_INVULN / 4);
   bool rich = gmEffectsLevel >= 2;
   auto use = [&](ActDrawFn fn, int32_t blend) {
     p->draw = SPCfuncId(fn);
@@ -685,7 +684,7 @@ void drawEffects(ActRecord* p) {
   } else if (mapGroundMode == 1) {
     // Attributes of 16 and above (where 256 - 16a would leave the levels) give the
     // white shape of 16.
-    uint32_t a = uint32_t(W(p, kProbeAttr));
+    uint32_t a = uint32_t(ACTwordRef(p, kProbeAttr / 4));
     use(ACTdrawAlpha, a >= 16 ? 0 : 256 - 16 * int32_t(a));
     p->blendColor = a >= 16 ? 0xFFFFFF : 0x080808;
   } else {
@@ -719,22 +718,22 @@ void PLYexec(ActRecord* p) {
   if (gv(GV_HP) == 0) deathAndRevival(p);
   UTLprintHex8(0, 400, st);
   UTLprintHex8(0, 410, uint32_t(gv(GV_CONTROL)));
-  UTLprintHex8(0, 420, uint32_t(W(p, PLY_CHARGE)));
+  UTLprintHex8(0, 420, uint32_t(ACTwordRef(p, PLY_CHARGE / 4)));
   p->contactNew = p->contact & ~p->contactOld;
   p->contactOld = p->contact;
 
-  if (W(p, PLY_FREEZE) > 0) W(p, PLY_FREEZE)--;
-  if (actFreezeMask || W(p, PLY_FREEZE)) {
-    W(p, PLY_ACTIVE) = 0;
+  if (ACTwordRef(p, PLY_FREEZE / 4) > 0) ACTwordRef(p, PLY_FREEZE / 4)--;
+  if (actFreezeMask || ACTwordRef(p, PLY_FREEZE / 4)) {
+    ACTwordRef(p, PLY_ACTIVE / 4) = 0;
   } else {
     counters(p);
     f.held = lifted(p);
     bool dying = st & PLY_DYING;
     if (!dying) {
       int candidate = candidateFacing(p, padHeld);
-      if (!(st & PLY_GUARD) && W(p, PLY_LOCK) == 0) W(p, PLY_FACING) = candidate;
+      if (!(st & PLY_GUARD) && ACTwordRef(p, PLY_LOCK / 4) == 0) ACTwordRef(p, PLY_FACING / 4) = candidate;
       if (padPressed & PAD_DIRS) {
-        int32_t& grab = W(p, PLY_GRAB);
+        int32_t& grab = ACTwordRef(p, PLY_GRAB / 4);
         if (grab < 8) {
           grab = 0;
         } else {
@@ -750,12 +749,12 @@ void PLYexec(ActRecord* p) {
     walk(p, f);
     moveAndFall(p, f);
     if (!(st & PLY_DYING)) pickups(p);
-    if (!(st & PLY_DYING) && W(p, PLY_ACTIVE) != 0) {
+    if (!(st & PLY_DYING) && ACTwordRef(p, PLY_ACTIVE / 4) != 0) {
       actions(p, f);
       menus(p, f);
     }
     endOfFrame(p, f);
-    if (W(p, PLY_ACTIVE) < 16) W(p, PLY_ACTIVE)++;
+    if (ACTwordRef(p, PLY_ACTIVE / 4) < 16) ACTwordRef(p, PLY_ACTIVE / 4)++;
   }
   drawEffects(p);
   shadowOf(p);
@@ -805,16 +804,16 @@ void PLYscriptExec(ActRecord* a) {
     for (int i = 0; i < 3; i++) a->pos[i] = wrapAdd(a->pos[i], a->vel[i]);
     if (a->pos[2] > g) {
       a->vel[2] = fall(a->vel[2]);
-      W(a, PLY_AIR)++;
+      ACTwordRef(a, PLY_AIR / 4)++;
     } else {
       a->pos[2] = g;
       if (std::abs(int64_t(a->vel[2])) >= 12 * PX) a->vel[0] = a->vel[1] = 0;
-      W(a, PLY_AIR) = 0;
+      ACTwordRef(a, PLY_AIR / 4) = 0;
       a->vel[2] = 0;
     }
-    int32_t m = W(a, PLY_ANIM_MODE);
+    int32_t m = ACTwordRef(a, PLY_ANIM_MODE / 4);
     if (m != -1 && !(m & 0x100)) {
-      int32_t& facing = W(a, PLY_FACING);
+      int32_t& facing = ACTwordRef(a, PLY_FACING / 4);
       if (a->vel[0] > 0) facing = 1;
       else if (a->vel[0] < 0) facing = 3;
       if (a->vel[1] > 0) facing = 2;
@@ -822,16 +821,16 @@ void PLYscriptExec(ActRecord* a) {
     }
     if (m == -1) {
       PLYanimateFromScript(a, a->hitInfo);
-      W(a, PLY_CUR_ANIM) = 0;
+      ACTwordRef(a, PLY_CUR_ANIM / 4) = 0;
     } else {
       int anim = figureAnimation(a, uint32_t(m) & 0xFF);
-      if (anim < 0) anim = W(a, PLY_CUR_ANIM);
-      if (anim != W(a, PLY_CUR_ANIM)) a->animCtl = 1;
-      if (W(a, PLY_STATE) == 0) ACTanimateChr(a, PLYanimTable(W(a, PLY_FACING), anim), PLY_ANIM_WORDS);
-      W(a, PLY_CUR_ANIM) = anim;
+      if (anim < 0) anim = ACTwordRef(a, PLY_CUR_ANIM / 4);
+      if (anim != ACTwordRef(a, PLY_CUR_ANIM / 4)) a->animCtl = 1;
+      if (ACTwordRef(a, PLY_STATE / 4) == 0) ACTanimateChr(a, PLYanimTable(ACTwordRef(a, PLY_FACING / 4), anim), PLY_ANIM_WORDS);
+      ACTwordRef(a, PLY_CUR_ANIM / 4) = anim;
     }
   }
-  int32_t drawChoice = W(a, PLY_FIG_DRAW);
+  int32_t drawChoice = ACTwordRef(a, PLY_FIG_DRAW / 4);
   if (drawChoice == 1) {
     a->draw = SPCfuncId(ACTdrawAlpha);
     a->blend = 128;

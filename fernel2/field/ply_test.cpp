@@ -36,7 +36,6 @@ constexpr Fixed16 PX = 0x10000;
 constexpr uint16_t L = 1, R = 2, U = 4, D = 8, HAND0 = 0x100, JUMP = 0x200;
 
 void idle(ActRecord*) {}
-int32_t& W(ActRecord* a, int byteOffset) { return *reinterpret_cast<int32_t*>(ACTword(a, byteOffset / 4)); }
 int32_t& gv(int n) { return gsqGame.vars[n]; }
 
 struct Ply : ::testing::Test {
@@ -77,15 +76,15 @@ struct Ply : ::testing::Test {
   void frames(int n, uint16_t pad = 0) {
     for (int i = 0; i < n; i++) frame(pad);
   }
-  uint32_t state() { return uint32_t(W(p, PLY_STATE)); }
+  uint32_t state() { return uint32_t(ACTwordRef(p, PLY_STATE / 4)); }
   ActRecord* object(int list, int hw, int hd, int h) {
     ActRecord* o = ACTcreate(idle, list);
     o->size[0] = hw, o->size[1] = hd, o->size[2] = h;
     return o;
   }
   void lift(ActRecord* o) {
-    W(p, PLY_LIFTED) = int32_t(ACTaddr(o));
-    W(p, PLY_STATE) = int32_t(PLY_LIFTING);
+    ACTwordRef(p, PLY_LIFTED / 4) = int32_t(ACTaddr(o));
+    ACTwordRef(p, PLY_STATE / 4) = int32_t(PLY_LIFTING);
   }
 };
 
@@ -131,16 +130,16 @@ TEST_F(Ply, WalkingAcceleratesToTheSpeedAndOppositeDirectionsCancel) {
       {"up and down, left", uint16_t(U | D | L), -0x28000, 0, 3, L},
   };
   for (const Case& c : cases) {
-    W(p, PLY_FACING) = 0;
+    ACTwordRef(p, PLY_FACING / 4) = 0;
     p->vel[0] = p->vel[1] = 0;
     p->pos[0] = 320 * PX, p->pos[1] = 320 * PX;
     frame();  // the speed word is set on a frame without a direction
-    EXPECT_EQ(W(p, PLY_SPEED), 0x28000) << c.name;
+    EXPECT_EQ(ACTwordRef(p, PLY_SPEED / 4), 0x28000) << c.name;
     frames(10, c.pad);
     EXPECT_EQ(padHeld, c.heldAfter) << c.name;
     EXPECT_EQ(p->vel[0], c.vx) << c.name;
     EXPECT_EQ(p->vel[1], c.vy) << c.name;
-    EXPECT_EQ(W(p, PLY_FACING), c.facing) << c.name;
+    EXPECT_EQ(ACTwordRef(p, PLY_FACING / 4), c.facing) << c.name;
     EXPECT_EQ(p->pos[0] != 320 * PX, c.vx != 0) << c.name;
     // Walking shows animation 1, standing animation 0, each by the facing.
     int anim = c.vx || c.vy ? 1 : 0;
@@ -157,7 +156,7 @@ TEST_F(Ply, DashTwiceForwardRunsAtFourPixels) {
   frames(3, R);
   frames(2);
   frames(12, R);
-  EXPECT_EQ(W(p, PLY_SPEED), 4 * PX);
+  EXPECT_EQ(ACTwordRef(p, PLY_SPEED / 4), 4 * PX);
   EXPECT_TRUE(state() & PLY_DASHRUN);
   EXPECT_EQ(p->vel[0], 4 * PX);
   EXPECT_EQ(p->chr, 0x200000u | (2 * 4 + 1));  // running
@@ -168,7 +167,7 @@ TEST_F(Ply, JumpsLandAndAHeldButtonJumpsAgainOnLanding) {
   frame();
   frame(JUMP);
   EXPECT_EQ(p->vel[2], 12 * PX);
-  EXPECT_EQ(W(p, PLY_AIR), 1);
+  EXPECT_EQ(ACTwordRef(p, PLY_AIR / 4), 1);
   EXPECT_GT(sfxSeGuards[0x2C].frames, 0u);
   frames(5);
   EXPECT_GT(p->pos[2], 0);
@@ -198,23 +197,23 @@ TEST_F(Ply, LiftedObjectsRideOnTheHeadArePutDownOrThrown) {
   frame();  // actions start one frame after the player does
   for (const Case& c : cases) {
     p->pos[0] = p->pos[1] = 320 * PX;
-    W(p, PLY_FACING) = 0;
-    W(p, PLY_KNOCK) = W(p, PLY_KNOCK + 4) = 0;
+    ACTwordRef(p, PLY_FACING / 4) = 0;
+    ACTwordRef(p, PLY_KNOCK / 4) = ACTwordRef(p, PLY_KNOCK / 4 + 1) = 0;
     ActRecord* o = object(4, 10, 10, 16);
     o->kind = 0x30000000;
     lift(o);
     frame();
     EXPECT_EQ(o->pos[2], 72 * PX) << c.name;
-    EXPECT_EQ(W(o, PLY_EFFECTS) & 0x30, 0x30) << c.name;
-    EXPECT_EQ(W(o, PLY_HOLDER), int32_t(ACTaddr(p))) << c.name;
+    EXPECT_EQ(ACTwordRef(o, PLY_EFFECTS / 4) & 0x30, 0x30) << c.name;
+    EXPECT_EQ(ACTwordRef(o, PLY_HOLDER / 4), int32_t(ACTaddr(p))) << c.name;
     EXPECT_EQ(o->kind, 0x30000000u) << c.name;  // taken away only during the frame
     EXPECT_EQ(p->chr, 0x200000u | 21 * 4);       // holding at rest
     frame(c.pad);
-    EXPECT_EQ(W(p, PLY_LIFTED), 0) << c.name;
+    EXPECT_EQ(ACTwordRef(p, PLY_LIFTED / 4), 0) << c.name;
     EXPECT_EQ(state(), PLY_RELEASING) << c.name;
-    EXPECT_EQ(W(p, PLY_LOCK), c.timer) << c.name;
-    EXPECT_EQ(W(o, PLY_HOLDER), 0) << c.name;
-    EXPECT_EQ(W(o, PLY_EFFECTS) & 0x10, 0) << c.name;
+    EXPECT_EQ(ACTwordRef(p, PLY_LOCK / 4), c.timer) << c.name;
+    EXPECT_EQ(ACTwordRef(o, PLY_HOLDER / 4), 0) << c.name;
+    EXPECT_EQ(ACTwordRef(o, PLY_EFFECTS / 4) & 0x10, 0) << c.name;
     EXPECT_EQ(o->kind, 0x30000000u) << c.name;
     if (c.ox) {
       EXPECT_EQ(o->pos[0], c.ox) << c.name;
@@ -224,8 +223,8 @@ TEST_F(Ply, LiftedObjectsRideOnTheHeadArePutDownOrThrown) {
     EXPECT_EQ(o->vel[1], c.vy) << c.name;
     EXPECT_EQ(o->vel[2], c.vz) << c.name;
     // The throw pushes the player back by the object's speed.
-    EXPECT_EQ(W(p, PLY_KNOCK), -c.vx) << c.name;
-    EXPECT_EQ(W(p, PLY_KNOCK + 4), -c.vy) << c.name;
+    EXPECT_EQ(ACTwordRef(p, PLY_KNOCK / 4), -c.vx) << c.name;
+    EXPECT_EQ(ACTwordRef(p, PLY_KNOCK / 4 + 1), -c.vy) << c.name;
     frames(40);
     EXPECT_EQ(state(), 0u) << c.name;
     ACTdelete(o);
@@ -239,7 +238,7 @@ TEST_F(Ply, AnObjectThatIsGoneIsForgottenAndAStunDropsIt) {
   frame();
   ACTdelete(o);
   frame(HAND0);
-  EXPECT_EQ(W(p, PLY_LIFTED), 0);
+  EXPECT_EQ(ACTwordRef(p, PLY_LIFTED / 4), 0);
   EXPECT_FALSE(state() & PLY_LIFTING);
 
   // Deleted and its record made again for another actor before the player's next frame.
@@ -250,8 +249,8 @@ TEST_F(Ply, AnObjectThatIsGoneIsForgottenAndAStunDropsIt) {
   ActRecord* other = object(4, 10, 10, 16);
   ASSERT_EQ(other, o);
   frame();
-  EXPECT_EQ(W(p, PLY_LIFTED), 0);
-  EXPECT_EQ(W(other, PLY_HOLDER), 0);
+  EXPECT_EQ(ACTwordRef(p, PLY_LIFTED / 4), 0);
+  EXPECT_EQ(ACTwordRef(other, PLY_HOLDER / 4), 0);
   EXPECT_NE(other->pos[2], 72 * PX);
   ACTdelete(other);
 
@@ -259,11 +258,11 @@ TEST_F(Ply, AnObjectThatIsGoneIsForgottenAndAStunDropsIt) {
   o->kind = 0x10000000;
   lift(o);
   frame();
-  W(p, PLY_STUN) = 10;
+  ACTwordRef(p, PLY_STUN / 4) = 10;
   frame();
-  EXPECT_EQ(W(p, PLY_LIFTED), 0);
+  EXPECT_EQ(ACTwordRef(p, PLY_LIFTED / 4), 0);
   EXPECT_EQ(o->kind, 0x10000000u);
-  EXPECT_EQ(W(o, PLY_HOLDER), 0);
+  EXPECT_EQ(ACTwordRef(o, PLY_HOLDER / 4), 0);
   frame();
   EXPECT_FALSE(state() & PLY_LIFTING);
   EXPECT_EQ(p->chr, 0x200000u | 6 * 4);  // stunned
@@ -283,13 +282,13 @@ TEST_F(Ply, DeathStartsTheGameOverOrTheCharmRevives) {
     gmMode = 0;
     ITMdecode(0x603, ITMrecord(5));
     gv(GV_EQUIP_SLOTS + 3) = 5;
-    W(p, PLY_STATE) = 0;
+    ACTwordRef(p, PLY_STATE / 4) = 0;
     frame();
     EXPECT_TRUE(state() & PLY_DYING);
-    EXPECT_EQ(W(p, PLY_DEATH), 120);
+    EXPECT_EQ(ACTwordRef(p, PLY_DEATH / 4), 120);
     EXPECT_EQ(p->chr, 0x200000u | 24 * 4);
     frames(118, R);  // no control while dying
-    EXPECT_EQ(W(p, PLY_FACING), 0);
+    EXPECT_EQ(ACTwordRef(p, PLY_FACING / 4), 0);
     EXPECT_EQ(gmMode, 0u);
     frame();
     if (!withCharm) {
@@ -305,7 +304,7 @@ TEST_F(Ply, DeathStartsTheGameOverOrTheCharmRevives) {
     frame();
     EXPECT_FALSE(state() & PLY_DYING);
     EXPECT_EQ(gv(GV_HP), 50);
-    EXPECT_EQ(W(p, PLY_INVULN), 119);
+    EXPECT_EQ(ACTwordRef(p, PLY_INVULN / 4), 119);
     EXPECT_EQ(gv(GV_EQUIP_SLOTS + 3), -1);
     EXPECT_EQ(ITMrecord(5)->code, 0u);
   }
@@ -341,14 +340,14 @@ TEST_F(Ply, PickupsTakeTheItemAndEquipAtOnceIntoAFreeHand) {
     ActRecord* item = ITMdrop(c.code);
     ASSERT_NE(item, nullptr);
     item->pos[0] = item->pos[1] = 320 * PX;
-    W(item, ITM_LIFE * 4) = 100;
+    ACTwordRef(item, ITM_LIFE) = 100;
     uint32_t serial = ACTserial(item);
     frames(2);
     EXPECT_EQ(ACTserial(item) == serial, c.bagFull) << c.name;
     EXPECT_EQ(gv(GV_EQUIP_SLOTS), c.hand0After) << c.name;
     EXPECT_EQ(gv(GV_EQUIP_SLOTS + 1), c.hand1After) << c.name;
     if (c.bagFull) {
-      EXPECT_EQ(W(item, ITM_LIFE * 4), 239) << c.name;
+      EXPECT_EQ(ACTwordRef(item, ITM_LIFE), 239) << c.name;
       EXPECT_GT(item->pos[2], 0) << c.name;
       ACTdelete(item);
     } else {
@@ -407,34 +406,34 @@ TEST_F(Ply, ConveyorCellsCarryThePlayer) {
 TEST_F(Ply, MashingFreesFromAGrabAndFreezesStopEverything) {
   p->pos[0] = p->pos[1] = 320 * PX;
   frame();
-  W(p, PLY_GRAB) = 20;
+  ACTwordRef(p, PLY_GRAB / 4) = 20;
   frame(R);
-  EXPECT_EQ(W(p, PLY_GRAB), 13);  // 8 off, and the grab goes on counting
+  EXPECT_EQ(ACTwordRef(p, PLY_GRAB / 4), 13);  // 8 off, and the grab goes on counting
   EXPECT_EQ(p->shake[0], -0x24000);  // 3 px, already eased once
   EXPECT_TRUE(state() & PLY_GRABBED);
   EXPECT_EQ(p->vel[0], 0);
   frame();
   frame(R);
-  EXPECT_EQ(W(p, PLY_GRAB), 7);
+  EXPECT_EQ(ACTwordRef(p, PLY_GRAB / 4), 7);
   frame();
   frame(R);
-  EXPECT_EQ(W(p, PLY_GRAB), 0);
+  EXPECT_EQ(ACTwordRef(p, PLY_GRAB / 4), 0);
   EXPECT_FALSE(state() & PLY_GRABBED);
 
   actFreezeMask = 1;
   Fixed16 x = p->pos[0];
   frames(5, R);
   EXPECT_EQ(p->pos[0], x);
-  EXPECT_EQ(W(p, PLY_ACTIVE), 0);
+  EXPECT_EQ(ACTwordRef(p, PLY_ACTIVE / 4), 0);
   actFreezeMask = 0;
   frame(R);
   EXPECT_GT(p->pos[0], x);  // walking resumes at once
-  EXPECT_EQ(W(p, PLY_ACTIVE), 1);
+  EXPECT_EQ(ACTwordRef(p, PLY_ACTIVE / 4), 1);
 }
 
 TEST_F(Ply, TouchMarksWhatIsOneTileAheadAndDisabledPlayersHaveNoBox) {
   p->pos[0] = p->pos[1] = 320 * PX;
-  W(p, PLY_FACING) = 2;
+  ACTwordRef(p, PLY_FACING / 4) = 2;
   frame();
   ActRecord* t = object(4, 8, 8, 16);
   t->vulnMask = 4;
@@ -442,12 +441,12 @@ TEST_F(Ply, TouchMarksWhatIsOneTileAheadAndDisabledPlayersHaveNoBox) {
   frame(HAND0);
   EXPECT_EQ(t->contact, 4u | 0x1000000u << 2);
 
-  W(p, PLY_STATE) = int32_t(PLY_DISABLED | PLY_NO_GAUGE);
+  ACTwordRef(p, PLY_STATE / 4) = int32_t(PLY_DISABLED | PLY_NO_GAUGE);
   frame(0x40);
   EXPECT_EQ(p->size[0], 0);
   EXPECT_EQ(p->size[2], 0);
   EXPECT_EQ(gmFastForward, 1u);  // allowed while the gauge is hidden
-  W(p, PLY_STATE) = 0;
+  ACTwordRef(p, PLY_STATE / 4) = 0;
   frame(0x40);
   EXPECT_EQ(gmFastForward, 0u);
   EXPECT_EQ(p->size[2], 64);
@@ -479,9 +478,9 @@ TEST_F(Ply, DrawEffectsFollowTheEffectBitsAndTheGroundTint) {
     mapGroundMode = c.mode;
     gmEffectsLevel = c.level;
     p->pos[0] = p->pos[1] = 320 * PX;
-    W(p, PLY_EFFECTS) = c.effects;
-    W(p, PLY_INVULN) = c.invuln;
-    W(p, PLY_STUN) = c.stun;
+    ACTwordRef(p, PLY_EFFECTS / 4) = c.effects;
+    ACTwordRef(p, PLY_INVULN / 4) = c.invuln;
+    ACTwordRef(p, PLY_STUN / 4) = c.stun;
     frame();
     EXPECT_EQ(p->draw, SPCfuncId(c.fn)) << c.effects << " " << c.attr;
     EXPECT_EQ(p->blend, c.blend) << c.effects << " " << c.attr;
@@ -511,10 +510,10 @@ TEST_F(Ply, ScriptFiguresFallFaceTheirWayAndAnimateByMode) {
     f->flags = ACT_DRAWN;
     f->size[0] = f->size[1] = 15, f->size[2] = 64;
     f->pos[0] = f->pos[1] = 320 * PX;
-    W(f, PLY_ANIM_MODE) = c.mode;
+    ACTwordRef(f, PLY_ANIM_MODE / 4) = c.mode;
     f->vel[0] = c.vx, f->vel[1] = c.vy;
     frame();
-    EXPECT_EQ(W(f, PLY_FACING), c.facing) << c.mode;
+    EXPECT_EQ(ACTwordRef(f, PLY_FACING / 4), c.facing) << c.mode;
     EXPECT_EQ(f->chr, 0x200000u | uint32_t(c.anim * 4 + c.facing)) << c.mode;
     ACTdelete(f);
   }
@@ -525,11 +524,11 @@ TEST_F(Ply, ScriptFiguresFallFaceTheirWayAndAnimateByMode) {
   ActRecord* g = ACTcreate(PLYscriptExec, 2);
   g->chr = 0x200000;
   g->hitInfo = addr;
-  W(g, PLY_ANIM_MODE) = -1;
-  W(g, PLY_CUR_ANIM) = 7;
+  ACTwordRef(g, PLY_ANIM_MODE / 4) = -1;
+  ACTwordRef(g, PLY_CUR_ANIM / 4) = 7;
   frame();
   EXPECT_EQ(g->chr, 0x200033u);
-  EXPECT_EQ(W(g, PLY_CUR_ANIM), 0);
+  EXPECT_EQ(ACTwordRef(g, PLY_CUR_ANIM / 4), 0);
   ACTdelete(g);
 
   // Dropped from above, a figure falls and lands.
@@ -537,15 +536,15 @@ TEST_F(Ply, ScriptFiguresFallFaceTheirWayAndAnimateByMode) {
   f->size[0] = f->size[1] = 15, f->size[2] = 64;
   f->pos[0] = f->pos[1] = 320 * PX;
   f->pos[2] = 40 * PX;
-  W(f, PLY_FIG_DRAW) = 1;
+  ACTwordRef(f, PLY_FIG_DRAW / 4) = 1;
   frame();
   EXPECT_EQ(f->vel[2], -0xC000);
-  EXPECT_EQ(W(f, PLY_AIR), 1);
+  EXPECT_EQ(ACTwordRef(f, PLY_AIR / 4), 1);
   EXPECT_EQ(f->draw, SPCfuncId(ACTdrawAlpha));
   EXPECT_EQ(f->blend, 128);
   frames(30);
   EXPECT_EQ(f->pos[2], 0);
-  EXPECT_EQ(W(f, PLY_AIR), 0);
+  EXPECT_EQ(ACTwordRef(f, PLY_AIR / 4), 0);
 }
 
 }  // namespace
@@ -585,12 +584,12 @@ TEST_F(Ply, GroundModesGiveIceSlowCellsAndDamageCells) {
   fieldtest::loadMap(sb, h);
   mapGroundMode = 4;
   p->pos[0] = p->pos[1] = 320 * PX;
-  W(p, PLY_INVULN) = 0;
+  ACTwordRef(p, PLY_INVULN / 4) = 0;
   for (uint32_t count : {2u, 3u}) {
-    W(p, PLY_STUN) = 0;
+    ACTwordRef(p, PLY_STUN / 4) = 0;
     actFrameCount = count;
     frame();
-    EXPECT_EQ(W(p, PLY_STUN), count == 2 ? -4 : 0) << count;
+    EXPECT_EQ(ACTwordRef(p, PLY_STUN / 4), count == 2 ? -4 : 0) << count;
   }
 }
 
@@ -603,25 +602,25 @@ TEST_F(Ply, AGuardedDashHopsBySideForwardOrBack) {
   for (const Case& c : cases) {
     p->pos[0] = p->pos[1] = 320 * PX;
     p->vel[0] = p->vel[1] = p->vel[2] = 0;
-    W(p, PLY_FACING) = 0;
-    W(p, PLY_LAG) = 0;
+    ACTwordRef(p, PLY_FACING / 4) = 0;
+    ACTwordRef(p, PLY_LAG / 4) = 0;
     PADclearHistory();
     const uint16_t seq[] = {0, c.dir, c.dir, c.dir, 0, 0, c.dir};
     for (uint16_t pad : seq) {
-      W(p, PLY_STATE) |= int32_t(PLY_GUARD);  // as a raised shield keeps it
+      ACTwordRef(p, PLY_STATE / 4) |= int32_t(PLY_GUARD);  // as a raised shield keeps it
       frame(pad);
     }
     EXPECT_TRUE(state() & PLY_HOP) << c.dir;
-    EXPECT_EQ(W(p, PLY_SPEED), c.speed) << c.dir;
+    EXPECT_EQ(ACTwordRef(p, PLY_SPEED / 4), c.speed) << c.dir;
     EXPECT_EQ(bool(state() & PLY_LUNGE), c.lunge) << c.dir;
     EXPECT_EQ(p->vel[2], 6 * PX - 0xC000) << c.dir;
-    EXPECT_EQ(W(p, PLY_FACING), 0) << c.dir;  // guarding keeps the facing
+    EXPECT_EQ(ACTwordRef(p, PLY_FACING / 4), 0) << c.dir;  // guarding keeps the facing
     EXPECT_EQ(p->chr, 0x200000u) << c.dir;     // no row for a hop: standing goes on
     int n = 0;
-    while (W(p, PLY_AIR) != 0 && n < 40) frame(), n++;
+    while (ACTwordRef(p, PLY_AIR / 4) != 0 && n < 40) frame(), n++;
     EXPECT_FALSE(state() & (PLY_HOP | PLY_LUNGE)) << c.dir;
-    EXPECT_EQ(W(p, PLY_LAG), 4) << c.dir;
-    EXPECT_EQ(W(p, PLY_SPEED), 4 * PX) << c.dir;
+    EXPECT_EQ(ACTwordRef(p, PLY_LAG / 4), 4) << c.dir;
+    EXPECT_EQ(ACTwordRef(p, PLY_SPEED / 4), 4 * PX) << c.dir;
     frames(10);
   }
 }
@@ -642,15 +641,15 @@ TEST_F(Ply, CountersAndTheHandsControlWord) {
     uint32_t before, after;
   } cools[] = {{100, 4}, {3, 2}, {0, 0}, {0xFFFFFFFF, 0xFFFFFFFE}};
   for (const Cool& c : cools) {
-    W(p, PLY_MENU_COOL) = int32_t(c.before);
+    ACTwordRef(p, PLY_MENU_COOL / 4) = int32_t(c.before);
     frame();
-    EXPECT_EQ(uint32_t(W(p, PLY_MENU_COOL)), c.after) << c.before;
+    EXPECT_EQ(uint32_t(ACTwordRef(p, PLY_MENU_COOL / 4)), c.after) << c.before;
   }
   gv(64) = 0xF;
-  W(p, PLY_CHARGE) = 50;
+  ACTwordRef(p, PLY_CHARGE / 4) = 50;
   frame();
   EXPECT_EQ(gv(64), 0);  // the guard and charge bits come back only from a held item
-  EXPECT_EQ(W(p, PLY_CHARGE), 0);
+  EXPECT_EQ(ACTwordRef(p, PLY_CHARGE / 4), 0);
   ItemRecord* r = ITMrecord(3);
   r->code = 0x456;
   gv(GV_EQUIP_SLOTS + 2) = 3;
@@ -671,7 +670,7 @@ TEST_F(Ply, APlatformTakesThePlayerAsPassengerAndCarriesIt) {
   frame();
   EXPECT_EQ(p->platform, ACTaddr(plat));
   EXPECT_EQ(plat->kindWords[0], ACTaddr(p));
-  EXPECT_EQ(W(p, PLY_AIR), 0);
+  EXPECT_EQ(ACTwordRef(p, PLY_AIR / 4), 0);
   plat->w108[3] = uint32_t(2 * PX);  // the platform's displacement of its frame
   frame();
   EXPECT_EQ(p->pos[0], 322 * PX);

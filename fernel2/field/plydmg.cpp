@@ -18,7 +18,6 @@ constexpr Fixed16 PX = 0x10000;
 constexpr int GV_DEFENCE = 26, GV_EXP = 28, GV_NEXT_EXP = 29, GV_CONTROL = 64, GV_LIVE_ENEMIES = 85;
 constexpr int kArmourSlot = 2;
 
-int32_t& W(ActRecord* a, int byteOffset) { return reinterpret_cast<int32_t*>(a)[byteOffset / 4]; }
 int32_t& gv(int n) { return gsqGame.vars[n]; }
 uint32_t& gvu(int n) { return reinterpret_cast<uint32_t&>(gsqGame.vars[n]); }
 
@@ -44,8 +43,8 @@ void wear(const ActRecord* p, int slot, int64_t loss) {
 constexpr int kUnit[5][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}, {0, 0}};
 
 void knock(ActRecord* p, int k, int64_t speed) {
-  W(p, PLY_KNOCK) = int32_t(uint32_t(int64_t(kUnit[k][0]) * speed));
-  W(p, PLY_KNOCK + 4) = int32_t(uint32_t(int64_t(kUnit[k][1]) * speed));
+  ACTwordRef(p, PLY_KNOCK / 4) = int32_t(uint32_t(int64_t(kUnit[k][0]) * speed));
+  ACTwordRef(p, PLY_KNOCK / 4 + 1) = int32_t(uint32_t(int64_t(kUnit[k][1]) * speed));
 }
 
 // What the blow takes from HP, from the whole attack bits.
@@ -92,7 +91,7 @@ void PLYbreakEmbers(const ActRecord* p) {
     e->vel[0] = Fixed16((int32_t(UTLrand(256)) - 128) * 0x600);
     e->vel[1] = Fixed16((int32_t(UTLrand(256)) - 128) * 0x600);
     e->vel[2] = Fixed16(UTLrand(256) * 0x1800 + 2 * PX);
-    W(e, 524) = 0;
+    ACTwordRef(e, 524 / 4) = 0;
   }
 }
 
@@ -105,9 +104,9 @@ void PLYonHit(ActRecord* p) {
   if (extra & 1) s = 12 * PX;
   if (extra & 0x10) s = 2 * PX;
   bool guardable = bits & 0xF080;
-  int facing = W(p, PLY_FACING) & 3;
+  int facing = ACTwordRef(p, PLY_FACING / 4) & 3;
   uint32_t from = (d >> 2) | ((d & 3) << 2);  // the side the blow comes from
-  if (guardable && (uint32_t(W(p, PLY_STATE)) & PLY_GUARD) && ((1u << facing) & from)) {
+  if (guardable && (uint32_t(ACTwordRef(p, PLY_STATE / 4)) & PLY_GUARD) && ((1u << facing) & from)) {
     int64_t g = s;
     if (extra & 2) g = 6 * PX;
     if (extra & 1) g = 4 * PX;
@@ -132,13 +131,13 @@ void PLYonHit(ActRecord* p) {
   }
   if (guardable) {
     knock(p, k, 4 * PX);
-    W(p, PLY_STUN) = 25, W(p, PLY_INVULN) = 50, p->vel[2] = 0;
+    ACTwordRef(p, PLY_STUN / 4) = 25, ACTwordRef(p, PLY_INVULN / 4) = 50, p->vel[2] = 0;
   } else if (bits & 0x40) {
     p->vel[2] = 8 * PX;
-    W(p, PLY_STUN) = 25, W(p, PLY_INVULN) = 60;
+    ACTwordRef(p, PLY_STUN / 4) = 25, ACTwordRef(p, PLY_INVULN / 4) = 60;
   } else if (bits & 0x300) {
     knock(p, k, s);
-    W(p, PLY_STUN) = 15, W(p, PLY_INVULN) = 50, p->vel[2] = 4 * PX;
+    ACTwordRef(p, PLY_STUN / 4) = 15, ACTwordRef(p, PLY_INVULN / 4) = 50, p->vel[2] = 4 * PX;
   } else if (bits & 0x100000) {
     knock(p, k, int64_t(int32_t(power)) * PX);
     if (k != 4) p->vel[2] = 4 * PX;
@@ -146,9 +145,9 @@ void PLYonHit(ActRecord* p) {
     return;
   } else if (bits & 0x200000) {
     p->vel[2] = 8 * PX;
-    W(p, PLY_STUN) = 15;
+    ACTwordRef(p, PLY_STUN / 4) = 15;
     knock(p, k, int64_t(int32_t(power)) * PX);
-    W(p, PLY_INVULN) = 50;
+    ACTwordRef(p, PLY_INVULN / 4) = 50;
   }
   int32_t armour = gv(GV_EQUIP_SLOTS + kArmourSlot);
   if (armour != -1 && armour != 0) wear(p, kArmourSlot, (extra & 0x80) ? int64_t(power) : 1);
@@ -181,7 +180,7 @@ void PLYkillReward(ActRecord* enemy) {
     gvu(GV_BASE_MAX_HP) += r, gvu(GV_MAX_HP) += r;
     r = UTLrand(2) + 1;
     gvu(GV_BASE_MAX_MP) += r, gvu(GV_MAX_MP) += r;
-    if (ActRecord* p = PLYfind()) W(p, PLY_INVULN) = 30, p->vulnMask = 0;
+    if (ActRecord* p = PLYfind()) ACTwordRef(p, PLY_INVULN / 4) = 30, p->vulnMask = 0;
     ITMapplyEquipment();
     EFFbanner(1);
     SFXplaySE(2);

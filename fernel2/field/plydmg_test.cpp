@@ -27,7 +27,6 @@
 namespace {
 
 constexpr Fixed16 PX = 0x10000;
-int32_t& W(ActRecord* a, int byteOffset) { return reinterpret_cast<int32_t*>(a)[byteOffset / 4]; }
 int32_t& gv(int n) { return gsqGame.vars[n]; }
 uint32_t gvu(int n) { return uint32_t(gsqGame.vars[n]); }
 
@@ -113,14 +112,14 @@ TEST_F(Fight, TheKindOfBlowSetsKnockBackStunAndInvulnerability) {
   };
   for (const Case& c : cases) {
     gv(GV_HP) = 100, gv(26) = 0;
-    W(p, PLY_KNOCK) = W(p, PLY_KNOCK + 4) = 0, p->vel[2] = -7;
-    W(p, PLY_STUN) = W(p, PLY_INVULN) = 0;
+    ACTwordRef(p, PLY_KNOCK / 4) = ACTwordRef(p, PLY_KNOCK / 4 + 1) = 0, p->vel[2] = -7;
+    ACTwordRef(p, PLY_STUN / 4) = ACTwordRef(p, PLY_INVULN / 4) = 0;
     blow(c.power, c.bits, c.extra | 4);
-    EXPECT_EQ(W(p, PLY_KNOCK), c.kx) << c.name;
-    EXPECT_EQ(W(p, PLY_KNOCK + 4), c.ky) << c.name;
+    EXPECT_EQ(ACTwordRef(p, PLY_KNOCK / 4), c.kx) << c.name;
+    EXPECT_EQ(ACTwordRef(p, PLY_KNOCK / 4 + 1), c.ky) << c.name;
     EXPECT_EQ(p->vel[2], c.vz) << c.name;
-    EXPECT_EQ(W(p, PLY_STUN), c.stun) << c.name;
-    EXPECT_EQ(W(p, PLY_INVULN), c.invuln) << c.name;
+    EXPECT_EQ(ACTwordRef(p, PLY_STUN / 4), c.stun) << c.name;
+    EXPECT_EQ(ACTwordRef(p, PLY_INVULN / 4), c.invuln) << c.name;
     EXPECT_EQ(gv(GV_HP), c.hpAfter) << c.name;
   }
 }
@@ -154,15 +153,15 @@ TEST_F(Fight, AShieldTakesGuardableBlowsFromTheFrontAndWears) {
     item(4, 0x402, 50, c.maxDur, c.guard);
     gv(GV_EQUIP_SLOTS) = 3, gv(GV_EQUIP_SLOTS + 1) = 4;
     gv(64) = c.control;
-    W(p, PLY_FACING) = c.facing;
-    W(p, PLY_STATE) = int32_t(PLY_GUARD);
-    W(p, PLY_KNOCK) = W(p, PLY_KNOCK + 4) = 0;
+    ACTwordRef(p, PLY_FACING / 4) = c.facing;
+    ACTwordRef(p, PLY_STATE / 4) = int32_t(PLY_GUARD);
+    ACTwordRef(p, PLY_KNOCK / 4) = ACTwordRef(p, PLY_KNOCK / 4 + 1) = 0;
     blow(10, c.bits, c.extra);
     EXPECT_EQ(p->hitInfo, c.guarded ? 1u : 0u) << c.name;
     EXPECT_EQ(gv(GV_HP) == 100, c.guarded) << c.name;
     EXPECT_EQ(ITMrecord(c.control == 2 ? 4 : 3)->dur, c.durAfter) << c.name;
     if (c.facing == 0) {
-      EXPECT_EQ(W(p, PLY_KNOCK + 4), c.ky) << c.name;
+      EXPECT_EQ(ACTwordRef(p, PLY_KNOCK / 4 + 1), c.ky) << c.name;
     }
   }
 }
@@ -170,7 +169,7 @@ TEST_F(Fight, AShieldTakesGuardableBlowsFromTheFrontAndWears) {
 TEST_F(Fight, WornOutShieldsAndArmourBreak) {
   item(3, 0x401, 5, 100, 0x33);
   gv(GV_EQUIP_SLOTS) = 3, gv(64) = 1;
-  W(p, PLY_STATE) = int32_t(PLY_GUARD);
+  ACTwordRef(p, PLY_STATE / 4) = int32_t(PLY_GUARD);
   blow(10, 0x4001000);
   EXPECT_EQ(p->hitInfo, 1u);
   EXPECT_EQ(gv(GV_EQUIP_SLOTS), -1);
@@ -190,7 +189,7 @@ TEST_F(Fight, WornOutShieldsAndArmourBreak) {
       {"slot 0 is skipped", 0, 100, 0x80, 10},
       {"slot -1 is skipped", -1, 100, 0x80, 10},
   };
-  W(p, PLY_STATE) = 0;
+  ACTwordRef(p, PLY_STATE / 4) = 0;
   for (const Case& c : cases) {
     item(0, 0x301, 10, c.maxDur);
     item(5, 0x301, 10, c.maxDur);
@@ -270,7 +269,7 @@ TEST_F(Reward, ExperienceTakesItsBonus) {
 TEST_F(Reward, OneLevelAKillAndCountersSaturate) {
   gv(GV_LEVEL) = 1, gv(29) = 32, gv(28) = 0;
   gv(GV_BASE_MAX_HP) = gv(GV_MAX_HP) = 50, gv(GV_BASE_MAX_MP) = gv(GV_MAX_MP) = 20;
-  W(p, PLY_INVULN) = 0, p->vulnMask = 0x300;
+  ACTwordRef(p, PLY_INVULN / 4) = 0, p->vulnMask = 0x300;
   gv(85) = 1, gv(GV_KILLS) = 0;
   kill(5000);
   EXPECT_EQ(gv(GV_LEVEL), 2);
@@ -280,7 +279,7 @@ TEST_F(Reward, OneLevelAKillAndCountersSaturate) {
   EXPECT_LE(gv(GV_BASE_MAX_HP), 53);
   EXPECT_GE(gv(GV_BASE_MAX_MP), 21);
   EXPECT_LE(gv(GV_BASE_MAX_MP), 22);
-  EXPECT_EQ(W(p, PLY_INVULN), 30);
+  EXPECT_EQ(ACTwordRef(p, PLY_INVULN / 4), 30);
   EXPECT_EQ(p->vulnMask, 0u);
   EXPECT_TRUE(played(2));
   EXPECT_EQ(gv(85), 0);

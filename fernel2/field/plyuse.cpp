@@ -34,9 +34,8 @@ struct Hand {
 };
 constexpr Hand kHands[2] = {{16, 0x100, 4, 1, PLY_USE_HAND0}, {17, 0x800, 8, 2, PLY_USE_HAND1}};
 
-int32_t& W(ActRecord* a, int byteOffset) { return reinterpret_cast<int32_t*>(a)[byteOffset / 4]; }
 int32_t& gv(int n) { return gsqGame.vars[n]; }
-uint32_t& state(ActRecord* p) { return reinterpret_cast<uint32_t&>(W(p, PLY_STATE)); }
+uint32_t& state(ActRecord* p) { return reinterpret_cast<uint32_t&>(ACTwordRef(p, PLY_STATE / 4)); }
 
 // The record in a hand: none for -1 or any index outside the item area (an empty hand).
 ItemRecord* held(int hand) { return ITMrecord(gv(kHands[hand].slot)); }
@@ -46,14 +45,14 @@ void setBits(ActRecord* p, uint32_t mask, uint32_t value) { state(p) = (state(p)
 void setStep(ActRecord* p, uint32_t n) { setBits(p, 0xF00, (n & 15) << 8); }
 
 void timers(ActRecord* p, int32_t lock, int32_t anim) {
-  W(p, PLY_LAG) = lock, W(p, PLY_LOCK) = lock, W(p, PLY_ATTACK_ANIM) = anim;
+  ACTwordRef(p, PLY_LAG / 4) = lock, ACTwordRef(p, PLY_LOCK / 4) = lock, ACTwordRef(p, PLY_ATTACK_ANIM / 4) = anim;
 }
 
 ActRecord* startObject(ActRecord* a, ActRecord* p, const ItemRecord* r, int32_t delay, int32_t lock, int32_t kind) {
   if (!a) return nullptr;
   a->parent = ACTaddr(p);
   ATKsetRecord(a, r);
-  W(a, ATK_DELAY) = delay, W(a, ATK_LOCK) = lock, W(a, ATK_KIND) = kind;
+  ACTwordRef(a, ATK_DELAY / 4) = delay, ACTwordRef(a, ATK_LOCK / 4) = lock, ACTwordRef(a, ATK_KIND / 4) = kind;
   return a;
 }
 
@@ -78,16 +77,16 @@ void ember(ActRecord* p, int set) {
   e->pos[0] = p->pos[0] + spread(UTLrand(256), PX / 2);
   e->pos[2] = p->pos[2] + spread(UTLrand(256), PX / 2);
   e->pos[1] = p->pos[1] + (UTLrand(16) == 1 ? spread(UTLrand(256), PX) : spread(UTLrand(256), PX / 2));
-  W(e, 296) = 4 + int32_t(UTLrand(4));
-  W(e, EFFB_SET) = set;
+  ACTwordRef(e, 296 / 4) = 4 + int32_t(UTLrand(4));
+  ACTwordRef(e, EFFB_SET / 4) = set;
   e->scaleX = e->scaleY = PX + Fixed16(UTLrand(65536));
 }
 
 // The charge's effects, first on every call.
 void chargeEffects(ActRecord* p) {
-  int32_t c = W(p, PLY_CHARGE);
+  int32_t c = ACTwordRef(p, PLY_CHARGE / 4);
   if (c < 25) return;
-  if (!(state(p) & PLY_HOP)) W(p, PLY_SPEED) = 0x28000, state(p) &= ~PLY_DASHRUN;
+  if (!(state(p) & PLY_HOP)) ACTwordRef(p, PLY_SPEED / 4) = 0x28000, state(p) &= ~PLY_DASHRUN;
   if (c == 25) chargeSound(150);
   if (c <= 88) ember(p, 0);
   if (c == 88) {
@@ -103,7 +102,7 @@ void chargeEffects(ActRecord* p) {
       f->vel[1] = spread(UTLrand(256), PX / 32);
       f->vel[2] = (int32_t(UTLrand(256)) + 256) * (PX / 64);
       f->scaleX = f->scaleY = PX / 4 + Fixed16(UTLrand(65536) / 2);
-      W(f, EFFB_AGE) = 35 + int32_t(UTLrand(15));
+      ACTwordRef(f, EFFB_AGE / 4) = 35 + int32_t(UTLrand(15));
     }
     gv(GV_MP) = gv(GV_MP) >= 2 ? gv(GV_MP) - 1 : 0;
   }
@@ -116,29 +115,29 @@ bool charge(ActRecord* p, int hand) {
   const Hand& o = kHands[1 - hand];
   int32_t& ctl = gv(GV_CONTROL);
   if ((padHeld & h.button) && (ctl & h.chargeBit)) {
-    if (W(p, PLY_CHARGE) < 255) W(p, PLY_CHARGE)++;
+    if (ACTwordRef(p, PLY_CHARGE / 4) < 255) ACTwordRef(p, PLY_CHARGE / 4)++;
     uint32_t other = category(held(1 - hand));
     if ((padHeld & o.button) && (other == 0x100 || other == 0x200 || other == 0x800)) {
-      W(p, PLY_CHARGE) = 0;
+      ACTwordRef(p, PLY_CHARGE / 4) = 0;
       ctl = (ctl | h.chargeBit) ^ o.chargeBit;
     }
     return false;
   }
-  bool released = W(p, PLY_CHARGE) >= 90;
+  bool released = ACTwordRef(p, PLY_CHARGE / 4) >= 90;
   if (released) setStep(p, 4);
-  W(p, PLY_CHARGE) = 0;
+  ACTwordRef(p, PLY_CHARGE / 4) = 0;
   ctl = (ctl | h.chargeBit) ^ o.chargeBit;
   return released;
 }
 
 // The 16 sparks of a charged attack and its burst when there is MP.
 void chargedAttack(ActRecord* p, const ItemRecord* r) {
-  int f = W(p, PLY_FACING) & 3;
+  int f = ACTwordRef(p, PLY_FACING / 4) & 3;
   for (int i = 0; i < 16; i++) {
     ActRecord* s = EFFspark(1);
     if (!s) break;
     s->pos[0] = p->pos[0], s->pos[1] = p->pos[1] - 16 * PX, s->pos[2] = p->pos[2] + 48 * PX;
-    W(s, EFFB_AGE) = 30 + int32_t(UTLrand(15));
+    ACTwordRef(s, EFFB_AGE / 4) = 30 + int32_t(UTLrand(15));
     s->vel[f & 1 ? 0 : 1] = spread(UTLrand(256), PX / 32);
   }
   if (gv(GV_MP) != 0) startObject(ATKchargeBurst(), p, r, 0, 0, 0);
@@ -169,7 +168,7 @@ void comboWeapon(ActRecord* p, int hand, int command, ItemRecord* r) {
     if (command == 1 && n == 0) n = 8, setStep(p, 8);
     if ((state(p) & PLY_DASHRUN) && n == 0) {
       n = 4, setStep(p, 4);
-      if (W(p, PLY_AIR) < 2) W(p, PLY_SPEED) = 0x28000, state(p) &= ~PLY_DASHRUN;
+      if (ACTwordRef(p, PLY_AIR / 4) < 2) ACTwordRef(p, PLY_SPEED / 4) = 0x28000, state(p) &= ~PLY_DASHRUN;
     }
   }
   struct Step {
@@ -186,7 +185,7 @@ void comboWeapon(ActRecord* p, int hand, int command, ItemRecord* r) {
                         {0x10, 5, t, t >> 3, 3}};
   for (const Step& s : steps) {
     if (s.n != n) continue;
-    bool allowed = n == 0 ? W(p, PLY_LOCK) == 0 : W(p, PLY_LOCK) < 5;
+    bool allowed = n == 0 ? ACTwordRef(p, PLY_LOCK / 4) == 0 : ACTwordRef(p, PLY_LOCK / 4) < 5;
     if (!allowed) {
       state(p) |= h.buffered;
       break;
@@ -233,7 +232,7 @@ void heavyWeapon(ActRecord* p, int hand, int command, ItemRecord* r) {
                             {4, 11, t, t >> 3}};
   for (const Strike& k : strikes) {
     if (k.n != strike) continue;
-    if (W(p, PLY_LOCK) != 0) {
+    if (ACTwordRef(p, PLY_LOCK / 4) != 0) {
       state(p) |= h.buffered;
       break;
     }
@@ -248,7 +247,7 @@ void heavyWeapon(ActRecord* p, int hand, int command, ItemRecord* r) {
 
 void shield(ActRecord* p, int hand, ItemRecord* r) {
   const Hand& h = kHands[hand];
-  if (W(p, PLY_LOCK) == 0) {
+  if (ACTwordRef(p, PLY_LOCK / 4) == 0) {
     startObject(ATKguard(), p, r, 0, 0, 0);
     state(p) |= PLY_GUARD;
     gv(GV_CONTROL) |= h.guardBit;
@@ -268,12 +267,12 @@ void placeAbove(ActRecord* a, const ActRecord* p, int px) {
 void spell(ActRecord* p, int hand, ItemRecord* r) {
   const Hand& h = kHands[hand];
   if (!(padPressed & h.button)) return;  // a buffered use without a press does nothing
-  if (W(p, PLY_LOCK) != 0) {
+  if (ACTwordRef(p, PLY_LOCK / 4) != 0) {
     state(p) |= h.buffered;
     return;
   }
   int32_t t = r->wait;
-  int facing = W(p, PLY_FACING) & 3;
+  int facing = ACTwordRef(p, PLY_FACING / 4) & 3;
   int32_t& mp = gv(GV_MP);
   switch (r->code & 0xFF) {
     case 0: {
@@ -283,10 +282,10 @@ void spell(ActRecord* p, int hand, ItemRecord* r) {
       spellSound();
       EFFdelayedSound(13, 20);
       EFFhealAura(p);
-      if (ActRecord* a = EFFhealAura(p)) W(a, 296) = 0x8000, W(a, 304) = 0x500;
+      if (ActRecord* a = EFFhealAura(p)) ACTwordRef(a, 296 / 4) = 0x8000, ACTwordRef(a, 304 / 4) = 0x500;
       gv(GV_HP) = std::min(gv(GV_HP) + gv(GV_MAX_HP) / 2, gv(GV_MAX_HP));
-      W(p, PLY_INVULN) = 45;
-      W(p, PLY_EFFECTS) |= 4;
+      ACTwordRef(p, PLY_INVULN / 4) = 45;
+      ACTwordRef(p, PLY_EFFECTS / 4) |= 4;
       timers(p, t, t / 2);
       setBits(p, 0xFF00, 0x8000);
       break;
@@ -316,18 +315,18 @@ void spell(ActRecord* p, int hand, ItemRecord* r) {
       SFXplaySE(28);
       SCRfade(0x18000, PX, 2, 0);
       startObject(ATKthunderBeam(facing), p, r, 0, 0, 0);
-      W(p, PLY_LOCK) = 30, W(p, PLY_LAG) = 25;
+      ACTwordRef(p, PLY_LOCK / 4) = 30, ACTwordRef(p, PLY_LAG / 4) = 25;
       setBits(p, 0xFF00, 0x4000);
       break;
     default:
       return;
   }
-  if (W(p, PLY_AIR) == 0) p->vel[0] = p->vel[1] = 0;
+  if (ACTwordRef(p, PLY_AIR / 4) == 0) p->vel[0] = p->vel[1] = 0;
   state(p) &= ~h.buffered;
 }
 
 void dropCharge(ActRecord* p) {
-  W(p, PLY_CHARGE) = 0;
+  ACTwordRef(p, PLY_CHARGE / 4) = 0;
   gv(GV_CONTROL) &= ~12;
 }
 
@@ -341,14 +340,14 @@ void tool(ActRecord* p, int hand, int command, ItemRecord* r) {
   const Hand& h = kHands[hand];
   bool pressed = padPressed & h.button, buffered = state(p) & h.buffered;
   int32_t t = r->wait;
-  int f = W(p, PLY_FACING) & 3;
+  int f = ACTwordRef(p, PLY_FACING / 4) & 3;
   switch (r->code & 0xFF) {
     case 0:  // jump
       if (!pressed && !(buffered && (padHeld & h.button))) return;
-      if (W(p, PLY_AIR) < 3 && p->vel[2] < 1 && !((state(p) & PLY_LIFTING) && W(p, PLY_LOCK) >= 1)) {
+      if (ACTwordRef(p, PLY_AIR / 4) < 3 && p->vel[2] < 1 && !((state(p) & PLY_LIFTING) && ACTwordRef(p, PLY_LOCK / 4) >= 1)) {
         if (std::abs(int64_t(MAPwallUnder(p->pos, p->size, p)) - p->pos[2]) < 3 * PX) {
           p->vel[2] = 12 * PX;
-          W(p, PLY_AIR) = 1;
+          ACTwordRef(p, PLY_AIR / 4) = 1;
           state(p) &= ~h.buffered;
           SFXplaySE(0x2C);
         }
@@ -357,15 +356,15 @@ void tool(ActRecord* p, int hand, int command, ItemRecord* r) {
       }
       return;
     case 1:  // smash
-      if (!pressed || W(p, PLY_LOCK) != 0) return;
+      if (!pressed || ACTwordRef(p, PLY_LOCK / 4) != 0) return;
       startObject(ATKsmash(), p, r, t / 2, t, 0);
       timers(p, t, t / 2);
-      W(p, PLY_CHARGE) = 0;
+      ACTwordRef(p, PLY_CHARGE / 4) = 0;
       setStep(p, 1);
       gv(GV_CONTROL) &= ~12;
       return;
     case 2: {  // bombs
-      if (!pressed || W(p, PLY_LOCK) != 0 || r->dur < 1) return;
+      if (!pressed || ACTwordRef(p, PLY_LOCK / 4) != 0 || r->dur < 1) return;
       r->dur--;
       ActRecord* b = startObject(ATKbomb(), p, r, t / 4, t, 1);
       placeAbove(b, p, 64);
@@ -376,7 +375,7 @@ void tool(ActRecord* p, int hand, int command, ItemRecord* r) {
       if (dx || dy) {
         Fixed16 speed = dx && dy ? 0x48000 : 6 * PX;
         b->vel[0] = dx * speed, b->vel[1] = dy * speed, b->vel[2] = 12 * PX;
-        W(b, ATK_KIND) = 0;
+        ACTwordRef(b, ATK_KIND / 4) = 0;
         setStep(p, 1);
         if (command != 2) b->vel[0] /= 2, b->vel[1] /= 2;
       } else {
@@ -385,7 +384,7 @@ void tool(ActRecord* p, int hand, int command, ItemRecord* r) {
       return;
     }
     case 3: {  // push
-      if (!pressed || W(p, PLY_AIR) > 2 || W(p, PLY_LOCK) != 0) return;
+      if (!pressed || ACTwordRef(p, PLY_AIR / 4) > 2 || ACTwordRef(p, PLY_LOCK / 4) != 0) return;
       static const Probe kPush[4] = {{0, -42, {6, 8, 32}}, {20, -14, {8, 6, 32}}, {0, 4, {6, 8, 32}}, {-26, -14, {8, 6, 32}}};
       Fixed16 at[3] = {p->pos[0] + kPush[f].dx * PX, p->pos[1] + kPush[f].dy * PX, p->pos[2] + 24 * PX};
       MAPhitScan(at, kPush[f].size, p, 0x800);
@@ -409,13 +408,13 @@ void tool(ActRecord* p, int hand, int command, ItemRecord* r) {
         if (f & 1) SCRshake(4, 0);
         else SCRshake(0, 4);
       }
-      W(p, PLY_LOCK) = W(p, PLY_LAG) = 15, W(p, PLY_ATTACK_ANIM) = 4;
+      ACTwordRef(p, PLY_LOCK / 4) = ACTwordRef(p, PLY_LAG / 4) = 15, ACTwordRef(p, PLY_ATTACK_ANIM / 4) = 4;
       setStep(p, 4);
       dropCharge(p);
       return;
     }
     case 4: {  // throw the item
-      if (!pressed || W(p, PLY_LOCK) != 0) return;
+      if (!pressed || ACTwordRef(p, PLY_LOCK / 4) != 0) return;
       SFXplaySE(0x31);
       ActRecord* o = ATKthrownItem();
       if (o) {
@@ -429,7 +428,7 @@ void tool(ActRecord* p, int hand, int command, ItemRecord* r) {
       return;
     }
     case 5: {  // lift
-      if (!pressed || W(p, PLY_AIR) > 2 || W(p, PLY_LOCK) != 0 || (state(p) & (PLY_RELEASING | PLY_GUARD_PREV))) return;
+      if (!pressed || ACTwordRef(p, PLY_AIR / 4) > 2 || ACTwordRef(p, PLY_LOCK / 4) != 0 || (state(p) & (PLY_RELEASING | PLY_GUARD_PREV))) return;
       static const Probe kLift[4] = {{0, -42, {2, 8, 16}}, {20, -12, {8, 2, 16}}, {0, 4, {2, 8, 16}}, {-26, -12, {8, 2, 16}}};
       for (int z : {72, 40, 8}) {
         Fixed16 at[3] = {p->pos[0] + kLift[f].dx * PX, p->pos[1] + kLift[f].dy * PX, p->pos[2] + z * PX};
@@ -443,11 +442,11 @@ void tool(ActRecord* p, int hand, int command, ItemRecord* r) {
           Fixed16 c[3];
           ACTboxCentre(at, kLift[f].size, o->pos, o->size, c);
           EFFhitSparks(c, 3, (f & 1) + 1);
-          W(p, PLY_LIFTED) = int32_t(ACTaddr(o));
+          ACTwordRef(p, PLY_LIFTED / 4) = int32_t(ACTaddr(o));
           o->vel[0] = o->vel[1] = o->vel[2] = 0;
-          W(o, PLY_EFFECTS) |= 0x30;
+          ACTwordRef(o, PLY_EFFECTS / 4) |= 0x30;
           SFXplaySE(0x4B);
-          W(p, PLY_LAG) = W(p, PLY_LOCK) = W(p, PLY_ATTACK_ANIM) = 24;
+          ACTwordRef(p, PLY_LAG / 4) = ACTwordRef(p, PLY_LOCK / 4) = ACTwordRef(p, PLY_ATTACK_ANIM / 4) = 24;
           state(p) = PLY_LIFTING;
           p->vel[0] = p->vel[1] = 0;
           dropCharge(p);
@@ -457,7 +456,7 @@ void tool(ActRecord* p, int hand, int command, ItemRecord* r) {
       return;
     }
     case 6:  // arrows
-      if ((!pressed && !buffered) || W(p, PLY_LOCK) != 0 || r->dur < 1) return;
+      if ((!pressed && !buffered) || ACTwordRef(p, PLY_LOCK / 4) != 0 || r->dur < 1) return;
       r->dur--;
       if (state(p) & 0xF0) return;  // stunned, grabbed or hopping: the arrow is spent
       startObject(ATKarrow(), p, r, t / 4, t, 0);
@@ -479,7 +478,7 @@ void PLYattack(ActRecord* p, int hand, int command) {
   ItemRecord* r = held(hand);
   uint32_t cat = category(r);
   if (cat != 0x100 && cat != 0x200 && (gv(GV_CONTROL) & kHands[hand].chargeBit)) {
-    W(p, PLY_CHARGE) = 0;
+    ACTwordRef(p, PLY_CHARGE / 4) = 0;
     gv(GV_CONTROL) &= ~kHands[hand].chargeBit;
   }
   switch (cat) {

@@ -28,7 +28,6 @@ namespace {
 
 constexpr Fixed16 PX = 0x10000;
 constexpr uint16_t HAND0 = 0x100, HAND1 = 0x800, RIGHT = 2;
-int32_t& W(ActRecord* a, int byteOffset) { return reinterpret_cast<int32_t*>(a)[byteOffset / 4]; }
 int32_t& gv(int n) { return gsqGame.vars[n]; }
 uint32_t pushBits = 0;
 int32_t pushPower = 0;
@@ -51,7 +50,7 @@ struct Use : ::testing::Test {
     fieldtest::loadMap(sb, fieldtest::flat(20, 20));
     p = PLYcreate(PLY_KIND);
     p->pos[0] = p->pos[1] = 320 * PX, p->pos[2] = 0;
-    W(p, PLY_FACING) = 1;
+    ACTwordRef(p, PLY_FACING / 4) = 1;
     padHeld = padPressed = padPrev = 0;
   }
   ~Use() override {
@@ -88,7 +87,7 @@ struct Use : ::testing::Test {
     return n;
   }
   void clearObjects() { ACTfreeLists(4, 6); }
-  uint32_t step() { return (uint32_t(W(p, PLY_STATE)) >> 8) & 15; }
+  uint32_t step() { return (uint32_t(ACTwordRef(p, PLY_STATE / 4)) >> 8) & 15; }
   bool played(uint32_t id) { return sfxSeGuards[id].frames == SFX_GUARD_FRAMES; }
 };
 
@@ -117,21 +116,21 @@ TEST_F(Use, ComboStepsWaitForTheLockOrAreBuffered) {
   };
   for (const Case& c : cases) {
     clearObjects();
-    W(p, PLY_STATE) = int32_t((c.step << 8) | (c.buffered ? PLY_USE_HAND0 : 0));
-    W(p, PLY_LOCK) = c.lock;
+    ACTwordRef(p, PLY_STATE / 4) = int32_t((c.step << 8) | (c.buffered ? PLY_USE_HAND0 : 0));
+    ACTwordRef(p, PLY_LOCK / 4) = c.lock;
     use(0, HAND0, c.pressed ? HAND0 : 0, c.command);
     ActRecord* s = nullptr;
     EXPECT_EQ(count(ATKcomboStrikeExec, &s), c.kind < 0 ? 0 : 1) << c.name;
     if (s) {
-      EXPECT_EQ(W(s, ATK_KIND), c.kind) << c.name;
-      EXPECT_EQ(W(s, ATK_LOCK), c.l) << c.name;
-      EXPECT_EQ(W(s, ATK_DELAY), c.d) << c.name;
-      EXPECT_EQ(W(p, PLY_LOCK), c.l) << c.name;
-      EXPECT_EQ(W(p, PLY_ATTACK_ANIM), c.d) << c.name;
+      EXPECT_EQ(ACTwordRef(s, ATK_KIND / 4), c.kind) << c.name;
+      EXPECT_EQ(ACTwordRef(s, ATK_LOCK / 4), c.l) << c.name;
+      EXPECT_EQ(ACTwordRef(s, ATK_DELAY / 4), c.d) << c.name;
+      EXPECT_EQ(ACTwordRef(p, PLY_LOCK / 4), c.l) << c.name;
+      EXPECT_EQ(ACTwordRef(p, PLY_ATTACK_ANIM / 4), c.d) << c.name;
       EXPECT_EQ(s->parent, ACTaddr(p)) << c.name;
     }
     EXPECT_EQ(step(), c.next) << c.name;
-    EXPECT_EQ((uint32_t(W(p, PLY_STATE)) & PLY_USE_HAND0) != 0, c.bufferedAfter) << c.name;
+    EXPECT_EQ((uint32_t(ACTwordRef(p, PLY_STATE / 4)) & PLY_USE_HAND0) != 0, c.bufferedAfter) << c.name;
   }
 }
 
@@ -139,34 +138,34 @@ TEST_F(Use, AHeldChargeCostsMpAndItsReleaseStrikes) {
   equip(0, 0x101, 20);
   gv(64) = 4;
   gv(GV_MP) = 1;
-  W(p, PLY_CHARGE) = 24;
+  ACTwordRef(p, PLY_CHARGE / 4) = 24;
   use(0, HAND0, 0);
-  EXPECT_EQ(W(p, PLY_CHARGE), 25);
+  EXPECT_EQ(ACTwordRef(p, PLY_CHARGE / 4), 25);
   use(0, HAND0, 0);
   EXPECT_TRUE(played(28));
-  W(p, PLY_CHARGE) = 87;
+  ACTwordRef(p, PLY_CHARGE / 4) = 87;
   use(0, HAND0, 0);
-  EXPECT_EQ(W(p, PLY_CHARGE), 88);
+  EXPECT_EQ(ACTwordRef(p, PLY_CHARGE / 4), 88);
   use(0, HAND0, 0);  // the effects of 88 come first on the next call
   EXPECT_EQ(gv(GV_MP), 0);
-  W(p, PLY_CHARGE) = 90;
+  ACTwordRef(p, PLY_CHARGE / 4) = 90;
   use(0, 0, 0);
   ActRecord* s = nullptr;
   EXPECT_EQ(count(ATKcomboStrikeExec, &s), 1);
-  EXPECT_EQ(W(s, ATK_KIND), 5);
-  EXPECT_EQ(W(s, ATK_DELAY), 2);
+  EXPECT_EQ(ACTwordRef(s, ATK_KIND / 4), 5);
+  EXPECT_EQ(ACTwordRef(s, ATK_DELAY / 4), 2);
   EXPECT_EQ(count(ATKchargeBurstExec), 0);  // no MP, no burst
-  EXPECT_EQ(W(p, PLY_CHARGE), 0);
+  EXPECT_EQ(ACTwordRef(p, PLY_CHARGE / 4), 0);
 
   clearObjects();
-  gv(GV_MP) = 10, gv(64) = 4, W(p, PLY_CHARGE) = 95, W(p, PLY_LOCK) = 0;
+  gv(GV_MP) = 10, gv(64) = 4, ACTwordRef(p, PLY_CHARGE / 4) = 95, ACTwordRef(p, PLY_LOCK / 4) = 0;
   use(0, 0, 0);
   EXPECT_EQ(count(ATKchargeBurstExec), 1);
 
   equip(1, 0x101, 20);
-  gv(64) = 4, W(p, PLY_CHARGE) = 40;
+  gv(64) = 4, ACTwordRef(p, PLY_CHARGE / 4) = 40;
   use(0, HAND0 | HAND1, 0);
-  EXPECT_EQ(W(p, PLY_CHARGE), 0);  // both hands cancel the charge
+  EXPECT_EQ(ACTwordRef(p, PLY_CHARGE / 4), 0);  // both hands cancel the charge
   EXPECT_EQ(gv(64), 12);
 }
 
@@ -175,21 +174,21 @@ TEST_F(Use, HeavyStrikesShieldsAndBreaking) {
   use(0, HAND0, HAND0);
   ActRecord* s = nullptr;
   ASSERT_EQ(count(ATKheavyStrikeExec, &s), 1);
-  EXPECT_EQ(W(s, ATK_KIND), 8);
-  EXPECT_EQ(W(s, ATK_DELAY), 24 / 3 - 24 / 8);
-  EXPECT_EQ((W(p, PLY_STATE) >> 8) & 0xFF, 0x20);
+  EXPECT_EQ(ACTwordRef(s, ATK_KIND / 4), 8);
+  EXPECT_EQ(ACTwordRef(s, ATK_DELAY / 4), 24 / 3 - 24 / 8);
+  EXPECT_EQ((ACTwordRef(p, PLY_STATE / 4) >> 8) & 0xFF, 0x20);
 
   clearObjects();
-  W(p, PLY_STATE) = 0, W(p, PLY_LOCK) = 0;
+  ACTwordRef(p, PLY_STATE / 4) = 0, ACTwordRef(p, PLY_LOCK / 4) = 0;
   use(0, HAND0, HAND0, 2);
   ASSERT_EQ(count(ATKheavyStrikeExec, &s), 1);
-  EXPECT_EQ(W(s, ATK_KIND), 9);
+  EXPECT_EQ(ACTwordRef(s, ATK_KIND / 4), 9);
 
   ItemRecord* sh = equip(1, 0x401);
-  W(p, PLY_STATE) = 0, W(p, PLY_LOCK) = 0;
+  ACTwordRef(p, PLY_STATE / 4) = 0, ACTwordRef(p, PLY_LOCK / 4) = 0;
   use(1, HAND1, 0);
   EXPECT_EQ(count(ATKguardExec), 1);
-  EXPECT_TRUE(W(p, PLY_STATE) & PLY_GUARD);
+  EXPECT_TRUE(ACTwordRef(p, PLY_STATE / 4) & PLY_GUARD);
   EXPECT_EQ(gv(64) & 2, 2);
   sh->dur = 0;
   use(1, HAND1, 0);
@@ -197,7 +196,7 @@ TEST_F(Use, HeavyStrikesShieldsAndBreaking) {
   EXPECT_FALSE(played(64));
 
   equip(0, 0x101, 20, 0);
-  W(p, PLY_STATE) = 0, W(p, PLY_LOCK) = 0;
+  ACTwordRef(p, PLY_STATE / 4) = 0, ACTwordRef(p, PLY_LOCK / 4) = 0;
   use(0, HAND0, HAND0);
   EXPECT_EQ(gv(GV_EQUIP_SLOTS), -1);  // the worn-out weapon breaks on its use
   EXPECT_TRUE(played(64));
@@ -216,13 +215,13 @@ TEST_F(Use, ItemsWithoutAUseStayInTheHand) {
     SCOPED_TRACE(code);
     ItemRecord* r = equip(0, code, 20, 0);
     ItemRecord before = *r;
-    int32_t state = W(p, PLY_STATE);
+    int32_t state = ACTwordRef(p, PLY_STATE / 4);
     gv(GV_HP) = 10;
     for (int frame = 0; frame < 3; frame++) use(0, HAND0, frame == 0 ? HAND0 : 0);
     EXPECT_EQ(gv(GV_EQUIP_SLOTS), 0);
     EXPECT_EQ(std::memcmp(r, &before, sizeof before), 0);
     EXPECT_EQ(gv(GV_HP), 10);
-    EXPECT_EQ(W(p, PLY_STATE), state);
+    EXPECT_EQ(ACTwordRef(p, PLY_STATE / 4), state);
     int made = 0;
     for (int list : {4, 5}) {
       int w = ACTwalkBegin(list);
@@ -254,10 +253,10 @@ TEST_F(Use, SpellsCostMpAndStartTheirShots) {
     std::memset(sfxSeGuards, 0, sizeof sfxSeGuards);
     equip(0, c.code, 20);
     gv(GV_LEVEL) = c.level, gv(GV_MP) = c.mp, gv(GV_HP) = 10;
-    W(p, PLY_LOCK) = 0, W(p, PLY_STATE) = 0;
+    ACTwordRef(p, PLY_LOCK / 4) = 0, ACTwordRef(p, PLY_STATE / 4) = 0;
     use(0, HAND0, HAND0);
     EXPECT_EQ(gv(GV_MP), c.mpAfter) << c.name;
-    EXPECT_EQ(W(p, PLY_LOCK), c.lockAfter) << c.name;
+    EXPECT_EQ(ACTwordRef(p, PLY_LOCK / 4), c.lockAfter) << c.name;
     if (c.exec) {
       EXPECT_EQ(count(c.exec), 1) << c.name;
     }
@@ -265,9 +264,9 @@ TEST_F(Use, SpellsCostMpAndStartTheirShots) {
       EXPECT_EQ(gv(GV_HP), 60) << c.name;
     }
   }
-  W(p, PLY_LOCK) = 5, W(p, PLY_STATE) = 0;
+  ACTwordRef(p, PLY_LOCK / 4) = 5, ACTwordRef(p, PLY_STATE / 4) = 0;
   use(0, HAND0, HAND0);
-  EXPECT_TRUE(W(p, PLY_STATE) & PLY_USE_HAND0);
+  EXPECT_TRUE(ACTwordRef(p, PLY_STATE / 4) & PLY_USE_HAND0);
 }
 
 TEST_F(Use, ToolsJumpBombThrowAndShoot) {
@@ -289,29 +288,29 @@ TEST_F(Use, ToolsJumpBombThrowAndShoot) {
   for (const Bomb& b : bombs) {
     clearObjects();
     ItemRecord* r = equip(0, 0x802, 20, 3);
-    W(p, PLY_LOCK) = 0, W(p, PLY_STATE) = 0;
+    ACTwordRef(p, PLY_LOCK / 4) = 0, ACTwordRef(p, PLY_STATE / 4) = 0;
     use(0, uint16_t(HAND0 | b.dir), HAND0, b.command);
     ActRecord* o = nullptr;
     ASSERT_EQ(count(ATKbombExec, &o), 1) << b.name;
     EXPECT_EQ(o->vel[0], b.vx) << b.name;
     EXPECT_EQ(o->vel[2], b.vz) << b.name;
-    EXPECT_EQ(W(o, ATK_KIND), b.state) << b.name;
+    EXPECT_EQ(ACTwordRef(o, ATK_KIND / 4), b.state) << b.name;
     EXPECT_EQ(r->dur, 2) << b.name;
   }
 
   clearObjects();
   ItemRecord* arrows = equip(0, 0x806, 20, 2);
-  W(p, PLY_LOCK) = 0, W(p, PLY_STATE) = int32_t(PLY_STUNNED);
+  ACTwordRef(p, PLY_LOCK / 4) = 0, ACTwordRef(p, PLY_STATE / 4) = int32_t(PLY_STUNNED);
   use(0, HAND0, HAND0);
   EXPECT_EQ(arrows->dur, 1);  // spent without a shot
   EXPECT_EQ(count(ATKarrowExec), 0);
-  W(p, PLY_STATE) = 0;
+  ACTwordRef(p, PLY_STATE / 4) = 0;
   use(0, HAND0, HAND0);
   EXPECT_EQ(count(ATKarrowExec), 1);
 
   ItemRecord* thrown = equip(0, 0x804);
   thrown->attack = 77;
-  W(p, PLY_LOCK) = 0;
+  ACTwordRef(p, PLY_LOCK / 4) = 0;
   use(0, HAND0, HAND0);
   ActRecord* o = nullptr;
   ASSERT_EQ(count(ATKthrownItemExec, &o), 1);
@@ -331,17 +330,17 @@ TEST_F(Use, PushAndLiftTakeWhatIsAhead) {
   use(0, HAND0, HAND0);
   EXPECT_EQ(pushBits, 0x2000800u);
   EXPECT_EQ(pushPower, 1);
-  EXPECT_EQ(W(p, PLY_LOCK), 15);
+  EXPECT_EQ(ACTwordRef(p, PLY_LOCK / 4), 15);
   EXPECT_EQ(step(), 4u);
   EXPECT_TRUE(played(0x41));
 
   equip(0, 0x805);
-  W(p, PLY_LOCK) = 0, W(p, PLY_STATE) = 0;
+  ACTwordRef(p, PLY_LOCK / 4) = 0, ACTwordRef(p, PLY_STATE / 4) = 0;
   block->size[2] = 16;
   use(0, HAND0, HAND0);
-  EXPECT_EQ(uint32_t(W(p, PLY_LIFTED)), ACTaddr(block));
-  EXPECT_EQ(uint32_t(W(p, PLY_STATE)), PLY_LIFTING);
-  EXPECT_EQ(W(p, PLY_LOCK), 24);
+  EXPECT_EQ(uint32_t(ACTwordRef(p, PLY_LIFTED / 4)), ACTaddr(block));
+  EXPECT_EQ(uint32_t(ACTwordRef(p, PLY_STATE / 4)), PLY_LIFTING);
+  EXPECT_EQ(ACTwordRef(p, PLY_LOCK / 4), 24);
   EXPECT_TRUE(played(0x4B));
 }
 

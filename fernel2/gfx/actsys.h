@@ -139,6 +139,10 @@ bool ACTisFrozen(const ActRecord* a, int shift = 16);
 
 // Word n (0-180) of a record, as the scripts address it; null past the record.
 uint32_t* ACTword(ActRecord* a, int n);
+// The same word n as a signed value, for the game's own code, which names its words
+// (a name given as a byte offset is divided by 4); not checked.
+inline int32_t& ACTwordRef(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
+inline const int32_t& ACTwordRef(const ActRecord* a, int n) { return reinterpret_cast<const int32_t*>(a)[n]; }
 
 void ACTexecLists(int first, int last);
 void ACTfreeLists(int first, int last);

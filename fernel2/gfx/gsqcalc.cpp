@@ -56,7 +56,7 @@ int32_t GSQcalc(uint32_t k, int32_t a, int32_t b) {
         plat::debugPrintf("GSQcalc : no table word at %08X\n", tableAddr(a, b));
         return 0;
       }
-      return int32_t(GSQu32(p));
+      return int32_t(LEget32(p));
     }
     case 31: {
       uint32_t l = GSQgetLabel(a, ub);
@@ -80,17 +80,17 @@ void GSQ_calc(ActRecord* a) {
     return;
   }
   uint32_t k = p[1];
-  uint16_t d = GSQu16(p + 2);
+  uint16_t d = LEget16(p + 2);
   // Register operands by layout: A at byte 4, B at byte 6 (groups 6 and 12) or 8.
   bool hasA = g == 2 || g == 3 || g == 6 || g == 8 || g == 9 || g == 12;
   int bAt = (g == 6 || g == 12) ? 6 : (g == 5 || g == 11) ? 8 : 0;
-  uint16_t ra = hasA ? GSQu16(p + 4) : 0, rb = bAt ? GSQu16(p + bAt) : 0;
+  uint16_t ra = hasA ? LEget16(p + 4) : 0, rb = bAt ? LEget16(p + bAt) : 0;
   if (d >= GSQ_REGS || ra >= GSQ_REGS || rb >= GSQ_REGS) {
     GSQexecFault(a, "register out of range", size);
     return;
   }
   int32_t* R = GsqRegs;
-  int32_t i4 = size >= 8 ? int32_t(GSQu32(p + 4)) : 0, i8 = size >= 12 ? int32_t(GSQu32(p + 8)) : 0;
+  int32_t i4 = size >= 8 ? int32_t(LEget32(p + 4)) : 0, i8 = size >= 12 ? int32_t(LEget32(p + 8)) : 0;
   switch (g) {
     case 0: R[d] = GSQgetInput(k); break;
     case 1: R[d] = GSQgetOperand(a, k, i4); break;

@@ -33,11 +33,11 @@ struct In {
   uint8_t sub() const { return p[1]; }
   uint8_t b2() const { return p[2]; }
   uint8_t b3() const { return p[3]; }
-  uint16_t u16() const { return GSQu16(p + 2); }
-  uint16_t u16at4() const { return GSQu16(p + 4); }
-  uint16_t u16at6() const { return GSQu16(p + 6); }
-  uint32_t w1() const { return GSQu32(p + 4); }
-  uint32_t w2() const { return GSQu32(p + 8); }
+  uint16_t u16() const { return LEget16(p + 2); }
+  uint16_t u16at4() const { return LEget16(p + 4); }
+  uint16_t u16at6() const { return LEget16(p + 6); }
+  uint32_t w1() const { return LEget32(p + 4); }
+  uint32_t w2() const { return LEget32(p + 8); }
 };
 
 const GsqSysBuild& sharedBuild() {

@@ -83,7 +83,7 @@ void GSQexecReset() {
 
 void GSQexecFault(ActRecord* a, const char* what, uint32_t size) {
   uint8_t* w = SPCpeek(a->pc, 4);
-  plat::debugPrintf("GSQexec : %s at %08X (%08X)\n", what, a->pc, w ? GSQu32(w) : 0);
+  plat::debugPrintf("GSQexec : %s at %08X (%08X)\n", what, a->pc, w ? LEget32(w) : 0);
   a->pc += size;
   gsq2dYield = 1;
 }

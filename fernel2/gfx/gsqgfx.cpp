@@ -41,8 +41,8 @@ struct Word {
   const uint8_t* p;
   uint8_t b2() const { return p[2]; }
   uint8_t b3() const { return p[3]; }
-  uint16_t u16(int at = 2) const { return GSQu16(p + at); }
-  uint32_t w1() const { return GSQu32(p + 4); }
+  uint16_t u16(int at = 2) const { return LEget16(p + at); }
+  uint32_t w1() const { return LEget32(p + 4); }
 };
 
 bool fetch(ActRecord* a, uint32_t size, Word* w) {

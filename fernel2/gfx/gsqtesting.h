@@ -35,7 +35,7 @@ inline void tYield(ActRecord* a) {
 }
 inline void tGoto(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 4);
-  a->pc = GSQlabel(a, a->slot, GSQu16(w + 2));
+  a->pc = GSQlabel(a, a->slot, LEget16(w + 2));
 }
 inline void tEnd(ActRecord* a) {
   ACTdelete(a);

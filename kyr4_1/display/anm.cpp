@@ -61,26 +61,26 @@ bool ANMparse(const uint8_t* f, uint32_t size, AnimSlot* out, std::string* why) 
   AnimSlot s{};
   std::memcpy(&s.version, f, 2);
   std::unordered_set<uint32_t> seen;
-  for (uint32_t at = 40; at; at = GSQu32(f + at)) {
+  for (uint32_t at = 40; at; at = LEget32(f + at)) {
     if (!mdl::MDLinFile(size, at, 1, 32)) return fail("a track lies outside the file");
     if (!seen.insert(at).second) return fail("the next-track chain repeats a track");
     const uint8_t* p = f + at;
     AnimTrack t{};
-    if (!keys(f, size, GSQu32(p + 4), GSQu32(p + 16), t.rotation) || !keys(f, size, GSQu32(p + 8), GSQu32(p + 20), t.scale) ||
-        !keys(f, size, GSQu32(p + 12), GSQu32(p + 24), t.position))
+    if (!keys(f, size, LEget32(p + 4), LEget32(p + 16), t.rotation) || !keys(f, size, LEget32(p + 8), LEget32(p + 20), t.scale) ||
+        !keys(f, size, LEget32(p + 12), LEget32(p + 24), t.position))
       return fail("a track's keys lie outside the file");
-    t.length = GSQu32(p + 28);
+    t.length = LEget32(p + 28);
     s.tracks.push_back(std::move(t));
   }
   if (s.version == 200) {
     // Nothing reads the tables; ones that leave the file are dropped, not refused.
-    uint32_t countA = GSQu32(f + 8), atA = GSQu32(f + 12), countB = GSQu32(f + 16), atB = GSQu32(f + 20);
+    uint32_t countA = LEget32(f + 8), atA = LEget32(f + 12), countB = LEget32(f + 16), atB = LEget32(f + 20);
     s.countA = countA;
     if (atA && mdl::MDLinFile(size, atA, countA, 4))
-      for (uint32_t i = 0; i < countA; i++) s.tableA.push_back(GSQu32(f + atA + 4 * i));
+      for (uint32_t i = 0; i < countA; i++) s.tableA.push_back(LEget32(f + atA + 4 * i));
     if (atB && mdl::MDLinFile(size, atB, countB, 32))
       for (uint32_t i = 0; i < countB; i++)
-        for (uint32_t w = 0; w < 3; w++) s.tableB.push_back(GSQu32(f + atB + 32 * i + 4 * w));
+        for (uint32_t w = 0; w < 3; w++) s.tableB.push_back(LEget32(f + atB + 32 * i + 4 * w));
   }
   s.loaded = true;
   *out = std::move(s);

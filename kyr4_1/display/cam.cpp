@@ -1,13 +1,13 @@
 #include "kyr4_1/display/cam.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "engine/gsq.h"
 #include "kyr4_1/display/lgt.h"
 #include "kyr4_1/display/rdr.h"
 #include "kyr4_1/display/rdrpass.h"
 #include "platform/debug.h"
+#include "platform/lebytes.h"
 
 namespace kyr::cam {
 
@@ -47,12 +47,6 @@ void apply(const CameraPose& p) { CAMsetLookAt(p.lookAt, p.angles, p.distance); 
 
 float lerp(float a, float b, float t) { return a * (1 - t) + b * t; }
 
-float floatAt(const uint8_t* p) {
-  float f;
-  std::memcpy(&f, p, 4);
-  return f;
-}
-
 // Immediates of one component group for each source (0 copy, 1 immediate, 2 the
 // script task, 3 added to the current pose).
 int immediates(int source, int count) { return source == 1 || source == 3 ? count : 0; }
@@ -65,9 +59,9 @@ void component(int source, float* out, const float* current, const float* fromTa
   for (int i = 0; i < count; i++) {
     switch (source) {
       case 0: out[i] = current[i]; break;
-      case 1: out[i] = floatAt(p), p += 4; break;
+      case 1: out[i] = LEgetF32(p), p += 4; break;
       case 2: out[i] = fromTask[i]; break;
-      default: out[i] = current[i] + floatAt(p), p += 4; break;
+      default: out[i] = current[i] + LEgetF32(p), p += 4; break;
     }
   }
 }
@@ -218,14 +212,14 @@ void CAMscript(ActTask* task) {
   }
   switch (sub) {
     case 0: resetAll(); break;
-    case 1: rdr::RDRsetFov(floatAt(w + 4)); break;
+    case 1: rdr::RDRsetFov(LEgetF32(w + 4)); break;
     case 2: rdr::RDRsetBackColor(w[4], w[5], w[6]); break;
     case 3: case 4: case 5: setPose(task, sub - 3, w); break;
-    case 6: case 7: case 8: case 9: startMove(n, sub == 6 || sub == 8, sub >= 8, GSQu16(w + 4)); break;
+    case 6: case 7: case 8: case 9: startMove(n, sub == 6 || sub == 8, sub >= 8, LEget16(w + 4)); break;
     case 10: camSlots[n].hold = w[3]; break;
     case 11:
       if (camSlots[n].hold == w[3]) {
-        task->ip = GSQu32(w + 4);
+        task->ip = LEget32(w + 4);
         return;
       }
       break;

@@ -7,6 +7,7 @@
 #include "engine/fld.h"
 #include "kyr4_1/display/dgl.h"
 #include "platform/files.h"
+#include "platform/lebytes.h"
 
 namespace kyr::dgl {
 
@@ -98,7 +99,7 @@ int DGLbltTint(int dest, const int32_t* dstRect, int srcSlot, const int32_t* src
     const uint8_t* in = l.srcAt(sp.sx, sp.sy + y);
     uint16_t* out = l.dstAt(sp.dx, sp.dy + y);
     for (int x = 0; x < sp.w; x++) {
-      uint32_t s = uint32_t(in[x * 2] | in[x * 2 + 1] << 8);
+      uint32_t s = LEget16(in + x * 2);
       if (s) out[x] = uint16_t(tint(s, l.d, r, g, b));
     }
   }
@@ -117,7 +118,7 @@ int DGLbltTintConvert(int dest, const int32_t* dstRect, int srcSlot, const int32
     const uint8_t* in = l.srcAt(sp.sx, sp.sy + y);
     uint16_t* out = l.dstAt(sp.dx, sp.dy + y);
     for (int x = 0; x < sp.w; x++) {
-      uint32_t s = uint32_t(in[x * 2] | in[x * 2 + 1] << 8);
+      uint32_t s = LEget16(in + x * 2);
       if (!s) continue;
       uint32_t v = moveChannel(s, S.alpha, D.alpha) & D.alpha;
       for (int c = 0; c < 3; c++) v |= uint32_t((uint64_t(moveChannel(s, sm[c], dm[c])) * f[c]) >> 8) & dm[c];

@@ -43,8 +43,8 @@ struct Parser {
     CxfNode n{};
     std::memcpy(n.words, p + 4, 12);
     std::memcpy(n.local.m, p + 16, 64);
-    int32_t counts[3] = {int32_t(GSQu32(p + 80)), int32_t(GSQu32(p + 88)), int32_t(GSQu32(p + 112))};
-    uint32_t arrays[3] = {GSQu32(p + 84), GSQu32(p + 92), GSQu32(p + 116)};
+    int32_t counts[3] = {int32_t(LEget32(p + 80)), int32_t(LEget32(p + 88)), int32_t(LEget32(p + 112))};
+    uint32_t arrays[3] = {LEget32(p + 84), LEget32(p + 92), LEget32(p + 116)};
     const uint32_t each[3] = {12, 12, 60};
     const char* what[3] = {"vertex", "normal", "face"};
     for (int i = 0; i < 3; i++) {
@@ -74,9 +74,9 @@ struct Parser {
     }
     // Coordinates and materials are bounded by the file alone: their counts are not
     // what every writer put there.
-    n.coordCount = int32_t(GSQu32(p + 96));
-    n.word104 = int32_t(GSQu32(p + 104));
-    uint32_t coords = GSQu32(p + 100), materials = GSQu32(p + 108);
+    n.coordCount = int32_t(LEget32(p + 96));
+    n.word104 = int32_t(LEget32(p + 104));
+    uint32_t coords = LEget32(p + 100), materials = LEget32(p + 108);
     if (coords) n.coordLimit = coords < size ? int32_t((size - coords) / 8) : 0;
     if (materials) n.materialLimit = materials < size ? int32_t((size - materials) / 8) : 0;
     m->nodes.push_back(n);
@@ -88,10 +88,10 @@ struct Parser {
 
   // A node, its children, then its next siblings; a sibling chain is a loop.
   bool walk(uint32_t at, int depth) {
-    for (; at; at = GSQu32(f + at + 120)) {
+    for (; at; at = LEget32(f + at + 120)) {
       if (depth > kMaxDepth) return fail("children nested deeper than 64");
       if (!node(at)) return false;
-      uint32_t child = GSQu32(f + at + 124);
+      uint32_t child = LEget32(f + at + 124);
       if (child && !walk(child, depth + 1)) return false;
     }
     return true;
@@ -107,7 +107,7 @@ struct Parser {
       n.faces = n.faceCount ? &m->faces[faceAt[i]] : nullptr;
       n.coords = coordAt[i] ? m->file.data() + coordAt[i] : nullptr;
       n.materials = materialAt[i] ? reinterpret_cast<const CxfMaterial*>(m->file.data() + materialAt[i]) : nullptr;
-      uint32_t next = GSQu32(p + 120), child = GSQu32(p + 124);
+      uint32_t next = LEget32(p + 120), child = LEget32(p + 124);
       n.next = next ? &m->nodes[size_t(seen[next])] : nullptr;
       n.child = child ? &m->nodes[size_t(seen[child])] : nullptr;
     }
@@ -204,7 +204,7 @@ std::unique_ptr<CxfModel> MDLparse(const uint8_t* f, uint32_t size, std::string*
     return nullptr;
   }
   std::memcpy(m->magic, f, 8);
-  uint32_t root = GSQu32(f + 8), count = GSQu32(f + 12);
+  uint32_t root = LEget32(f + 8), count = LEget32(f + 12);
   uint32_t at = 16;
   for (uint32_t i = 0; i < count; i++) {
     const void* end = at < size ? std::memchr(f + at, 0, size - at) : nullptr;
@@ -225,13 +225,13 @@ std::unique_ptr<CxfModel> MDLparse(const uint8_t* f, uint32_t size, std::string*
       p.fail("the root node lies outside the file");
       return nullptr;
     }
-    uint32_t n = GSQu32(f + root - 8), table = GSQu32(f + root - 4);
+    uint32_t n = LEget32(f + root - 8), table = LEget32(f + root - 4);
     if (n && table && !MDLinFile(size, table, n, 4)) {
       p.fail("the pointer table lies outside the file");
       return nullptr;
     }
     if (table)
-      for (uint32_t i = 0; i < n; i++) m->pointers.push_back(GSQu32(f + table + 4 * i));
+      for (uint32_t i = 0; i < n; i++) m->pointers.push_back(LEget32(f + table + 4 * i));
   }
   m->file.assign(f, f + size);
   if (!p.walk(root, 0)) return nullptr;

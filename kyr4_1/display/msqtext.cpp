@@ -10,6 +10,7 @@
 #include "kyr4_1/display/dglblt.h"
 #include "kyr4_1/display/dglload.h"
 #include "platform/debug.h"
+#include "platform/lebytes.h"
 
 namespace kyr {
 
@@ -73,7 +74,7 @@ bool cellRect(int cell, int32_t* r) {
   if (cell < 0 || cell >= kTextCells) return false;
   const uint8_t* e = SPCptr(msqText.cellTable + uint32_t(cell) * 8, 8);
   if (!e) return false;
-  for (int i = 0; i < 4; i++) r[i] = int16_t(e[2 * i] | e[2 * i + 1] << 8);
+  for (int i = 0; i < 4; i++) r[i] = LEgetI16(e + 2 * i);
   return true;
 }
 

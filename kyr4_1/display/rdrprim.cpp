@@ -36,11 +36,6 @@ struct Cel {
   float u0, v0, u1, v1;
   float w, h, hx, hy;  // texels (Rect and Hotspot); du, dv in w, h for Coords
 };
-float f32(const uint8_t* p) {
-  float f;
-  std::memcpy(&f, p, 4);
-  return f;
-}
 bool readCel(int slot, int cel, CelFormat f, Cel* out) {
   if (slot < 0 || slot >= tex::kSlots) return false;
   const tex::TextureSlot& s = tex::texSlots[slot];
@@ -49,7 +44,7 @@ bool readCel(int slot, int cel, CelFormat f, Cel* out) {
   const uint8_t* p = SPCpeek(s.view.celTable + uint32_t(cel) * size, size);
   if (!p) return false;
   if (f == CelFormat::Coords) {
-    float u = f32(p), v = f32(p + 4), du = f32(p + 8), dv = f32(p + 12);
+    float u = LEgetF32(p), v = LEgetF32(p + 4), du = LEgetF32(p + 8), dv = LEgetF32(p + 12);
     *out = {u, v, u + du, v + dv, du, dv, 0, 0};
     return true;
   }
@@ -78,7 +73,7 @@ bool cornerCoords(uint32_t flags, int kind, int slot, int cel, float uv[4][2], C
   if (!table) return true;
   const uint8_t* p = SPCpeek(table + uint32_t(cel) * 32, 32);
   if (!p) return false;
-  for (int i = 0; i < 4; i++) uv[i][0] = f32(p + 8 * i), uv[i][1] = f32(p + 8 * i + 4);
+  for (int i = 0; i < 4; i++) uv[i][0] = LEgetF32(p + 8 * i), uv[i][1] = LEgetF32(p + 8 * i + 4);
   return true;
 }
 

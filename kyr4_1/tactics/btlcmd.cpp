@@ -68,7 +68,7 @@ int CRPweightedPick(uint32_t table, int first, int limit, int none) {
     if (!r || !r[3]) break;
     d -= r[3];
     if (d < 0) {
-      value = GSQu16(r);
+      value = LEget16(r);
       extra = r[2];
     }
   }
@@ -108,7 +108,7 @@ struct Op {
   uint32_t ip;
   const uint8_t* p;
   uint8_t b(int k) const { return p[k]; }
-  uint32_t w(int k) const { return GSQu32(p + 4 * k); }
+  uint32_t w(int k) const { return LEget32(p + 4 * k); }
   void step(uint32_t n) const { t->ip = ip + n; }
   void jump(int k = 1) const { t->ip = w(k); }
 };
@@ -697,7 +697,7 @@ void hEnemies(ActTask* t) {
     BTLloadRecord(c, m, 90);
     ActTask* d = enlist(t, c, slot, 33 + n, id, 0);
     if (!d) continue;
-    place(c, d, slot, int16_t(GSQu16(row + 2)), int16_t(GSQu16(row + 4)), int16_t(GSQu16(row + 6)));
+    place(c, d, slot, int16_t(LEget16(row + 2)), int16_t(LEget16(row + 4)), int16_t(LEget16(row + 6)));
     tacSides[1] = btlWork = uint16_t(BTL_DISPLAY_SLOT + slot);
     setCaller(t, slot);
     finish(t, c, d, slot, 67);

@@ -9,7 +9,7 @@ namespace kyr::tac {
 namespace {
 
 // Jumps to the first operand word when taken, else steps over the 8-byte instruction.
-void branch(ActTask* t, const uint8_t* in, bool taken) { t->ip = taken ? GSQu32(in + 4) : t->ip + 8; }
+void branch(ActTask* t, const uint8_t* in, bool taken) { t->ip = taken ? LEget32(in + 4) : t->ip + 8; }
 
 }  // namespace
 
@@ -45,11 +45,11 @@ void GSQ_BTLCTRL(ActTask* t) {
     case 39: BTLdropShown(); t->ip += 4; break;
     case 48: BTLclearEvents(); t->ip += 4; break;
     case 49: BTLdeleteEvents(); t->ip += 4; break;
-    case 50: BTLaddEvent(GSQu32(in + 4)); t->ip += 8; break;
-    case 51: BTLremoveEvent(GSQu32(in + 4), flag); t->ip += 8; break;
+    case 50: BTLaddEvent(LEget32(in + 4)); t->ip += 8; break;
+    case 51: BTLremoveEvent(LEget32(in + 4), flag); t->ip += 8; break;
     case 52: t->ip += 4; BTLcheckEvents(); break;
     case 53: {
-      uint32_t event = GSQu32(in + 4), script = GSQu32(in + 8);
+      uint32_t event = LEget32(in + 4), script = LEget32(in + 8);
       t->ip += 12;
       BTLlaunchEvent(event, script, flag);
       break;

@@ -173,8 +173,8 @@ void hPose(ActTask* t) {
   if (const uint8_t* o = SPCpeek(obj, 168)) {
     int16_t anim;
     std::memcpy(&anim, o + 164, 2);
-    int model = GSQu16(o + 160);
-    if (model < mdl::kSlots) anm::ANMapply(mdl::mdlSlots[model].root, anim, GSQu16(o + 166));
+    int model = LEget16(o + 160);
+    if (model < mdl::kSlots) anm::ANMapply(mdl::mdlSlots[model].root, anim, LEget16(o + 166));
   }
   step(t, in, 4);
 }

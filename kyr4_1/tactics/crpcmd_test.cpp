@@ -174,7 +174,7 @@ TEST_F(CorpsCommandTest, OptionsArithmeticReadsTheValueWord) {
   o[20] = 5;
   ActTask* t = script(one(34, 0x21, 20, ".w32 0x00010203\n"));
   GSQrun(t);
-  EXPECT_EQ(GSQu16(o + 20), 0x0208);  // the u16 at +4 only
+  EXPECT_EQ(LEget16(o + 20), 0x0208);  // the u16 at +4 only
   EXPECT_EQ(t->ip, at("after") + 4);
   t = script(one(34, 0x40, 78, ".w32 7\n"));
   GSQrun(t);

@@ -356,7 +356,7 @@ ActTask* CRPcreateSprite(ActExec exec, ActTask* root, int cel, int32_t x, int32_
 void CRP_areaGrid(ActTask* t) {
   CrpInstr in;
   if (!CRPinstr(t, 8, &in)) return;
-  int dest = GSQu16(in.p + 2), slot = GSQu16(in.p + 4);
+  int dest = LEget16(in.p + 2), slot = LEget16(in.p + 4);
   dgl::SurfaceSlot* s = slot < dgl::kSlots ? &dgl::dglSlots[slot] : nullptr;
   uint32_t bits = uint32_t(t->result);
   for (int k = 0; s && s->surface && s->draw && k < 25; k++) {
@@ -390,14 +390,14 @@ void CRP_mapFrame(ActTask* t) {
     }
   } else if (kind == 32) {
     if (!CRPinstr(t, 8, &in)) return;
-    int16_t x = int16_t(GSQu16(in.p + 4)), y = int16_t(GSQu16(in.p + 6));
+    int16_t x = int16_t(LEget16(in.p + 4)), y = int16_t(LEget16(in.p + 6));
     startScroll(int32_t(uint32_t(int32_t(x)) << 16), int32_t(uint32_t(int32_t(y)) << 16), time);
     return step(t, in, 8);
   } else if ((kind >= 48 && kind <= 52) || (kind >= 64 && kind <= 68)) {
     if (CRParea(kind < 64 ? missionArea : t->result, rect)) frame(rect, time, kind & 0x0F);
   } else if (kind >= 80 && kind <= 84) {
     if (!CRPinstr(t, 12, &in)) return;
-    for (int i = 0; i < 4; i++) rect[i] = int16_t(GSQu16(in.p + 4 + 2 * i));
+    for (int i = 0; i < 4; i++) rect[i] = int16_t(LEget16(in.p + 4 + 2 * i));
     frame(rect, time, kind & 0x0F);
     return step(t, in, 12);
   }
@@ -420,7 +420,7 @@ void CRP_colours(ActTask* t) {
   } else {
     const uint8_t* d = mdl::mdlGlowPalette[in.b(4)];
     const uint8_t* e = mdl::mdlGlowPalette[in.b(5)];
-    int32_t f = GSQu16(in.p + 6);
+    int32_t f = LEget16(in.p + 6);
     // The weight stays within 0..f, so each byte stays a blend of the two.
     int32_t g = sat(t->result, 0, f);
     if (f)
@@ -432,7 +432,7 @@ void CRP_colours(ActTask* t) {
 void CRP_weightedPick(ActTask* t) {
   CrpInstr in;
   if (!CRPinstr(t, 12, &in)) return;
-  CRPweightedPick(in.w(2), int16_t(GSQu16(in.p + 2)), int16_t(GSQu16(in.p + 4)), int16_t(GSQu16(in.p + 6)));
+  CRPweightedPick(in.w(2), int16_t(LEget16(in.p + 2)), int16_t(LEget16(in.p + 4)), int16_t(LEget16(in.p + 6)));
   step(t, in, 12);
 }
 
@@ -445,7 +445,7 @@ void CRP_lineWave(ActTask* t) {
   } else if (kind == 16 || kind == 17) {
     if (!CRPinstr(t, 8, &in)) return;
     if (kind == 16)
-      dgl::DGLlineWave(16, GSQu16(in.p + 4), int16_t(GSQu16(in.p + 6)));
+      dgl::DGLlineWave(16, LEget16(in.p + 4), int16_t(LEget16(in.p + 6)));
     else
       dgl::DGLlineWave(17, int32_t(in.w(1)), 0);
     return step(t, in, 8);

@@ -127,8 +127,8 @@ TEST_F(CorpsDisplayTest, AreaGridDrawsTheCellsOfItsBits) {
   kyr::dgl::SurfaceSlot& s = kyr::dgl::dglSlots[50];
   s.surface = std::make_shared<plat::DDSurface>();
   s.draw = [](const uint8_t* part, int dest, int32_t*) {
-    drawn.push_back({GSQu16(part + 8) | GSQu16(part + 10) << 8, int(GSQu32(part + 16)) / 65536,
-                     int(GSQu32(part + 20)) / 65536, dest});
+    drawn.push_back({LEget16(part + 8) | LEget16(part + 10) << 8, int(LEget32(part + 16)) / 65536,
+                     int(LEget32(part + 20)) / 65536, dest});
     return 1;
   };
   EXPECT_EQ(run("op16 0x1F 22 0x8003\n.w16 50 0", int32_t(0xC1000080u)), 8);

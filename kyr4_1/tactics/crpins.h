@@ -18,7 +18,7 @@ struct CrpInstr {
   const uint8_t* p;
   uint32_t ip;
   uint8_t b(int k) const { return p[k]; }
-  uint32_t w(int k) const { return GSQu32(p + 4 * k); }
+  uint32_t w(int k) const { return LEget32(p + 4 * k); }
 };
 bool CRPinstr(ActTask* task, uint32_t size, CrpInstr* out);
 // Runs entry k of an entry table synchronously on the task; false when the task

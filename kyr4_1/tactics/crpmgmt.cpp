@@ -39,7 +39,7 @@ int source(const ActTask* t, int kind, uint16_t operand) {
     case 2: return taskWord(t, operand & 0xFF);
     case 3: {
       const uint8_t* p = t->ext ? SPCpeek(t->ext + (operand & 0xFF), 2) : nullptr;
-      return p ? int16_t(GSQu16(p)) : 0;
+      return p ? int16_t(LEget16(p)) : 0;
     }
     default: return operand;
   }
@@ -516,7 +516,7 @@ void CRP_memberEdit(ActTask* t) {
       case 0: setSkills(m, 0, 2, word(4), in.b(5) ? word(5) & 0xFFFF : -1); break;
       case 1: setSkills(m, 2, 4, word(4), in.b(5) ? word(5) & 0xFFFF : -1); break;
       case 3: setEquipment(m, word(4), in.b(5) ? word(5) & 0xFFFF : -1); break;
-      case 4: recover(m, GSQu16(in.p + 4)); break;
+      case 4: recover(m, LEget16(in.p + 4)); break;
       default: break;
     }
   }
@@ -577,7 +577,7 @@ void CRP_missions(ActTask* t) {
   if (kind == 6 || kind == 16 || kind == 17) {
     if (!CRPinstr(t, 8, &in)) return;
     t->ip = in.ip + 8;
-    int a = source(t, arg & 0x0F, GSQu16(in.p + 4)), b = source(t, arg >> 4, GSQu16(in.p + 6));
+    int a = source(t, arg & 0x0F, LEget16(in.p + 4)), b = source(t, arg >> 4, LEget16(in.p + 6));
     if (kind == 6)
       CRPsetLearnedBit(b, a, 1);
     else

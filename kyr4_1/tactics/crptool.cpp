@@ -236,7 +236,7 @@ void CRP_store(ActTask* t) {
   if ((kind >= 1 && kind <= 3) || (kind >= 16 && kind <= 18)) size = 8;
   if (kind == 19 || kind == 32) size = 12;
   if (!CRPinstr(t, size, &in)) return;
-  int a = size >= 8 ? GSQu16(in.p + 4) : 0, b = size >= 8 ? GSQu16(in.p + 6) : 0;
+  int a = size >= 8 ? LEget16(in.p + 4) : 0, b = size >= 8 ? LEget16(in.p + 6) : 0;
   switch (kind) {
     case 0: CRPclearStore(); break;
     case 1: CRPstoreAlloc(key, a); break;
@@ -274,7 +274,7 @@ void CRP_store(ActTask* t) {
         if (--t->wait != 0) return stay(t, in);
         break;
       }
-      t->wait = GSQu16(in.p + 8);
+      t->wait = LEget16(in.p + 8);
       if (a < r->length) setTaskDword(t, 164, uint32_t(crpStore.pool[r->start + a]) << 16 | uint32_t(b));
       if (t->wait != 0) return stay(t, in);
       break;
@@ -291,9 +291,9 @@ void CRP_shop(ActTask* t) {
   if (!CRPinstr(t, 8, &in)) return;
   int op = in.b(2), item = -1;
   switch (in.b(3)) {
-    case 0: item = GSQu16(in.p + 4); break;
+    case 0: item = LEget16(in.p + 4); break;
     case 1: item = taskWord(t, in.b(4)); break;
-    case 2: item = GSQgetVar(GSQu16(in.p + 4)); break;
+    case 2: item = GSQgetVar(LEget16(in.p + 4)); break;
     case 3:
       if (const uint8_t* o = SPCpeek(t->ext + in.b(4), 2)) item = LEgetI16(o);
       break;
@@ -432,7 +432,7 @@ void CRP_fade(ActTask* t) {
         std::memcpy(f->target, r->color, sizeof f->target);
       }
       f->kind = kind;
-      f->duration = GSQu16(in.p + 4);
+      f->duration = LEget16(in.p + 4);
       f->counter = 0;
       if (f->duration == 0) {
         fadeColours(task, f->target);
@@ -472,7 +472,7 @@ void CRP_tickWait(ActTask* t) {
 void CRP_cone(ActTask* t) {
   CrpInstr in;
   if (!CRPinstr(t, 12, &in)) return;
-  int mode = GSQu16(in.p + 2);
+  int mode = LEget16(in.p + 2);
   const int o[3] = {in.b(4), in.b(5), in.b(6)};
   mtx::Vec3 v{};
   if ((mode & 0xF) == 0) {

@@ -136,11 +136,11 @@ void removeMarker(const int32_t a[3], const int32_t b[3]) {
 }
 
 void cellAt(const uint8_t* p, int32_t c[3]) {
-  for (int k = 0; k < 3; k++) c[k] = int16_t(GSQu16(p + 2 * k));
+  for (int k = 0; k < 3; k++) c[k] = int16_t(LEget16(p + 2 * k));
 }
 
 void words6(const uint8_t* p, int16_t out[6]) {
-  for (int k = 0; k < 6; k++) out[k] = int16_t(GSQu16(p + 2 * k));
+  for (int k = 0; k < 6; k++) out[k] = int16_t(LEget16(p + 2 * k));
 }
 
 // Smallest and largest cell over all blocks.
@@ -360,18 +360,18 @@ void DUNcmdAutomap(ActTask* task) {
   bool trig = dunCurrentTrigger && dunCurrentTrigger(a, b, &index);
   switch (op) {
     case 0:
-      if (GSQu16(p + 4) < kMaps) dunCurrentMap = GSQu16(p + 4);
+      if (LEget16(p + 4) < kMaps) dunCurrentMap = LEget16(p + 4);
       break;
     case 1:
       std::memset(s.markers, 0, sizeof s.markers);
       break;
     case 2:
-      if (trig) DUNsetAutomapMarker(a, b, p[3], p[4], GSQu16(p + 6));
+      if (trig) DUNsetAutomapMarker(a, b, p[3], p[4], LEget16(p + 6));
       break;
     case 3: {
       int32_t c[3];
       cellAt(p + 8, c);
-      DUNsetAutomapMarker(c, c, p[3], p[4], GSQu16(p + 6));
+      DUNsetAutomapMarker(c, c, p[3], p[4], LEget16(p + 6));
       break;
     }
     case 4:
@@ -384,13 +384,13 @@ void DUNcmdAutomap(ActTask* task) {
       break;
     }
     case 6:
-      s.slot = GSQu16(p + 4);
+      s.slot = LEget16(p + 4);
       DUNbuildAutomap(s.slot);
       s.centreTask = s.centreSerial = 0;
       s.update = -1;
       break;
     case 7: {
-      uint32_t pieces = GSQu32(p + 4), markers = GSQu32(p + 8);
+      uint32_t pieces = LEget32(p + 4), markers = LEget32(p + 8);
       if (const uint8_t* src = SPCpeek(pieces, sizeof s.pieceIcons)) std::memcpy(s.pieceIcons, src, sizeof s.pieceIcons);
       if (const uint8_t* src = SPCpeek(markers, sizeof s.markerIcons))
         std::memcpy(s.markerIcons, src, sizeof s.markerIcons);
@@ -405,7 +405,7 @@ void DUNcmdAutomap(ActTask* task) {
       DUNfadeAutomap(s.slot);
       break;
     case 10:
-      s.display = GSQu16(p + 4);
+      s.display = LEget16(p + 4);
       break;
     case 11: {
       int32_t w[3], lo[3], hi[3];
@@ -430,8 +430,8 @@ void DUNcmdAutomap(ActTask* task) {
       mtx::MTXrotateXYZ(&m, mtx::Vec3{r.rot[0], r.rot[1], r.rot[2]});
       mtx::Vec3 v{-(float(c[0]) * kSquare + 8) * r.size[0], (float(c[1]) * kSquare + 8) * r.size[1], 0};
       mtx::MTXtransformPoint(&v, v, m);
-      r.pos[0] = v.x + floatOf(GSQu32(p + 4));
-      r.pos[1] = v.y + floatOf(GSQu32(p + 8));
+      r.pos[0] = v.x + floatOf(LEget32(p + 4));
+      r.pos[1] = v.y + floatOf(LEget32(p + 8));
       r.pos[2] = v.z;
       break;
     }
@@ -440,8 +440,8 @@ void DUNcmdAutomap(ActTask* task) {
       walkerCell(w);
       DUNautomapCentre(c);
       rdr::RenderRecord& r = *rdr::RDRtaskRecord(task);
-      r.pos[0] = (float(w[0] - c[0]) * kSquare - 8) * r.size[0] + floatOf(GSQu32(p + 4));
-      r.pos[1] = (float(w[1] - c[1]) * kSquare - 8) * r.size[1] + floatOf(GSQu32(p + 8));
+      r.pos[0] = (float(w[0] - c[0]) * kSquare - 8) * r.size[0] + floatOf(LEget32(p + 4));
+      r.pos[1] = (float(w[1] - c[1]) * kSquare - 8) * r.size[1] + floatOf(LEget32(p + 8));
       if (DUNcurrentWalker() && inWindow(w[0], w[1], w[2])) task->flags &= ~dgl::DGL_HIDDEN;
       else task->flags |= dgl::DGL_HIDDEN;
       break;

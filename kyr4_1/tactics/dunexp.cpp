@@ -146,7 +146,7 @@ void DUNcmdAtPosition(ActTask* t) {
   if (!CRPinstr(t, 12, &in)) return;
   const Squad* q = CRPcurrentSquad();
   bool there = q;
-  for (int k = 0; there && k < 3; k++) there = q->position[k] == GSQu16(in.p + 2 + 2 * k);
+  for (int k = 0; there && k < 3; k++) there = q->position[k] == LEget16(in.p + 2 + 2 * k);
   if (there) t->ip = in.w(2);
   else step(t, in, 12);
 }
@@ -203,14 +203,14 @@ void DUNcmdSquad(ActTask* t) {
   switch (sub) {
     case 48: haul(); break;
     case 50: {
-      int mask = GSQu16(in.p + 2), n = squadMembers(ids, ms);
+      int mask = LEget16(in.p + 2), n = squadMembers(ids, ms);
       for (int k = 0; k < n; k++)
         if ((attribute(ms[k], 0) & mask) && !(ms[k]->abilityBits & 0x80))
           ms[k]->states = uint16_t(ms[k]->states | 0x10);
       break;
     }
     case 51: {
-      int id = t->result, skill = GSQu16(in.p + 2);
+      int id = t->result, skill = LEget16(in.p + 2);
       if (!validId(id)) break;
       Member* m = CRPmember(id);
       int k = m ? skillSlot(m, skill) : -1;
@@ -220,7 +220,7 @@ void DUNcmdSquad(ActTask* t) {
     }
     case 52: {
       if (!CRPinstr(t, 8, &in)) return;
-      int item = GSQu16(in.p + 2), amount = GSQu16(in.p + 4);
+      int item = LEget16(in.p + 2), amount = LEget16(in.p + 4);
       Squad* q = CRPcurrentSquad();
       if (q && item >= 1 && item <= 32) q->stock[item - 1] = uint16_t(std::max(0, q->stock[item - 1] - amount));
       return step(t, in, 8);
@@ -274,7 +274,7 @@ void DUNcmdBranch(ActTask* t) {
     }
     case 69: case 70: case 71: {
       if (!CRPinstr(t, 12, &in)) return;
-      int mask = GSQu16(in.p + 4), n = squadMembers(ids, ms), hits[4], h = 0;
+      int mask = LEget16(in.p + 4), n = squadMembers(ids, ms), hits[4], h = 0;
       for (int k = 0; k < n; k++)
         if (attribute(ms[k], b2) & mask) hits[h++] = ids[k];
       bool taken = sub == 70 ? h == n : h > 0;
@@ -285,7 +285,7 @@ void DUNcmdBranch(ActTask* t) {
     }
     case 72: {
       if (!CRPinstr(t, 8, &in)) return;
-      int skill = GSQu16(in.p + 2), n = squadMembers(ids, ms), hits[4], h = 0;
+      int skill = LEget16(in.p + 2), n = squadMembers(ids, ms), hits[4], h = 0;
       for (int k = 0; k < n; k++)
         if (skillSlot(ms[k], skill) >= 0) hits[h++] = ids[k];
       if (h) {
@@ -298,7 +298,7 @@ void DUNcmdBranch(ActTask* t) {
     }
     case 73: {
       if (!CRPinstr(t, 12, &in)) return;
-      int item = GSQu16(in.p + 2), n = GSQu16(in.p + 4);
+      int item = LEget16(in.p + 2), n = LEget16(in.p + 4);
       if (q && item >= 1 && item <= 32 && q->stock[item - 1] >= n) t->ip = in.w(2);
       else step(t, in, 12);
       return;
@@ -308,7 +308,7 @@ void DUNcmdBranch(ActTask* t) {
       for (;; count++) {
         const uint8_t* w = SPCpeek(in.ip + 4 + 4 * uint32_t(count), 4);
         if (!w) return GSQfault(t, "address list runs off the script space");
-        if (!GSQu32(w)) break;
+        if (!LEget32(w)) break;
       }
       if (!count) t->ip = in.ip + 8;
       else t->ip = SPCread32(in.ip + 4 + 4 * MTHrand(uint32_t(count)));

@@ -158,7 +158,7 @@ int DUNharm(Squad& q, int effect, int a, int listed[4]) {
     case 7:
       for (int k = 0; k < n; k++) {
         uint8_t* p = reinterpret_cast<uint8_t*>(ms[k]) + 76;
-        uint32_t v = GSQu32(p) + uint32_t(a);
+        uint32_t v = LEget32(p) + uint32_t(a);
         for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
       }
       all();
@@ -187,7 +187,7 @@ void DUNcmdPartyCheck(ActTask* t) {
   Squad* q = CRPcurrentSquad();
   if (kind == 3) {
     if (!CRPinstr(t, 8, &in)) return;
-    int listed[4], n = q ? DUNharm(*q, in.b(3), GSQu16(in.p + 4), listed) : 0;
+    int listed[4], n = q ? DUNharm(*q, in.b(3), LEget16(in.p + 4), listed) : 0;
     if (n) t->result = listed[MTHrand(uint32_t(n))];
     t->ip = in.ip + 8;
     return;

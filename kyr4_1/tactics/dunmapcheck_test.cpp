@@ -153,7 +153,7 @@ TEST_F(PartyCheckTest, PoisonStatisticsAndTheCounter) {
   uint8_t* w = reinterpret_cast<uint8_t*>(m) + 76;
   w[0] = 0xFF, w[1] = 0xFF, w[2] = 0, w[3] = 0;
   EXPECT_EQ(DUNharm(*q, 7, 3, listed), 2);
-  EXPECT_EQ(GSQu32(w), 0x10002u);
+  EXPECT_EQ(LEget32(w), 0x10002u);
 }
 
 TEST_F(PartyCheckTest, RobberyTakesPricedUnitsAndMoney) {

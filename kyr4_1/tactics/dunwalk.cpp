@@ -333,7 +333,7 @@ int readExits(const int32_t a[3]) {
 int roomOf(const int32_t c[3]) { return DUNfindCell(nullptr, nullptr, nullptr, c[0], c[1], c[2]) & 0xFF; }
 
 void cellAt(const uint8_t* p, int32_t c[3]) {
-  for (int k = 0; k < 3; k++) c[k] = int16_t(GSQu16(p + 2 * k));
+  for (int k = 0; k < 3; k++) c[k] = int16_t(LEget16(p + 2 * k));
 }
 
 // Flags with the default direction when they have none.
@@ -568,7 +568,7 @@ void DUNcmdWalk(ActTask* task) {
       break;
     case 32: case 33: case 34: case 48: {
       if (!(p = need(8))) return;
-      uint32_t word = GSQu32(p + 4);
+      uint32_t word = LEget32(p + 4);
       Walker* w = DUNwalker(task->result);
       len = 8;
       if (!w) break;
@@ -589,8 +589,8 @@ void DUNcmdWalk(ActTask* task) {
     case 49: {
       if (!(p = need(12))) return;
       Walker* w = DUNwalker(task->result);
-      if (w && (DUNwalkState(w) & GSQu32(p + 4))) {
-        task->ip = GSQu32(p + 8);
+      if (w && (DUNwalkState(w) & LEget32(p + 4))) {
+        task->ip = LEget32(p + 8);
         return;
       }
       len = 12;
@@ -633,7 +633,7 @@ void DUNcmdWalk(ActTask* task) {
       r.pos[0] = float(a[0]) * cw * 10, r.pos[1] = float(a[2]) * hu * 10, r.pos[2] = -float(a[1]) * cd * 10;
       r.size[0] = r.size[1] = r.size[2] = 10;
       r.word52 = uint32_t(roomOf(a)) | uint32_t(roomOf(b)) << 16;
-      t->ip = GSQu32(p + 4);
+      t->ip = LEget32(p + 4);
       task->result = int32_t(ACTaddr(t));
       break;
     }
@@ -659,7 +659,7 @@ void DUNcmdWalk(ActTask* task) {
       const int32_t* to = op == 81 ? b : a;
       int32_t t[3];
       cellAt(p + 6, t);
-      DUNaddMarker(at[0], at[1], at[2], withDirection(p[3], at, to), GSQu16(p + 4), t[0], t[1], t[2]);
+      DUNaddMarker(at[0], at[1], at[2], withDirection(p[3], at, to), LEget16(p + 4), t[0], t[1], t[2]);
       break;
     }
     case 82: {
@@ -668,7 +668,7 @@ void DUNcmdWalk(ActTask* task) {
       int32_t c[3], t[3];
       cellAt(p + 4, c);
       cellAt(p + 12, t);
-      DUNaddMarker(c[0], c[1], c[2], p[3], GSQu16(p + 10), t[0], t[1], t[2]);
+      DUNaddMarker(c[0], c[1], c[2], p[3], LEget16(p + 10), t[0], t[1], t[2]);
       break;
     }
     case 83: case 86:

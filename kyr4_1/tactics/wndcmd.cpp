@@ -79,7 +79,7 @@ void setX16(ActTask* t, int n, int v) {
   int16_t x = int16_t(v);
   if (uint8_t* p = ext16(t, n)) std::memcpy(p, &x, 2);
 }
-int16_t s16(const uint8_t* p) { return int16_t(GSQu16(p)); }
+int16_t s16(const uint8_t* p) { return int16_t(LEget16(p)); }
 
 int refId(ActTask* t, int b) { return int16_t(t32(t, b) >> 16); }
 int refLow(ActTask* t, int b) { return int16_t(t32(t, b) & 0xFFFF); }
@@ -95,7 +95,7 @@ void define(WndWindow* w, ActTask* t, const uint8_t* p) {
   w->cols = s16(p + 16), w->rows = s16(p + 18);
   w->cellW = s16(p + 20), w->cellH = s16(p + 22);
   WNDsetOwner(w, t);
-  w->event = GSQu32(p + 24);
+  w->event = LEget32(p + 24);
 }
 
 void setFlags(WndWindow* w, int op, uint16_t value) {
@@ -142,7 +142,7 @@ void call(ActTask* t, uint32_t ip, const WndWindow* w) {
   t->ip = w->event;
 }
 
-void jump(ActTask* t, uint32_t ip, const uint8_t* p, bool holds) { t->ip = holds ? GSQu32(p + 8) : ip + 12; }
+void jump(ActTask* t, uint32_t ip, const uint8_t* p, bool holds) { t->ip = holds ? LEget32(p + 8) : ip + 12; }
 
 // ---- cursors -----------------------------------------------------------------------
 
@@ -185,7 +185,7 @@ void addCursor(ActTask* t, const uint8_t* p, int b) {
     WNDremoveLastCursor(id);
     return;
   }
-  task->ip = GSQu32(p + 4);
+  task->ip = LEget32(p + 4);
   WNDsetCursorTask(WNDgetCursor(id, index), task);
   setT32(t, b, uint32_t(uint16_t(id)) << 16 | uint16_t(index));
   t->result = int32_t(ACTaddr(task));
@@ -435,18 +435,18 @@ void WND_window(ActTask* t) {
       break;
     }
     case 17: define(WNDfind(refId(t, b)), t, p); break;
-    case 18: case 19: case 20: setFlags(WNDfind(refId(t, b)), code - 18, GSQu16(p + 4)); break;
+    case 18: case 19: case 20: setFlags(WNDfind(refId(t, b)), code - 18, LEget16(p + 4)); break;
     case 21: WNDclose(refId(t, b)); break;
     case 22: setExt(t, WNDfind(refId(t, b))); break;
-    case 23: jump(t, ip, p, tested(WNDfind(refId(t, b)), GSQu16(p + 4))); break;
+    case 23: jump(t, ip, p, tested(WNDfind(refId(t, b)), LEget16(p + 4))); break;
     case 24: call(t, ip, WNDfind(refId(t, b))); break;
     case 33: define(atDepth(b), t, p); break;
-    case 34: case 35: case 36: setFlags(atDepth(b), code - 34, GSQu16(p + 4)); break;
+    case 34: case 35: case 36: setFlags(atDepth(b), code - 34, LEget16(p + 4)); break;
     case 37:
       for (int n = b ? b : 255; n > 0 && wndStackCount > 0; n--) WNDclose(WNDpopWindow());
       break;
     case 38: setExt(t, atDepth(b)); break;
-    case 39: jump(t, ip, p, tested(atDepth(b), GSQu16(p + 4))); break;
+    case 39: jump(t, ip, p, tested(atDepth(b), LEget16(p + 4))); break;
     case 40: call(t, ip, atDepth(b)); break;
     case 44: setT32(t, b, wndStackCount); break;
     case 45: {
@@ -455,12 +455,12 @@ void WND_window(ActTask* t) {
       break;
     }
     case 50: case 51: case 52:
-      eachMatch(t32(t, b), [&](WndWindow* w) { return setFlags(w, code - 50, GSQu16(p + 4)), true; });
+      eachMatch(t32(t, b), [&](WndWindow* w) { return setFlags(w, code - 50, LEget16(p + 4)), true; });
       break;
     case 54: setExt(t, firstMatch(t32(t, b))); break;
     case 55: {
       bool any = false;
-      uint16_t mask = GSQu16(p + 4);
+      uint16_t mask = LEget16(p + 4);
       eachMatch(t32(t, b), [&](WndWindow* w) { return !(any = tested(w, mask)); });
       jump(t, ip, p, any);
       break;
@@ -505,7 +505,7 @@ void WND_window(ActTask* t) {
       break;
     case 98:
       if (WndList* l = refList(t, b)) {
-        uint32_t v = GSQu32(p + 4);
+        uint32_t v = LEget32(p + 4);
         l->flags = uint16_t(v), l->extra = int16_t(v >> 16);
       }
       break;

@@ -180,10 +180,6 @@ bool loadEnemySq(const std::vector<uint8_t>& file) {
 uint32_t standInOutcome;
 std::vector<Blow> standInBlows;
 
-namespace {
-int32_t& W(ActRecord* a, int n) { return reinterpret_cast<int32_t*>(a)[n]; }
-}  // namespace
-
 ActRecord* standIn(const Fixed16* pos) {
   ActRecord* p = ACTcreate(standInExec, 2);
   if (!p) return nullptr;
@@ -199,10 +195,10 @@ ActRecord* standIn(const Fixed16* pos) {
 }
 
 void standInExec(ActRecord* a) {
-  if (W(a, GRABBED) != 0) W(a, GRABBED) = std::min(W(a, GRABBED) + 1, 48);
+  if (ACTwordRef(a, GRABBED) != 0) ACTwordRef(a, GRABBED) = std::min(ACTwordRef(a, GRABBED) + 1, 48);
 }
 
-void standInPress(ActRecord* player) { W(player, GRABBED) = std::max(W(player, GRABBED) - 8, 0); }
+void standInPress(ActRecord* player) { ACTwordRef(player, GRABBED) = std::max(ACTwordRef(player, GRABBED) - 8, 0); }
 
 void standInHit(ActRecord* a) {
   Blow b{a->power, uint32_t(a->result), a->hitInfo};

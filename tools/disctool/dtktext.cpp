@@ -18,6 +18,7 @@
 #include "kyr4_1/tactics/appframe.h"
 #include "kyr4_1/tactics/crp.h"
 #include "platform/files.h"
+#include "platform/lebytes.h"
 #include "tools/writers/cnxwriter.h"
 #include "tools/discs/kyrfake.h"
 #include "tools/writers/msqasm.h"
@@ -181,7 +182,7 @@ int draw(const DtArgs& args) {
     std::vector<uint8_t> rgb;
     for (int y = 0; y < h; y++)
       for (int x = 0; x < w; x++) {
-        uint32_t p = uint32_t(l.row(y)[x * 2] | l.row(y)[x * 2 + 1] << 8);
+        uint32_t p = LEget16(l.row(y) + x * 2);
         rgb.push_back(plat::ddChannel8(p, l.format.red));
         rgb.push_back(plat::ddChannel8(p, l.format.green));
         rgb.push_back(plat::ddChannel8(p, l.format.blue));

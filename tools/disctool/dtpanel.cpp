@@ -21,6 +21,7 @@
 #include "platform/display.h"
 #include "platform/drives.h"
 #include "platform/files.h"
+#include "platform/lebytes.h"
 #include "platform/png.h"
 #include "platform/text.h"
 #include "tools/discs/kyrdisc.h"
@@ -149,7 +150,7 @@ bool writeCell(const std::string& path, int cell) {
   std::vector<uint8_t> rgb;
   for (int y = y0; y < y0 + h; y++)
     for (int x = x0; x < x0 + w; x++) {
-      uint32_t p = uint32_t(l.row(y)[x * 2] | l.row(y)[x * 2 + 1] << 8);
+      uint32_t p = LEget16(l.row(y) + x * 2);
       rgb.push_back(plat::ddChannel8(p, l.format.red));
       rgb.push_back(plat::ddChannel8(p, l.format.green));
       rgb.push_back(plat::ddChannel8(p, l.format.blue));

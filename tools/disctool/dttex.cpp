@@ -6,6 +6,7 @@
 
 #include "kyr4_1/display/tex.h"
 #include "platform/d3d.h"
+#include "platform/lebytes.h"
 #include "platform/png.h"
 #include "tools/disctool/disctool.h"
 
@@ -43,7 +44,7 @@ std::vector<uint8_t> rgbaOf(const TextureObject& o) {
         const plat::PaletteEntry& e = o.palette->entries[t[x]];
         p[0] = e.red, p[1] = e.green, p[2] = e.blue, p[3] = 255;
       } else {
-        uint32_t v = uint32_t(t[2 * x] | t[2 * x + 1] << 8);
+        uint32_t v = LEget16(t + 2 * x);
         p[0] = plat::ddChannel8(v, s.format.red), p[1] = plat::ddChannel8(v, s.format.green);
         p[2] = plat::ddChannel8(v, s.format.blue);
         p[3] = s.format.alpha ? plat::ddChannel8(v, s.format.alpha) : 255;

@@ -34,7 +34,7 @@ bool MAPWread(const std::vector<uint8_t>& file, MapLayer& layer, std::string* er
     return false;
   }
   layer.cells.resize(n);
-  for (size_t i = 0; i < n; i++) layer.cells[i] = uint16_t(file[20 + 2 * i] | file[21 + 2 * i] << 8);
+  for (size_t i = 0; i < n; i++) layer.cells[i] = LEget16(file.data() + 20 + 2 * i);
   return true;
 }
 
