@@ -154,7 +154,7 @@ if [ -z "$font" ]; then
   fail "the font dialog did not show"
 else
   xh_click "$font" 60 $((85 + cap))
-  for i in $(seq 12); do xh_click "$font" 150 $((17 + cap)); done
+  for _ in $(seq 12); do xh_click "$font" 150 $((17 + cap)); done
   xh_shot "$work/font-colours.png" "$font"
   xh_click "$font" 60 $((17 + cap))
   xh_click "$font" 257 $((20 + cap))
