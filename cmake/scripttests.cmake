@@ -50,3 +50,8 @@ foreach(gp25_wm "" wm)
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/dialogs_test.sh ${CMAKE_BINARY_DIR} $<BOOL:${GP25_HEADLESS_ONLY}> ${gp25_wm})
   set_tests_properties(${gp25_name} PROPERTIES SKIP_RETURN_CODE 77 LABELS realwindow)
 endforeach()
+# A player's evening with the sample disc, every program in one prefix, the pictures
+# checked at every stop; skipped in a headless-only build.
+add_test(NAME RealWindow.PlayersTour
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/tour_test.sh ${CMAKE_BINARY_DIR} $<BOOL:${GP25_HEADLESS_ONLY}>)
+set_tests_properties(RealWindow.PlayersTour PROPERTIES SKIP_RETURN_CODE 77 LABELS realwindow)
