@@ -1,11 +1,19 @@
 // Modal dialogs headless: answers in order, Enter and Esc, a nested dialog, the
-// record of every state and of the picture painted.
+// record of every state and of the picture painted; the real backend's pictures of
+// the controls.
 #include "platform/dialog.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <utility>
+
 #include "platform/backend.h"
 #include "platform/backend/headless/headless_dialogs.h"
+#include "platform/font.h"
+#include "platform/goldentest.h"
 #include "platform/testing.h"
 
 using namespace plat;
@@ -294,3 +302,108 @@ TEST(Dialog, IntegersUpDownAndCancelWhenUnanswered) {
 }
 
 }  // namespace
+
+// The real backend's pictures of the controls, drawn without a window.
+class DialogPaint : public ::testing::Test {
+ protected:
+  void SetUp() override { sb = std::make_unique<Sandbox>(); }
+  void TearDown() override {
+    setFakeFonts(false);
+    sb.reset();
+  }
+  // Radio buttons in narrow controls (the screen saver's message numbers), check boxes
+  // checked, unchecked and disabled, a list box and an open drop-down list with more
+  // lines than they show; placed as dialogBox places them.
+  void build() {
+    x = std::make_unique<dialogrun::Dialog>();
+    x->t = {40, "Controls", 150, 110, "ＭＳ Ｐゴシック", 9,
+            {{10, DlgKind::Radio, "1", 4, 4, 14, 8, true},
+             {11, DlgKind::Radio, "4", 24, 4, 14, 8},
+             {12, DlgKind::Radio, "3", 44, 4, 14, 8},
+             {13, DlgKind::Radio, "dim", 92, 4, 40, 8, true},
+             {20, DlgKind::CheckBox, "on", 4, 18, 40, 10},
+             {21, DlgKind::CheckBox, "off", 48, 18, 40, 10},
+             {22, DlgKind::CheckBox, "", 92, 18, 40, 10},
+             {30, DlgKind::ListBox, "", 4, 32, 60, 40},
+             {31, DlgKind::ComboBox, "", 70, 32, 70, 60}}};
+    x->clientWidth = x->t.width * 3 / 2;
+    x->clientHeight = x->t.height * 3 / 2;
+    for (const DlgControl& c : x->t.controls) {
+      dialogrun::Ctl k;
+      k.t = c;
+      k.text = c.text;
+      k.x = c.x * 3 / 2, k.y = c.y * 3 / 2, k.width = c.width * 3 / 2, k.height = c.height * 3 / 2;
+      x->controls.push_back(k);
+    }
+    ctl(10).checked = ctl(20).checked = true;
+    ctl(13).checked = true;
+    ctl(13).enabled = ctl(22).enabled = false;
+    for (int i = 0; i < 8; i++) ctl(30).entries.push_back("line " + std::to_string(i));
+    ctl(30).selection = 1;
+    dialogrun::Ctl& combo = ctl(31);
+    for (int i = 0; i < 16; i++) combo.entries.push_back("entry " + std::to_string(i));
+    combo.selection = combo.hot = 7;
+    combo.listTop = 5;
+    combo.dropped = true;
+  }
+  dialogrun::Ctl& ctl(int id) {
+    for (dialogrun::Ctl& k : x->controls)
+      if (k.t.id == id) return k;
+    throw std::runtime_error("no control " + std::to_string(id));
+  }
+  // The dark pixels of the canvas around a control's label (right of its glyph).
+  std::set<std::pair<int, int>> labelInk(const dialogrun::Ctl& k) {
+    std::set<std::pair<int, int>> out;
+    for (int y = k.y - 4; y < k.y + k.height + 4; y++)
+      for (int i = k.x + 13; i < k.x + k.width + 8; i++) {
+        const uint8_t* p = &x->canvas[(size_t(y) * size_t(x->clientWidth) + size_t(i)) * 3];
+        if (!p[0] && !p[1] && !p[2]) out.insert({i, y});
+      }
+    return out;
+  }
+  std::unique_ptr<Sandbox> sb;
+  std::unique_ptr<dialogrun::Dialog> x;
+};
+
+// Round radio buttons with a dot, a tick in a checked box, the wells of disabled
+// controls in the face colour, scroll bars beside lines that do not all show; the
+// focus goes round the label "4" of a control too narrow for it.
+TEST_F(DialogPaint, ControlsAreDrawnAsTheSystemsControls) {
+  setFakeFonts(true);
+  build();
+  if (!dialogrun::drawRealControls(*x, &ctl(11))) GTEST_SKIP() << "a build without the real backend";
+  expectGolden(x->canvas, x->clientWidth, x->clientHeight, "dialog_controls");
+}
+
+// A label in a control too narrow for it (a digit after the radio button's circle) is
+// drawn whole, in the installed font; a focus rectangle goes round it and touches none
+// of its pixels.
+TEST_F(DialogPaint, NarrowLabelsAreWholeAndTheFocusGoesRoundThem) {
+  for (bool fake : {true, false}) {
+    setFakeFonts(fake);
+    if (fontFaces().empty()) continue;
+    FontRef f = createFont(FontDesc{12, 0, 400, false, 0x80, 0, "ＭＳ Ｐゴシック"});
+    ASSERT_TRUE(f);
+    for (int id : {11, 12}) {
+      build();
+      if (!dialogrun::drawRealControls(*x, nullptr)) GTEST_SKIP() << "a build without the real backend";
+      std::set<std::pair<int, int>> glyph, drawn = labelInk(ctl(id));
+      const std::string& text = ctl(id).text;
+      textPixels(*f, 0, 0, text.data(), text.size(),
+                 [](void* t, int px, int py) { static_cast<std::set<std::pair<int, int>>*>(t)->insert({px, py}); },
+                 &glyph);
+      EXPECT_EQ(drawn.size(), glyph.size()) << text << " fake " << fake;
+      build();
+      dialogrun::drawRealControls(*x, &ctl(id));
+      int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1;
+      for (auto [px, py] : labelInk(ctl(id))) {
+        if (drawn.count({px, py})) continue;
+        for (int dy = -1; dy <= 1; dy++)
+          for (int dx = -1; dx <= 1; dx++)
+            EXPECT_FALSE(drawn.count({px + dx, py + dy})) << text << " at " << px << "," << py << " fake " << fake;
+        left = std::min(left, px), right = std::max(right, px), top = std::min(top, py), bottom = std::max(bottom, py);
+      }
+      for (auto [px, py] : drawn) EXPECT_TRUE(px > left && px < right && py > top && py < bottom) << text;
+    }
+  }
+}

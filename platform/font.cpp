@@ -267,6 +267,26 @@ int textFitBytes(const Font& font, const char* text, size_t n, int maxWidth) {
   return fit;
 }
 
+std::string textEllipsis(const Font& font, const std::string& text, int maxWidth) {
+  int whole = 0;
+  eachChar(text.data(), text.size(), [&](const char* ch, size_t len) { whole += charAdvance(font, ch, len); });
+  if (whole <= maxWidth) return text;
+  const std::string dots = "...";
+  int room = maxWidth - 3 * charAdvance(font, dots.data(), 1), w = 0;
+  size_t keep = 0;
+  bool full = false;
+  eachChar(text.data(), text.size(), [&](const char* ch, size_t len) {
+    int adv = charAdvance(font, ch, len);
+    if (full || w + adv > room) {
+      full = true;
+      return;
+    }
+    w += adv;
+    keep += len;
+  });
+  return text.substr(0, keep) + dots;
+}
+
 bool textExtent(const DeviceContext& dc, const char* text, size_t n, int* width, int* height) {
   if (!dc.font || !text) return false;
   int w = 0;

@@ -66,5 +66,8 @@ void textPixels(const Font& font, int x, int y, const char* text, size_t n, void
 int textFitBytes(const Font& font, const char* text, size_t n, int maxWidth);
 // Width and height of the text in the selected font.
 bool textExtent(const DeviceContext& dc, const char* text, size_t n, int* width, int* height);
+// The text as it fits a width: itself, or cut after a whole character and ended with
+// "..." (as a window's caption too long for its bar).
+std::string textEllipsis(const Font& font, const std::string& text, int maxWidth);
 
 }  // namespace plat

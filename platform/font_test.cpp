@@ -209,3 +209,23 @@ TEST(Font, LeadBytesConversionAndMixedAdvances) {
     releaseDC(dc);
   }
 }
+
+// A text too wide for its room is cut after a whole character and ends in "...": never
+// inside a double-byte character, and the dots fit the room too.
+TEST(Font, EllipsisCutsAfterAWholeCharacter) {
+  Sandbox sb;
+  setFakeFonts(true);
+  FontRef f = gothic(8, 4);  // 4 pixels a half-width character, 8 a double-byte one
+  const std::string text = "ab" + utf8ToCp932(u8str(u8"あい")) + "cd";  // 4 + 4 + 8 + 8 + 4 + 4
+  const struct {
+    int room;
+    std::string shown;
+  } cases[] = {
+      {32, text},
+      {40, text},
+      {31, "ab" + utf8ToCp932(u8str(u8"あ")) + "..."},  // the second kana would not leave room for the dots
+      {27, "ab..."},
+      {12, "..."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(textEllipsis(*f, text, c.room), c.shown) << c.room;
+}

@@ -407,34 +407,45 @@ TEST_F(SaverTest, CountZeroDrawsOnlyThePanel) {
   const SvrTask& t = SVRtask(panel);
   EXPECT_EQ(svrDrawn, 0u);
   EXPECT_EQ(*t.frame, 1);
-  // The panel's border colour at its corner, black around it.
+  // The panel's border colour beside its corner, black in the corner cut away.
   SvrDib art = SVRplaceholder(SVR_PANEL);
   const plat::RgbQuad& q = art.colors[6];
-  EXPECT_EQ(plat::windowPixel(win, t.x + 5, t.y + 5), uint32_t(q.red) << 16 | uint32_t(q.green) << 8 | q.blue);
+  EXPECT_EQ(plat::windowPixel(win, t.x + 1, t.y + 2), uint32_t(q.red) << 16 | uint32_t(q.green) << 8 | q.blue);
   EXPECT_EQ(plat::windowPixel(win, t.x + 1, t.y + 1), 0u);
   plat::destroyWindow(win);
 }
 
 // The default message wraps into lines of up to 368 pixels from x 96; our panel's right
-// border stands clear of them: its column is whole, and the text reaches close to it.
+// border stands clear of them, their italic lean included (in the installed font): its
+// columns are whole, the column inside them stays free, and the text reaches close to
+// it. Left of the text the hero stands, in his frame.
 TEST_F(SaverTest, TheMessageStaysInsideThePanelsBorder) {
-  plat::Hwnd win = openSaver(1000, 600, 0, 1);
-  ASSERT_NE(win, plat::Hwnd::None);
-  TaskRecord* panel = TSKhead(1)->next;
-  ASSERT_NE(panel, TSKtail(1));
-  plat::sendMessage(win, plat::WM_TIMER, 1, 0);
-  const SvrTask& t = SVRtask(panel);
-  SvrDib art = SVRplaceholder(SVR_PANEL);
-  const plat::RgbQuad& q = art.colors[6];
-  uint32_t border = uint32_t(q.red) << 16 | uint32_t(q.green) << 8 | q.blue;
-  int rightmost = 0;
-  for (int y = 8; y < 160; y++) {
-    for (int x = 468; x < 471; x++) EXPECT_EQ(plat::windowPixel(win, t.x + x, t.y + y), border) << x << "," << y;
-    for (int x = 96; x < 468; x++)
-      if (plat::windowPixel(win, t.x + x, t.y + y) == 0xFFFFFFu) rightmost = std::max(rightmost, x);
+  for (bool fake : {true, false}) {
+    plat::setFakeFonts(fake);
+    if (plat::fontFaces().empty()) continue;
+    plat::Hwnd win = openSaver(1000, 600, 0, 1);
+    ASSERT_NE(win, plat::Hwnd::None);
+    TaskRecord* panel = TSKhead(1)->next;
+    ASSERT_NE(panel, TSKtail(1));
+    plat::sendMessage(win, plat::WM_TIMER, 1, 0);
+    const SvrTask& t = SVRtask(panel);
+    SvrDib art = SVRplaceholder(SVR_PANEL);
+    auto colour = [&](int i) {
+      const plat::RgbQuad& q = art.colors[i];
+      return uint32_t(q.red) << 16 | uint32_t(q.green) << 8 | q.blue;
+    };
+    int rightmost = 0, hero = 0;
+    for (int y = 2; y < 166; y++) {
+      for (int x = 470; x < 472; x++) EXPECT_EQ(plat::windowPixel(win, t.x + x, t.y + y), colour(6)) << x << "," << y;
+      EXPECT_EQ(plat::windowPixel(win, t.x + 469, t.y + y), colour(5)) << "469," << y << " fake " << fake;
+      for (int x = 96; x < 470; x++)
+        if (plat::windowPixel(win, t.x + x, t.y + y) == 0xFFFFFFu) rightmost = std::max(rightmost, x);
+      for (int x = 0; x < 96; x++) hero += plat::windowPixel(win, t.x + x, t.y + y) == colour(1);
+    }
+    EXPECT_GT(rightmost, 440) << fake;
+    EXPECT_GT(hero, 1000);
+    plat::destroyWindow(win);
   }
-  EXPECT_GT(rightmost, 440);
-  plat::destroyWindow(win);
 }
 
 TEST_F(SaverTest, CreationReadsTheCountAndStartsTheTimer) {

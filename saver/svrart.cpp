@@ -55,14 +55,19 @@ bool figure(int f, int x, int y) {
 SvrDib SVRplaceholder(SvrArt which) {
   SvrDib d = blank(kSizes[which][0], kSizes[which][1]);
   if (which == SVR_PANEL) {
+    // The message's lines run from x 96 up to 368 pixels on, their italic leaning a few
+    // pixels further: a thin frame at the panel's edges (its corners cut away) stands
+    // clear of them, and left of the text the hero, who speaks the message, stands in
+    // a frame of his own.
     for (int y = 0; y < 168; y++)
       for (int x = 0; x < 472; x++) {
-        // The text runs from x 96 up to 368 pixels on (its italic leaning a little
-        // further): the right border stands clear of it.
-        bool inside = x >= 4 && x < 471 && y >= 4 && y < 164;
-        bool border = inside && (x < 8 || x >= 468 || y < 8 || y >= 160);
-        at(d, x, y) = inside ? (border ? 6 : 5) : 0;
-        at(d, x, y + 168) = inside ? 0 : kWhite;
+        bool edgeX = x < 2 || x >= 470, edgeY = y < 2 || y >= 166;
+        bool corner = edgeX && edgeY;
+        bool portrait = x >= 12 && x < 84 && y >= 48 && y < 120;
+        bool portraitEdge = portrait && (x < 14 || x >= 82 || y < 50 || y >= 118);
+        bool hero = x >= 16 && x < 80 && y >= 52 && y < 116 && figure(0, x - 16, y - 52);
+        at(d, x, y) = corner ? 0 : edgeX || edgeY || portraitEdge ? 6 : hero ? 1 : 5;
+        at(d, x, y + 168) = corner ? kWhite : 0;
       }
     return d;
   }

@@ -60,9 +60,39 @@ std::string decimal(int32_t v) {
   return b;
 }
 
+// A line break typed into a message (CR LF, as the edit keeps it) would end the INI
+// file's line and lose the rest of the message: each is stored as one vertical-tab
+// byte, which a message stored without breaks never holds, and read back as CR LF.
+constexpr char kStoredBreak = '\x0B';
+
 void readMessage(int n, char* out) {
-  plat::getPrivateProfileString(kSvrSection, SVRkeyMessage(n), kSvrDefaultMessages[n], out, 260, kSvrIni);
+  char stored[260];
+  plat::getPrivateProfileString(kSvrSection, SVRkeyMessage(n), kSvrDefaultMessages[n], stored, sizeof stored, kSvrIni);
+  size_t o = 0;
+  for (size_t i = 0; stored[i]; i++) {
+    bool brk = stored[i] == kStoredBreak;
+    if (o + (brk ? 2 : 1) > 259) break;
+    if (brk) out[o++] = '\r';
+    out[o++] = brk ? '\n' : stored[i];
+  }
+  out[o] = '\0';
 }
+
+void writeMessage(int n, const char* text) {
+  std::string stored;
+  for (size_t i = 0; text[i]; i++) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && text[i + 1] == '\n') i++;
+      stored += kStoredBreak;
+    } else {
+      stored += text[i];
+    }
+  }
+  writeText(SVRkeyMessage(n), stored);
+}
+
+// The bytes of the line break at text: CR LF, or a CR or LF alone.
+size_t breakLength(const char* text, size_t n) { return n >= 2 && text[0] == '\r' && text[1] == '\n' ? 2 : 1; }
 
 int32_t clampCount(int32_t n) { return n > 16 ? 16 : n < 0 ? 0 : n; }
 
@@ -144,8 +174,11 @@ void SVRwrapText(plat::GdiDc* dc) {
   const char* text = svrSettings.text;
   size_t at = 0, rest = ::strnlen(text, sizeof svrSettings.text);
   for (SvrLine& line : svrLines) {
+    // A line break of the message ends the line where it stands.
+    size_t part = 0;
+    while (part < rest && text[at + part] != '\r' && text[at + part] != '\n') part++;
     int n = 0;
-    plat::dcTextFit(dc, text + at, rest, kWrapWidth, &n);
+    plat::dcTextFit(dc, text + at, part, kWrapWidth, &n);
     // A double-byte character is never split: its lead byte as the last that fits
     // leaves with it.
     for (int i = 0; i < n;) {
@@ -160,8 +193,11 @@ void SVRwrapText(plat::GdiDc* dc) {
       }
     }
     line = {at, size_t(n)};
-    at += size_t(n);
-    rest -= size_t(n);
+    // A line ending at a break leaves the break behind it.
+    size_t used = size_t(n);
+    if (used == part && part < rest) used += breakLength(text + at + part, rest - part);
+    at += used;
+    rest -= used;
   }
 }
 
@@ -295,7 +331,7 @@ intptr_t ScreenSaverConfigureDialog(plat::Hdlg d, uint32_t message, plat::WParam
       writeText(SVRkeyCount(), decimal(int32_t(count)));
       writeText(SVRkeySwitch(), decimal(gDlgSwitch));
       writeText(SVRkeyNumber(), decimal(gDlgNumber));
-      for (int i = 0; i < 5; i++) writeText(SVRkeyMessage(i), gBuffers[i]);
+      for (int i = 0; i < 5; i++) writeMessage(i, gBuffers[i]);
       if (id == IDC_OK) {
         plat::endDialog(d, 1);
         return 1;

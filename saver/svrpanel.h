@@ -32,7 +32,8 @@ void SVRwriteSettings();
 void SVRspawnPanel();
 void SVRpanelTick(TaskRecord* r);
 void SVRpreparePanel(TaskRecord* r);
-// Splits the panel text into at most six lines of at most 368 pixels in the DC's font.
+// Splits the panel text into at most six lines of at most 368 pixels in the DC's font;
+// a line break of the text ends its line.
 void SVRwrapText(plat::GdiDc* dc);
 struct SvrLine {
   size_t offset, length;

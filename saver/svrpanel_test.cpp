@@ -66,6 +66,20 @@ TEST_F(SaverTest, SettingsAreReadInEitherForm) {
   put(SVRkeyMessage(0), std::string(300, 'm'));
   SVRreadWindowSettings();
   EXPECT_EQ(std::string(svrSettings.text).size(), 259u);
+  // A stored line break (one vertical tab) reads as CR LF, within the 259 bytes; any
+  // other text reads as it stands.
+  const struct {
+    std::string stored, read;
+  } messages[] = {
+      {"one\x0Btwo", "one\r\ntwo"},
+      {"a\\nb\\\\c\tz", "a\\nb\\\\c\tz"},
+      {std::string(258, 'm') + "\x0Bx", std::string(258, 'm')},
+  };
+  for (const auto& m : messages) {
+    put(SVRkeyMessage(0), m.stored);
+    SVRreadWindowSettings();
+    EXPECT_EQ(svrSettings.text, m.read);
+  }
 }
 
 TEST_F(SaverTest, WrapsSixLinesWithoutSplittingADoubleByteCharacter) {
@@ -98,6 +112,35 @@ TEST_F(SaverTest, WrapsSixLinesWithoutSplittingADoubleByteCharacter) {
       EXPECT_EQ(svrLines[k].length, c.lengths[k]) << c.text << " line " << k;
       EXPECT_EQ(svrLines[k].offset, at);
       at += svrLines[k].length;
+    }
+  }
+  plat::deleteDc(dc);
+}
+
+TEST_F(SaverTest, ALineBreakEndsItsLine) {
+  plat::GdiDc* dc = plat::createCompatibleDc(nullptr);
+  plat::FontDesc font;
+  font.height = -32;
+  font.face = "ＭＳ ゴシック";
+  plat::selectDcFont(dc, plat::createFont(font));
+  std::string full;  // 368 pixels: a whole line
+  for (int i = 0; i < 11; i++) full += "あ";
+  full += "b";
+  const struct {
+    std::string text;
+    size_t lines[4][2];  // offset, length
+  } cases[] = {
+      {"ab\r\ncd", {{0, 2}, {4, 2}, {6, 0}, {6, 0}}},
+      {full + "\r\nc", {{0, 23}, {25, 1}, {26, 0}, {26, 0}}},  // no empty line after a full one
+      {"\r\n\r\nx", {{0, 0}, {2, 0}, {4, 1}, {5, 0}}},
+      {"x\ny\rz", {{0, 1}, {2, 1}, {4, 1}, {5, 0}}},
+  };
+  for (const auto& c : cases) {
+    std::snprintf(svrSettings.text, sizeof svrSettings.text, "%s", c.text.c_str());
+    SVRwrapText(dc);
+    for (int k = 0; k < 4; k++) {
+      EXPECT_EQ(svrLines[k].offset, c.lines[k][0]) << k;
+      EXPECT_EQ(svrLines[k].length, c.lines[k][1]) << k;
     }
   }
   plat::deleteDc(dc);
@@ -190,6 +233,17 @@ TEST_F(DialogTest, MessagesSwitchAndReachTheFileOnlyWithUpdateOrOk) {
   EXPECT_TRUE(hasLine(ini, std::string(SVRkeySwitch()) + "=0"));
   EXPECT_TRUE(hasLine(ini, std::string(SVRkeyCount()) + "=16"));
   EXPECT_EQ(snap(4).control(1035)->text, "1");  // the update came before the new count
+}
+
+TEST_F(DialogTest, ALineBreakInAMessageSurvivesOkAndTheNextOpening) {
+  const std::string typed = "Line one\r\nLine two";
+  EXPECT_EQ(run({"2003 set 1024 " + typed, "2003 click 1"}), 1);
+  // The message stays on its own line of the file.
+  EXPECT_TRUE(hasLine(iniText(), std::string(SVRkeyMessage(0)) + "=Line one\x0BLine two"));
+  EXPECT_EQ(run({"2003 click 2"}), 0);
+  EXPECT_EQ(snap(0).control(1024)->text, typed);
+  SVRreadWindowSettings();
+  EXPECT_EQ(svrSettings.text, typed);
 }
 
 TEST_F(DialogTest, StoredNegativeCountShowsUnsigned) {

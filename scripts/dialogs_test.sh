@@ -2,8 +2,9 @@
 # Boxes and dialogs of the programs in real windows, in an X server of the test's own,
 # without a window manager or with openbox (wm): the DirectX set-up's long cancel box
 # wholly on the screen and answered by a click on its button (and by Return); typing
-# into the screen saver's message edit, seen in its window and kept in FRNQUO.INI; the
-# 3D game's mode box opening its list on a click and on Down, and a choice taken from it.
+# into the screen saver's message edit, a line break too, seen in its window and kept in
+# FRNQUO.INI; the font dialog's colour list scrolled by its scroll bar; the 3D game's
+# mode box opening its list on a click and on Down, and a choice taken from it.
 #   dialogs_test.sh BUILD_DIR HEADLESS_ONLY(0|1) [wm]
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -130,12 +131,38 @@ else
   xh_type "$dlg" "still "
   xh_key "$dlg" ctrl+End
   xh_type "$dlg" " on and on across the wide field"
-  xh_wait_for 5 rows_are "$dlg" 107 $((40 + cap)) 160 70 2+ || fail "the typed text is not shown wrapped"
+  xh_key "$dlg" ctrl+Return
+  xh_type "$dlg" "and back"
+  xh_wait_for 5 rows_are "$dlg" 107 $((40 + cap)) 160 70 3+ || fail "the typed text is not shown wrapped"
   xh_shot "$work/saver-edit.png" "$dlg"
   xh_click "$dlg" 52 $((152 + cap))
   xh_gone "$dlg" || fail "OK did not close the saver's settings"
-  grep -aq "=Quorra still walks on and on across the wide field" "$work/prefix/drive_c/WINDOWS/FRNQUO.INI" ||
-    fail "FRNQUO.INI does not hold the typed message"
+  # The line break is kept in the message's own line of the file.
+  LC_ALL=C grep -aqF "$(printf '=Quorra still walks on and on across the wide field\vand back\r')" \
+    "$work/prefix/drive_c/WINDOWS/FRNQUO.INI" || fail "FRNQUO.INI does not hold the typed message"
+fi
+
+# 2b. The font dialog's colour list (7, 50 dialog units) opens above its box with a
+#     scroll bar; its up arrow, clicked until the first colour shows, and a click on
+#     that colour take black, which OK writes at once.
+xh_run "$work/frnquo-font.log" "$bin/Frnquo" --prefix "$work/prefix" /c
+saver=$XH_PID
+dlg=$(xh_window "$saver" 'スクリーンセーバーの設定')
+[ -n "$dlg" ] && xh_click "$dlg" 52 $((115 + cap))
+font=$(xh_window "$saver" '^フォント$')
+if [ -z "$font" ]; then
+  fail "the font dialog did not show"
+else
+  xh_click "$font" 60 $((85 + cap))
+  for i in $(seq 12); do xh_click "$font" 150 $((17 + cap)); done
+  xh_shot "$work/font-colours.png" "$font"
+  xh_click "$font" 60 $((17 + cap))
+  xh_click "$font" 257 $((20 + cap))
+  xh_gone "$font" || fail "OK did not close the font dialog"
+  black() { LC_ALL=C grep -aqF "$(printf 'テキストカラー　　　=0\r' | iconv -f utf-8 -t cp932)" "$work/prefix/drive_c/WINDOWS/FRNQUO.INI"; }
+  xh_wait_for 5 black || fail "the colour taken through the list's scroll bar is not black"
+  xh_click "$dlg" 142 $((152 + cap))
+  xh_gone "$dlg" || fail "Cancel did not close the saver's settings"
 fi
 
 # 3. The 3D game's mode box (14, 14 dialog units, its list below it): a click opens the

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -264,7 +265,7 @@ TEST_F(Sample, TheMenuStatusOptionsAndShopTextsSitInTheirWindows) {
   const Rect menuFrame = at(8, 8, 176, 168), menuCell = at(24, 24, 144, 136);
   const Rect statusFrame = at(144, 16, 416, 224), statusCell = at(160, 32, 384, 176);
   const Rect optionsFrame = at(64, 112, 256, 224), optionsCell = at(80, 128, 384, 176);
-  const Rect helpFrame = at(64, 320, 304, 128), helpCell = at(80, 336, 320, 144);
+  const Rect helpFrame = at(64, 320, 256, 128), helpCell = at(80, 336, 320, 144);
   const Rect lowerFrame = at(80, 300, 512, 148), lowerCell = at(96, 316, 448, 112);
   const Rect priceFrame = at(416, 224, 176, 96), priceCell = at(432, 240, 144, 64);
   const Rect infoFrame = at(416, 304, 176, 128), infoCell = at(432, 320, 144, 96);
@@ -360,6 +361,193 @@ TEST_F(Sample, TheRecordStoneSavesAndANewGameContinuesFromItsSlot) {
   EXPECT_NE(s.find(place), std::string::npos) << s;
   EXPECT_NE(s.find("gmMode = 0\n"), std::string::npos);
   EXPECT_NE(s.find("actor 2 0 kind=0x00010100"), std::string::npos);
+}
+
+// The share (0-1) of a frame picture's pixels that are like the reference's, and of
+// its commonest colour; {-1, -1} when either cannot be read.
+struct Likeness {
+  double same = -1, commonest = -1;
+};
+Likeness likeness(const std::string& png, const std::string& reference) {
+  plat::PngImage a, b;
+  if (!plat::readPng(png, a, nullptr) || !plat::readPng(reference, b, nullptr) || a.rgb.size() != b.rgb.size())
+    return {};
+  size_t n = a.rgb.size() / 3, same = 0;
+  std::map<uint32_t, size_t> colours;
+  for (size_t i = 0; i < n; i++) {
+    const uint8_t* p = &a.rgb[3 * i];
+    same += std::equal(p, p + 3, &b.rgb[3 * i]);
+    colours[uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]]++;
+  }
+  size_t most = 0;
+  for (const auto& c : colours) most = std::max(most, c.second);
+  return {double(same) / double(n), double(most) / double(n)};
+}
+
+// A save at the record stone loaded on each path a player takes shows the saved field:
+// the stone's own "Load", the title's LOAD and then the main menu's ロード in that game,
+// and the main menu's ロード in a new game. The title's load closes the title's screen
+// wipe over the field, which the field opens again; every later load the same.
+TEST_F(Sample, EveryLoadOfASaveShowsTheSavedField) {
+  ASSERT_EQ(REGsetSavePath("FernelQuorra2nd", "C:\\SAVE"), 1);
+  std::filesystem::create_directories(sb.driveC() + "/SAVE");
+  const std::string stone = "5 +LEFT\n12 -LEFT\n20 +Z\n23 -Z\n40 +Z\n100 -Z\n110 +Z\n113 -Z\n130 +DOWN\n133 -DOWN\n";
+  // Slot 0, then "はい" in the confirmation, from frame f on.
+  auto slotYes = [](int f) {
+    return std::to_string(f) + " +Z\n" + std::to_string(f + 3) + " -Z\n" + std::to_string(f + 10) + " +DOWN\n" +
+           std::to_string(f + 13) + " -DOWN\n" + std::to_string(f + 20) + " +Z\n" + std::to_string(f + 23) + " -Z\n";
+  };
+  // The main menu (Enter), up to ロード, Z, slot 0 and "はい", from frame f on.
+  auto menuLoad = [&](int f) {
+    return std::to_string(f) + " +RETURN\n" + std::to_string(f + 3) + " -RETURN\n" + std::to_string(f + 20) + " +UP\n" +
+           std::to_string(f + 23) + " -UP\n" + std::to_string(f + 40) + " +Z\n" + std::to_string(f + 43) + " -Z\n" +
+           slotYes(f + 70);
+  };
+  std::string s, t;
+  play("--start-mode 11 --frames 240", stone + "150 +Z\n153 -Z\n" + slotYes(180), &s, &t);
+  ASSERT_TRUE(std::filesystem::exists(sb.driveC() + "/SAVE/save0.sav"));
+
+  // The stone's "Load" (down twice in its choice): the reference picture of the field.
+  std::string ref = sb.scratch() + "/stone";
+  play("--start-mode 11 --frames 280 --frames-out '" + ref + "'", stone + "140 +DOWN\n143 -DOWN\n150 +Z\n153 -Z\n" + slotYes(180),
+       &s, &t);
+  const std::string reference = ref + "/frame000280.png";
+  EXPECT_LT(likeness(reference, reference).commonest, 0.8);
+  const struct {
+    const char* what;
+    std::string args, keys;
+    std::vector<std::pair<int, int>> loads;  // the frame of "はい", and one well after the load
+  } kPaths[] = {
+      // Past the logo, the prologue and the build-up; LOAD; later the main menu's.
+      {"title LOAD, then the main menu's", "--start-mode 10 --frames 830",
+       "100 +Z\n103 -Z\n160 +Z\n163 -Z\n330 +Z\n333 -Z\n390 +Z\n393 -Z\n" + slotYes(450) + menuLoad(650),
+       {{470, 640}, {740, 830}}},
+      {"the main menu's after a new game", "--start-mode 11 --frames 200", menuLoad(30), {{120, 200}}},
+  };
+  for (const auto& p : kPaths) {
+    SCOPED_TRACE(p.what);
+    std::string shots = sb.scratch() + "/path";
+    std::filesystem::remove_all(shots);
+    play(p.args + " --frames-out '" + shots + "'", p.keys, &s, &t);
+    EXPECT_NE(s.find("gmLoadChoice = 0\n"), std::string::npos);
+    auto at = [&](int f) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/frame%06d.png", f);
+      return likeness(shots + name, reference);
+    };
+    for (auto [yes, after] : p.loads) {
+      // The load took place: the screen went dark (or under the wipe) on its way...
+      double closed = 0;
+      for (int f = yes; f < yes + 40; f++) closed = std::max(closed, at(f).commonest);
+      EXPECT_GT(closed, 0.95) << "load at " << yes;
+      // ...and shows the field again.
+      Likeness l = at(after);
+      EXPECT_LT(l.commonest, 0.8) << "frame " << after;
+      EXPECT_GT(l.same, 0.9) << "frame " << after;
+    }
+  }
+}
+
+// The pixels of a rectangle of two frame pictures that differ; the box around them
+// in *where when given; -1 when either cannot be read.
+long differing(const std::string& a, const std::string& b, Rect r, Rect* where = nullptr) {
+  plat::PngImage x, y;
+  if (!plat::readPng(a, x, nullptr) || !plat::readPng(b, y, nullptr) || x.rgb.size() != y.rgb.size()) return -1;
+  long n = 0;
+  int x0 = x.width, y0 = x.height, x1 = -1, y1 = -1;
+  for (int py = std::max(r.y, 0); py < std::min(r.y + r.h, x.height); py++)
+    for (int px = std::max(r.x, 0); px < std::min(r.x + r.w, x.width); px++) {
+      size_t i = (size_t(py) * size_t(x.width) + size_t(px)) * 3;
+      if (std::equal(&x.rgb[i], &x.rgb[i] + 3, &y.rgb[i])) continue;
+      n++;
+      x0 = std::min(x0, px), y0 = std::min(y0, py), x1 = std::max(x1, px), y1 = std::max(y1, py);
+    }
+  if (where) *where = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+  return n;
+}
+
+// X in the ring menu throws the chosen thing away, as C does not: after the chest's 30
+// gold, with the gold in front of the ring (its information "30 GOLD"), C closes the
+// ring and keeps it; X drops a coin at the hero's feet and the status shows no gold,
+// the ring only the blade; stepping onto the coin takes the gold back, and the status
+// and the ring show it as before.
+TEST_F(Sample, XInTheRingThrowsTheGoldToTheGroundWhereItCanBeTakenAgain) {
+  // The chest north of the start, its window, a turn to face south; the ring with the
+  // gold turned to the front.
+  const std::string chest = "5 +UP\n60 -UP\n70 +Z\n73 -Z\n90 +Z\n150 -Z\n160 +Z\n163 -Z\n170 +DOWN\n172 -DOWN\n"
+                            "200 +C\n203 -C\n230 +RIGHT\n232 -RIGHT\n";
+  // The ring again with its next entry in front (shown at 395), closed; the status.
+  const std::string ringAndStatus = "340 +C\n343 -C\n370 +RIGHT\n372 -RIGHT\n400 +C\n403 -C\n"
+                                    "430 +RETURN\n433 -RETURN\n450 +Z\n453 -Z\n";
+  const struct {
+    const char* name;
+    std::string keys;
+  } kRuns[] = {
+      {"kept", chest + "260 +C\n263 -C\n" + ringAndStatus},
+      {"taken again", chest + "260 +X\n263 -X\n300 +DOWN\n315 -DOWN\n" + ringAndStatus},
+      {"left", chest + "260 +X\n263 -X\n" + ringAndStatus},
+  };
+  std::map<std::string, std::string> shots, states;
+  for (const auto& r : kRuns) {
+    std::string s, t;
+    shots[r.name] = sb.scratch() + "/" + r.name;
+    play("--start-mode 11 --frames 490 --frames-out '" + shots[r.name] + "'", r.keys, &s, &t);
+    states[r.name] = s;
+  }
+  auto frame = [&](const char* run, int f) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame%06d.png", f);
+    return shots[run] + name;
+  };
+  // The gold record's amount (bag record 1) as the runs end.
+  EXPECT_NE(states["kept"].find("var[1039] = 30\n"), std::string::npos) << states["kept"];
+  EXPECT_NE(states["taken again"].find("var[1039] = 30\n"), std::string::npos) << states["taken again"];
+  EXPECT_EQ(states["left"].find("var[1039]"), std::string::npos) << states["left"];
+  EXPECT_NE(states["left"].find("chr=0x00230009"), std::string::npos);  // the coin still lies there
+
+  // The field after the throw differs from the kept run's only by the coin below the hero
+  // (on the screen at 192, 255; the picture shows the screen 16 px in).
+  Rect coin{};
+  EXPECT_GT(differing(frame("kept", 300), frame("left", 300), {0, 0, 640, 480}, &coin), 50);
+  EXPECT_GE(coin.x, 192 + 16 - 20);
+  EXPECT_LE(coin.x + coin.w, 192 + 16 + 20);
+  EXPECT_GE(coin.y, 255 + 16);
+  EXPECT_LE(coin.y + coin.h, 255 + 16 + 40);
+
+  // The ring's information window (432, 320): the gold, then the gold taken again, or
+  // the blade alone.
+  const Rect info{448, 336, 144, 96};
+  EXPECT_EQ(differing(frame("kept", 255), frame("taken again", 395), info), 0);
+  EXPECT_GT(differing(frame("kept", 255), frame("left", 395), info), 50);
+  // The status screen's GOLD figure (the right of its second line).
+  const Rect gold{176 + 256, 48 + 20, 128, 24};
+  EXPECT_EQ(differing(frame("kept", 490), frame("taken again", 490), gold), 0);
+  EXPECT_GT(differing(frame("kept", 490), frame("left", 490), gold), 20);
+}
+
+// The main menu's 持物整理 opens the arrange grid at (16, 16): its frame ends where the
+// trade grid's does, inside the field with its right border drawn, and leaves the
+// field beside it as it was.
+TEST_F(Sample, TheArrangeWindowLiesWholeInsideTheField) {
+  std::string s, t, shots = sb.scratch() + "/arrange";
+  play("--start-mode 11 --frames 100 --frames-out '" + shots + "'", "30 +RETURN\n33 -RETURN\n50 +DOWN\n53 -DOWN\n70 +Z\n73 -Z\n",
+       &s, &t);
+  EXPECT_NE(s.find("chr=0x00310031"), std::string::npos) << "the grid's right piece (cel 49)";
+  plat::PngImage img;
+  ASSERT_TRUE(plat::readPng(shots + "/frame000100.png", img, nullptr));
+  // The frame's rows 16-144 on the screen, 32-160 in the picture; its right border is
+  // the white column of screen x 591 (the grid's 16 px margin from the field's edge).
+  auto white = [&](int x) {
+    int n = 0;
+    for (int y = 36; y < 156; y++) {
+      const uint8_t* p = &img.rgb[(size_t(y) * size_t(img.width) + size_t(x)) * 3];
+      n += p[0] == 255 && p[1] == 255 && p[2] == 255;
+    }
+    return n;
+  };
+  EXPECT_EQ(white(16 + 16), 120) << "left border";
+  EXPECT_EQ(white(16 + 591), 120) << "right border";
+  EXPECT_EQ(differing(shots + "/frame000020.png", shots + "/frame000100.png", {16 + 592, 16, 16, 160}), 0);
 }
 
 // A walk as a person keys it: each step holds its keys ("UP", "DOWN+LEFT", ...) for its
@@ -685,6 +873,30 @@ goto figIdle
   EXPECT_NEAR(posX(s, "kind=0x00000200"), 300, 1);  // within a pixel counts as there
   EXPECT_NE(s.find("actPaused = 1\n"), std::string::npos);     // the pause holds
   EXPECT_NE(s.find("actFreezeMask = 4\n"), std::string::npos);
+}
+
+// A folder where "system.sav" goes takes none of the settings' writes, at the start-up
+// or from the options (the music one step down, Z): standard error names it once, and
+// the game goes on with its settings.
+TEST_F(Program, AFolderInPlaceOfTheSettingsFileIsNamed) {
+  ASSERT_EQ(REGsetSavePath("FernelQuorra2nd", "C:\\SAVE"), 1);
+  std::string folder = sb.driveC() + "/SAVE/system.sav";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(plat::writeHostFile(sb.scratch() + "/options.txt",
+                                  "30 +RETURN\n33 -RETURN\n50 +DOWN\n53 -DOWN\n60 +DOWN\n63 -DOWN\n70 +Z\n73 -Z\n"
+                                  "90 +LEFT\n93 -LEFT\n110 +Z\n113 -Z\n"));
+  std::string state = sb.scratch() + "/state.txt";
+  Outcome r = fernel2("--headless --start-mode 11 --frames 130 --input '" + sb.scratch() + "/options.txt' --state-out '" +
+                      state + "'");
+  EXPECT_EQ(r.code, 1) << r.err;
+  std::string line = "Fernel2: cannot use C:\\SAVE\\system.sav (" + folder + "): a folder, not a file\n";
+  size_t at = r.err.find(line);
+  EXPECT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(line, at + 1), std::string::npos) << "told once";
+  std::string s;
+  ASSERT_TRUE(plat::readHostFile(state, s));
+  EXPECT_NE(s.find("gmBgmVolume = 115\n"), std::string::npos) << s;  // the step down holds for the run
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 
 TEST_F(Program, AContinueOfAWrittenSlotRestoresItsVariables) {

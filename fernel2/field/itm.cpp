@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/act.h"
+#include "engine/fld.h"
 #include "engine/gsq.h"
 #include "engine/mth.h"
 #include "fernel2/field/map.h"
@@ -14,6 +16,7 @@
 #include "fernel2/gfx/utl.h"
 #include "fernel2/gfx/utltrace.h"
 #include "platform/debug.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -176,6 +179,73 @@ int ITMdecode(uint32_t code, ItemRecord* out) {
     out->value = uint16_t(out->value + value);
   }
   return ITMenchant(out);
+}
+
+// ---- the file's shape ----------------------------------------------------------------
+namespace {
+
+// What is wrong with the shape of the item file's slot: the look-ups' entries 1-7 and
+// the tables of entries 1-4, and what those tables name that the file has (an entry
+// number past the label table names nothing). An offset past the file that a whole
+// file of a slot could hold tells a file cut short, a larger one a damaged file.
+struct Shape {
+  const DataSlot& s = gsqSlots[ITM_DATA_SLOT];
+  uint32_t labels = 0;  // entries of the label table
+  bool cut = false, damaged = false;
+
+  // Offset of label n, marking the file when it or `bytes` bytes there leave it.
+  bool label(uint32_t n, uint32_t bytes, uint32_t* at) {
+    uint32_t o;
+    if (!GSQslotRead32(ITM_DATA_SLOT, s.data + 4 * n, &o)) return damaged = true, false;
+    if (o < s.size && s.size - o >= bytes) return *at = o, true;
+    (o >= GSQ_SLOT_SPAN ? damaged : cut) = true;
+    return false;
+  }
+  // The entry numbers of the table of `count` u16 at label n, each holding `bytes`.
+  std::vector<uint32_t> named(uint32_t n, uint32_t count, uint32_t bytes) {
+    std::vector<uint32_t> out;
+    uint32_t at;
+    if (!label(n, 2 * count, &at)) return out;
+    for (uint32_t i = 0; i < count; i++) {
+      uint16_t e;
+      uint32_t there;
+      GSQslotRead16(ITM_DATA_SLOT, s.data + at + 2 * i, &e);
+      if (e < labels && label(e, bytes, &there)) out.push_back(e);
+    }
+    return out;
+  }
+  // True with the fault when the file has not the shape.
+  bool faulty(plat::FileFault* fault) {
+    uint32_t first;
+    if (!s.data || s.size < 32 || !GSQslotRead32(ITM_DATA_SLOT, s.data, &first)) {
+      *fault = s.size ? plat::FileFault::CutShort : plat::FileFault::Empty;
+      return true;
+    }
+    if (first % 4 || first < 32 || first > s.size) {
+      *fault = plat::FileFault::NotItsKind;
+      return true;
+    }
+    labels = first / 4;
+    uint32_t at;
+    for (uint32_t n = 5; n <= 7; n++) label(n, 2, &at);
+    named(1, 16, 32);
+    for (uint32_t e : named(2, 16, 32)) named(e, 16, 4);
+    for (uint32_t table : {3u, 4u})
+      for (uint32_t e : named(table, 32, 16)) named(e, 8, 4);
+    *fault = damaged ? plat::FileFault::NotItsKind : plat::FileFault::CutShort;
+    return damaged || cut;
+  }
+};
+
+}  // namespace
+
+bool ITMcheckData() {
+  Shape shape;
+  plat::FileFault fault;
+  if (!shape.faulty(&fault)) return true;
+  plat::debugPrintf("ITMcheckData : %s is not an item file\n", shape.s.name);
+  FLDreportBad(shape.s.name, fault);
+  return false;
 }
 
 // ---- equipment rolls and names ------------------------------------------------------
@@ -667,4 +737,8 @@ void ITMmoveItem(ActRecord* a, int bounce, bool airDrag) {
     a->vel[0] /= 2;
     a->vel[1] /= 2;
   }
+  // Contact bits are the frame's: a touch that goes on is not new the next frame, one
+  // that ended and begins again is. Kept, a touch made while the item could not yet
+  // be taken would leave it on the ground until the next freeze.
+  a->contact = 0;
 }

@@ -13,6 +13,10 @@ constexpr int ITM_RECORDS = 80;
 // Record i of the item area (0-79) in the game variables.
 ItemRecord* ITMrecord(int i);
 
+// Whether the loaded "item.sq" has the shape its look-ups need (its tables and what
+// they name inside the file); a file that has not is named on standard error, and the
+// game goes on with the look-ups that fail.
+bool ITMcheckData();
 // Fills out from the code; a look-up that leaves "item.sq" writes "Item Code Error.\n"
 // and leaves the record as far as it was built. 0.
 int ITMdecode(uint32_t code, ItemRecord* out);
@@ -75,7 +79,7 @@ ActRecord* ITMdrop(uint32_t code);
 void ITMdropExec(ActRecord* a);
 // A lying item's move of the frame: carry, push and velocity with walls ignored,
 // platforms, push-out; in the air it falls (and slows when airDrag), on the ground a
-// vertical speed of 1.0 or more bounces back divided by bounce.
+// vertical speed of 1.0 or more bounces back divided by bounce; its contact bits cleared.
 void ITMmoveItem(ActRecord* a, int bounce, bool airDrag);
 // Takes the record of a picked-up dropped item: 0 taken, -1 no room.
 int ITMcollect(ActRecord* a);

@@ -96,6 +96,52 @@ TEST_F(Itm, LookUpsThatLeaveTheFileFindNothing) {
   EXPECT_EQ(r.kind, 0x70);
 }
 
+// A damaged "item.sq" is named with what is wrong with it; a whole one, also with
+// entries that name nothing, is not.
+TEST_F(Itm, ADamagedItemFileIsNamed) {
+  ItemSqSpec spec;
+  spec.fixed[0x100] = ItemRecord{};
+  spec.bases[0x10] = ItemSqBase{};
+  spec.prefixes[0] = ItemSqAffix{};
+  const std::vector<uint8_t> whole = ITMWbuild(spec);
+  auto label = [&](int n) { return uint32_t(whole[4 * n]) | uint32_t(whole[4 * n + 1]) << 8; };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* fault;  // nullptr: not named
+  };
+  std::vector<Case> cases = {{"whole", whole, nullptr},
+                             {"cut in half", {whole.begin(), whole.begin() + whole.size() / 2}, "cut short"},
+                             {"cut in its label table", {whole.begin(), whole.begin() + 20}, "cut short"},
+                             {"empty", {}, "empty"}};
+  Case odd{"label table of no whole entries", whole, "damaged (not of its kind)"};
+  odd.bytes[0] = 0x21;
+  cases.push_back(odd);
+  Case far{"an entry far past the file", whole, "damaged (not of its kind)"};
+  far.bytes[4 * 3 + 3] = 0xF0;
+  cases.push_back(far);
+  // Entry 1's first category names the last entry, which now lies past the end.
+  Case named{"a table naming an entry past the end", whole, "cut short"};
+  uint32_t categories = label(1), last = label(0) / 4 - 1, end = uint32_t(whole.size()) + 64;
+  named.bytes[categories] = uint8_t(last), named.bytes[categories + 1] = uint8_t(last >> 8);
+  for (int k = 0; k < 4; k++) named.bytes[4 * last + k] = uint8_t(end >> (8 * k));
+  cases.push_back(named);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::forgetToldBadFiles();
+    plat::clearDebugLog();
+    // On the disk too: the report says what the file there is.
+    ASSERT_TRUE(plat::writeHostFile(sb.driveC() + "/item.sq", std::string(c.bytes.begin(), c.bytes.end())));
+    ASSERT_EQ(GSQsetSlotData(ITM_DATA_SLOT, "C:\\item.sq", c.bytes.data(), uint32_t(c.bytes.size())), 1);
+    EXPECT_EQ(ITMcheckData(), c.fault == nullptr);
+    EXPECT_EQ(plat::debugLogHas("cannot use"), c.fault != nullptr);
+    if (c.fault) {
+      EXPECT_TRUE(plat::debugLogHas("item.sq"));
+      EXPECT_TRUE(plat::debugLogHas(std::string(": ") + c.fault)) << c.fault;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -357,6 +357,34 @@ TEST_F(Ply, PickupsTakeTheItemAndEquipAtOnceIntoAFreeHand) {
   }
 }
 
+// An item thrown from the ring starts on the player with no pickup delay left: it is
+// not taken while its 20 frames run, nor while the touch goes on, but once the player
+// steps off and onto it again.
+TEST_F(Ply, AnItemTouchedWhileItCouldNotBeTakenIsTakenOnTheNextTouch) {
+  ItemSqSpec spec;
+  ItemRecord r{};
+  r.code = 0x102, r.icon = 1;
+  spec.fixed[0x102] = r;
+  std::vector<uint8_t> sq = ITMWbuild(spec);
+  ASSERT_EQ(GSQsetSlotData(ITM_DATA_SLOT, "item.sq", sq.data(), uint32_t(sq.size())), 1);
+  for (int i = 0; i < 16; i++) ITMrecord(i)->code = 0;
+  p->pos[0] = p->pos[1] = 320 * PX;
+  ActRecord* item = ITMdrop(0x102);
+  ASSERT_NE(item, nullptr);
+  item->pos[0] = item->pos[1] = 320 * PX;
+  *ACTword(item, ITM_DELAY) = 0;
+  uint32_t serial = ACTserial(item);
+  frames(30);
+  EXPECT_EQ(ACTserial(item), serial) << "taken while the touch goes on";
+  p->pos[0] = 400 * PX;
+  frames(2);
+  EXPECT_EQ(ACTserial(item), serial);
+  p->pos[0] = 320 * PX;
+  frames(3);
+  EXPECT_FALSE(ACTisLive(item) && ACTserial(item) == serial);
+  EXPECT_EQ(ITMrecord(0)->code, 0x102u);
+}
+
 TEST_F(Ply, ConveyorCellsCarryThePlayer) {
   struct Case {
     int attr;

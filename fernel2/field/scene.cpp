@@ -105,6 +105,7 @@ void buildField(Setup kind) {
     if (main) main->kind = GM_MAIN_SCRIPT_KIND;
   }
   GSQloadScript("item.sq", kItemSlot);
+  ITMcheckData();
   GSQloadScript("enemy.sq", kEnemySlot);
 }
 }  // namespace

@@ -53,7 +53,7 @@ class DiscDamage : public ::testing::Test {
     int code;
     std::string err;
   };
-  Outcome run(const char* program, const char* file, Damage d, int frames) {
+  Outcome run(const char* program, const char* file, Damage d, int frames, const std::string& args) {
     std::string path = disc_ + "/" + file, bytes;
     EXPECT_TRUE(plat::readHostFile(path, bytes)) << path;
     switch (d) {
@@ -75,7 +75,7 @@ class DiscDamage : public ::testing::Test {
     plat::Sandbox sb;
     std::string err = sb.scratch() + "/stderr.txt";
     std::string cmd = "'" + plat::programsDir() + "/" + program + "' --headless --prefix '" + sb.prefix() +
-                      "' --disc '" + disc_ + "' --frames " + std::to_string(frames) +
+                      "' --disc '" + disc_ + "' --frames " + std::to_string(frames) + " " + args +
                       (std::string(program) == "Kyr4_1" ? " --dialog '111 key enter'" : "") + " >/dev/null 2>'" +
                       err + "'";
     int st = std::system(cmd.c_str());
@@ -87,7 +87,7 @@ class DiscDamage : public ::testing::Test {
   }
 
   // Each case's run: its exit code and the line naming the file with its fault.
-  void check(const char* program, const Case* cases, size_t n, int frames);
+  void check(const char* program, const Case* cases, size_t n, int frames, const std::string& args = "");
 
   static plat::Sandbox* root_;
   static std::string disc_, why_;
@@ -106,11 +106,11 @@ std::string onDisc(const char* file) {
   return p;
 }
 
-void DiscDamage::check(const char* program, const Case* cases, size_t n, int frames) {
+void DiscDamage::check(const char* program, const Case* cases, size_t n, int frames, const std::string& args) {
   for (size_t i = 0; i < n; i++) {
     const Case& c = cases[i];
     SCOPED_TRACE(std::string(program) + " " + c.file + " " + kDamageNames[c.damage]);
-    Outcome r = run(program, c.file, c.damage, frames);
+    Outcome r = run(program, c.file, c.damage, frames, args);
     EXPECT_EQ(r.code, c.code) << r.err;
     std::string line = std::string(program) + ": cannot use " + onDisc(*c.named ? c.named : c.file) + " (";
     size_t at = r.err.find(line);
@@ -134,6 +134,17 @@ TEST_F(DiscDamage, Fernel2) {
       {"Fernel2/cnx/sysfont.cnx", FOLDER, "", "a folder, not a file", 1},
   };
   check("Fernel2", kCases, std::size(kCases), 100);
+}
+
+// The field's item file, which a new game loads: named, and the game plays on to the
+// end of the run with the look-ups that fail.
+TEST_F(DiscDamage, Fernel2Field) {
+  const Case kCases[] = {
+      {"Fernel2/seq/item.sq", CUT, "", "cut short", 1},
+      {"Fernel2/seq/item.sq", FLIP, "", "damaged (not of its kind)", 1},
+      {"Fernel2/seq/item.sq", EMPTY, "", "empty", 1},
+  };
+  check("Fernel2", kCases, std::size(kCases), 30, "--start-mode 11");
 }
 
 // Its start-up archive holds the first script: without it the start-up fails (exit

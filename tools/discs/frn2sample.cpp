@@ -23,6 +23,9 @@ placePlayer 6 12 0 1
 camera 0 0 0 0
 setPalette 0
 music 2 1
+; a load from a list closes the screen wipe, if there is one (the title's lives on into
+; the field): the field opens it again
+wipeControl 0
 ; the hero's blade in hand 0, once a game (flag 102): a continue keeps the saved bag;
 ; the other slots, which a new game leaves at bag record 0, empty
 ifflag 102 armed
@@ -530,11 +533,10 @@ void windowSheet(Frn2Files& w) {
   sizes[0] = {512, 148}, sizes[1] = {176, 128}, sizes[2] = {176, 168}, sizes[3] = {176, 88}, sizes[4] = {336, 176};
   sizes[8] = {176, 96};
   sizes[5] = sizes[6] = {128, 224}, sizes[7] = {160, 224};
-  // The right pieces as wide as the grids allow (at 448 of a grid at 16: to the
-  // screen's edge), which also makes the options' help window (its right pieces at
-  // 192) as wide as it can be.
+  // The right pieces end the storage and arrange grids (at 448 of a grid at 16) where
+  // the trade grid's ends, 16 px inside the field's right edge, as their cells do.
   for (int i : {48, 51, 54}) sizes[size_t(i)] = {128, 64};
-  for (int i : {49, 52, 55}) sizes[size_t(i)] = {176, 64};
+  for (int i : {49, 52, 55}) sizes[size_t(i)] = {128, 64};
   for (int i : {50, 53, 56}) sizes[size_t(i)] = {160, 64};
   for (int i : {44, 45, 46, 47, 57, 58}) sizes[size_t(i)] = {112, 20};
   std::vector<CelRecord> cels;

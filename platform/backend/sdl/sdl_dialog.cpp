@@ -255,8 +255,9 @@ void presentCanvas(const BoxWindow& b, const std::vector<uint8_t>& rgb, int widt
     Canvas c{bar, width, b.top};
     c.fill(0, 0, width, b.top, kHigh);
     static FontRef bold = createFont(FontDesc{12, 0, 700, false, 0x80, 0, "ＭＳ Ｐゴシック"});
-    label(c, bold ? bold : createFont(FontDesc{12, 0, 700, false, 0x80, 0, ""}), 4, 0, width - 8, b.top, b.caption, false,
-          kWhite);
+    FontRef f = bold ? bold : createFont(FontDesc{12, 0, 700, false, 0x80, 0, ""});
+    // A caption too long for the bar ends in "..." after a whole character.
+    if (f) label(c, f, 4, 0, width - 8, b.top, textEllipsis(*f, b.caption, width - 8), false, kWhite);
   }
   for (int j = 0; j < std::min(s->h, height + b.top); j++) {
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + j * s->pitch);
@@ -704,6 +705,65 @@ void drawEdit(Canvas& c, const FontRef& f, const Ctl& k, bool focused) {
   }
 }
 
+// --- scroll bars ---
+
+// A list with more lines than it shows has a vertical scroll bar at its right, kBarW
+// wide: an arrow button at each end, and between them the track with the thumb, whose
+// length and place are those of the lines shown among all.
+constexpr int kBarW = 16;
+struct ScrollBar {
+  int x, y, h;             // the bar
+  int top, shown, total;  // the first line shown, how many are, of how many
+};
+
+void raised(Canvas& c, int x, int y, int w, int h) {
+  c.fill(x, y, w, h, kFace);
+  c.frame(x, y, w, h, kFace, kInk);
+  c.frame(x + 1, y + 1, w - 2, h - 2, kLight, kShadow);
+}
+// The thumb's place and length in the track.
+void thumbOf(const ScrollBar& b, int* at, int* len) {
+  int track = b.h - 2 * kBarW;
+  *len = std::clamp(track * b.shown / std::max(1, b.total), 8, std::max(8, track));
+  *at = b.y + kBarW + (b.total > b.shown ? (track - *len) * b.top / (b.total - b.shown) : 0);
+}
+
+void drawScrollBar(Canvas& c, const ScrollBar& b) {
+  for (int j = b.y; j < b.y + b.h; j++)
+    for (int i = b.x; i < b.x + kBarW; i++) c.dot(i, j, (i + j) % 2 ? kLight : kFace);
+  raised(c, b.x, b.y, kBarW, kBarW);
+  raised(c, b.x, b.y + b.h - kBarW, kBarW, kBarW);
+  for (int i = 0; i < 4; i++) {
+    c.fill(b.x + 4 + i, b.y + 9 - i, 7 - 2 * i, 1, kInk);
+    c.fill(b.x + 4 + i, b.y + b.h - kBarW + 6 + i, 7 - 2 * i, 1, kInk);
+  }
+  if (b.h - 2 * kBarW < 8) return;
+  int at = 0, len = 0;
+  thumbOf(b, &at, &len);
+  raised(c, b.x, at, kBarW, len);
+}
+
+// A press on the bar sets the first line shown (true): an arrow moves it one line, the
+// track beside the thumb a page. False for a press elsewhere.
+bool scrollPress(const ScrollBar& b, int px, int py, int* top) {
+  if (px < b.x || px >= b.x + kBarW || py < b.y || py >= b.y + b.h) return false;
+  int at = 0, len = 0, step = 0;
+  thumbOf(b, &at, &len);
+  if (py < b.y + kBarW) step = -1;
+  else if (py >= b.y + b.h - kBarW) step = 1;
+  else if (py < at) step = -b.shown;
+  else if (py >= at + len) step = b.shown;
+  *top = std::clamp(b.top + step, 0, std::max(0, b.total - b.shown));
+  return true;
+}
+
+// A list box's lines shown, and its scroll bar (false when all its lines show).
+int listRows(const Ctl& k) { return std::max(1, (k.height - 4) / kLineHeight); }
+bool listBar(const Ctl& k, ScrollBar* b) {
+  *b = {k.x + k.width - 2 - kBarW, k.y + 2, k.height - 4, k.top, listRows(k), int(k.entries.size())};
+  return b->total > b->shown;
+}
+
 // --- combo boxes ---
 
 int comboRows(const Ctl& k) {
@@ -747,26 +807,84 @@ void drawCombo(Canvas& c, const FontRef& f, const Ctl& k, bool focused) {
   }
 }
 
+// The open list's scroll bar; false when all its entries show.
+bool comboBar(const Dialog& x, const Ctl& k, ScrollBar* b) {
+  int ly = 0, lh = 0;
+  comboList(x, k, &ly, &lh);
+  *b = {k.x + k.width - 1 - kBarW, ly + 1, lh - 2, k.listTop, comboRows(k), int(k.entries.size())};
+  return b->total > b->shown;
+}
+// The width of the open list's entries.
+int comboEntriesWidth(const Dialog& x, const Ctl& k) {
+  ScrollBar b;
+  return k.width - 2 - (comboBar(x, k, &b) ? kBarW : 0);
+}
+
 void drawComboList(Canvas& c, const FontRef& f, const Dialog& x, const Ctl& k) {
   int ly = 0, lh = 0;
   comboList(x, k, &ly, &lh);
   c.fill(k.x, ly, k.width, lh, kWhite);
   c.frame(k.x, ly, k.width, lh, kInk, kInk);
+  int ew = comboEntriesWidth(x, k);
   for (int row = 0; row < comboRows(k) && k.listTop + row < int(k.entries.size()); row++) {
     int line = k.listTop + row, y = ly + 1 + row * kLineHeight;
     bool hot = line == k.hot;
-    if (hot) c.fill(k.x + 1, y, k.width - 2, kLineHeight, kHigh);
-    label(c, f, k.x + 4, y, k.width - 8, kLineHeight, k.entries[size_t(line)], false, hot ? kHighInk : kInk);
+    if (hot) c.fill(k.x + 1, y, ew, kLineHeight, kHigh);
+    label(c, f, k.x + 4, y, ew - 6, kLineHeight, k.entries[size_t(line)], false, hot ? kHighInk : kInk);
   }
+  ScrollBar b;
+  if (comboBar(x, k, &b)) drawScrollBar(c, b);
 }
 
 // The entry under a point of the open list; -1 outside it.
 int comboEntryAt(const Dialog& x, const Ctl& k, int px, int py) {
   int ly = 0, lh = 0;
   comboList(x, k, &ly, &lh);
-  if (px < k.x || px >= k.x + k.width || py < ly + 1 || py >= ly + lh - 1) return -1;
+  if (px < k.x || px >= k.x + 1 + comboEntriesWidth(x, k) || py < ly + 1 || py >= ly + lh - 1) return -1;
   int line = k.listTop + (py - ly - 1) / kLineHeight;
   return line < int(k.entries.size()) ? line : -1;
+}
+
+// --- check boxes and radio buttons ---
+
+// The system's pictures: a sunken square of 13 pixels (a tick in it when checked) and a
+// sunken round one of 12 (a dot in it). Letters: S shadow, K dark, F face, L light,
+// W the well (white, the face when disabled), '#' the mark; '.' leaves what is below.
+const char* const kCheckBox[13] = {
+    "SSSSSSSSSSSSL", "SKKKKKKKKKKFL", "SKWWWWWWWWWFL", "SKWWWWWWW#WFL", "SKWWWWWW##WFL",
+    "SKW#WWW###WFL", "SKW##W###WWFL", "SKW#####WWWFL", "SKWW###WWWWFL", "SKWWW#WWWWWFL",
+    "SKWWWWWWWWWFL", "SFFFFFFFFFFFL", "LLLLLLLLLLLLL"};
+const char* const kRadio[12] = {"....SSSS....", "..SSKKKKSS..", ".SKKWWWWKKL.", ".SKWWWWWWFL.",
+                                "SKWWW##WWWFL", "SKWW####WWFL", "SKWW####WWFL", "SKWWW##WWWFL",
+                                ".SKWWWWWWFL.", ".SFFWWWWFFL.", "..LLFFFFLL..", "....LLLL...."};
+
+void drawGlyph(Canvas& c, const char* const* rows, int size, int x, int y, bool checked, bool enabled) {
+  Rgb well = enabled ? kWhite : kFace, mark = enabled ? kInk : kGrey;
+  for (int j = 0; j < size; j++)
+    for (int i = 0; i < size; i++) {
+      char p = rows[j][i];
+      if (p == '#') p = checked ? '#' : 'W';
+      if (p == '.') continue;
+      Rgb v = p == 'S' ? kShadow : p == 'K' ? kInk : p == 'F' ? kFace : p == 'L' ? kLight : p == 'W' ? well : mark;
+      c.dot(x + i, y + j, v);
+    }
+}
+
+// The glyph at the control's left, centred down, and the label after it. A control
+// too narrow for its label still shows the label's last character that begins inside
+// it whole, and the focus rectangle goes round the label, not through it.
+void drawCheck(Canvas& c, const FontRef& f, const Ctl& k, bool focused) {
+  bool radio = k.t.kind == DlgKind::Radio;
+  int size = radio ? 12 : 13;
+  drawGlyph(c, radio ? kRadio : kCheckBox, size, k.x, k.y + (k.height - size) / 2, k.checked, k.enabled);
+  if (!f || k.text.empty()) return;
+  int tx = k.x + 16, th = fontHeight(f), ty = k.y + (k.height - th) / 2;
+  size_t n = 0;
+  for (int w = 0; n < k.text.size() && tx + w < k.x + k.width; n += charLen(k.text, n))
+    w += textWidth(f, k.text.data() + n, charLen(k.text, n));
+  int tw = textWidth(f, k.text.data(), n);
+  drawText(c, f, tx, ty, k.text.data(), n, k.enabled ? kInk : kGrey, tx, ty, tw + 2, th);
+  if (focused) c.dotted(tx - 2, ty - 1, tw + 4, th + 2);
 }
 
 // --- the dialog ---
@@ -813,15 +931,9 @@ void drawControls(Dialog& x, const FontRef& font, const Ctl* focus, const Ctl* h
         if (k.dropped) open = &k;
         break;
       case DlgKind::Radio:
-      case DlgKind::CheckBox: {
-        int my = by + (bh - 12) / 2;
-        c.fill(bx, my, 12, 12, kLight);
-        c.frame(bx, my, 12, 12, kShadow, kLight);
-        if (k.checked) c.fill(bx + 3, my + 3, 6, 6, ink);
-        label(c, font, bx + 16, by, bw - 16, bh, k.text, false, ink);
-        if (focused) c.dotted(bx + 14, by, std::min(bw - 14, textWidth(font, k.text) + 4), bh);
+      case DlgKind::CheckBox:
+        drawCheck(c, font, k, focused);
         break;
-      }
       case DlgKind::Static: {
         // Wrapped to the control's width at its blanks, else between characters.
         std::vector<Line> lines = wrapText(font, k.text, bw);
@@ -837,13 +949,16 @@ void drawControls(Dialog& x, const FontRef& font, const Ctl* focus, const Ctl* h
       case DlgKind::ListBox: {
         c.fill(bx, by, bw, bh, kLight);
         c.frame(bx, by, bw, bh, kShadow, kLight);
-        for (int line = k.top, row = 0; line < int(k.entries.size()) && (row + 1) * kLineHeight <= bh - 4;
-             line++, row++) {
+        ScrollBar bar;
+        bool barred = listBar(k, &bar);
+        int ew = bw - 4 - (barred ? kBarW : 0);
+        for (int line = k.top, row = 0; line < int(k.entries.size()) && row < listRows(k); line++, row++) {
           int ly = by + 2 + row * kLineHeight;
-          if (line == k.selection) c.fill(bx + 2, ly, bw - 4, kLineHeight, kShadow);
-          label(c, font, bx + 3, ly, bw - 6, kLineHeight, k.entries[size_t(line)], false, ink);
+          if (line == k.selection) c.fill(bx + 2, ly, ew, kLineHeight, kShadow);
+          label(c, font, bx + 3, ly, ew - 2, kLineHeight, k.entries[size_t(line)], false, ink);
         }
-        if (focused) c.dotted(bx + 1, by + 1, bw - 2, bh - 2);
+        if (barred) drawScrollBar(c, bar);
+        if (focused) c.dotted(bx + 1, by + 1, bw - 2 - (barred ? kBarW : 0), bh - 2);
         break;
       }
     }
@@ -928,7 +1043,7 @@ void keyDown(Dialog& x, Ctl*& focus, const FontRef& font, const SDL_Keysym& ks) 
     if (sym == SDLK_DOWN || sym == SDLK_F4) openCombo(*focus);
     if (sym == SDLK_UP && focus->selection > 0) select(x, *focus, focus->selection - 1);
   } else if (focus && focus->enabled && focus->t.kind == DlgKind::ListBox && !focus->entries.empty()) {
-    int n = int(focus->entries.size()), shown = std::max(1, (focus->height - 4) / kLineHeight);
+    int n = int(focus->entries.size()), shown = listRows(*focus);
     if (sym == SDLK_UP) focus->selection = std::max(0, focus->selection - 1);
     if (sym == SDLK_DOWN) focus->selection = std::min(n - 1, focus->selection + 1);
     if (focus->selection < focus->top) focus->top = std::max(0, focus->selection);
@@ -1022,7 +1137,7 @@ void runReal(Dialog& x) {
         } else {
           for (Ctl& k : x.controls) {
             if (k.t.kind != DlgKind::ListBox) continue;
-            int shown = std::max(1, (k.height - 4) / kLineHeight);
+            int shown = listRows(k);
             k.top = std::clamp(k.top - e.wheel.y, 0, std::max(0, int(k.entries.size()) - shown));
           }
         }
@@ -1042,7 +1157,10 @@ void runReal(Dialog& x) {
         if (e.button.button != SDL_BUTTON_LEFT) break;
         x.dirty = true;
         if (Ctl* list = openList(x)) {
-          // A press on the open list takes its entry; anywhere else it only closes the list.
+          // A press on the open list's scroll bar scrolls it, one on an entry takes it;
+          // anywhere else it only closes the list.
+          ScrollBar bar;
+          if (comboBar(x, *list, &bar) && scrollPress(bar, e.button.x, e.button.y, &list->listTop)) break;
           int line = comboEntryAt(x, *list, e.button.x, e.button.y);
           list->dropped = false;
           if (line >= 0 && line != list->selection) select(x, *list, line);
@@ -1054,6 +1172,8 @@ void runReal(Dialog& x) {
         if (k->t.kind == DlgKind::ComboBox) {
           openCombo(*k);
         } else if (k->t.kind == DlgKind::ListBox) {
+          ScrollBar bar;
+          if (listBar(*k, &bar) && scrollPress(bar, e.button.x, e.button.y, &k->top)) break;
           int line = k->top + (e.button.y - k->y - 2) / kLineHeight;
           if (line >= 0 && line < int(k->entries.size())) {
             k->selection = line;
@@ -1102,12 +1222,20 @@ void runReal(Dialog& x) {
   passQuit(quit);
 }
 
+bool drawRealControls(Dialog& x, const Ctl* focus) {
+  x.canvas.resize(size_t(x.clientWidth) * size_t(x.clientHeight) * 3, 0xC0);
+  drawControls(x, uiFont(x.t.font), focus, nullptr);
+  return true;
+}
+
 #else
 
 void runReal(Dialog& x) {
   command(x, defaultButton(x), BN_CLICKED);
   x.ended = true;
 }
+
+bool drawRealControls(Dialog&, const Ctl*) { return false; }
 
 #endif
 
