@@ -16,7 +16,8 @@ if(NOT GP25_HEADLESS_ONLY)
 endif()
 # The programs in a real window under an X server of the test's own, with and without
 # a window manager; skipped in a headless-only build.
-foreach(gp25_case install windowed kyrwindowed fullscreen preview previewin modal scale)
+foreach(gp25_case install windowed kyrwindowed fullscreen preview previewin modal scale scaledmenu progress previewclose
+                  boxframe launcher destroyed)
   foreach(gp25_wm "" wm)
     if(gp25_wm)
       set(gp25_name RealWindow.${gp25_case}UnderWindowManager)

@@ -87,14 +87,6 @@ bool readImage(const char* path, std::vector<uint8_t>& out) {
   return ok;
 }
 
-// What a CNX image that would not unpack shows: no header of its kind, or a header
-// whose size the bytes after it cannot yield.
-plat::FileFault packedFault(const std::vector<uint8_t>& image) {
-  if (CNXgetSize(image.data(), image.size()) == 0) return plat::FileFault::NotItsKind;
-  if (CNXgetBoundedSize(image.data(), image.size()) == 0 || CNXlastRanOut()) return plat::FileFault::CutShort;
-  return plat::FileFault::NotItsKind;
-}
-
 bool isPackedExtension(const char* path) {
   const char* ext = FLDextension(path);
   for (const char* e : {"CNX", "CFS", "CRS"})
@@ -305,6 +297,12 @@ plat::File* FLDopen(const char* path, uint32_t* size) {
   }
 }
 
+plat::FileFault FLDpackedFault(const uint8_t* image, size_t n) {
+  if (CNXgetSize(image, n) == 0) return plat::FileFault::NotItsKind;
+  if (CNXgetBoundedSize(image, n) == 0 || CNXlastRanOut()) return plat::FileFault::CutShort;
+  return plat::FileFault::NotItsKind;
+}
+
 void FLDreportBad(const char* path, plat::FileFault fault) {
   for (int slot = 0; slot < FLD_SLOTS; slot++) {
     int index;
@@ -377,7 +375,7 @@ int FLDreadPacked(const char* path, void* buffer, size_t capacity, uint32_t* siz
   if (size) *size = uint32_t(CNXlastCount());
   if (!ok) {
     plat::debugPrintf("FLDreadPacked : %s is not a valid CNX image\n", path);
-    FLDreportBad(path, packedFault(image));
+    FLDreportBad(path, FLDpackedFault(image.data(), image.size()));
     failFatalIn2D();
   }
   return ok;
@@ -392,14 +390,14 @@ uint8_t* FLDloadPacked(const char* path, uint32_t* size) {
   uint32_t unpacked = CNXgetBoundedSize(image.data(), image.size());
   if (unpacked == 0) {
     plat::debugPrintf("FLDloadPacked : %s is not a CNX image\n", path);
-    FLDreportBad(path, packedFault(image));
+    FLDreportBad(path, FLDpackedFault(image.data(), image.size()));
     failFatalIn2D();
     return nullptr;
   }
   auto* block = static_cast<uint8_t*>(std::malloc(unpacked));
   if (!block || !CNXdecode(block, unpacked, image.data(), image.size())) {
     plat::debugPrintf("FLDloadPacked : cannot unpack %s\n", path);
-    if (block) FLDreportBad(path, packedFault(image));
+    if (block) FLDreportBad(path, FLDpackedFault(image.data(), image.size()));
     std::free(block);
     failFatalIn2D();
     return nullptr;

@@ -88,6 +88,9 @@ bool FLDfileExists(const char* path);
 // is in that file). The fault is what the reader saw (plat::reportBadFile says what the
 // host shows over it).
 void FLDreportBad(const char* path, plat::FileFault fault);
+// What a CNX image that does not unpack shows: no header of its kind, or a header
+// whose size the bytes after it cannot yield (cut short).
+plat::FileFault FLDpackedFault(const uint8_t* image, size_t n);
 
 // Kind of the drive of the path's first letter: removable 5, fixed 1, remote 2,
 // CD-ROM 3, RAM disk 4, else 0.

@@ -52,6 +52,7 @@ void op3(ActTask* t) {
   uint32_t count = size >= 8 ? uint32_t(GSQu16(mem + 6)) + 1 : 0;
   if (count == 0 || count * 28 > size) {
     plat::debugPrintf("GSQ_file : map item table %s does not fit its count\n", path);
+    FLDreportBad(path, plat::FileFault::NotItsKind);
     return;
   }
   for (uint32_t i = 0; i < count; i++) {
@@ -174,14 +175,20 @@ void surfaceLoad(ActTask* t, const uint8_t* in, int slot, const char* path) {
   uint32_t size = 0;
   uint8_t* block = FLDloadFile(path, &size);
   uint32_t blockAddr = 0;
+  // The surfaces are made in memory of the size the file gives: a picture or sprite
+  // data that does not load is the file's fault.
+  bool refused = false;
   if (!block) {
     plat::debugPrintf("GSQ_file : cannot load surface file %s\n", path);
   } else if (size >= 2 && block[0] == 'B' && block[1] == 'M') {
-    DGLloadBitmap(slot, block, size, in[3] == 17 ? 0x800 : 0);
-  } else if ((blockAddr = SPCalloc(size, "surface data")) != 0) {
+    refused = !DGLloadBitmap(slot, block, size, in[3] == 17 ? 0x800 : 0);
+  } else if (size && (blockAddr = SPCalloc(size, "surface data")) != 0) {
     std::memcpy(SPCpeek(blockAddr, size), block, size);
-    DGLloadSurface(slot, blockAddr);
+    refused = !DGLloadSurface(slot, blockAddr);
+  } else {
+    refused = true;
   }
+  if (refused) FLDreportBad(path, plat::FileFault::NotItsKind);
   std::free(block);
   uint32_t args[5];
   int width = DGLsurfaceWidth(slot);

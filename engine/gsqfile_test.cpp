@@ -12,6 +12,7 @@
 #include "engine/svd.h"
 #include "platform/backend/headless/headless_clock.h"
 #include "platform/debug.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/testing.h"
 #include "tools/writers/cnxwriter.h"
@@ -258,14 +259,18 @@ TEST_F(FileTest, MapItemTable) {
   EXPECT_EQ(SPCread32(0x44200000 + 24), 0x44200044u);
   EXPECT_EQ(SPCread32(0x44200000 + 48), 0x44200010u);
   EXPECT_EQ(dunItemTable[0], 0x44200000u);
-  // More records than the file holds, or the last record one byte short.
+  // More records than the file holds, or the last record one byte short: refused and
+  // named on standard error.
   std::vector<uint8_t> nine = tbl, cut(tbl.begin(), tbl.end() - 1);
   nine[6] = 9;
   for (const auto& bad : {nine, cut}) {
     file("bad.itm", bad);
     dunItemTable[0] = 0;
+    plat::clearDebugLog();
+    plat::forgetToldBadFiles();
     run([](GsqAsm& a) { a.jump(0x17, 3, "p").op(0x11, 0).label("p").text("C:\\bad.itm"); });
     EXPECT_EQ(dunItemTable[0], 0u) << bad.size();
+    EXPECT_TRUE(plat::debugLogHas("cannot use C:\\bad.itm (")) << bad.size();
   }
 }
 

@@ -141,16 +141,24 @@ uint8_t* targetOf(OvlBank* bank, uint32_t staging, uint32_t* capacity) {
 }
 }  // namespace
 
-int OVLloadPacked(OvlBank* bank, const uint8_t* packed, uint32_t packedSize, uint32_t staging, int mark) {
+int OVLloadPacked(OvlBank* bank, const uint8_t* packed, uint32_t packedSize, uint32_t staging, int mark,
+                  plat::FileFault* fault) {
   bank->value = 0;
   uint32_t capacity = 0;
   uint8_t* dest = targetOf(bank, staging, &capacity);
   if (!dest) return box(kUninit);
+  // From here on a refusal is the image's.
+  plat::FileFault unused;
+  if (!fault) fault = &unused;
+  *fault = plat::FileFault::NotItsKind;
   uint32_t unpacked = CNXgetSize(packed, packedSize);
   if (!unpacked || unpacked > 0x7FFFFFFF) return box(kIncompatible);
   if (unpacked > capacity) return box(kOverflow);
   std::vector<uint8_t> image(unpacked);
-  if (!CNXdecode(image.data(), image.size(), packed, packedSize)) return box(kIncompatible);
+  if (!CNXdecode(image.data(), image.size(), packed, packedSize)) {
+    *fault = FLDpackedFault(packed, packedSize);
+    return box(kIncompatible);
+  }
 
   uint32_t n = 0;
   const char* error = nullptr;
@@ -180,7 +188,13 @@ int OVLload(OvlBank* bank, const char* path, uint32_t staging, int mark) {
   plat::fileClose(f);
   if (!read) {
     plat::debugPrintf("OVLload : cannot read %s\n", path);
+    FLDreportBad(path, fileSize > kMaxFile ? plat::FileFault::NotItsKind : plat::FileFault::CutShort);
     return 0;
   }
-  return OVLloadPacked(bank, packed.data(), fileSize, staging, mark);
+  // The bank was found committed above, so a refusal is the image's: it is named,
+  // since the box does not say which file it was.
+  plat::FileFault fault = plat::FileFault::NotItsKind;
+  int ok = OVLloadPacked(bank, packed.data(), fileSize, staging, mark, &fault);
+  if (!ok) FLDreportBad(path, fault);
+  return ok;
 }

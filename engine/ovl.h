@@ -14,6 +14,8 @@
 // "互換性のないデータ" and the bank keeps what it held.
 #include <cstdint>
 
+#include "platform/files.h"
+
 // One row of a bank table. Addresses are script-space addresses.
 struct OvlBank {
   uint32_t base;       // fixed address, 0 for a sub-bank
@@ -34,11 +36,14 @@ int OVLterm(OvlBank* table);
 // Loads the image file at path into bank, unpacked into staging (a script address,
 // 0 to unpack into the bank itself); mark turns a staged "RSQ" into an "FSQ" without
 // its relocation blocks. 1, or 0 after an "Error" box (or a diagnostic when the file
-// cannot be read).
+// cannot be read). A file that cannot be read or whose image is refused is named on
+// standard error (FLDreportBad), a member of an archive by its archive.
 int OVLload(OvlBank* bank, const char* path, uint32_t staging, int mark);
 
-// The same for a packed image already in memory.
-int OVLloadPacked(OvlBank* bank, const uint8_t* packed, uint32_t packedSize, uint32_t staging, int mark);
+// The same for a packed image already in memory. When the image is refused (not the
+// bank), fault (may be null) receives what is wrong with it.
+int OVLloadPacked(OvlBank* bank, const uint8_t* packed, uint32_t packedSize, uint32_t staging, int mark,
+                  plat::FileFault* fault = nullptr);
 
 // The checks and relocation of OVLload on an image in memory: 1 and the size to copy,
 // or 0 and the text of the box.

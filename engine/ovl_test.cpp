@@ -7,6 +7,7 @@
 #include "engine/gsq.h"
 #include "engine/spc.h"
 #include "platform/debug.h"
+#include "platform/files.h"
 #include "platform/backend/headless/headless_boxes.h"
 #include "platform/testing.h"
 #include "tools/writers/cnxwriter.h"
@@ -92,6 +93,8 @@ TEST_F(OvlTest, FixedImageIntoASubBankWithoutStaging) {
   EXPECT_EQ(SPCread32(0x4430C014), 0xCAFEF00Du);
 }
 
+// A refused image shows its box, leaves the bank as it was, and is named on standard
+// error (the box does not say which file it was) with what is wrong with it.
 TEST_F(OvlTest, RefusedImagesLeaveTheBankAsItWas) {
   struct Case {
     const char* name;
@@ -99,6 +102,7 @@ TEST_F(OvlTest, RefusedImagesLeaveTheBankAsItWas) {
     bool pack;
     int bank;
     const char* box;
+    const char* fault = "damaged (not of its kind)";
   };
   std::vector<uint8_t> huge(0x61000, 0);
   std::memcpy(huge.data(), "FSQ", 3);
@@ -119,16 +123,20 @@ TEST_F(OvlTest, RefusedImagesLeaveTheBankAsItWas) {
        "互換性のないデータ"},
       {"relocation offset past the image", relocOffsetPastFile, true, 5, "互換性のないデータ"},
       {"not a CNX file", rsq(0x30, 0, {}), false, 5, "互換性のないデータ"},
-      {"cut-off CNX stream", cut, false, 5, "互換性のないデータ"},
+      {"cut-off CNX stream", cut, false, 5, "互換性のないデータ", "cut short"},
       {"larger than the staging area", huge, true, 5, "オーバーレイバッファオーバーフロー"},
       {"image proper larger than the bank", big, true, 5, "オーバーレイバッファオーバーフロー"},
   };
   for (const Case& c : cases) {
     plat::headless::clearShownBoxes();
+    plat::clearDebugLog();
+    plat::forgetToldBadFiles();
     std::memset(bank(c.bank), 0x5A, 64);
     std::string path = file("bad.cfs", c.file, c.pack);
-    uint32_t entries = 0;
+    uint32_t entries = 0, reports = plat::badFileReports();
     EXPECT_EQ(GSQloadBank(path.c_str(), &entries, c.bank), 0) << c.name;
+    EXPECT_EQ(plat::badFileReports(), reports + 1) << c.name;
+    EXPECT_TRUE(plat::debugLogHas("cannot use " + path + " (" + sb.driveC() + "/seq/bad.cfs): " + c.fault)) << c.name;
     ASSERT_EQ(plat::headless::shownBoxes().size(), 1u) << c.name;
     const plat::ShownBox& b = plat::headless::shownBoxes()[0];
     EXPECT_EQ(b.caption, "Error") << c.name;

@@ -41,6 +41,9 @@ struct State {
   plat::Hwnd menuWindow = plat::Hwnd::None;
   int activeApp = 0;
   int paletteRefresh = 0;
+  // Waiting for the click that ends the finished window, and a close asked meanwhile.
+  bool finishing = false;
+  bool closeAsked = false;
   uint32_t value = 0;
   int barWidth = 0;
   TaskRecord* message = nullptr;
@@ -246,12 +249,14 @@ void INSprogressFinish() {
     g.figure->animTime = start;
     g.figure->cell = cellOf(kBankFigure, kInsDoneAnim[0]);
   }
+  g.finishing = true;
+  g.closeAsked = false;
   while (true) {
     plat::inputFrame();
     INPscanKeys();
     InpMenuMouse m{};
     INPreadMouse(&m);
-    if (m.buttons & INPM_BIT_LEFT) break;
+    if ((m.buttons & INPM_BIT_LEFT) || g.closeAsked) break;
     uint32_t now = setClock();
     // A scripted run whose track clicks no more would wait for ever.
     if (plat::isHeadless() && !plat::inputMayPress(0) && now - start >= kHeadlessClickMs) {
@@ -268,6 +273,7 @@ void INSprogressFinish() {
     }
     plat::waitMessageUntil(next);
   }
+  g.finishing = false;
 }
 
 void INSprogressCloseDetail() {
@@ -293,6 +299,11 @@ plat::LResult INSprogressWndProc(plat::Hwnd w, uint32_t message, plat::WParam wP
       return 0;
     }
     case plat::WM_CLOSE:
+      // A window manager may give the window a close box and Alt+F4 though the class
+      // has none: once finished, a close is the click it waits for (the caller closes
+      // the window then); while copying it is ignored.
+      if (g.finishing) g.closeAsked = true;
+      [[fallthrough]];
     case plat::WM_DESTROY:
       if (g.busy) return 0;
       return plat::defWindowProc(w, message, wParam, lParam);

@@ -197,6 +197,23 @@ TEST_F(InsProg, FinishWaitsForTheLeftButton) {
   EXPECT_TRUE(plat::debugLogHas("INSprogressFinish : no click ahead"));
 }
 
+// A window manager's close of the window (its close box, Alt+F4) is ignored while
+// the copy runs; once finished it is the click the window waits for.
+TEST_F(InsProg, ACloseOfTheFinishedWindowIsTheClick) {
+  INSprogressOpen("Kyr4_1");
+  plat::Hwnd w = INSprogressWindow();
+  plat::postMessage(w, plat::WM_CLOSE, 0, 0);
+  INSprogressUpdate();
+  EXPECT_TRUE(plat::isWindow(w));
+  plat::postMessage(w, plat::WM_CLOSE, 0, 0);
+  uint32_t start = plat::clockMs();
+  INSprogressFinish();
+  EXPECT_LT(plat::clockMs() - start, 100u);
+  EXPECT_TRUE(plat::isWindow(w));  // the caller closes it
+  INSprogressCloseDetail();
+  EXPECT_FALSE(plat::isWindow(w));
+}
+
 // An install under the window reports every file: at the end nothing is left to do.
 TEST_F(InsProg, AnInstallDrivesTheWindow) {
   INSprogressOpen("Kyr4_1");

@@ -16,6 +16,9 @@ struct Dialog;
 
 // How a top-level window is shown.
 enum class WindowShow { Hide, Show, Minimise };
+// What a top-level window's frame offers (from its style and class): a caption bar,
+// a close box (the system menu's close, not taken away by the class), a minimise box.
+enum : uint32_t { FRAME_CAPTION = 1, FRAME_CLOSE = 2, FRAME_MINIMISE = 4 };
 
 struct BackendOps {
   const char* name;
@@ -50,9 +53,9 @@ struct BackendOps {
   void (*setFullScreen)(bool on);
 
   // Top-level windows, by the program's window number. A window opens hidden with
-  // its client size; main is the program's first one, where the display's frames go
-  // and which full screen fills. Titles in UTF-8.
-  bool (*openWindow)(uint32_t id, const std::string& title, int width, int height, bool main);
+  // its client size and its frame's FRAME_ bits; main is the program's first one,
+  // where the display's frames go and which full screen fills. Titles in UTF-8.
+  bool (*openWindow)(uint32_t id, const std::string& title, int width, int height, bool main, uint32_t frame);
   void (*closeWindow)(uint32_t id);
   void (*showWindow)(uint32_t id, WindowShow how);
   // The program asks for the client area's top-left corner at (x, y) on the desktop.

@@ -245,6 +245,15 @@ bool closeQueued(Hwnd w) {
   return false;
 }
 
+const uint32_t kButtonDown[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+
+// A button's press taken from the queue (or dropped with it): the input may let its
+// release go (see live::buttonMessageWaiting).
+void pressTaken(const Msg& m) {
+  for (int b = 0; b < 3; b++)
+    if (m.message == kButtonDown[b]) live::buttonMessageWaiting(b, false);
+}
+
 // The mouse's messages go to the shown top-level window under the pointer, else to
 // the main window.
 Hwnd mouseTarget(const Pending& p) {
@@ -282,9 +291,9 @@ void deliverPending() {
       case live::EventKind::Button: {
         Hwnd w = mouseTarget(p);
         if (!find(w)) break;
-        static const uint32_t down[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
         static const uint32_t up[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
-        postMessage(w, p.down ? down[p.code] : up[p.code], mouseKeys(), point(p.x, p.y));
+        bool posted = postMessage(w, p.down ? kButtonDown[p.code] : up[p.code], mouseKeys(), point(p.x, p.y));
+        if (p.down && posted) live::buttonMessageWaiting(p.code, true);
         break;
       }
       case live::EventKind::Motion: {
@@ -312,9 +321,14 @@ void deliverPending() {
         sendActivation(!p.down && live::input().foreground, p.down);
         break;
       }
-      case live::EventKind::Close:
-        if (find(gMain) && !closeQueued(gMain)) postMessage(gMain, WM_CLOSE, 0, 0);
+      case live::EventKind::Close: {
+        // A window's own close (its frame's close box) goes to it; the system's to the
+        // main window.
+        WindowRec* r = find(Hwnd(p.code));
+        Hwnd w = r && r->parent == Hwnd::None ? Hwnd(p.code) : gMain;
+        if (find(w) && !closeQueued(w)) postMessage(w, WM_CLOSE, 0, 0);
         break;
+      }
       case live::EventKind::Drop: {
         WindowRec* r = find(gMain);
         std::string win = toWindowsPath(p.path);
@@ -344,14 +358,20 @@ void service() {
 }
 
 bool lookUp(Msg& out, Hwnd w, uint32_t min, uint32_t max, bool remove) {
+  bool found = false;
   {
     std::lock_guard<std::mutex> lock(gQueueMutex);
     for (auto it = gQueue.begin(); it != gQueue.end(); ++it) {
       if (!matches(*it, w, min, max)) continue;
       out = *it;
       if (remove) gQueue.erase(it);
-      return true;
+      found = true;
+      break;
     }
+  }
+  if (found) {
+    if (remove) pressTaken(out);
+    return true;
   }
   if (gQuit && w == Hwnd::None && inRange(WM_QUIT, min, max)) {
     out = Msg{Hwnd::None, WM_QUIT, WParam(gQuitCode), 0, clockMs()};
@@ -468,7 +488,11 @@ Hwnd createWindow(uint32_t exStyle, const std::string& className, const std::str
     setMainWindowCloser([](int code) { sendMessage(gMain, WM_CLOSE, WParam(code), 0); });
   }
   if (topLevel) {
-    if (!backendOps().openWindow(r.id, cp932ToUtf8(title), r.clientW, r.clientH, w == gMain))
+    uint32_t frame = 0;
+    if ((style & WS_CAPTION) == WS_CAPTION) frame |= FRAME_CAPTION;
+    if ((style & WS_CAPTION) == WS_CAPTION && (style & WS_SYSMENU) && !(c->style & CS_NOCLOSE)) frame |= FRAME_CLOSE;
+    if (style & WS_MINIMIZEBOX) frame |= FRAME_MINIMISE;
+    if (!backendOps().openWindow(r.id, cp932ToUtf8(title), r.clientW, r.clientH, w == gMain, frame))
       debugOut("createWindow : no window system; the window stays invisible");
     else if (width > 0 && height > 0)
       placeClient(w);
@@ -503,7 +527,14 @@ bool destroyWindow(Hwnd w) {
   timers::killWindowTimers(w);
   {
     std::lock_guard<std::mutex> lock(gQueueMutex);
-    for (auto it = gQueue.begin(); it != gQueue.end();) it = it->window == w ? gQueue.erase(it) : it + 1;
+    for (auto it = gQueue.begin(); it != gQueue.end();) {
+      if (it->window != w) {
+        ++it;
+        continue;
+      }
+      pressTaken(*it);
+      it = gQueue.erase(it);
+    }
   }
   if (topLevel) dropLock(className);
   if (gFocus == w) gFocus = Hwnd::None;
@@ -1010,6 +1041,7 @@ void clearWindows() {
     std::lock_guard<std::mutex> lock(gQueueMutex);
     gQueue.clear();
   }
+  for (int b = 0; b < 3; b++) live::buttonMessageWaiting(b, false);
   gQuit = false;
   gQuitCode = 0;
   gPending.clear();

@@ -11,6 +11,7 @@
 
 #include "platform/backend.h"
 #include "platform/backend/headless/headless_input.h"
+#include "platform/backend/input_live.h"
 #include "platform/backend/headless/headless_timer.h"
 #include "platform/backend/headless/headless_windows.h"
 #include "platform/backend/sdl/sdl_display.h"
@@ -466,6 +467,63 @@ TEST(Window, WindowSystemEventsBecomeMessages) {
   EXPECT_EQ(dragQueryFile(drop, 0), "C:\\A.TXT");
   dragFinish(drop);
   EXPECT_EQ(dragFileCount(drop), 0u);
+}
+
+// A click whose press and release come in one look at the window system's events
+// (a quick click) reaches a program that keeps the button from its messages (a mouse
+// hook) as a press it can read: the release waits until the program has taken the
+// press and read the mouse after it, though it read the mouse before taking it.
+TEST(Window, AQuickClickIsNotTakenWithItsPressInOneLook) {
+  Sandbox sb;
+  Hwnd w = makeWindow();
+  drain();
+  live::setHoldTaps(true);
+  gSeen.clear();
+  live::buttonEvent(0, true);
+  live::buttonEvent(0, false);
+  Msg m;
+  EXPECT_TRUE(peekMessage(m, Hwnd::None, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE));
+  int32_t x, y;
+  cursorPos(x, y);  // the program's read, its press still in the queue
+  live::releaseTaps();
+  drain();
+  EXPECT_EQ(seenMessages(), std::vector<uint32_t>{WM_LBUTTONDOWN});
+  cursorPos(x, y);
+  live::releaseTaps();
+  drain();
+  EXPECT_EQ(seenMessages(), (std::vector<uint32_t>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+  // A program that takes no messages gets its release in the end.
+  gSeen.clear();
+  live::buttonEvent(0, true);
+  live::buttonEvent(0, false);
+  EXPECT_TRUE(peekMessage(m, Hwnd::None, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE));
+  headless::advanceClock(live::kTapWaitMs);
+  live::releaseTaps();
+  drain();
+  EXPECT_EQ(seenMessages(), (std::vector<uint32_t>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+  live::setHoldTaps(false);
+  destroyWindow(w);
+}
+
+// A window's own close (its frame's close box) goes to that window; the system's
+// close (no window named) to the main one.
+TEST(Window, AWindowsOwnCloseGoesToIt) {
+  Sandbox sb;
+  Hwnd main = makeWindow();
+  Hwnd other = createWindow(0, "TEST_CLASS", "Other", WS_CAPTION, 0, 0, 320, 240, Hwnd::None);
+  showWindow(other, SW_SHOW);
+  drain();
+  gSeen.clear();
+  live::Event own{live::EventKind::Close};
+  own.code = int(other);
+  live::notify(own);
+  live::notify(live::Event{live::EventKind::Close});
+  Msg m;
+  std::vector<Hwnd> closed;
+  while (peekMessage(m, Hwnd::None, WM_CLOSE, WM_CLOSE, PM_REMOVE)) closed.push_back(m.window);
+  EXPECT_EQ(closed, (std::vector<Hwnd>{other, main}));
+  destroyWindow(other);
+  destroyWindow(main);
 }
 
 TEST(Window, FrameLimitClosesTheMainWindowOnce) {

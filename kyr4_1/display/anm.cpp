@@ -104,6 +104,7 @@ int ANMload(int slot, const char* path) {
   std::free(file);
   if (!ok) {
     plat::debugPrintf("ANMload : %s: %s\n", path, why.c_str());
+    FLDreportBad(path, plat::FileFault::NotItsKind);
     return 0;
   }
   anmSlots[slot] = std::move(s);

@@ -157,7 +157,9 @@ TEST_F(Anm, RefusedFilesLeaveTheSlotAsItWas) {
     std::vector<uint8_t> bad = good;
     LEput32(bad, c.at, c.value);
     file("bad.anm", bad);
+    uint32_t told = plat::badFileReports();
     EXPECT_EQ(ANMload(3, "bad.anm"), 0) << c.what;
+    EXPECT_EQ(plat::badFileReports(), told + 1) << c.what;  // named on standard error
     EXPECT_EQ(anmSlots[3].tracks.size(), 2u) << c.what;
   }
   EXPECT_EQ(ANMload(3, "missing.anm"), 0);

@@ -273,7 +273,9 @@ int MDLloadCxf(int slot, const char* path) {
   char folder[260] = "";
   const char* cut = std::strrchr(path, '\\');
   if (cut && size_t(cut - path) + 1 < sizeof folder) std::memcpy(folder, path, size_t(cut - path) + 1);
+  // The slot was found above: a refusal is the file's.
   int ok = MDLloadImage(slot, file, size, folder);
+  if (!ok) FLDreportBad(path, plat::FileFault::NotItsKind);
   std::free(file);
   return ok;
 }

@@ -253,7 +253,9 @@ TEST_F(Mdl, MalformedFilesAreRefused) {
     std::string why;
     EXPECT_FALSE(MDLparse(bad.data(), uint32_t(bad.size()), &why)) << c.what;
     file("mdl/bad.cxf", bad);
+    uint32_t told = plat::badFileReports();
     EXPECT_EQ(MDLload(7, "mdl\\bad.cxf"), 0) << c.what;
+    EXPECT_EQ(plat::badFileReports(), told + 1) << c.what;  // named on standard error
     EXPECT_EQ(mdlSlots[7].kind, MDL_EMPTY) << c.what;
     EXPECT_FALSE(texSlots[96].current) << c.what;  // nothing bound by a refused file
   }

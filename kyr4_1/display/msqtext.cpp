@@ -239,6 +239,7 @@ int MSQloadFont(int row, int surface, const char* path, int celWidth, int celHei
   SurfaceSlot* s = loaded ? DGLslot(surface, "MSQloadFont") : nullptr;
   if (!s || s->width / celWidth <= 0) {
     plat::debugPrintf("MSQloadFont : %s is not a font image\n", path);
+    FLDreportBad(path, plat::FileFault::NotItsKind);
     if (s) DGLreleaseSurface(surface);
     return 0;
   }

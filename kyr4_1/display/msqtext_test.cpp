@@ -185,21 +185,24 @@ TEST_P(Text, RefusedFontsLeaveTheRowEmpty) {
     int row;
     std::string path;
     int cw, ch;
+    bool named;  // the file given up on is named on standard error
   };
   const Case cases[] = {
-      {1, "C:\\missing.bmp", 10, 20},
-      {1, notBmp, 10, 20},
-      {1, deep, 10, 20},
-      {1, good, 0, 20},
-      {1, good, 10, -1},
-      {1, narrow, 20, 20},
-      {4, good, 10, 20},
-      {-1, good, 10, 20},
+      {1, "C:\\missing.bmp", 10, 20, true},
+      {1, notBmp, 10, 20, true},
+      {1, deep, 10, 20, true},
+      {1, good, 0, 20, false},
+      {1, good, 10, -1, false},
+      {1, narrow, 20, 20, true},
+      {4, good, 10, 20, false},
+      {-1, good, 10, 20, false},
   };
   std::string o = order("_A");
   for (const Case& c : cases) {
     loadFont1();
+    uint32_t told = plat::badFileReports();
     EXPECT_EQ(MSQloadFont(c.row, 36, c.path.c_str(), c.cw, c.ch, o.data(), o.size()), 0) << c.path;
+    EXPECT_EQ(plat::badFileReports(), told + (c.named ? 1 : 0)) << c.path;
     if (c.row == 1) {
       EXPECT_EQ(msqFonts[1].slot, nullptr) << c.path;
       EXPECT_EQ(msqFonts[1].map, nullptr) << c.path;

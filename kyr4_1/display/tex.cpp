@@ -216,10 +216,12 @@ int TEXupload(TextureObject* obj) {
   return plat::d3dTextureLoad(*obj->d3d, *obj->source) ? 1 : 0;
 }
 
-int TEXloadImage(TextureObject* obj, plat::D3DDevice* device, const uint8_t* file, uint32_t size) {
+int TEXloadImage(TextureObject* obj, plat::D3DDevice* device, const uint8_t* file, uint32_t size, bool* refused) {
   Image img;
+  if (refused) *refused = false;
   if (!parse(file, size, img)) {
     plat::debugPrintf("TEXload : not an 8- or 24-bit BMP that fits its bytes\n");
+    if (refused) *refused = true;
     TEXrelease(obj);
     return 0;
   }
@@ -282,13 +284,16 @@ int TEXload(TextureObject* obj, plat::D3DDevice* device, const char* path) {
     unpacked.assign(n, 0);
     if (n == 0 || n > 64u * 1024 * 1024 || !CNXdecode(unpacked.data(), n, file, size)) {
       plat::debugPrintf("TEXload : %s is not a valid CNX image\n", path);
+      FLDreportBad(path, FLDpackedFault(file, size));
       std::free(file);
       TEXrelease(obj);
       return 0;
     }
     image = unpacked.data(), size = n;
   }
-  int ok = TEXloadImage(obj, device, image, size);
+  bool refused = false;
+  int ok = TEXloadImage(obj, device, image, size, &refused);
+  if (refused) FLDreportBad(path, plat::FileFault::NotItsKind);
   std::free(file);
   return ok;
 }

@@ -53,8 +53,10 @@ void TEXclearAll();
 void TEXchooseFormats(plat::D3DDevice* device, int forcedClass, int colorKey, int alphaKey);
 int TEXclassifyFormat(const plat::PixelFormat& f);
 int TEXload(TextureObject* obj, plat::D3DDevice* device, const char* path);
-// The same from a file image in memory (what TEXload does after reading the file).
-int TEXloadImage(TextureObject* obj, plat::D3DDevice* device, const uint8_t* file, uint32_t size);
+// The same from a file image in memory (what TEXload does after reading the file);
+// *refused (may be null) tells whether a failure was the image's (not a BMP it takes).
+int TEXloadImage(TextureObject* obj, plat::D3DDevice* device, const uint8_t* file, uint32_t size,
+                 bool* refused = nullptr);
 int TEXloadPath(int slot, const char* path, uint32_t celTable);
 int TEXloadPathEx(int slot, const char* path, uint32_t celTable, uint32_t coordTable);
 // The system texture into slot 0 (what the first texture load does while the

@@ -9,6 +9,7 @@
 
 #include "kyr4_1/display/dgl.h"
 #include "kyr4_1/display/rdr.h"
+#include "platform/debug.h"
 #include "platform/files.h"
 #include "platform/testing.h"
 #include "tools/writers/cnxwriter.h"
@@ -224,7 +225,10 @@ TEST_F(Tex, MalformedFilesAreRefused) {
   start({1, 2, 5, 7});
   for (const Case& c : cases) {
     file("bad.bmp", c.data);
+    plat::clearDebugLog();
+    plat::forgetToldBadFiles();
     EXPECT_EQ(TEXloadPath(10, "bad.bmp", 0), 0) << c.why;
+    EXPECT_TRUE(plat::debugLogHas("cannot use C:\\bad.bmp (")) << c.why;  // named on standard error
     EXPECT_FALSE(texSlots[10].current) << c.why;
   }
   // The pixels follow the header's own size and its colours: a 56-byte header loads.

@@ -376,7 +376,8 @@ intptr_t APPlauncherDlgProc(Hdlg d, uint32_t m, WParam wp, LParam) {
       app.palette = false;
       if (image) {
         int pw = 0, ph = 0;
-        APPloadBitmap(image, size, &app.picture, &pw, &ph);
+        if (!APPloadBitmap(image, size, &app.picture, &pw, &ph))
+          FLDreportBad("grp\\start.cnx", plat::FileFault::NotItsKind);
         std::free(image);
       }
       showDialog(d, true);

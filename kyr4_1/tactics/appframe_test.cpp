@@ -175,6 +175,9 @@ TEST(AppFrame, QuitRequestInsideATickEndsBeforeDrawing) {
 }
 
 TEST(AppFrame, StartUpFailuresEndThroughOneShutdown) {
+  // A start-up script of no kind the loader knows: refused with its box.
+  std::vector<uint8_t> unknownKind = KYRstartupScript();
+  unknownKind[0] = 'X';
   struct Case {
     const char* name;
     KyrDisc disc;
@@ -190,6 +193,8 @@ TEST(AppFrame, StartUpFailuresEndThroughOneShutdown) {
        "seq\\startup.cfs"},
       {"no data tables", KyrDisc{KYRstartupScript(), {}, {}}, 0, false, "", "seq\\seq_dat.cfs cannot",
        "seq\\seq_dat.cfs"},
+      {"a start-up script refused", KyrDisc{unknownKind, KYRdataTables(), {}}, 0, false, "", "seq\\startup.cfs",
+       "seq\\startup.cfs"},
       {"an image too short for 17 entries", KyrDisc{KYRstartupScript(), KYRdataTables(2), {}}, 0, false, "",
        "fewer than 17", "seq\\seq_dat.cfs"},
   };

@@ -561,10 +561,7 @@ Combatant* freeRecord() {
   return nullptr;
 }
 
-void setCaller(ActTask* t, int slot) {
-  t->bytes60[2] = uint8_t(slot);
-  BTLeffectOf(t)->slot[0] = BTLeffectOf(t)->slot[1] = uint8_t(slot);
-}
+void setCaller(ActTask* t, int slot) { t->bytes60[2] = uint8_t(slot); }
 
 void runEntry(ActTask* t, uint32_t table, int k) {
   uint32_t a = table ? SPCread32(table + 4 * uint32_t(k)) : 0;

@@ -106,6 +106,10 @@ struct Spawn {
   int made;
 };
 
+// Both slot bytes of an effect task hold its combatant's slot, so that the corps
+// commands that take "the task's slot" find that combatant from its script too.
+void setSlot(ActTask* t, int slot) { t->bytes60[2] = t->surfaceOffset = uint8_t(slot); }
+
 void fill(ActTask* t, ActTask* caller) {
   t->ip = 0;
   t->cel = caller->cel;
@@ -114,8 +118,7 @@ void fill(ActTask* t, ActTask* caller) {
   BtlEffect* e = BTLeffectOf(t);
   std::memset(e, 0, sizeof *e);
   e->owner = ACTaddr(caller);
-  int s = BTLtaskSlot(caller);
-  e->slot[0] = e->slot[1] = uint8_t(s);
+  setSlot(t, BTLtaskSlot(caller));
 }
 
 ActTask* make(Spawn& sp, bool join) {
@@ -145,7 +148,7 @@ void eachTarget(Spawn& sp, bool path) {
     ActTask* t = make(sp, true);
     if (!t) break;
     BtlEffect* e = BTLeffectOf(t);
-    e->slot[0] = e->slot[1] = uint8_t(k);
+    setSlot(t, k);
     if (td && path) std::memcpy(e->dest, td->vecA, sizeof e->dest);
     if (td && !path) {
       std::memcpy(t->vecA, td->vecA, sizeof t->vecA);
@@ -192,7 +195,7 @@ int BTLtaskSlot(ActTask* t) {
   for (int s = 0; s < BTL_SLOTS; s++)
     if (GSQslotTask(BTL_DISPLAY_SLOT + s) == t) return s;
   if (t->exec == SPCfuncId(&BTLdisplayTask)) return BTLdisplayOf(t)->actor;
-  return BTLeffectOf(t)->slot[0];
+  return t->bytes60[2];
 }
 
 void BTLspawnEvent(ActTask* caller, int id) {

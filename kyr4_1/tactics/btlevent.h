@@ -32,7 +32,7 @@ int BTLspawnMode(int id);
 // Positions are 16.16 stage units like the task's own at +124.
 struct BtlEffect {
   uint32_t owner;        // 224 the caller's address
-  uint8_t slot[2];       // 228 the caller's combatant slot, in both
+  uint8_t unused228[2];  // 228 (the combatant slot is in the task's own slot bytes, +62 and +63)
   uint8_t flags;         // 230 combatant flags (amount), banner flags (banner)
   uint8_t digits;        // 231 damage number: 1-4
   int32_t value;         // 232 amount (amount, damage number), mark (state mark)
@@ -66,7 +66,7 @@ uint32_t BTLsubEntry(int k);
 ActTask* BTLnewEffectTask(ActTask* caller, uint32_t script);
 
 // The combatant slot a task stands for: the slot of its combatant display task, the
-// actor of an action display, else its own slot byte (+228); 255 for none.
+// actor of an action display, else its own slot byte (+62); 255 for none.
 int BTLtaskSlot(ActTask* task);
 
 extern int btlCurrentEvent;

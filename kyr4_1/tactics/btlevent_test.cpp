@@ -128,8 +128,8 @@ TEST_F(Spawns, PlacesAndGroups) {
     for (size_t i = 0; i < t.size(); i++) {
       BtlEffect* e = BTLeffectOf(t[i]);
       EXPECT_EQ(t[i]->vecA[0], c.x[i]) << i;
-      EXPECT_EQ(e->slot[0], c.slot[i]);
-      EXPECT_EQ(e->slot[1], c.slot[i]);
+      EXPECT_EQ(t[i]->bytes60[2], c.slot[i]);  // both slot bytes
+      EXPECT_EQ(t[i]->surfaceOffset, c.slot[i]);
       EXPECT_EQ(e->dest[0], c.destX[i]);
       EXPECT_EQ(e->owner, ACTaddr(caller));
       EXPECT_EQ(t[i]->ip, SPCread32(btlSubImage + 4 * uint32_t(c.id)));

@@ -94,7 +94,7 @@ TEST_F(Places, PartyPlacesAndMovesBesideTheEnemies) {
   ASSERT_EQ(follows.size(), 1u);
   const BtlEffect* m = BTLeffectOf(moves[0]);
   EXPECT_EQ(m->owner, ACTaddr(t));
-  EXPECT_EQ(m->slot[0], 0);
+  EXPECT_EQ(moves[0]->bytes60[2], 0);
   EXPECT_EQ(m->moveKind, 2);
   EXPECT_EQ(m->frames, 4);
   expectAt(moves[0]->vecA, 80, -64, 0);
@@ -128,7 +128,7 @@ TEST_F(Places, EnemyPlacesAndMovesBesideTheParty) {
   ASSERT_EQ(moves.size(), 1u);
   EXPECT_TRUE(tasksAt("fu").empty());  // one place: no follow-up
   EXPECT_EQ(BTLeffectOf(moves[0])->moveKind, 15);
-  EXPECT_EQ(BTLeffectOf(moves[0])->slot[0], 4);
+  EXPECT_EQ(moves[0]->bytes60[2], 4);
   expectAt(BTLeffectOf(moves[0])->dest, -80, 96, 23);
   EXPECT_EQ(BTLeffectOf(moves[0])->perFrame[0], 0);
   EXPECT_EQ(BTLeffectOf(moves[0])->perFrame[2], 23 * 65536 / 2);
@@ -170,7 +170,7 @@ TEST_F(Places, EffectTasksCarryTheStepOrItemAndEndOnTheOwner) {
   ASSERT_EQ(fx.size(), 1u);
   BtlEffect* e = BTLeffectOf(fx[0]);
   EXPECT_EQ(e->owner, ACTaddr(t));
-  EXPECT_EQ(e->slot[0], 0);
+  EXPECT_EQ(fx[0]->bytes60[2], 0);
   EXPECT_EQ(e->timing[0], 15);
   EXPECT_EQ(e->timing[1], 16);
   EXPECT_EQ(e->event, 3);

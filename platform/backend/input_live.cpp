@@ -33,6 +33,7 @@ struct Tap {
   bool unseen = false;   // down, and no read has seen it yet
   bool held = false;     // its release is held back
   bool let = false;      // released by a read; the release is still to be told
+  bool waiting = false;  // the press's message is still in the program's queue
   uint32_t heldAt = 0;
 };
 bool gHoldTaps = false;
@@ -72,8 +73,12 @@ bool holdsRelease(Tap& t) {
   return true;
 }
 
+// A read before the program took the press's message is no read of it: a program
+// that keeps its buttons from the messages (the menu's mouse hook) would take the
+// press and the release in one look at its queue and never see the button down.
 void read(Tap* taps, uint8_t* state, int n) {
   for (int i = 0; i < n; i++) {
+    if (taps[i].waiting) continue;
     taps[i].unseen = false;
     if (!taps[i].held) continue;
     taps[i].held = false;
@@ -97,7 +102,7 @@ void release(Tap* taps, uint8_t* state, int n, bool isKey) {
   uint32_t now = clockMs();
   for (int i = 0; i < n; i++) {
     Tap& t = taps[i];
-    if (t.held && now - t.heldAt >= kTapHoldMs) {
+    if (t.held && now - t.heldAt >= (t.waiting ? kTapWaitMs : kTapHoldMs)) {
       t.held = false;
       t.let = true;
       state[i] = 0;
@@ -124,6 +129,13 @@ void buttonEvent(int button, bool down) {
 }
 
 void setHoldTaps(bool on) { gHoldTaps = on; }
+void buttonMessageWaiting(int button, bool waiting) {
+  if (button < 0 || button > 2) return;
+  Tap& t = gButtonTaps[button];
+  // The hold of a release begins again once the press is taken.
+  if (t.waiting && !waiting) t.heldAt = clockMs();
+  t.waiting = waiting;
+}
 void keysRead() { read(gKeyTaps, gLive.keys, 256); }
 void buttonsRead() { read(gButtonTaps, gLive.buttons, 3); }
 

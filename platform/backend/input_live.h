@@ -46,7 +46,7 @@ enum class EventKind { Key, Button, Motion, Focus, Minimise, Close, Drop };
 struct Event {
   explicit Event(EventKind k) : kind(k) {}
   EventKind kind;
-  int code = 0;        // key code, button number
+  int code = 0;        // key code, button number; the window a close is for (0: the main one)
   bool down = false;   // key or button down, focus gained, minimised
   bool repeat = false; // the system's key repeat
   std::string path;    // a dropped file
@@ -70,6 +70,12 @@ void buttonEvent(int button, bool down);
 // at the events once kTapHoldMs have passed.
 constexpr uint32_t kTapHoldMs = 100;
 void setHoldTaps(bool on);
+// Whether a mouse button's press is still a message in the program's queue (the
+// window layer tells): until the program takes it, a read does not let the release
+// go, so the press and the release are never both taken in one look at the queue. A
+// program that takes no messages gets the release once kTapWaitMs have passed.
+constexpr uint32_t kTapWaitMs = 1000;
+void buttonMessageWaiting(int button, bool waiting);
 // The reads of the programs: the keys (the DirectInput keyboard, the window
 // system's key state), the mouse buttons (the DirectInput mouse, the key state,
 // the cursor).

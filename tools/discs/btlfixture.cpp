@@ -45,7 +45,15 @@ std::vector<std::string> words(const std::string& line) {
 }
 
 // The damage number's digits: the task itself shows the units and makes one task
-// for each higher digit, all kind-18 objects over the combatant that rise together.
+// for each higher digit, all kind-18 objects 4 pixels over the combatant's head (its
+// height, in stage units of 1/48, above its feet) that hop up together and stand there
+// until their 24 frames are over.
+// Each combatant has four rows of numbers, 20 pixels apart, kept as bits 4 * slot to
+// 4 * slot + 3 of the bit array at script variable 240 (the slot is the number task's
+// slot byte, the bit's number kept in the task's motion centre x, which it does not
+// move by): a number takes the lowest free row of its combatant (the fourth when all
+// are taken) and frees it when it is gone, so that blows in quick succession show
+// their numbers one above the other, not piled up on one another.
 const char kNumberSource[] =
     "label number\n"
     "  op 4 0x80 0 0             # a kind-18 object\n"
@@ -62,8 +70,39 @@ const char kNumberSource[] =
     "  op 4 0xA0 212 252\n"
     "  op 4 0xA0 216 252\n"
     "  op 4 0xA0 220 252\n"
-    "  op 3 0x80 166 0           # above the combatant\n"
-    "  .w32 -30\n"
+    "  op 0x1F 5 0 0             # over its combatant's head\n"
+    "  op 4 0x80 248 0\n"
+    "  .w32 0\n"
+    "  op 3 0xB0 248 150\n"
+    "  op 4 0x83 248 0\n"
+    "  .w32 1365\n"
+    "  op 4 0xA1 172 248\n"
+    "  op 3 0x80 166 0\n"
+    "  .w32 -4\n"
+    "  op 4 0x80 100 0           # n = 4 * slot: its combatant's first row\n"
+    "  .w32 0\n"
+    "  op 2 0xA0 100 62\n"
+    "  op 4 0x83 100 0\n"
+    "  .w32 4\n"
+    "  op 4 0x80 248 0           # rows passed over\n"
+    "  .w32 0\n"
+    "label row\n"
+    "  op 0x0E 9 100 240         # row n free?\n"
+    "  op 8 0x81 32 0\n"
+    "  .w32 0\n"
+    "  .addr take\n"
+    "  op 8 0x81 248 0           # the fourth is shared by the rest\n"
+    "  .w32 3\n"
+    "  .addr take\n"
+    "  op 4 0x81 100 0\n"
+    "  .w32 1\n"
+    "  op 4 0x81 248 0\n"
+    "  .w32 1\n"
+    "  op 3 0x82 166 0\n"
+    "  .w32 20\n"
+    "  jump 0x10 17 row\n"
+    "label take\n"
+    "  op 0x0E 7 100 240\n"
     "  op 4 0xA0 240 232         # q: the value\n"
     "  op 4 0xA0 248 228         # x of the units: 4 * digits - 4\n"
     "  op 4 0x8C 248 0\n"
@@ -111,17 +150,26 @@ const char kNumberSource[] =
     "  jump 0x10 17 higher\n"
     "label digit\n"
     "label rise\n"
-    "  op 4 0x80 244 0           # 24 frames, a 32nd of a unit up each\n"
+    "  op 4 0x80 244 0           # 24 frames: up a 32nd of a unit in each of the first 4\n"
     "  .w32 24\n"
     "label rising\n"
+    "  op 8 0x8D 244 0\n"
+    "  .w32 20\n"
+    "  .addr risen\n"
     "  op 4 0x81 172 0\n"
     "  .w32 0x800\n"
+    "label risen\n"
     "  op 0x10 11\n"
     "  op 4 0x82 244 0\n"
     "  .w32 1\n"
     "  op 8 0x80 244 0\n"
     "  .w32 0\n"
     "  .addr rising\n"
+    "  op 8 0x81 252 0           # the units (coloured) free the row\n"
+    "  .w32 0\n"
+    "  .addr gone\n"
+    "  op 0x0E 8 100 240\n"
+    "label gone\n"
     "  op 0x10 0\n"
     "label amount\n"
     "  op 0x1D 21 1 0            # the damage number of the blow's amount\n"
@@ -133,9 +181,17 @@ std::vector<uint8_t> BTLFsubImage(bool shown) {
   std::string s;
   s += "entry start\nentry stop\n";
   for (int id = 2; id < BTL_EVENT_IDS; id++)
-    s += !shown ? "entry effect\n" : id == 6 ? "entry number\n" : id == 7 ? "entry amount\n" : "entry effect\n";
-  s += "label start\n"
-       "  op 0x10 11                # entering the battle: nothing to set up\n"
+    s += !shown    ? "entry effect\n"
+         : id == 6 ? "entry number\n"
+         : id == 7 ? "entry amount\n"
+                   : "entry effect\n";
+  s += "label start\n";
+  if (shown)
+    s += "  op 4 0x40 240 0           # entering the battle: every row of numbers free\n"
+         "  .w32 0\n"
+         "  op 4 0x40 241 0\n"
+         "  .w32 0\n";
+  s += "  op 0x10 11                # entering the battle: nothing else to set up\n"
        "label stop\n"
        "  op 0x10 11                # leaving it\n";
   if (shown) s += kNumberSource;
@@ -151,9 +207,24 @@ std::vector<uint8_t> BTLFcombatantImage(bool shown) {
   std::string s = "entry ready\nentry ready\nentry display\nentry ready\nentry ready\n"
                   "label ready\n"
                   "  op 0x10 11                # creation, removal, turn start, hit: nothing to do\n";
-  // Seen: a billboard of the texture its battle set-up gave it, sized, white.
+  // Seen: a billboard of cel 1 of the texture its battle set-up gave it, sized,
+  // white; cel 0 is the combatant's picture on the battle display's plates. Its
+  // combatant's height (stage units, the pixels of the picture) is a member's or a
+  // slime's, which puts its damage numbers over its head.
   if (shown)
     s += "label display\n"
+         "  op 3 0x80 160 0\n"
+         "  .w32 1\n"
+         "  op 0x1F 5 0 0\n"
+         "  op 3 0xC0 150 0\n"
+         "  .w32 23\n"
+         "  op 6 0x8B 62 4\n"
+         "  .addr member\n"
+         "  jump 0x10 17 billboard\n"
+         "label member\n"
+         "  op 3 0xC0 150 0\n"
+         "  .w32 72\n"
+         "label billboard\n"
          "  op 4 0x80 0 0\n"
          "  .w32 0x20000000\n"
          "  op 4 0x80 156 0\n"

@@ -7,6 +7,7 @@
 #include "kyr4_1/tactics/btlcmdtesting.h"
 #include "kyr4_1/display/rdrpass.h"
 #include "kyr4_1/tactics/btlevent.h"
+#include "kyr4_1/tactics/crpcmd.h"
 #include "tools/writers/cnxwriter.h"
 
 using namespace kyr::tac;
@@ -16,7 +17,9 @@ namespace {
 struct FixtureImages : Commands {
   FixtureImages() : Commands("skill 1 1 steps=1\nstep 1 1 0 mode=14 motion=1 event=16\n") {
     btlSubImage = loadImage(45, BTLFsubImage());
+    CRPinstallGroup();  // the shown numbers find their combatant by its slot
   }
+  ~FixtureImages() override { GSQclearGroup(CRP_GROUP); }
   // The image's entry table once loaded into the bank.
   static uint32_t loadImage(int bank, const std::vector<uint8_t>& raw) {
     std::vector<uint8_t> packed = CNXencode(raw.data(), raw.size());
@@ -37,7 +40,7 @@ TEST_F(FixtureImages, EffectScriptsEndAndTheCallersGroupFinishes) {
   put(5);
   c->targetMode = 14;  // the enemies: one effect each for the per-target modes
   ActTask* caller = ACTcreate(nullptr, 0);
-  BTLeffectOf(caller)->slot[0] = 0;
+  caller->bytes60[2] = 0;
   for (int id : {2, 12, 16, 27, 50, 7, 6}) {
     SCOPED_TRACE(id);
     BTLspawnEvent(caller, id);
@@ -104,7 +107,7 @@ TEST_F(FixtureImages, AShownBlowsAmountRisesAsItsDigits) {
     Combatant* c = put(0);
     c->amount = uint16_t(k.amount);
     ActTask* caller = ACTcreate(nullptr, 0);
-    BTLeffectOf(caller)->slot[0] = 0;
+    caller->bytes60[2] = 0;
     BTLspawnEvent(caller, 7);  // the amount, which shows the damage number
     ACTarmGroup(caller);
     for (int f = 0; f < 3; f++) ACTexecAll();
@@ -124,6 +127,63 @@ TEST_F(FixtureImages, AShownBlowsAmountRisesAsItsDigits) {
     for (int f = 0; f < 24; f++) ACTexecAll();
     EXPECT_EQ(effectTasks(), 0);
   }
+}
+
+// The units task of every damage number shown: its slot, pixel offset y and height.
+struct Shown {
+  int slot, offY;
+  int32_t height;
+  bool operator==(const Shown& o) const { return slot == o.slot && offY == o.offY && height == o.height; }
+};
+std::vector<Shown> unitsShown() {
+  std::vector<Shown> out;
+  int w = ACTwalkBegin(BTL_EFFECT_LIST);
+  while (ActTask* t = static_cast<ActTask*>(ACTwalkNext(w)))
+    if (t->cel >> 16 == 38 && BTLeffectOf(t)->color)
+      out.push_back({t->bytes60[2], int(kyr::rdr::RDRtaskRecord(t)->offY), t->pos[1]});
+  ACTwalkEnd(w);
+  return out;
+}
+
+TEST_F(FixtureImages, ShownNumbersOnOneHeadStandInRowsOverIt) {
+  btlSubImage = loadImage(45, BTLFsubImage(true));
+  ACTinit();
+  Combatant* member = put(0);
+  Combatant* slime = put(4);
+  member->size[1] = 72, slime->size[1] = 23;  // what their displays set
+  member->amount = 5, slime->amount = 7;
+  // Two blows on the member a frame apart, then one on the slime with the second.
+  auto blow = [](int slot) {
+    ActTask* caller = ACTcreate(nullptr, 0);
+    caller->bytes60[2] = uint8_t(slot);
+    BTLspawnEvent(caller, 7);
+    ACTarmGroup(caller);
+  };
+  blow(0);
+  ACTexecAll();
+  blow(0);
+  blow(4);
+  ACTexecAll();
+  ACTexecAll();
+  // Over the head (the height in 1/48 units above the feet, 4 pixels up), each a row
+  // of 20 pixels above the one before it on the same head; hopping up a 32nd of a unit
+  // a frame (the first three frames so far, the others two).
+  std::vector<Shown> shown = unitsShown();
+  std::vector<Shown> want = {
+      {0, -4, 72 * 1365 + 3 * 0x800}, {0, -24, 72 * 1365 + 2 * 0x800}, {4, -4, 23 * 1365 + 2 * 0x800}};
+  EXPECT_EQ(shown, want);
+  // Gone after their 24 frames, and their rows free again: the next blow's number
+  // stands on the first row.
+  for (int f = 0; f < 24; f++) ACTexecAll();
+  EXPECT_EQ(effectTasks(), 0);
+  EXPECT_EQ(gsqVars[240], 0);
+  EXPECT_EQ(gsqVars[241], 0);
+  blow(0);
+  ACTexecAll();
+  ACTexecAll();
+  shown = unitsShown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].offY, -4);
 }
 
 TEST(BtlFixture, ReferenceScriptHoldsTheBattleRows) {

@@ -1,6 +1,7 @@
 // The programs on a damaged sample disc: with one of the files a program reads first
-// cut, flipped, emptied, missing or a folder, standard error names that file and what
-// is wrong with it, and a run that ends there ends with a failure.
+// cut, flipped, emptied, missing or a folder (or one member of an archive flipped),
+// standard error names that file and what is wrong with it, and a run that ends there
+// ends with a failure.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,11 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/testing.h"
+#include "platform/text.h"
 #include "tools/discs/sampledisc.h"
 
 namespace {
@@ -27,6 +30,8 @@ struct Case {
   const char* named;  // the file the line names ("": the damaged one)
   const char* fault;
   int code;
+  const char* member = nullptr;  // FLIP: the archive's member whose bytes are flipped
+  std::string box = "";          // a box shown for it (UTF-8)
 };
 
 // The sample disc, written once for the whole table; each case damages one file and
@@ -53,15 +58,18 @@ class DiscDamage : public ::testing::Test {
     int code;
     std::string err;
   };
-  Outcome run(const char* program, const char* file, Damage d, int frames, const std::string& args) {
+  Outcome run(const char* program, const char* file, Damage d, int frames, const char* member,
+              const std::string& args) {
     std::string path = disc_ + "/" + file, bytes;
     EXPECT_TRUE(plat::readHostFile(path, bytes)) << path;
     switch (d) {
       case CUT: EXPECT_TRUE(plat::writeHostFile(path, bytes.substr(0, bytes.size() / 2))); break;
       case FLIP: {
-        // The first eight bytes inverted: what names the kind of file is never what it was.
+        // The first eight bytes inverted (of the file, or of the member): what names
+        // the kind of file is never what it was.
         std::string flipped = bytes;
-        for (size_t i = 0; i < 8 && i < flipped.size(); i++) flipped[i] = char(~flipped[i]);
+        size_t from = member ? memberOffset(path, member) : 0;
+        for (size_t i = from; i < from + 8 && i < flipped.size(); i++) flipped[i] = char(~flipped[i]);
         EXPECT_TRUE(plat::writeHostFile(path, flipped));
         break;
       }
@@ -86,7 +94,25 @@ class DiscDamage : public ::testing::Test {
     return r;
   }
 
-  // Each case's run: its exit code and the line naming the file with its fault.
+  // Where a member's data begins in an archive, as "disctool fld list" tells it.
+  static size_t memberOffset(const std::string& archive, const char* member) {
+    plat::Sandbox sb;
+    std::string out = sb.scratch() + "/list.txt", listed;
+    std::string cmd = "'" + plat::programsDir() + "/disctool' fld list '" + archive + "' >'" + out + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_TRUE(plat::readHostFile(out, listed));
+    std::istringstream lines(listed);
+    for (std::string name; lines >> name;) {
+      size_t offset = 0, size = 0;
+      lines >> offset >> size;
+      if (name == member) return offset;
+    }
+    ADD_FAILURE() << member << " is not in " << archive;
+    return 0;
+  }
+
+  // Each case's run: its exit code, the line naming the file with its fault, and the
+  // box shown for it.
   void check(const char* program, const Case* cases, size_t n, int frames, const std::string& args = "");
 
   static plat::Sandbox* root_;
@@ -109,9 +135,13 @@ std::string onDisc(const char* file) {
 void DiscDamage::check(const char* program, const Case* cases, size_t n, int frames, const std::string& args) {
   for (size_t i = 0; i < n; i++) {
     const Case& c = cases[i];
-    SCOPED_TRACE(std::string(program) + " " + c.file + " " + kDamageNames[c.damage]);
-    Outcome r = run(program, c.file, c.damage, frames, args);
+    SCOPED_TRACE(std::string(program) + " " + c.file + (c.member ? std::string(" ") + c.member : "") + " " +
+                 kDamageNames[c.damage]);
+    Outcome r = run(program, c.file, c.damage, frames, c.member, args);
     EXPECT_EQ(r.code, c.code) << r.err;
+    if (!c.box.empty()) {
+      EXPECT_NE(r.err.find("box [Error] " + c.box), std::string::npos) << r.err;
+    }
     std::string line = std::string(program) + ": cannot use " + onDisc(*c.named ? c.named : c.file) + " (";
     size_t at = r.err.find(line);
     ASSERT_NE(at, std::string::npos) << r.err;
@@ -147,18 +177,30 @@ TEST_F(DiscDamage, Fernel2Field) {
   check("Fernel2", kCases, std::size(kCases), 30, "--start-mode 11");
 }
 
-// Its start-up archive holds the first script: without it the start-up fails (exit
-// code 1). A damaged archive of pictures or maps is named and the game plays on to the
-// end of the run, as the Part has its file functions fail and the game go on.
+// Its start-up archive holds the first script and the data tables: without them the
+// start-up fails (exit code 1), a refused script image after its box (the member told
+// by the archive). A damaged archive of pictures or maps, or a picture (a texture, a
+// surface), the room's model or the map's item table in one, is named and the game
+// plays on to the end of the run without it, its file functions failing and the game
+// going on.
 TEST_F(DiscDamage, Kyr4_1) {
+  const std::string incompatible = plat::u8str(u8"互換性のないデータ");
   const Case kCases[] = {
       {"Kyr4_1/Kyr4_1_s.fld", CUT, "", "cut short", 1},
       {"Kyr4_1/Kyr4_1_s.fld", FLIP, "", "damaged (not of its kind)", 1},
       {"Kyr4_1/Kyr4_1_s.fld", EMPTY, "", "empty", 1},
       {"Kyr4_1/Kyr4_1_s.fld", FOLDER, "", "a folder, not a file", 1},
       {"Kyr4_1/Kyr4_1_s.fld", MISSING, "Kyr4_1/seq/startup.cfs", "missing", 1},
+      {"Kyr4_1/Kyr4_1_s.fld", FLIP, "", "damaged (not of its kind) at seq\\startup.cfs", 1, "seq\\startup.cfs",
+       incompatible},
+      {"Kyr4_1/Kyr4_1_s.fld", FLIP, "", "damaged (not of its kind) at seq\\seq_dat.cfs", 1, "seq\\seq_dat.cfs",
+       incompatible},
       {"Kyr4_1/Kyr4_1_g.fld", EMPTY, "", "empty", 0},
       {"Kyr4_1/Kyr4_1_m.fld", FLIP, "", "damaged (not of its kind)", 0},
+      {"Kyr4_1/Kyr4_1_g.fld", FLIP, "", "damaged (not of its kind) at grp\\walker.bmp", 0, "grp\\walker.bmp"},
+      {"Kyr4_1/Kyr4_1_g.fld", FLIP, "", "damaged (not of its kind) at grp\\room.cxf", 0, "grp\\room.cxf"},
+      {"Kyr4_1/Kyr4_1_g.fld", FLIP, "", "damaged (not of its kind) at grp\\status.bmp", 0, "grp\\status.bmp"},
+      {"Kyr4_1/Kyr4_1_m.fld", FLIP, "", "damaged (not of its kind) at map\\room.map", 0, "map\\room.map"},
   };
   check("Kyr4_1", kCases, std::size(kCases), 40);
 }

@@ -85,8 +85,8 @@ const struct {
     {'4', {5, 5, 7, 1, 1}}, {'5', {7, 4, 7, 1, 7}}, {'6', {7, 4, 7, 5, 7}}, {'7', {7, 1, 1, 1, 1}},
     {'8', {7, 5, 7, 5, 7}}, {'9', {7, 5, 7, 1, 7}}, {'A', {2, 5, 7, 5, 5}}, {'E', {7, 4, 6, 4, 7}},
     {'H', {5, 5, 7, 5, 5}}, {'I', {7, 2, 2, 2, 7}}, {'L', {4, 4, 4, 4, 7}}, {'M', {5, 7, 7, 5, 5}},
-    {'N', {6, 5, 5, 5, 5}}, {'P', {6, 5, 6, 4, 4}}, {'R', {6, 5, 6, 5, 5}}, {'V', {5, 5, 5, 5, 2}},
-    {'!', {2, 2, 2, 0, 2}},
+    {'N', {6, 5, 5, 5, 5}}, {'P', {6, 5, 6, 4, 4}}, {'R', {6, 5, 6, 5, 5}}, {'S', {3, 4, 2, 1, 6}},
+    {'V', {5, 5, 5, 5, 2}}, {'!', {2, 2, 2, 0, 2}},
 };
 // Writes text from (x, y), each cell scale x scale pixels, a glyph 4 cells apart.
 void write(Canvas& c, int x, int y, const std::string& text, int scale, uint32_t colour) {
@@ -138,30 +138,43 @@ std::vector<uint8_t> digitsTexture() {
   return c.bmp();
 }
 
-// The slime of the battles (texture slot 67): one cel of 32 x 32.
+// The slime of the battles (texture slot 67), cut by slimeCels: cel 1 the slime on the
+// stage (32 x 32 at 0, 0), cel 0 its picture on the battle display's plate (64 x 14 at
+// 0, 40): a small slime and its name on a plate of the members' plates' size.
+constexpr uint32_t kSlimeGreen = 0x30A040;
 std::vector<uint8_t> monsterTexture() {
-  Canvas c(64, 64);
-  c.ellipse(16, 20, 15, 11, 0x30A040);
-  c.rect(1, 20, 31, 11, 0x30A040);
+  Canvas c(128, 64);
+  c.ellipse(16, 20, 15, 11, kSlimeGreen);
+  c.rect(1, 20, 31, 11, kSlimeGreen);
   c.ellipse(10, 16, 4, 3, 0x90E090);  // shine
   c.rect(9, 20, 4, 5, 0x101010);      // eyes
   c.rect(19, 20, 4, 5, 0x101010);
   c.rect(12, 27, 8, 2, 0x701010);     // mouth
+  c.rect(0, 40, 62, 14, 0x1C4020);    // the plate
+  c.rect(1, 41, 60, 12, 0x2C6030);
+  c.ellipse(7, 47, 4, 3, kSlimeGreen);
+  c.rect(3, 47, 9, 4, kSlimeGreen);
+  c.rect(5, 47, 1, 2, 0x101010), c.rect(9, 47, 1, 2, 0x101010);
+  write(c, 16, 42, "SLIME", 2, 0xFFFFFF);
   return c.bmp();
 }
 
 // The battle display's sheet (surface 42), cut by the rectangles of statusCels: the
 // digits 0-9 (cels 116-125), the blank digit (126), the mark of a level of 100 or more
 // (130), the members' name plates (99 + member id), "HP" (96), "LV" (98), the morale
-// meter's heart (91) and the morale mode's two marks (131, 132).
+// meter's heart (91) and the morale mode's two marks (131, 132). The level's digits
+// stand on the right of "LV" (x - 16 and x - 8 of a plate's block, the label at
+// x - 32) and "HP" begins at x: so "LV" is the left end of a box 32 wide that the
+// digits are drawn over, and "HP" stands 2 pixels into its own cel, the labels on the
+// digits' baseline, so that a level reads with its label and apart from "HP".
 struct SheetCel {
   int cel, x, y, w, h;
 };
 const SheetCel kSheetCels[] = {
     {116, 0, 0, 8, 12},    {117, 8, 0, 8, 12},   {118, 16, 0, 8, 12},  {119, 24, 0, 8, 12},  {120, 32, 0, 8, 12},
     {121, 40, 0, 8, 12},   {122, 48, 0, 8, 12},  {123, 56, 0, 8, 12},  {124, 64, 0, 8, 12},  {125, 72, 0, 8, 12},
-    {126, 80, 0, 8, 12},   {130, 88, 0, 8, 12},  {100, 0, 16, 48, 14}, {101, 48, 16, 48, 14}, {96, 0, 32, 12, 8},
-    {98, 16, 32, 12, 8},   {91, 32, 32, 10, 10}, {131, 48, 32, 12, 12}, {132, 64, 32, 12, 12},
+    {126, 80, 0, 8, 12},   {130, 88, 0, 8, 12},  {100, 0, 16, 48, 14}, {101, 48, 16, 48, 14}, {96, 0, 32, 12, 12},
+    {98, 80, 32, 32, 12},   {91, 32, 32, 10, 10}, {131, 48, 32, 12, 12}, {132, 64, 32, 12, 12},
 };
 const char* const kMemberNames[2] = {"REN", "MIA"};
 std::vector<uint8_t> statusSheet() {
@@ -173,8 +186,10 @@ std::vector<uint8_t> statusSheet() {
     c.rect(48 * m + 1, 17, 44, 12, 0x304890);
     write(c, 48 * m + 4, 18, kMemberNames[m], 2, 0xFFFFFF);
   }
-  write(c, 1, 33, "HP", 1, 0xFFC040);
-  write(c, 17, 33, "LV", 1, 0x80E0FF);
+  write(c, 2, 38, "HP", 1, 0xFFC040);
+  c.rect(80, 32, 32, 12, 0x304870);
+  c.rect(81, 33, 30, 10, 0x182838);
+  write(c, 83, 38, "LV", 1, 0x80E0FF);
   c.ellipse(35, 35, 2, 2, 0xE03040), c.ellipse(39, 35, 2, 2, 0xE03040);
   for (int j = 0; j < 5; j++) c.rect(33 + j, 36 + j, 8 - 2 * j, 1, 0xE03040);
   c.ellipse(54, 38, 5, 5, 0x4080FF);
@@ -483,9 +498,11 @@ std::string startupSource() {
          "  .w16 8 0 48 72 24 72\n"
          "  .w16 72 0 48 72 24 72\n"
          "  .w16 136 0 48 72 24 72\n"
-         "label partyCels\n"
+         "label partyCels          # cel 1 stands on the stage (cel 0: no plate picture)\n"
          "  .w16 8 0 48 72 24 72\n"
-         "label slimeCels\n"
+         "  .w16 8 0 48 72 24 72\n"
+         "label slimeCels          # the plate's picture, then the slime on the stage\n"
+         "  .w16 0 40 62 14 0 0\n"
          "  .w16 0 0 32 32 16 32\n"
          "label digitCels\n"
          "  .w16 0 0 8 12 4 6\n  .w16 8 0 8 12 4 6\n  .w16 16 0 8 12 4 6\n  .w16 24 0 8 12 4 6\n"

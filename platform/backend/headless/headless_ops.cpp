@@ -53,7 +53,7 @@ bool videoOpen() { return true; }
 void videoClose() {}
 void desktopSize(int&, int&) {}
 void setFullScreen(bool) {}
-bool openWindow(uint32_t, const std::string&, int, int, bool) { return true; }
+bool openWindow(uint32_t, const std::string&, int, int, bool, uint32_t) { return true; }
 void closeWindow(uint32_t) {}
 void showWindow(uint32_t, WindowShow) {}
 void placeWindow(uint32_t, int, int) {}

@@ -86,6 +86,8 @@ void handle(const SDL_Event& e) {
     frameChanged(e.window.windowID);
     redrawWindow(e.window.windowID);
   }
+  systemEvent(e);
+  if (windowOwnEvent(e)) return;
   inputEvent(e);
 }
 }  // namespace

@@ -19,6 +19,7 @@
 #include <SDL.h>
 
 #include "platform/backend/sdl/sdl_display.h"
+#include "platform/backend/sdl/sdl_x11.h"
 #include "platform/font.h"
 #endif
 
@@ -206,39 +207,54 @@ int lineWidth(const FontRef& f, const std::string& s, const Line& l) {
 // A window of the box's or dialog's own, centred on the screen and wholly on it,
 // shown with the keyboard's focus (there may be no window manager to give it).
 // Where no window manager frames it, it draws its caption bar itself (top pixels
-// above the client area), since a box's caption may be half its message.
+// above the client area), since a box's caption may be half its message. It is
+// drawn as many times larger as the programs' windows are (every pixel of its
+// picture a square of scale pixels), as fits on the screen. The window manager is
+// told it is a dialog that can be moved and closed, nothing else.
 struct BoxWindow {
   SDL_Window* win = nullptr;
   uint32_t id = 0;
-  int top = 0;
+  int top = 0;    // in the picture's pixels
+  int scale = 1;
   std::string caption;  // code page 932
 };
-constexpr int kCaptionH = 18;
+
+// The screen's size in a box's pixels at a scale (all of it when there is no window system).
+void boxScreen(int scale, int& sw, int& sh) {
+  sw = sh = 0;
+  sdl::desktopSize(sw, sh);
+  if (sw <= 0 || sh <= 0) sw = 640 * scale, sh = 480 * scale;
+  sw /= scale;
+  sh /= scale;
+}
 
 bool openBoxWindow(BoxWindow& b, const std::string& captionCp932, int w, int h, bool onTop) {
-  int sw = 0, sh = 0;
-  sdl::desktopSize(sw, sh);
-  if (sw <= 0 || sh <= 0) sw = 640, sh = 480;
+  int s = sdl::boxScale(), sw = 0, sh = 0;
+  for (boxScreen(s, sw, sh); s > 1 && (w > sw || h + sdl::kCaptionBarH > sh); boxScreen(s, sw, sh)) s--;
+  b.scale = s;
   // A click that gives the window the focus is a click on what it lands on, as on the
   // system (SDL would drop a press that comes just after the focus).
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  b.win = SDL_CreateWindow(cp932ToUtf8(captionCp932).c_str(), std::max(0, (sw - w) / 2), std::max(0, (sh - h) / 2), w,
-                           h, SDL_WINDOW_HIDDEN | (onTop ? SDL_WINDOW_ALWAYS_ON_TOP : 0));
+  b.win = SDL_CreateWindow(cp932ToUtf8(captionCp932).c_str(), std::max(0, (sw - w) / 2) * s,
+                           std::max(0, (sh - h) / 2) * s, w * s, h * s,
+                           SDL_WINDOW_HIDDEN | (onTop ? SDL_WINDOW_ALWAYS_ON_TOP : 0));
   if (!b.win) return false;
   b.id = SDL_GetWindowID(b.win);
   b.caption = captionCp932;
   // Its picture's surface first: SDL may make the window again for it (through a
   // renderer), which would lose what the window manager is told of it.
   SDL_GetWindowSurface(b.win);
+  sdl::x11OwnWindow(b.win);
+  sdl::x11SetFrame(b.win, FRAME_CAPTION | FRAME_CLOSE, false, true);
   sdl::beginModal(b.win);
   SDL_ShowWindow(b.win);
   // The manager's frame is known once the events of the showing are in.
   SDL_PumpEvents();
   int top = 0, left = 0, bottom = 0, right = 0;
   if (SDL_GetWindowBordersSize(b.win, &top, &left, &bottom, &right) != 0 || top + left + bottom + right == 0) {
-    b.top = kCaptionH;
-    SDL_SetWindowSize(b.win, w, h + b.top);
-    SDL_SetWindowPosition(b.win, std::max(0, (sw - w) / 2), std::max(0, (sh - h - b.top) / 2));
+    b.top = sdl::kCaptionBarH;
+    SDL_SetWindowSize(b.win, w * s, (h + b.top) * s);
+    SDL_SetWindowPosition(b.win, std::max(0, (sw - w) / 2) * s, std::max(0, (sh - h - b.top) / 2) * s);
   }
   SDL_RaiseWindow(b.win);
   SDL_SetWindowInputFocus(b.win);
@@ -252,30 +268,46 @@ void presentCanvas(const BoxWindow& b, const std::vector<uint8_t>& rgb, int widt
   std::vector<uint8_t> bar;
   if (b.top > 0) {
     bar.assign(size_t(width) * size_t(b.top) * 3, 0);
-    Canvas c{bar, width, b.top};
-    c.fill(0, 0, width, b.top, kHigh);
-    static FontRef bold = createFont(FontDesc{12, 0, 700, false, 0x80, 0, "ＭＳ Ｐゴシック"});
-    FontRef f = bold ? bold : createFont(FontDesc{12, 0, 700, false, 0x80, 0, ""});
-    // A caption too long for the bar ends in "..." after a whole character.
-    if (f) label(c, f, 4, 0, width - 8, b.top, textEllipsis(*f, b.caption, width - 8), false, kWhite);
+    sdl::drawCaptionBar(bar, width, b.top, b.caption, false, false);
   }
-  for (int j = 0; j < std::min(s->h, height + b.top); j++) {
+  int n = b.scale, columns = std::min(s->w, width * n);
+  std::vector<uint32_t> line(size_t(std::max(columns, 0)));
+  for (int j = 0; j < std::min(s->h, (height + b.top) * n); j++) {
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + j * s->pitch);
-    const std::vector<uint8_t>& src = j < b.top ? bar : rgb;
-    int sj = j < b.top ? j : j - b.top;
-    for (int i = 0; i < std::min(s->w, width); i++) {
-      const uint8_t* p = &src[(size_t(sj) * size_t(width) + size_t(i)) * 3];
-      row[i] = SDL_MapRGB(f, p[0], p[1], p[2]);
+    // A row of the picture makes n rows of the window.
+    if (j % n == 0) {
+      int pj = j / n;
+      const std::vector<uint8_t>& src = pj < b.top ? bar : rgb;
+      int sj = pj < b.top ? pj : pj - b.top;
+      for (int i = 0; i < columns; i++) {
+        const uint8_t* p = &src[(size_t(sj) * size_t(width) + size_t(i / n)) * 3];
+        line[size_t(i)] = SDL_MapRGB(f, p[0], p[1], p[2]);
+      }
     }
+    std::copy(line.begin(), line.end(), row);
   }
   SDL_UnlockSurface(s);
   SDL_UpdateWindowSurface(b.win);
 }
 
-// Mouse positions in the client area, below a caption bar of the window's own.
+// Mouse positions in the client area's picture pixels, below a caption bar of the
+// window's own.
 void toClient(SDL_Event& e, const BoxWindow& b) {
-  if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) e.button.y -= b.top;
-  if (e.type == SDL_MOUSEMOTION) e.motion.y -= b.top;
+  if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+    e.button.x /= b.scale;
+    e.button.y = e.button.y / b.scale - b.top;
+  }
+  if (e.type == SDL_MOUSEMOTION) {
+    e.motion.x /= b.scale;
+    e.motion.y = e.motion.y / b.scale - b.top;
+  }
+}
+
+// A box or dialog has no minimise box; a window manager that minimises it all the
+// same (and its owner with it) gets it back at once, else the program would be gone
+// from a screen without a task bar.
+void keepShown(const SDL_Event& e, const BoxWindow& b) {
+  if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) SDL_RestoreWindow(b.win);
 }
 
 // Whether an event is for the window: its own id, or (keys and typed text) no window
@@ -299,6 +331,7 @@ bool forWindow(const SDL_Event& e, uint32_t id) {
 // program's own loop once the modal window is gone.
 void otherEvent(const SDL_Event& e, bool* quit) {
   if (e.type == SDL_QUIT) *quit = true;
+  sdl::systemEvent(e);
   if (e.type == SDL_WINDOWEVENT) sdl::redrawWindow(e.window.windowID);
   if (e.type == SDL_MOUSEBUTTONDOWN || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED))
     sdl::raiseModals();
@@ -314,6 +347,28 @@ FontRef uiFont(const std::string& face) {
   FontRef f = createFont(FontDesc{12, 0, 400, false, 0x80, 0, face});
   return f ? f : createFont(FontDesc{12, 0, 400, false, 0x80, 0, ""});
 }
+
+}  // namespace
+
+void sdl::drawCaptionBar(std::vector<uint8_t>& rgb, int width, int height, const std::string& captionCp932,
+                         bool closeBox, bool pressed) {
+  Canvas c{rgb, width, height};
+  c.fill(0, 0, width, height, kHigh);
+  static FontRef bold = createFont(FontDesc{12, 0, 700, false, 0x80, 0, "ＭＳ Ｐゴシック"});
+  int room = width - 8 - (closeBox ? sdl::kCloseBoxW + 4 : 0);
+  FontRef f = bold ? bold : createFont(FontDesc{12, 0, 700, false, 0x80, 0, ""});
+  // A caption too long for the bar ends in "..." after a whole character.
+  if (f) label(c, f, 4, 0, room, height, textEllipsis(*f, captionCp932, room), false, kWhite);
+  if (!closeBox) return;
+  // The system's close box: a small button with a cross.
+  int bx = width - sdl::kCloseBoxW - 2, by = 2, bw = sdl::kCloseBoxW, bh = sdl::kCloseBoxH;
+  c.fill(bx, by, bw, bh, kFace);
+  c.frame(bx, by, bw, bh, pressed ? kShadow : kLight, pressed ? kLight : kShadow);
+  int cx = bx + 4 + (pressed ? 1 : 0), cy = by + (bh - 8) / 2 + (pressed ? 1 : 0);
+  for (int i = 0; i < 8; i++) c.fill(cx + i, cy + i, 2, 1, kInk), c.fill(cx + 6 - i, cy + i, 2, 1, kInk);
+}
+
+namespace {
 
 // --- message boxes ---------------------------------------------------------
 
@@ -345,9 +400,9 @@ void drawIcon(Canvas& c, uint32_t icon, int x, int y) {
 // Draws and runs the box; -1 when no window can be made.
 int drawnBox(const std::string& caption, const std::string& text, uint32_t style) {
   if (!sdl::videoOpen()) return -1;
+  // Laid out in the box's pixels, on the screen as large as it is in them.
   int sw = 0, sh = 0;
-  sdl::desktopSize(sw, sh);
-  if (sw <= 0 || sh <= 0) sw = 640, sh = 480;
+  boxScreen(sdl::boxScale(), sw, sh);
   FontRef font = uiFont("ＭＳ Ｐゴシック");
   uint32_t icon = style & MB_ICONMASK;
   int ids[3];
@@ -391,7 +446,7 @@ int drawnBox(const std::string& caption, const std::string& text, uint32_t style
   int focus = 0, held = -1, answer = -1;
   for (int i = 0; i < n; i++)
     if (ids[i] == firstButton(style)) focus = i;
-  bool dirty = true, quit = false;
+  bool dirty = true, quit = false, gone = false;
   std::vector<uint8_t> rgb;
   while (answer < 0) {
     if (dirty) {
@@ -417,6 +472,8 @@ int drawnBox(const std::string& caption, const std::string& text, uint32_t style
     SDL_Event e;
     if (!SDL_WaitEventTimeout(&e, 100)) continue;
     if (!forWindow(e, bw.id)) {
+      // Destroyed by another program: answered as closed.
+      if (sdl::destroyedOutside(e, bw.win)) gone = true, answer = cancelButton(style);
       otherEvent(e, &quit);
       if (quit) answer = cancelButton(style);
       continue;
@@ -425,6 +482,7 @@ int drawnBox(const std::string& caption, const std::string& text, uint32_t style
     switch (e.type) {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) answer = cancelButton(style);
+        keepShown(e, bw);
         dirty = true;
         break;
       case SDL_KEYDOWN: {
@@ -456,6 +514,7 @@ int drawnBox(const std::string& caption, const std::string& text, uint32_t style
     }
   }
   sdl::endModal(bw.win);
+  if (gone) sdl::x11WindowGone(bw.win);
   SDL_DestroyWindow(bw.win);
   passQuit(quit);
   return answer;
@@ -1089,12 +1148,14 @@ void runReal(Dialog& x) {
   if (focus && focus->t.kind == DlgKind::Edit) focus->anchor = 0, focus->caret = focus->text.size();
   Ctl* held = nullptr;      // the control a mouse press began on
   Ctl* selecting = nullptr;  // the edit a press is selecting in
-  bool quit = false;
+  bool quit = false, gone = false;
   SDL_StartTextInput();
   while (!x.ended) {
     int w = 0, h = 0;
     SDL_GetWindowSize(win, &w, &h);
-    if (w != x.clientWidth || h != x.clientHeight + bw.top) SDL_SetWindowSize(win, x.clientWidth, x.clientHeight + bw.top);
+    int n = bw.scale;
+    if (w != x.clientWidth * n || h != (x.clientHeight + bw.top) * n)
+      SDL_SetWindowSize(win, x.clientWidth * n, (x.clientHeight + bw.top) * n);
     if (focus && !focus->enabled) focus = nullptr;
     if (x.dirty && x.visible) {
       paint(x);
@@ -1110,6 +1171,8 @@ void runReal(Dialog& x) {
     SDL_Event e;
     if (!SDL_WaitEventTimeout(&e, 50)) continue;
     if (!forWindow(e, bw.id)) {
+      // Destroyed by another program: as if closed.
+      if (sdl::destroyedOutside(e, win)) gone = true, command(x, IDCANCEL_COMMAND, BN_CLICKED);
       otherEvent(e, &quit);
       if (quit) command(x, IDCANCEL_COMMAND, BN_CLICKED);
       continue;
@@ -1118,6 +1181,7 @@ void runReal(Dialog& x) {
     switch (e.type) {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) command(x, IDCANCEL_COMMAND, BN_CLICKED);
+        keepShown(e, bw);
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) closeLists(x);
         x.dirty = true;
         break;
@@ -1218,6 +1282,7 @@ void runReal(Dialog& x) {
   }
   x.window = nullptr;
   sdl::endModal(win);
+  if (gone) sdl::x11WindowGone(win);
   SDL_DestroyWindow(win);
   passQuit(quit);
 }

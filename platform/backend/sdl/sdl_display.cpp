@@ -6,7 +6,9 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/backend/input_live.h"
 #include "platform/backend/sdl/sdl_x11.h"
+#include "platform/text.h"
 
 #ifdef GP25_HAVE_SDL
 #include <SDL.h>
@@ -28,9 +30,18 @@ struct Win {
   bool placed = false;        // the program asked for a place
   int x = 0, y = 0;           // that place
   bool full = false;
-  int frame[4] = {-1, -1, -1, -1};  // the manager's frame (top, left, bottom, right) at the last fit
+  int borders[4] = {-1, -1, -1, -1};  // the manager's frame (top, left, bottom, right) at the last fit
   uint64_t host = 0;  // the other program's window it sits in (0: on the desktop)
-  bool gone = false;  // that window went, and this one with it
+  bool gone = false;  // that window went, and this one with it (or another program destroyed it)
+  int scale = 1;      // window pixels to a picture's pixel (GP25_SCALE)
+  uint32_t frame = 0;  // what its frame offers (FRAME_ bits)
+  std::string title;   // UTF-8
+  uint64_t xid = 0;    // its X window
+  // Its own caption bar over the client area (window pixels; 0 for none), drawn
+  // where no window manager frames it, and a press on the bar's close box.
+  int top = 0;
+  SDL_Texture* bar = nullptr;
+  bool closeHeld = false;
 };
 
 bool gVideo = false;
@@ -75,11 +86,17 @@ Win* mainWin() {
   return nullptr;
 }
 
-void destroyWin(Win* w) {
+// No box or dialog is modal for the window any more, nor is it the one shown last.
+void forgetOwner(Win* w) {
   if (gActive == w) gActive = nullptr;
   for (Modal& m : gModals)
     if (m.owner == w->window) m.owner = nullptr;
+}
+
+void destroyWin(Win* w) {
+  forgetOwner(w);
   if (w->texture) SDL_DestroyTexture(w->texture);
+  if (w->bar) SDL_DestroyTexture(w->bar);
   if (w->renderer) SDL_DestroyRenderer(w->renderer);
   if (w->window) SDL_DestroyWindow(w->window);
   for (size_t i = 0; i < gWins.size(); i++)
@@ -87,12 +104,15 @@ void destroyWin(Win* w) {
   delete w;
 }
 
-Win* createWin(uint32_t id, const std::string& title, int width, int height, bool main, uint32_t flags) {
+Win* createWin(uint32_t id, const std::string& title, int width, int height, bool main, uint32_t flags,
+               uint32_t frame) {
   auto* w = new Win;
   w->id = id;
   w->main = main;
   w->width = width;
   w->height = height;
+  w->frame = frame;
+  w->title = title;
   w->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                flags | (main ? SDL_WINDOW_RESIZABLE : 0));
   if (!w->window) {
@@ -109,7 +129,36 @@ Win* createWin(uint32_t id, const std::string& title, int width, int height, boo
     return nullptr;
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // Told once the renderer has the window for good (it may make it again). The main
+  // window keeps the manager's full frame: it is resized, and a game's popup window
+  // shown --windowed still has a title bar to move it by.
+  x11OwnWindow(w->window);
+  w->xid = x11Id(w->window);
+  if (!main) x11SetFrame(w->window, frame, false, false);
   return w;
+}
+
+// The window with that SDL id that draws a caption bar of its own; null for none.
+Win* barWin(uint32_t sdlWindowId) {
+  for (Win* w : gWins)
+    if (w->window && w->top && SDL_GetWindowID(w->window) == sdlWindowId) return w;
+  return nullptr;
+}
+
+void makeBar(Win* w) {
+  if (w->bar) SDL_DestroyTexture(w->bar);
+  w->bar = nullptr;
+  int width = w->width / w->scale;
+  std::vector<uint8_t> rgb(size_t(width) * kCaptionBarH * 3, 0);
+  drawCaptionBar(rgb, width, kCaptionBarH, utf8ToCp932(w->title), (w->frame & FRAME_CLOSE) != 0, w->closeHeld);
+  w->bar = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STATIC, width, kCaptionBarH);
+  if (w->bar) SDL_UpdateTexture(w->bar, nullptr, rgb.data(), width * 3);
+}
+
+// Without a logical size the picture is placed below the bar by render().
+void setLogicalSize(Win* w) {
+  if (w->top) SDL_RenderSetLogicalSize(w->renderer, 0, 0);
+  else if (w->texture) SDL_RenderSetLogicalSize(w->renderer, w->texW, w->texH);
 }
 
 bool ensureTexture(Win* w, int width, int height) {
@@ -121,18 +170,71 @@ bool ensureTexture(Win* w, int width, int height) {
   w->texW = width;
   w->texH = height;
   // Scaled to the window with the aspect kept; the rest stays black.
-  SDL_RenderSetLogicalSize(w->renderer, width, height);
+  setLogicalSize(w);
   return true;
 }
 
 void render(Win* w) {
   SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
   SDL_RenderClear(w->renderer);
-  if (w->texture) SDL_RenderCopy(w->renderer, w->texture, nullptr, nullptr);
+  if (!w->top) {
+    if (w->texture) SDL_RenderCopy(w->renderer, w->texture, nullptr, nullptr);
+    return;
+  }
+  if (!w->bar) makeBar(w);
+  SDL_Rect bar{0, 0, w->width, w->top}, client{0, w->top, w->width, w->height};
+  if (w->bar) SDL_RenderCopy(w->renderer, w->bar, nullptr, &bar);
+  if (w->texture) SDL_RenderCopy(w->renderer, w->texture, nullptr, &client);
 }
 
-// Keeps the client area and the window manager's frame around it on the screen:
-// centred unless the program placed it, and moved in from any edge it crosses.
+void present(Win* w) {
+  render(w);
+  SDL_RenderPresent(w->renderer);
+}
+
+// Where no window manager frames a captioned window smaller than the programs'
+// 640x480 pictures (the saver's preview, the installer's progress window), it draws
+// its caption bar itself, as the boxes do: nothing else would say what it is, and
+// the preview could not be closed. The 640x480 windows keep their whole picture on a
+// small screen, and have their own ways to end.
+void fitBar(Win* w) {
+  bool wanted = (w->frame & FRAME_CAPTION) && !w->full && !w->host &&
+                (w->width / w->scale < 640 || w->height / w->scale < 480) && !x11WindowManager();
+  int top = wanted ? kCaptionBarH * w->scale : 0;
+  if (top == w->top) return;
+  w->top = top;
+  SDL_SetWindowSize(w->window, w->width, w->height + top);
+  setLogicalSize(w);
+}
+
+// A window of another program's doing gone (its host, or destroyed by another
+// program): what SDL keeps of it is let go now, before SDL sends it anything more.
+void letGo(Win* w) {
+  w->gone = true;
+  forgetOwner(w);
+  if (w->texture) SDL_DestroyTexture(w->texture);
+  if (w->bar) SDL_DestroyTexture(w->bar);
+  if (w->renderer) SDL_DestroyRenderer(w->renderer);
+  x11WindowGone(w->window);
+  SDL_DestroyWindow(w->window);
+  x11Settle();
+  w->texture = w->bar = nullptr;
+  w->renderer = nullptr;
+  w->window = nullptr;
+}
+
+// The share of the room beside a window that the program gave its left (or top) edge:
+// a larger window takes the same share of the room beside it.
+int sameShare(int at, int room, int newRoom) {
+  if (room <= 0) return newRoom / 2;
+  return int(int64_t(at) * newRoom / room);
+}
+
+// Keeps the client area and the frame around it (the window manager's, or the
+// window's own caption bar) on the screen: centred unless the program placed it, and
+// moved in from any edge it crosses. A window scaled up (GP25_SCALE) keeps the place
+// the program gave its picture's size as a share of the room beside it: one centred
+// for its picture is centred, one at an edge stays there.
 void fitOnScreen(Win* w) {
   if (w->full || !w->window || w->host) return;
   SDL_Rect screen;
@@ -140,15 +242,22 @@ void fitOnScreen(Win* w) {
   if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &screen) != 0) return;
   int width = 0, height = 0;
   SDL_GetWindowSize(w->window, &width, &height);
+  height -= w->top;
   int top = 0, left = 0, bottom = 0, right = 0;
   if (SDL_GetWindowBordersSize(w->window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
-  w->frame[0] = top, w->frame[1] = left, w->frame[2] = bottom, w->frame[3] = right;
+  w->borders[0] = top, w->borders[1] = left, w->borders[2] = bottom, w->borders[3] = right;
+  top += w->top;
   int outerW = width + left + right, outerH = height + top + bottom;
   int x = screen.x + (screen.w - outerW) / 2 + left;
   int y = screen.y + (screen.h - outerH) / 2 + top;
   if (w->placed) {
     x = w->x;
     y = w->y;
+    if (w->scale > 1) {
+      int pw = width / w->scale, ph = height / w->scale;
+      x = screen.x + sameShare(x - screen.x, screen.w - pw, screen.w - width);
+      y = screen.y + sameShare(y - screen.y, screen.h - ph, screen.h - height);
+    }
     if (x + width + right > screen.x + screen.w) x = screen.x + screen.w - width - right;
     if (y + height + bottom > screen.y + screen.h) y = screen.y + screen.h - height - bottom;
     if (x - left < screen.x) x = screen.x + left;
@@ -157,7 +266,7 @@ void fitOnScreen(Win* w) {
     if (x - left < screen.x) x = screen.x + left;
     if (y - top < screen.y) y = screen.y + top;
   }
-  SDL_SetWindowPosition(w->window, x, y);
+  SDL_SetWindowPosition(w->window, x, y - w->top);
 }
 
 // Full screen is a borderless window over the whole desktop, which holds with or
@@ -173,6 +282,8 @@ void applyFull(Win* w, bool on) {
     if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &screen) != 0) return;
     SDL_SetWindowResizable(w->window, SDL_FALSE);
     SDL_SetWindowBordered(w->window, SDL_FALSE);
+    w->top = 0;
+    setLogicalSize(w);
     SDL_SetWindowPosition(w->window, screen.x, screen.y);
     SDL_SetWindowSize(w->window, screen.w, screen.h);
     SDL_SetWindowFullscreen(w->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -181,6 +292,7 @@ void applyFull(Win* w, bool on) {
     SDL_SetWindowBordered(w->window, SDL_TRUE);
     SDL_SetWindowResizable(w->window, w->main ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowSize(w->window, w->width, w->height);
+    fitBar(w);
     fitOnScreen(w);
   }
 }
@@ -206,10 +318,14 @@ int windowScale(int width, int height) {
 void fitModePicture(Win* w, int width, int height) {
   if (!w->main || w->full || !gAskedFull) return;
   if (w->width >= width && w->height >= height) return;
-  int scale = windowScale(width, height);
-  w->width = width * scale;
-  w->height = height * scale;
+  w->scale = windowScale(width, height);
+  w->width = width * w->scale;
+  w->height = height * w->scale;
+  // The place was for the small window (the launcher's, at 100,100): the picture's
+  // window is centred, as the launcher was.
+  w->placed = false;
   SDL_SetWindowSize(w->window, w->width, w->height);
+  fitBar(w);
   fitOnScreen(w);
 }
 
@@ -219,7 +335,7 @@ Win* frameWin(uint32_t id) {
   if (Win* w = findWin(id)) return w;
   if (Win* w = mainWin()) return w;
   std::string self = selfExecutable();
-  Win* w = createWin(0, self.substr(self.rfind('/') + 1), 640, 480, true, 0);
+  Win* w = createWin(0, self.substr(self.rfind('/') + 1), 640, 480, true, 0, 0);
   if (w && gFull) applyFull(w, true);
   return w;
 }
@@ -229,11 +345,13 @@ bool videoOpen() {
   if (gVideo) return true;
   // The desktop's screen saver keeps running while the programs show their window.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  x11Start();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
     return false;
   }
-  x11Start();
+  // The window system's own events, for a window of ours another program destroys.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   gVideo = true;
   return true;
 }
@@ -273,8 +391,7 @@ void endFrame(uint32_t id) {
   Win* w = frameWin(id);
   if (!w) return;
   SDL_UnlockTexture(w->texture);
-  render(w);
-  SDL_RenderPresent(w->renderer);
+  present(w);
 }
 
 bool showFrame(const uint8_t* rgb, int width, int height) {
@@ -295,20 +412,18 @@ void frameChanged(uint32_t sdlWindowId) {
     if (!w->window || w->full || w->host || SDL_GetWindowID(w->window) != sdlWindowId) continue;
     int top = 0, left = 0, bottom = 0, right = 0;
     if (SDL_GetWindowBordersSize(w->window, &top, &left, &bottom, &right) != 0) return;
-    if (top != w->frame[0] || left != w->frame[1] || bottom != w->frame[2] || right != w->frame[3]) fitOnScreen(w);
+    if (top != w->borders[0] || left != w->borders[1] || bottom != w->borders[2] || right != w->borders[3])
+      fitOnScreen(w);
   }
 }
 
 void redrawWindow(uint32_t sdlWindowId) {
   if (gLocked) return;
   for (Win* w : gWins)
-    if (w->texture && !w->gone && SDL_GetWindowID(w->window) == sdlWindowId) {
-      render(w);
-      SDL_RenderPresent(w->renderer);
-    }
+    if ((w->texture || w->top) && !w->gone && SDL_GetWindowID(w->window) == sdlWindowId) present(w);
 }
 
-bool openWindow(uint32_t id, const std::string& title, int width, int height, bool main) {
+bool openWindow(uint32_t id, const std::string& title, int width, int height, bool main, uint32_t frame) {
   if (!videoOpen()) return false;
   if (Win* w = findWin(id)) {
     SDL_SetWindowTitle(w->window, title.c_str());
@@ -316,20 +431,24 @@ bool openWindow(uint32_t id, const std::string& title, int width, int height, bo
   }
   // No input method composes text over the game.
   SDL_StopTextInput();
+  int scale = 1;
   if (main) {
     // A main window smaller than the image (the saver's preview) keeps its own size.
     bool small = width > 0 && height > 0 && width < 640 && height < 480;
     if (!small) width = 640, height = 480;
-    int scale = windowScale(width, height);
+    scale = windowScale(width, height);
     width *= scale;
     height *= scale;
     // A picture shown before the program's window opened was in a window of its own.
     if (Win* old = mainWin(); old && old->id == 0) destroyWin(old);
   }
   if (width <= 0 || height <= 0) width = 640, height = 480;
-  Win* w = createWin(id, title, width, height, main, SDL_WINDOW_HIDDEN);
-  if (w && main && gFull) applyFull(w, true);
-  return w != nullptr;
+  Win* w = createWin(id, title, width, height, main, SDL_WINDOW_HIDDEN, frame);
+  if (!w) return false;
+  w->scale = scale;
+  if (main && gFull) applyFull(w, true);
+  fitBar(w);
+  return true;
 }
 
 void closeWindow(uint32_t id) {
@@ -358,10 +477,7 @@ void showWindow(uint32_t id, WindowShow how) {
         // program's input its foreground).
         SDL_SetWindowInputFocus(w->window);
       }
-      if (w->texture) {
-        render(w);
-        SDL_RenderPresent(w->renderer);
-      }
+      if (w->texture || w->top) present(w);
       raiseModals();
       break;
   }
@@ -376,6 +492,9 @@ bool embedWindow(uint32_t id, uint64_t host) {
   w->host = host;
   w->width = width;
   w->height = height;
+  w->scale = 1;
+  w->top = 0;
+  setLogicalSize(w);
   SDL_SetWindowSize(w->window, width, height);
   // SDL wakes a wait with an event sent to its newest window; the embedded one may
   // be gone by then (an error SDL meets only as it closes), so a hidden window of
@@ -392,21 +511,95 @@ bool hostGone() {
   last = now;
   for (Win* w : gWins)
     if (w->host && !w->gone && !x11WindowExists(w->host)) {
-      // Ours went with it: let go of what SDL keeps of it now, before SDL sends it
-      // anything more (its last requests would fail once our error handling is gone).
-      w->gone = true;
-      if (w->texture) SDL_DestroyTexture(w->texture);
-      if (w->renderer) SDL_DestroyRenderer(w->renderer);
-      x11WindowGone(w->window);
-      SDL_DestroyWindow(w->window);
-      x11Settle();
-      w->texture = nullptr;
-      w->renderer = nullptr;
-      w->window = nullptr;
+      // Ours went with it (its last requests would fail once our error handling is gone).
+      letGo(w);
       return true;
     }
   return false;
 }
+
+void systemEvent(const SDL_Event& e) {
+  uint64_t xid = x11Destroyed(e);
+  if (!xid) return;
+  for (Win* w : gWins)
+    if (w->xid == xid && !w->gone) {
+      // Another program destroyed it: for the program, as if it were closed.
+      letGo(w);
+      live::Event c{live::EventKind::Close};
+      c.code = int(w->id);
+      live::notify(c);
+      return;
+    }
+}
+
+bool destroyedOutside(const SDL_Event& e, SDL_Window* w) {
+  uint64_t xid = x11Destroyed(e);
+  return xid && xid == x11Id(w);
+}
+
+// A window the manager minimised though its frame has no minimise box comes back.
+bool refuseMinimise(const SDL_Event& e) {
+  if (e.type != SDL_WINDOWEVENT || e.window.event != SDL_WINDOWEVENT_MINIMIZED) return false;
+  for (Win* w : gWins)
+    if (w->window && !w->main && !(w->frame & FRAME_MINIMISE) && SDL_GetWindowID(w->window) == e.window.windowID) {
+      SDL_RestoreWindow(w->window);
+      return true;
+    }
+  return false;
+}
+
+bool windowOwnEvent(const SDL_Event& e) {
+  if (refuseMinimise(e)) return true;
+  uint32_t id = 0;
+  int x = 0, y = 0;
+  bool press = e.type == SDL_MOUSEBUTTONDOWN, release = e.type == SDL_MOUSEBUTTONUP;
+  if (press || release) id = e.button.windowID, x = e.button.x, y = e.button.y;
+  else if (e.type == SDL_MOUSEMOTION) id = e.motion.windowID, x = e.motion.x, y = e.motion.y;
+  else return false;
+  Win* w = barWin(id);
+  if (!w) return false;
+  SDL_Rect box{w->width / w->scale - kCloseBoxW - 2, 2, kCloseBoxW, kCloseBoxH};
+  SDL_Point at{x / w->scale, y / w->scale};
+  bool onBox = (w->frame & FRAME_CLOSE) && y < w->top && SDL_PointInRect(&at, &box);
+  bool left = (press || release) && e.button.button == SDL_BUTTON_LEFT;
+  if (left && press && onBox) {
+    w->closeHeld = true;
+    makeBar(w);
+    present(w);
+    return true;
+  }
+  if (left && release && w->closeHeld) {
+    // A close box is pressed when the press that began on it ends on it.
+    w->closeHeld = false;
+    makeBar(w);
+    present(w);
+    if (onBox) {
+      live::Event c{live::EventKind::Close};
+      c.code = int(w->id);
+      live::notify(c);
+    }
+    return true;
+  }
+  // The bar's own: the program's client area is below it.
+  return y < w->top;
+}
+
+void clientPoint(uint32_t sdlWindowId, int& x, int& y, int& dx, int& dy) {
+  Win* w = barWin(sdlWindowId);
+  if (!w) return;
+  int lw = w->width / w->scale, lh = w->height / w->scale;
+  x = x * lw / w->width;
+  y = (y - w->top) * lh / w->height;
+  dx = dx * lw / w->width;
+  dy = dy * lh / w->height;
+}
+
+int captionHeight(uint32_t sdlWindowId) {
+  Win* w = barWin(sdlWindowId);
+  return w ? w->top : 0;
+}
+
+int boxScale() { return windowScale(640, 480); }
 
 void beginModal(SDL_Window* w) {
   SDL_Window* owner = currentOwner();
@@ -446,7 +639,11 @@ void placeWindow(uint32_t id, int x, int y) {
 }
 
 void setTitle(uint32_t id, const std::string& title) {
-  if (Win* w = findWin(id)) SDL_SetWindowTitle(w->window, title.c_str());
+  Win* w = findWin(id);
+  if (!w || w->gone) return;
+  SDL_SetWindowTitle(w->window, title.c_str());
+  w->title = title;
+  if (w->top) makeBar(w), present(w);
 }
 
 void setCursorShown(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
@@ -471,7 +668,7 @@ bool readWindow(std::vector<uint8_t>& rgb, int& width, int& height) {
   width = w->texW;
   height = w->texH;
   rgb.assign(size_t(width) * height * 3, 0);
-  SDL_Rect r{0, 0, width, height};
+  SDL_Rect r{0, w->top, width, height};
   int rc = SDL_RenderReadPixels(w->renderer, &r, SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3);
   SDL_RenderPresent(w->renderer);
   return rc == 0;
@@ -487,7 +684,7 @@ void endFrame(uint32_t) {}
 bool showFrame(const uint8_t*, int, int) { return false; }
 void frameChanged(uint32_t) {}
 void redrawWindow(uint32_t) {}
-bool openWindow(uint32_t, const std::string&, int, int, bool) { return false; }
+bool openWindow(uint32_t, const std::string&, int, int, bool, uint32_t) { return false; }
 void closeWindow(uint32_t) {}
 void showWindow(uint32_t, WindowShow) {}
 void placeWindow(uint32_t, int, int) {}
@@ -500,6 +697,12 @@ bool hostGone() { return false; }
 void beginModal(SDL_Window*) {}
 void endModal(SDL_Window*) {}
 void raiseModals() {}
+void systemEvent(const SDL_Event&) {}
+bool destroyedOutside(const SDL_Event&, SDL_Window*) { return false; }
+bool windowOwnEvent(const SDL_Event&) { return false; }
+void clientPoint(uint32_t, int&, int&, int&, int&) {}
+int captionHeight(uint32_t) { return 0; }
+int boxScale() { return 1; }
 void desktopSize(int&, int&) {}
 bool readWindow(std::vector<uint8_t>&, int&, int&) { return false; }
 

@@ -10,6 +10,7 @@
 #include "platform/backendops.h"
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace plat::sdl {
 
@@ -31,11 +32,14 @@ bool showFrame(const uint8_t* rgb, int width, int height);
 void frameChanged(uint32_t sdlWindowId);
 void redrawWindow(uint32_t sdlWindowId);
 // A top-level window of the program: opened hidden with its client size (the main
-// window at 640x480, or GP25_SCALE times that), closed, shown, hidden, minimised.
-// A window is centred on the desktop until the program places it; either way its
-// client area and the window manager's frame around it are kept on the screen.
-// Titles in UTF-8.
-bool openWindow(uint32_t id, const std::string& title, int width, int height, bool main);
+// window at 640x480, or GP25_SCALE times that) and what its frame offers (FRAME_
+// bits), closed, shown, hidden, minimised. A window is centred on the desktop until
+// the program places it; either way its client area and the window manager's frame
+// around it are kept on the screen. Titles in UTF-8. The window manager is told the
+// frame of every window but the main one, which keeps its full frame. Without a
+// window manager a captioned window smaller than 640x480 draws its own caption bar
+// (with its close box when it has one) above its client area.
+bool openWindow(uint32_t id, const std::string& title, int width, int height, bool main, uint32_t frame);
 void closeWindow(uint32_t id);
 void showWindow(uint32_t id, WindowShow how);
 void placeWindow(uint32_t id, int x, int y);
@@ -45,6 +49,30 @@ void setCursorShown(bool shown);
 uint32_t programWindow(uint32_t sdlWindowId);
 // The desktop's size; leaves the values alone when there is no window system.
 void desktopSize(int& width, int& height);
+// Events of the window system on the event pump, before input takes them: a window
+// of ours another program destroyed is let go and closes as if asked to
+// (systemEvent). The windows' own (true: the program does not see it): a press,
+// release or motion on a window's own caption bar (its close box closes the
+// window), and a window without a minimise box minimised all the same (a manager
+// that offers it anyway): shown again at once, so that the program is never gone
+// from a screen without a task bar. Then the pointer's place in a window with a
+// caption bar of its own, in its picture's pixels.
+void systemEvent(const SDL_Event& e);
+bool windowOwnEvent(const SDL_Event& e);
+void clientPoint(uint32_t sdlWindowId, int& x, int& y, int& dx, int& dy);
+// The height of a window's own caption bar above its client area (0: none).
+int captionHeight(uint32_t sdlWindowId);
+// Whether the event tells that another program destroyed the window (a box's).
+bool destroyedOutside(const SDL_Event& e, SDL_Window* w);
+// The times boxes and dialogs are drawn larger: as the programs' 640x480 windows
+// are (GP25_SCALE, at most as fits on the screen).
+int boxScale();
+// A caption bar as the boxes and the windows without a window manager draw it:
+// code page 932 text on the system's caption colour, and a close box (pressed, when
+// held) at its right, 2 pixels in from its top and right edges; kCaptionBarH high.
+constexpr int kCaptionBarH = 18, kCloseBoxW = 16, kCloseBoxH = kCaptionBarH - 4;
+void drawCaptionBar(std::vector<uint8_t>& rgb, int width, int height, const std::string& captionCp932, bool closeBox,
+                    bool pressed);
 // A window of another program (by its X id) that a window of ours may sit in: whether
 // it is there; our window put inside it at its size, left there on the desktop's
 // terms (not centred, not given the focus); true once when such a window has gone

@@ -1,6 +1,7 @@
 #include "platform/backend/sdl/sdl_input.h"
 
 #include "platform/backend/input_live.h"
+#include "platform/backend/sdl/sdl_display.h"
 #include "platform/input.h"
 
 #ifdef GP25_HAVE_SDL
@@ -166,14 +167,18 @@ void inputStop() {
 void inputEvent(const SDL_Event& e) {
   live::Input& in = live::input();
   switch (e.type) {
-    case SDL_MOUSEMOTION:
-      // With a logical render size SDL has already scaled these to the client area.
-      in.dx += e.motion.xrel;
-      in.dy += e.motion.yrel;
-      in.cursorX = e.motion.x;
-      in.cursorY = e.motion.y;
+    case SDL_MOUSEMOTION: {
+      // With a logical render size SDL has already scaled these to the client area
+      // (a window with a caption bar of its own maps them itself).
+      int x = e.motion.x, y = e.motion.y, dx = e.motion.xrel, dy = e.motion.yrel;
+      clientPoint(e.motion.windowID, x, y, dx, dy);
+      in.dx += dx;
+      in.dy += dy;
+      in.cursorX = x;
+      in.cursorY = y;
       live::notify(live::Event{live::EventKind::Motion});
       break;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
@@ -194,7 +199,11 @@ void inputEvent(const SDL_Event& e) {
         m.down = e.window.event == SDL_WINDOWEVENT_MINIMIZED;
         live::notify(m);
       }
-      if (e.window.event == SDL_WINDOWEVENT_CLOSE) live::notify(live::Event{live::EventKind::Close});
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        live::Event c{live::EventKind::Close};
+        c.code = int(programWindow(e.window.windowID));
+        live::notify(c);
+      }
       break;
     case SDL_DROPFILE:
       if (e.drop.file) {
@@ -280,7 +289,8 @@ void warpCursor(int32_t x, int32_t y) {
     SDL_RenderGetScale(r, &sx, &sy);
     SDL_RenderGetViewport(r, &vp);
   }
-  SDL_WarpMouseInWindow(w, int((x + vp.x) * sx), int((y + vp.y) * sy));
+  int top = captionHeight(SDL_GetWindowID(w));
+  SDL_WarpMouseInWindow(w, int((x + vp.x) * sx), int((y + vp.y) * sy) + top);
 }
 
 bool cursorInWindow() {
@@ -290,7 +300,10 @@ bool cursorInWindow() {
 
 void windowOrigin(int32_t& x, int32_t& y) {
   int wx = 0, wy = 0;
-  if (SDL_Window* w = window()) SDL_GetWindowPosition(w, &wx, &wy);
+  if (SDL_Window* w = window()) {
+    SDL_GetWindowPosition(w, &wx, &wy);
+    wy += captionHeight(SDL_GetWindowID(w));
+  }
   x = wx;
   y = wy;
 }

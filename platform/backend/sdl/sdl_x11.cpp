@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/backendops.h"
+
 #if defined(GP25_HAVE_SDL) && defined(GP25_HAVE_X11)
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -23,17 +25,22 @@ bool x11Of(SDL_Window* w, Display*& display, Window& window) {
   return display != nullptr;
 }
 
-// X errors would end the program through SDL's and Xlib's handlers. Ours lets pass
-// those of the questions on its own connection (a window that is not there), those
-// about embedded windows and their hosts, which may be gone, and a message sent to a
-// window destroyed meanwhile: SDL wakes a wait from another thread, on a connection of
-// its own, with a message to its newest window, which the waiting thread may be
-// destroying then (a box answered). The rest go on as before.
+// X errors would end the program through Xlib's handler. Ours lets pass those of the
+// questions on its own connection (a window that is not there), those about our
+// windows, embedded ones and their hosts, which another program may destroy at any
+// time, questions about windows gone, and a message sent to a window destroyed
+// meanwhile: SDL wakes a wait from
+// another thread, on a connection of its own, with a message to its newest window,
+// which the waiting thread may be destroying then (a box answered) or another program
+// may have destroyed. The rest go to Xlib's handler, as before. It is put in place
+// before SDL's video starts: SDL's own handler (which sets the screen's mode back)
+// passes the errors on to the one it found, and puts that back as its video ends,
+// when the refusals of the wake-ups come in on that connection.
 Display* gQuery = nullptr;
 bool gQueryFailed = false;
 std::vector<XID> gLetPass;
-Display* gEmbedded = nullptr;  // the connection of an embedded window's requests
-int (*gOldHandler)(Display*, XErrorEvent*) = nullptr;
+Display* gEmbedded = nullptr;  // the connection of requests about windows that may be gone
+int (*gXlibHandler)(Display*, XErrorEvent*) = nullptr;
 bool gHandlerSet = false;
 
 int onError(Display* d, XErrorEvent* e) {
@@ -42,25 +49,25 @@ int onError(Display* d, XErrorEvent* e) {
     return 0;
   }
   if (e->request_code == X_SendEvent && e->error_code == BadWindow) return 0;
+  // A question about a window that has gone tells nothing the program needs: SDL asks
+  // about one of ours destroyed by another program before it hears of it, and then
+  // about the parent that a failed question left it (an id of no window).
+  bool question = e->request_code == X_GetWindowAttributes || e->request_code == X_GetGeometry ||
+                  e->request_code == X_QueryTree || e->request_code == X_TranslateCoords ||
+                  e->request_code == X_GetProperty || e->request_code == X_QueryPointer;
+  if (question && (e->error_code == BadWindow || e->error_code == BadDrawable)) return 0;
   for (XID id : gLetPass)
     if (e->resourceid == id) return 0;
-  return gOldHandler ? gOldHandler(d, e) : 0;
+  return gXlibHandler ? gXlibHandler(d, e) : 0;
 }
 
-void setHandler() {
-  if (gHandlerSet) return;
-  // SDL puts back the handler it found when its video ends; one that has not is
-  // not taken for the next.
-  auto old = XSetErrorHandler(onError);
-  if (old != onError) gOldHandler = old;
-  gHandlerSet = true;
-}
 }  // namespace
 
 void x11Start() {
-  // Only under X; after SDL's video has put its own handler, which ours passes on to.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver && std::string_view(driver) == "x11") setHandler();
+  // Ours again, whatever an earlier video left.
+  auto old = XSetErrorHandler(onError);
+  if (!gHandlerSet) gXlibHandler = old;
+  gHandlerSet = true;
 }
 
 void x11MarkModal(SDL_Window* w) {
@@ -74,11 +81,75 @@ void x11MarkModal(SDL_Window* w) {
   XFlush(d);
 }
 
+void x11SetFrame(SDL_Window* w, uint32_t frame, bool resizable, bool dialog) {
+  Display* d = nullptr;
+  Window x = 0;
+  if (!x11Of(w, d, x)) return;
+  // The Motif hints every manager reads: the functions offered and the decorations.
+  enum : unsigned long { kFunctions = 1, kDecorations = 2 };
+  enum : unsigned long { kFnResize = 2, kFnMove = 4, kFnMinimise = 8, kFnMaximise = 16, kFnClose = 32 };
+  enum : unsigned long { kDecBorder = 2, kDecResize = 4, kDecTitle = 8, kDecMenu = 16, kDecMinimise = 32, kDecMaximise = 64 };
+  unsigned long hints[5] = {kFunctions | kDecorations, kFnMove, kDecBorder, 0, 0};
+  if (frame & FRAME_CAPTION) hints[2] |= kDecTitle;
+  if (frame & FRAME_CLOSE) hints[1] |= kFnClose, hints[2] |= kDecMenu;
+  if (frame & FRAME_MINIMISE) hints[1] |= kFnMinimise, hints[2] |= kDecMenu | kDecMinimise;
+  if (resizable) hints[1] |= kFnResize | kFnMaximise, hints[2] |= kDecResize | kDecMaximise;
+  Atom motif = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+  XChangeProperty(d, x, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
+  if (dialog) {
+    Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
+    Atom kind = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    XChangeProperty(d, x, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&kind), 1);
+  }
+  XFlush(d);
+}
+
+void x11OwnWindow(SDL_Window* w) {
+  Display* d = nullptr;
+  Window x = 0;
+  if (!x11Of(w, d, x)) return;
+  // Kept after the window goes: the refusals of its last requests may come later.
+  for (XID id : gLetPass)
+    if (id == x) return;
+  gLetPass.push_back(x);
+}
+
+uint64_t x11Destroyed(const SDL_Event& e) {
+  if (e.type != SDL_SYSWMEVENT || !e.syswm.msg || e.syswm.msg->subsystem != SDL_SYSWM_X11) return 0;
+  const XEvent& x = e.syswm.msg->msg.x11.event;
+  return x.type == DestroyNotify ? uint64_t(x.xdestroywindow.window) : 0;
+}
+
+uint64_t x11Id(SDL_Window* w) {
+  Display* d = nullptr;
+  Window x = 0;
+  return x11Of(w, d, x) ? uint64_t(x) : 0;
+}
+
+bool x11WindowManager() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::string_view(driver) != "x11") return true;
+  if (!gQuery) gQuery = XOpenDisplay(nullptr);
+  if (!gQuery) return true;
+  // A manager names itself on the root window (and keeps the window it names there).
+  Atom check = XInternAtom(gQuery, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  gQueryFailed = false;
+  bool found = XGetWindowProperty(gQuery, DefaultRootWindow(gQuery), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                  &count, &after, &data) == Success &&
+               data && count == 1;
+  Window named = found ? *reinterpret_cast<Window*>(data) : 0;
+  if (data) XFree(data);
+  return found && x11WindowExists(named);
+}
+
 bool x11WindowExists(uint64_t xid) {
   if (!xid || xid > 0xFFFFFFFFu) return false;
   if (!gQuery) gQuery = XOpenDisplay(nullptr);
   if (!gQuery) return false;
-  setHandler();
   gQueryFailed = false;
   XWindowAttributes a;
   Status ok = XGetWindowAttributes(gQuery, Window(xid), &a);
@@ -92,7 +163,6 @@ bool x11Embed(SDL_Window* w, uint64_t parent, int* width, int* height) {
   if (!x11WindowExists(parent) || !x11Of(w, d, self)) return false;
   XWindowAttributes a;
   if (!XGetWindowAttributes(gQuery, Window(parent), &a) || gQueryFailed) return false;
-  setHandler();
   gLetPass.push_back(self);
   gLetPass.push_back(XID(parent));
   gEmbedded = d;
@@ -110,6 +180,7 @@ void x11WindowGone(SDL_Window* w) {
   // SDL hides a window before it destroys it and, when it takes the window for
   // mapped (it may, asking about a window that is not there), waits for the server's
   // unmap of it, which never comes for a window already gone: the wait finds this one.
+  gEmbedded = d;  // its requests' refusals are taken back before SDL's video ends
   XEvent e{};
   e.type = UnmapNotify;
   e.xunmap.display = d;
@@ -130,14 +201,17 @@ void x11Close() {
   gEmbedded = nullptr;
   if (gQuery) XCloseDisplay(gQuery);
   gQuery = nullptr;
-  // SDL's video, ending next, puts back the handler it found.
-  gHandlerSet = false;
 }
 
 #else
 
 void x11Start() {}
 void x11MarkModal(SDL_Window*) {}
+void x11SetFrame(SDL_Window*, uint32_t, bool, bool) {}
+bool x11WindowManager() { return true; }
+void x11OwnWindow(SDL_Window*) {}
+uint64_t x11Destroyed(const SDL_Event&) { return 0; }
+uint64_t x11Id(SDL_Window*) { return 0; }
 bool x11WindowExists(uint64_t) { return false; }
 bool x11Embed(SDL_Window*, uint64_t, int*, int*) { return false; }
 void x11WindowGone(SDL_Window*) {}
