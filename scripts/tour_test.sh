@@ -36,17 +36,28 @@ fail() {
 }
 "$bin/disctool" disc "$disc" >/dev/null || fail "disctool disc"
 
-# A picture a player can see something in: not blank, not one colour.
+# A picture a player can see something in: not blank, not one colour, and no colour over
+# four fifths of it (a white field with its windows drawn over it is not the field), or
+# over PERCENT of it (a dialog's face is most of it).
 seen() {
-  local sd
+  local sd top all most=${2:-80}
   sd=$(convert "$1" -colorspace Gray -format '%[fx:int(1000 * standard_deviation)]' info: 2>/dev/null)
-  [ -n "$sd" ] && [ "$sd" -ge "${2:-20}" ]
+  [ -n "$sd" ] && [ "$sd" -ge 20 ] || return 1
+  top=$(convert "$1" -format %c histogram:info:- 2>/dev/null | sort -rn | head -1 | cut -d: -f1 | tr -d ' ')
+  all=$(identify -format '%[fx:w*h]' "$1" 2>/dev/null)
+  [ -n "$top" ] && [ -n "$all" ] && [ $((top * 100)) -le $((all * most)) ]
 }
-# The screen now, kept as NAME.png and checked.
+# The screen now (or the window's picture), kept as NAME.png and checked (with no colour
+# over PERCENT of it when given: a dialog's face or the saver's black are most of it); a
+# window just shown is given up to 10 s to draw itself.
 stop() {
-  xh_shot "$shots/$1.png" ${2:+"$2"} || fail "no picture for $1"
-  seen "$shots/$1.png" || fail "$1: the picture is blank or one colour ($shots/$1.png)"
-  step "$1.png"
+  local i
+  for i in $(seq 20); do
+    xh_shot "$shots/$1.png" ${2:+"$2"} || fail "no picture for $1"
+    seen "$shots/$1.png" "${3:-${2:+95}}" && { step "$1.png"; return 0; }
+    sleep 0.5
+  done
+  fail "$1: the picture is blank or one colour ($shots/$1.png)"
 }
 on_screen() {
   local x y w h l r t b sw sh
@@ -152,6 +163,89 @@ play 05-kyr4_1-window 145 239 Return
 xh_click "$menu" 577 424 1 120
 xh_wait_for 20 ended "$menu_pid" || fail "the menu did not end on 終了"
 
+# --- The 2D game on its installed copy, as its shortcut starts it: a new game, the chest
+#     north of the start (30 gold, kept in the ring), back and to the record stone west
+#     of it, a save in slot 0; then the title's LOAD of that save, and later the main
+#     menu's ロード. Each stop's picture is the field, and the gold comes back with it.
+fernel2=(--headless --prefix "$prefix" --exe 'C:\Talvero\Gramport Vol.25\Fernel2\Fernel2.exe')
+taps() { # FRAME KEY...: a tap of each key, 10 frames apart
+  local f=$1 k
+  shift
+  for k in "$@"; do
+    printf '%d +%s\n%d -%s\n' "$f" "$k" $((f + 3)) "$k"
+    f=$((f + 10))
+  done
+}
+slot_yes() { taps "$1" Z; taps $(($1 + 10)) DOWN; taps $(($1 + 20)) Z; }
+{
+  printf '5 +UP\n60 -UP\n'
+  taps 70 Z
+  printf '90 +Z\n150 -Z\n'
+  taps 160 Z
+  printf '170 +DOWN\n172 -DOWN\n'
+  taps 200 C
+  printf '230 +RIGHT\n232 -RIGHT\n'
+  taps 260 C
+  printf '300 +DOWN\n335 -DOWN\n405 +LEFT\n412 -LEFT\n'
+  taps 420 Z
+  printf '440 +Z\n500 -Z\n'
+  taps 510 Z
+  taps 530 DOWN
+  taps 550 Z
+  slot_yes 580
+} >"$scratch/newgame.txt"
+"$bin/Fernel2" "${fernel2[@]}" --start-mode 11 --frames 660 --input "$scratch/newgame.txt" \
+  --frames-out "$scratch/newgame" --state-out "$scratch/newgame-state.txt" >"$scratch/newgame.log" 2>&1
+grep -qx 'var\[1039\] = 30' "$scratch/newgame-state.txt" || fail "the chest's 30 gold are not in the bag"
+[ -f "$product/Fernel2/Savedata/save0.sav" ] || fail "the stone saved nothing in the save folder"
+for f in 250:10-chest-ring 450:11-record-stone 620:12-saved; do
+  cp "$scratch/newgame/frame000${f%%:*}.png" "$shots/${f#*:}.png"
+  seen "$shots/${f#*:}.png" || fail "${f#*:}: the 2D game's picture is blank or one colour"
+  step "${f#*:}.png"
+done
+# Past the logo, the prologue and the build-up to the title's menu, whose LOAD opens the
+# slot list; later the main menu (Return), up to ロード, and the slot again.
+{
+  taps 100 Z
+  taps 160 Z
+  taps 330 Z
+  taps 390 Z
+  slot_yes 450
+  taps 650 RETURN
+  taps 670 UP
+  taps 690 Z
+  slot_yes 720
+} >"$scratch/load.txt"
+"$bin/Fernel2" "${fernel2[@]}" --start-mode 10 --frames 830 --input "$scratch/load.txt" \
+  --frames-out "$scratch/load" --state-out "$scratch/load-state.txt" >"$scratch/load.log" 2>&1
+grep -qx 'var\[1039\] = 30' "$scratch/load-state.txt" || fail "the loaded game has not the saved gold"
+for f in 400:13-title-load 640:14-loaded 830:15-loaded-again; do
+  cp "$scratch/load/frame000${f%%:*}.png" "$shots/${f#*:}.png"
+  seen "$shots/${f#*:}.png" || fail "${f#*:}: the 2D game's picture is blank or one colour"
+  step "${f#*:}.png"
+done
+# The main menu's ロード brings back the field the title's LOAD showed (the same place,
+# most of the picture the same but for the flowers that move).
+same=$(compare -metric AE -fuzz 5% "$shots/14-loaded.png" "$shots/15-loaded-again.png" null: 2>&1 | cut -d' ' -f1)
+[ "${same%.*}" -lt 15000 ] || fail "the field after the main menu's ロード is not the loaded field ($same pixels differ)"
+
+# --- The 3D game on its installed copy: past the launcher (Enter) the room and the party;
+#     up onto the rune, a battle on the meadow with its plates, gauges and numbers; won,
+#     the room again.
+printf '10 +UP\n30 -UP\n' >"$scratch/rune.txt"
+"$bin/Kyr4_1" --headless --prefix "$prefix" --exe 'C:\Talvero\Gramport Vol.25\Kyr4_1\Kyr4_1.exe' \
+  --dialog '111 key enter' --frames 180 --input "$scratch/rune.txt" --frames-out "$scratch/kyr" \
+  >"$scratch/kyr.log" 2>&1 || fail "the 3D game ended with $?"
+for f in 5:16-room 100:17-battle 180:18-room-again; do
+  cp "$scratch/kyr/frame000$(printf %03d "${f%%:*}").png" "$shots/${f#*:}.png"
+  seen "$shots/${f#*:}.png" || fail "${f#*:}: the 3D game's picture is blank or one colour"
+  step "${f#*:}.png"
+done
+# The battle is not the room; after it, the room is back where the party left it.
+differ() { compare -metric AE -fuzz 5% "$1" "$2" null: 2>&1 | cut -d' ' -f1 | cut -d. -f1; }
+[ "$(differ "$shots/16-room.png" "$shots/17-battle.png")" -gt 150000 ] || fail "no battle showed on the rune"
+[ "$(differ "$shots/17-battle.png" "$shots/18-room-again.png")" -gt 150000 ] || fail "the room did not come back after the battle"
+
 # --- The screen saver: settings typed and kept, then the saver itself.
 ini=$prefix/drive_c/WINDOWS/FRNQUO.INI
 xh_run "$scratch/saver-c.log" "$bin/Frnquo" --prefix "$prefix" /c
@@ -160,6 +254,24 @@ settings=$(xh_window "$saver" "" 30)
 [ -n "$settings" ] || fail "Frnquo /c showed no settings"
 on_screen "$settings" || fail "the saver's settings are not wholly on the screen"
 stop 20-saver-settings "$settings"
+# The message edit (70, 25 dialog units) emptied and typed in two lines; OK (10, 95).
+xh_click "$settings" 125 57
+xh_key "$settings" ctrl+a Delete
+xh_type "$settings" "Line one"
+xh_key "$settings" ctrl+Return
+xh_type "$settings" "Line two"
+stop 21-saver-typed "$settings"
+xh_click "$settings" 52 152
+xh_wait_for 10 ended "$saver" || fail "the saver's settings did not end on OK"
+LC_ALL=C grep -aqF "$(printf '=Line one\vLine two\r')" "$ini" || fail "FRNQUO.INI does not hold the typed message"
+# Opened again, the settings show what was typed, both lines.
+xh_run "$scratch/saver-c2.log" "$bin/Frnquo" --prefix "$prefix" /c
+saver=$XH_PID
+settings=$(xh_window "$saver" "" 30)
+[ -n "$settings" ] || fail "Frnquo /c showed no settings the second time"
+stop 22-saver-settings-again "$settings"
+same=$(compare -metric AE "$shots/21-saver-typed.png" "$shots/22-saver-settings-again.png" null: 2>&1 | cut -d' ' -f1)
+[ "${same%.*}" -lt 400 ] || fail "the settings opened again do not show the typed message ($same pixels differ)"
 xh_key "$settings" Escape
 xh_wait_for 10 ended "$saver" || fail "the saver's settings did not end on Esc"
 xh_run "$scratch/saver-s.log" "$bin/Frnquo" --prefix "$prefix" /s
@@ -168,7 +280,7 @@ full=$(xh_window "$saver" "" 30)
 [ -n "$full" ] || fail "Frnquo /s showed no window"
 sleep 3
 [ "$(xh_geom "$full")" = "0 0 1024 768" ] || fail "the saver does not cover the screen: $(xh_geom "$full")"
-stop 21-saver
+stop 23-saver "" 97
 xdotool mousemove 500 300 && sleep 0.2 && xdotool mousemove 520 320
 xh_wait_for 10 ended "$saver" || fail "the saver did not end when the mouse moved"
 
@@ -181,11 +293,11 @@ uninst=$XH_PID
 cd "$scratch" || exit 1
 ask=$(xh_window "$uninst" "" 30)
 [ -n "$ask" ] || fail "the uninstaller asked nothing"
-stop 30-uninstall-ask "$ask"
+stop 30-uninstall-ask "$ask" 98
 xh_key "$ask" Return
 xh_wait_for 20 eval '[ -n "$(others "$uninst" "$ask")" ]' || fail "the uninstaller said nothing when done"
 done_box=$(others "$uninst" "$ask" | head -1)
-stop 31-uninstalled "$done_box"
+stop 31-uninstalled "$done_box" 98
 xh_key "$done_box" Return
 xh_wait_for 20 ended "$uninst" || fail "the uninstaller did not end"
 [ -e "$prefix/drive_c/Talvero" ] && fail "the uninstaller left $(find "$prefix/drive_c/Talvero" | head -5)"
