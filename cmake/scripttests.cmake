@@ -56,3 +56,8 @@ add_test(NAME Structure.ScriptsPassShellcheck
   COMMAND sh -c "command -v shellcheck >/dev/null || exit 77; shellcheck -S warning scripts/*.sh cmake/*.sh bench/*.sh"
   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 set_tests_properties(Structure.ScriptsPassShellcheck PROPERTIES SKIP_RETURN_CODE 77)
+# A player's evening with the sample disc, every program in one prefix, the pictures
+# checked at every stop; skipped in a headless-only build.
+add_test(NAME RealWindow.PlayersTour
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/tour_test.sh ${CMAKE_BINARY_DIR} $<BOOL:${GP25_HEADLESS_ONLY}>)
+set_tests_properties(RealWindow.PlayersTour PROPERTIES SKIP_RETURN_CODE 77 LABELS realwindow)
