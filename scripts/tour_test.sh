@@ -51,8 +51,7 @@ seen() {
 # over PERCENT of it when given: a dialog's face or the saver's black are most of it); a
 # window just shown is given up to 10 s to draw itself.
 stop() {
-  local i
-  for i in $(seq 20); do
+  for _ in $(seq 20); do
     xh_shot "$shots/$1.png" ${2:+"$2"} || fail "no picture for $1"
     seen "$shots/$1.png" "${3:-${2:+95}}" && { step "$1.png"; return 0; }
     sleep 0.5
@@ -69,9 +68,9 @@ on_screen() {
 pixel_is() { [ "$(xh_pixel "$1" "$2" "$3")" = "$4" ]; }
 pixel_not() { [ "$(xh_pixel "$1" "$2" "$3")" != "$(xh_pixel "$1" 10 10)" ]; }
 click_until() {
-  local id=$1 x=$2 y=$3 secs=$4 i
+  local id=$1 x=$2 y=$3 secs=$4
   shift 4
-  for i in $(seq $((secs * 2))); do
+  for _ in $(seq $((secs * 2))); do
     xh_click "$id" "$x" "$y" 1 120
     xh_wait_for 1 "$@" && return 0
   done
@@ -102,7 +101,7 @@ install() { # NAME X Y (the game's button on the top page)
   title_page "$2" "$3"
   stop "$1-page"
   xh_click "$menu" 577 136 1 120
-  local dialog progress dw dh i
+  local dialog progress dw dh
   dialog=$(xh_window "$menu_pid" Installer 20)
   [ -n "$dialog" ] || fail "$1: the install dialog did not show"
   on_screen "$dialog" || fail "$1: the install dialog is not wholly on the screen"
@@ -116,7 +115,7 @@ install() { # NAME X Y (the game's button on the top page)
   on_screen "$progress" || fail "$1: the progress window is not wholly on the screen"
   sleep 1
   stop "$1-progress" "$progress"
-  for i in $(seq 40); do
+  for _ in $(seq 40); do
     viewable "$progress" || break
     xh_click "$progress" 160 120 1 120
     sleep 0.5
