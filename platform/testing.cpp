@@ -223,4 +223,13 @@ bool writeHostFile(const std::string& path, const std::string& bytes) {
   return bool(f);
 }
 
+int openFileCount() {
+  int n = 0;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec))
+    n++;
+  return n;
+}
+
 }  // namespace plat
