@@ -161,6 +161,8 @@ int runWithDisplay(const std::string& display, int (*body)()) {
     setenv("DISPLAY", display.c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    // Such a test reads back the frames the window shows.
+    keepFrames(true);
     _exit(body());
   }
   int status = 0;
