@@ -239,6 +239,7 @@ TEST_F(Player, TheDecoderGivesTheMoviesDurationAndPixels) {
   }
 }
 
+#if __has_include(<SDL.h>)  // the real backend is built only with SDL2
 TEST(RealPlayer, AMoviePlaysInTheRealWindow) {
   if (!plat::decoderAvailable()) GTEST_SKIP() << "built without the movie decoder";
   plat::XDisplay x;
@@ -278,6 +279,7 @@ TEST(RealPlayer, AMoviePlaysInTheRealWindow) {
   });
   EXPECT_EQ(rc, 0);
 }
+#endif
 
 TEST_F(Player, TheInstallOfferInTheUsersLanguage) {
   const std::string ja =

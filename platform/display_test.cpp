@@ -19,7 +19,7 @@
 #include "platform/png.h"
 #include "platform/testing.h"
 
-#if __has_include(<X11/Xlib.h>)
+#if __has_include(<X11/Xlib.h>) && __has_include(<SDL.h>)
 #include <X11/Xlib.h>
 #define GP25_TEST_XLIB 1
 #endif
@@ -362,6 +362,7 @@ TEST(Display, ArgbConversionMatchesPerPixelLookupAtAnyWidthAndPitch) {
   }
 }
 
+#if __has_include(<SDL.h>)  // the real backend is built only with SDL2
 TEST(Display, RealWindowShowsThePresentedFrame) {
   Sandbox sb;
   XDisplay x;
@@ -405,6 +406,7 @@ TEST(Display, RealWindowShowsThePresentedFrame) {
   });
   EXPECT_EQ(rc, 0) << "3 no video, 4 no window, 5 no read-back, 6 other pixels, 7 no real display, 8 other primary pixels";
 }
+#endif
 
 // A frame the window shows is kept for lastFrame only where frames are asked for
 // (a test of the real backend asks, as --frames-out does); the count goes on either way.

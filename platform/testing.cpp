@@ -23,7 +23,7 @@
 #include "platform/backend/headless/headless_midi.h"
 #include "platform/backend/headless/headless_movie.h"
 #include "platform/backend/headless/headless_windows.h"
-#include "platform/backend/sdl/sdl_backend.h"
+#include "platform/backendops.h"
 #include "platform/input.h"
 #include "platform/midi.h"
 #include "platform/backend/headless/headless_clock.h"
@@ -101,7 +101,7 @@ XDisplay::~XDisplay() {
 bool XDisplay::start(bool* missing) {
   if (missing) *missing = false;
   // A headless-only build has no real backend for such a test to drive.
-  if (!sdl::available()) {
+  if (!sdlOps()) {
     if (missing) *missing = true;
     return false;
   }

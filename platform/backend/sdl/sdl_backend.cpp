@@ -21,9 +21,7 @@
 #include "platform/quitsignal.h"
 #include "platform/text.h"
 
-#ifdef GP25_HAVE_SDL
 #include <SDL.h>
-#endif
 
 namespace plat::sdl {
 
@@ -31,13 +29,6 @@ namespace {
 bool gStarted = false;
 bool gQuit = false;
 
-}  // namespace
-
-#ifdef GP25_HAVE_SDL
-
-bool available() { return true; }
-
-namespace {
 // From the signals' thread: SDL's event queue takes pushes from any thread.
 void pushQuit() {
   SDL_Event e{};
@@ -177,28 +168,3 @@ const BackendOps kOps = {
 namespace plat {
 const BackendOps* sdlOps() { return &sdl::kOps; }
 }  // namespace plat
-
-namespace plat::sdl {
-
-#else
-
-bool available() { return false; }
-bool start() { return false; }
-void stop() {}
-bool pumpEvents() { return !gQuit; }
-bool waitEvent(int timeoutMs) {
-  timespec ts{time_t(timeoutMs / 1000), long(timeoutMs % 1000) * 1000000L};
-  nanosleep(&ts, nullptr);
-  return false;
-}
-void wake() {}
-
-#endif
-
-}  // namespace plat::sdl
-
-#ifndef GP25_HAVE_SDL
-namespace plat {
-const BackendOps* sdlOps() { return nullptr; }
-}  // namespace plat
-#endif

@@ -15,12 +15,10 @@
 #include "platform/msgbox.h"
 #include "platform/text.h"
 
-#if GP25_HAVE_SDL
 #include <SDL.h>
 
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/font.h"
-#endif
 
 namespace plat {
 
@@ -59,7 +57,6 @@ int terminalBox(const std::string& caption, const std::string& text, uint32_t st
 
 }  // namespace
 
-#if GP25_HAVE_SDL
 namespace {
 
 struct Rgb {
@@ -467,17 +464,8 @@ int sdl::messageBox(const std::string& caption, const std::string& text, uint32_
   return answer >= 0 ? answer : terminalBox(caption, text, style);
 }
 
-#else
-
-int sdl::messageBox(const std::string& caption, const std::string& text, uint32_t style) {
-  return terminalBox(caption, text, style);
-}
-
-#endif
-
 namespace dialogrun {
 
-#if GP25_HAVE_SDL
 namespace {
 
 bool isFocusable(const Ctl& k) {
@@ -1101,15 +1089,6 @@ void runReal(Dialog& x) {
   SDL_DestroyWindow(win);
   passQuit(quit);
 }
-
-#else
-
-void runReal(Dialog& x) {
-  command(x, defaultButton(x), BN_CLICKED);
-  x.ended = true;
-}
-
-#endif
 
 }  // namespace dialogrun
 
