@@ -105,22 +105,34 @@ void FLDreset() {
   for (int i = 0; i < FLD_SLOTS; i++) FLDclearSlot(i);
 }
 
-int FLDcompare(const char* a, const char* b) {
+namespace {
+
+// FLDcompare of two texts read a byte at a time (0 at the end), so that a prefix and
+// an entry's name compare as one text without being joined.
+template <typename A, typename B>
+int compareTexts(A a, B b) {
   for (size_t i = 0;; i++) {
-    unsigned char ca = a[i], cb = b[i];
+    unsigned char ca = a(i), cb = b(i);
     if (!ca || !cb) return ca ? 1 : cb ? -1 : 0;
     int ka = collationKey(ca), kb = collationKey(cb);
     if (ka != kb) return ka < kb ? -1 : 1;
     // The same lead byte on both sides: the trail bytes are no letters to fold.
-    if (plat::isLeadByte(ca) && a[i + 1] && b[i + 1]) {
+    if (plat::isLeadByte(ca) && a(i + 1) && b(i + 1)) {
       i++;
-      if (a[i] != b[i]) return (unsigned char)a[i] < (unsigned char)b[i] ? -1 : 1;
+      if (a(i) != b(i)) return (unsigned char)a(i) < (unsigned char)b(i) ? -1 : 1;
     }
   }
 }
 
+}  // namespace
+
+int FLDcompare(const char* a, const char* b) {
+  return compareTexts([a](size_t i) { return a[i]; }, [b](size_t i) { return b[i]; });
+}
+
 void FLDclearSlot(int slot) {
   if (slot < 0 || slot >= FLD_SLOTS) return;
+  plat::fileClose(fldSlots[slot].archive);
   std::free(fldSlots[slot].directory);
   std::memset(&fldSlots[slot], 0, sizeof(FldSlot));
 }
@@ -231,6 +243,8 @@ int FLDopenArchive(const char* path, int firstSlot) {
       last++;
     }
   }
+  // The file stays open for the members' reads, each slot with a handle of its own.
+  for (int slot = firstSlot; slot <= last; slot++) fldSlots[slot].archive = plat::fileShare(f, 0);
   plat::fileClose(f);
   return is2D() ? 1 : last - firstSlot + 1;
 }
@@ -239,8 +253,15 @@ bool FLDfind(const char* path, int* index, int slot) {
   if (slot < 0 || slot >= FLD_SLOTS) return false;
   const FldSlot& s = fldSlots[slot];
   if (!s.directory || s.count <= 0) return false;
-  std::string prefix = s.prefix;
-  auto compareAt = [&](int i) { return FLDcompare((prefix + entryName(s.directory[i])).c_str(), path); };
+  const size_t prefixLen = std::strlen(s.prefix);
+  auto compareAt = [&](int i) {
+    const FldEntry& e = s.directory[i];
+    const size_t nameLen = strnlen(e.name, sizeof e.name);
+    auto entry = [&](size_t k) -> char {
+      return k < prefixLen ? s.prefix[k] : k - prefixLen < nameLen ? e.name[k - prefixLen] : '\0';
+    };
+    return compareTexts(entry, [path](size_t k) { return path[k]; });
+  };
   int low = 0, high = s.count - 1, mid = high / 2;
   while (low < high) {
     int c = compareAt(mid);
@@ -267,8 +288,9 @@ plat::File* FLDopen(const char* path, uint32_t* size) {
       int index;
       if (!FLDfind(path, &index, slot)) continue;
       archived = true;
-      const FldEntry& e = fldSlots[slot].directory[index];
-      plat::File* f = plat::fileOpen(fldSlots[slot].archivePath);
+      const FldSlot& s = fldSlots[slot];
+      const FldEntry& e = s.directory[index];
+      plat::File* f = s.archive ? plat::fileShare(s.archive, e.offset) : plat::fileOpen(s.archivePath);
       if (f && plat::fileSeek(f, e.offset)) {
         if (size) *size = e.size;
         return f;

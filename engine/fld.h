@@ -34,6 +34,8 @@ struct FldSlot {
   int32_t count;
   uint32_t headerValue;        // kept, never used
   char prefix[FLD_PATH];       // what precedes every entry name in a lookup
+  plat::File* archive;         // the disk file, open while the slot is (owned); null
+                               // when the slot was read from a file of the caller's
 };
 
 enum FldBuild { FLD_BUILD_3D, FLD_BUILD_2D };
@@ -50,8 +52,9 @@ void FLDreset();
 int FLDcompare(const char* a, const char* b);
 
 // Opens an archive file into slots from firstSlot on, its nested archives into the
-// following ones (breadth first, at most up to slot 31). 3D: the number of slots
-// filled, 0 on failure. 2D: 1 when the file could be opened.
+// following ones (breadth first, at most up to slot 31). The file stays open while
+// a slot holds it: members are read through it, never by opening the path again.
+// 3D: the number of slots filled, 0 on failure. 2D: 1 when the file could be opened.
 int FLDopenArchive(const char* path, int firstSlot);
 // Reads the archive at the file's position (size bytes long, base its position in
 // the file) into a slot; 0 when it is refused (a wrong magic, a header, name, count,

@@ -76,6 +76,30 @@ TEST_F(Fld, EarlierSlotsShadowLaterOnesAndArchivesShadowLooseFiles) {
   plat::fileClose(f);
 }
 
+// An archive is opened once: its members are read through that file, whatever
+// becomes of its path meanwhile (a new file put in its place, the file removed), and
+// freeing its slots closes it.
+TEST_F(Fld, MembersAreReadFromTheArchiveOpenedOnce) {
+  const int before = plat::openFileCount();
+  Bytes inner = pack("in\\", {{"deep.dat", bytes("nested")}});
+  put("pack.fld", pack("", {{"a.dat", bytes("first")}, {"b.dat", bytes("second")}, {"inner.fld", inner}}));
+  ASSERT_EQ(FLDopenArchive("pack.fld", 0), 2);
+  EXPECT_EQ(plat::openFileCount(), before + 1);
+  Bytes other = pack("", {{"a.dat", bytes("a new archive")}});
+  ASSERT_TRUE(plat::replaceHostFile(sb.driveC() + "/GAME/pack.fld", other.data(), other.size()));
+  EXPECT_EQ(load("a.dat"), "first");
+  ASSERT_EQ(std::remove((sb.driveC() + "/GAME/pack.fld").c_str()), 0);
+  EXPECT_EQ(load("b.dat"), "second");
+  EXPECT_EQ(load("in\\deep.dat"), "nested");
+  // Either slot keeps the file while the other is freed.
+  FLDclearSlot(0);
+  EXPECT_EQ(load("a.dat"), "<null>");
+  EXPECT_EQ(load("in\\deep.dat"), "nested");
+  EXPECT_EQ(plat::openFileCount(), before + 1);
+  FLDreset();
+  EXPECT_EQ(plat::openFileCount(), before);
+}
+
 TEST_F(Fld, LookupNamesAreThePrefixAndTheEntryName) {
   put("dat/pack.fld", pack("seq\\", {{"btl_sub.cfs", bytes("s")}, {"abcdefgh.ijk", bytes("twelve")},
                                      {"abcdefgh.ij", bytes("eleven")}, {"zz.dat", bytes("z")}}));

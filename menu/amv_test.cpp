@@ -300,6 +300,7 @@ TEST_F(Player, AMovieCutShortIsNamed) {
   }
 }
 
+#if __has_include(<SDL.h>)  // the real backend is built only with SDL2
 TEST(RealPlayer, AMoviePlaysInTheRealWindow) {
   if (!plat::decoderAvailable()) GTEST_SKIP() << "built without the movie decoder";
   plat::XDisplay x;
@@ -339,6 +340,7 @@ TEST(RealPlayer, AMoviePlaysInTheRealWindow) {
   });
   EXPECT_EQ(rc, 0);
 }
+#endif
 
 TEST_F(Player, TheInstallOfferInTheUsersLanguage) {
   const std::string ja =

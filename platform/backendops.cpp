@@ -12,4 +12,9 @@ void setBackendOps(const BackendOps& ops) {
   if (gOps != &ops) gOps = &ops;
 }
 
+#ifndef GP25_HAVE_SDL
+// The real backend is built only with SDL2 (backend/sdl).
+const BackendOps* sdlOps() { return nullptr; }
+#endif
+
 }  // namespace plat

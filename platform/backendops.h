@@ -1,7 +1,7 @@
 #pragma once
 // What the shared platform code needs of a backend, as one table of functions: the
 // headless backend (backend/headless) and the SDL2 backend (backend/sdl) each fill
-// one, and init() chooses one for the whole run. The shared code calls through the
+// one, entry by entry by name, and init() chooses one for the whole run. The shared code calls through the
 // table and names neither. A headless-only build has no SDL table.
 #include <cstdint>
 #include <string>

@@ -217,9 +217,9 @@ void raiseReal(Dialog& x);
 // The real backend's loop: a window of its own until the dialog ends.
 void runReal(Dialog& x);
 // Draws the controls over the canvas as the real backend's window shows them, the
-// focus on the control given (a picture of them for a test); false in a build
-// without the real backend.
-bool drawRealControls(Dialog& x, const Ctl* focus);
+// focus on the control given (a picture of them for a test); only the real backend
+// has it.
+void drawRealControls(Dialog& x, const Ctl* focus);
 // The headless backend's loop: the queued answers, then Enter and Esc.
 void runScripted(Dialog& x);
 

@@ -365,13 +365,14 @@ class DialogPaint : public ::testing::Test {
   std::unique_ptr<dialogrun::Dialog> x;
 };
 
+#if __has_include(<SDL.h>)  // the controls are painted by the real backend, built only with SDL2
 // Round radio buttons with a dot, a tick in a checked box, the wells of disabled
 // controls in the face colour, scroll bars beside lines that do not all show; the
 // focus goes round the label "4" of a control too narrow for it.
 TEST_F(DialogPaint, ControlsAreDrawnAsTheSystemsControls) {
   setFakeFonts(true);
   build();
-  if (!dialogrun::drawRealControls(*x, &ctl(11))) GTEST_SKIP() << "a build without the real backend";
+  dialogrun::drawRealControls(*x, &ctl(11));
   expectGolden(x->canvas, x->clientWidth, x->clientHeight, "dialog_controls");
 }
 
@@ -386,7 +387,7 @@ TEST_F(DialogPaint, NarrowLabelsAreWholeAndTheFocusGoesRoundThem) {
     ASSERT_TRUE(f);
     for (int id : {11, 12}) {
       build();
-      if (!dialogrun::drawRealControls(*x, nullptr)) GTEST_SKIP() << "a build without the real backend";
+      dialogrun::drawRealControls(*x, nullptr);
       std::set<std::pair<int, int>> glyph, drawn = labelInk(ctl(id));
       const std::string& text = ctl(id).text;
       textPixels(*f, 0, 0, text.data(), text.size(),
@@ -407,3 +408,4 @@ TEST_F(DialogPaint, NarrowLabelsAreWholeAndTheFocusGoesRoundThem) {
     }
   }
 }
+#endif

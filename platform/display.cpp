@@ -50,6 +50,9 @@ const uint32_t* gKeptTable = gShownTable;
 uint32_t gKeptMasks[4] = {0xF800, 0x07E0, 0x001F, 0};
 Frame gFrame;
 bool gFrameBuilt = true;
+// Frames a window shows are kept only when someone asked (a test of the real
+// backend, --frames-out); one no window shows is kept for whoever looks.
+bool gFramesAsked = false;
 
 int bytesPer(const Surface& s) { return s.bitsPerPixel / 8; }
 
@@ -750,38 +753,40 @@ void presentPrimary() {
   gShownAny = true;
   gChanged = false;
   gFrameCount++;
-  keepFrame(p);
   int pitch = 0;
-  if (uint32_t* out = backendOps().beginFrame(0, p.width, p.height, &pitch)) {
+  uint32_t* out = backendOps().beginFrame(0, p.width, p.height, &pitch);
+  if (out) {
     convertToArgb(p, gShownTable, out, pitch);
     backendOps().endFrame(0);
   }
+  if (!out || gFramesAsked || !gFramesFolder.empty()) keepFrame(p);
   writeFramePng();
 }
 
 void presentPixels16(const uint8_t* pixels, int width, int height, int pitch, const uint32_t masks[4]) {
   if (!onDisplayThread()) return;
   gFrameCount++;
-  std::memcpy(gKeptMasks, masks, sizeof gKeptMasks);
-  keepRows(pixels, width, height, pitch, 2, convertMasked16, gKeptMasks);
   int outPitch = 0;
-  if (uint32_t* out = backendOps().beginFrame(0, width, height, &outPitch)) {
-    convertMasked16(out, outPitch, pixels, pitch, width, height, gKeptMasks);
+  uint32_t* out = backendOps().beginFrame(0, width, height, &outPitch);
+  if (out) {
+    convertMasked16(out, outPitch, pixels, pitch, width, height, masks);
     backendOps().endFrame(0);
+  }
+  if (!out || gFramesAsked || !gFramesFolder.empty()) {
+    std::memcpy(gKeptMasks, masks, sizeof gKeptMasks);
+    keepRows(pixels, width, height, pitch, 2, convertMasked16, gKeptMasks);
   }
   writeFramePng();
 }
 
+void keepFrames(bool on) { gFramesAsked = on; }
+
 const Frame& lastFrame() {
-  presentIfChanged();
   buildFrame();
   return gFrame;
 }
 
-uint32_t framesPresented() {
-  presentIfChanged();
-  return gFrameCount;
-}
+uint32_t framesPresented() { return gFrameCount; }
 
 void setDisplayRefused(bool fails) { gDisplayFails = fails; }
 

@@ -5,8 +5,8 @@
 // palette objects, and device contexts that draw DIB pixels onto a surface. What the
 // primary shows is presented once a program frame: writes only mark it changed, and
 // the frame boundary (a sleep, a flip, a message box, the message queue's waits and
-// peeks) presents it to the SDL window, keeps it for tests, and writes it as a PNG
-// file when --frames-out names a folder.
+// peeks) presents it to the SDL window, keeps it where frames are asked for (tests,
+// --frames-out), and writes it as a PNG file when --frames-out names a folder.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -163,8 +163,9 @@ void setWindowsPresenter(void (*present)());
 // display presents.
 void presentIfChanged();
 // Presents what the primary holds now, changed or not (a capture, a test): through
-// its palette onto the window, kept as the last frame, and written to the
-// --frames-out folder.
+// its palette onto the window, and written to the --frames-out folder. It is kept as
+// the last frame where frames are asked for: without a window to show it (headless),
+// with --frames-out, or after keepFrames.
 void presentPrimary();
 // The same for a 16-bit primary of the 3D game's display (platform/ddraw.h): pixels
 // rows apart by pitch, masks red, green, blue and alpha; the frame keeps both.
@@ -180,8 +181,9 @@ void paletteTable(const Palette& pal, uint32_t table[256]);
 // row, 8-bit pixels through table (from paletteTable), 16-bit ones by their format.
 void convertToArgb(const Surface& s, const uint32_t table[256], uint32_t* out, int outPitch);
 
-// The last presented frame, kept on both backends. Asking for it (or for the count)
-// is a frame boundary too, so a test sees what the program drew.
+// The last frame kept (see presentPrimary), and how many were presented. Asking
+// presents nothing: a test that looks at what the program drew since its last frame
+// boundary makes one first (presentIfChanged).
 struct Frame {
   int width = 0, height = 0;
   std::vector<uint8_t> pixels;  // palette indexes (8-bit) or empty
@@ -192,6 +194,8 @@ struct Frame {
 };
 const Frame& lastFrame();
 uint32_t framesPresented();
+// Keeps the frames a window shows as well (a test of the real backend reads them back).
+void keepFrames(bool on);
 
 // Starts the count and forgets the last frame (a fresh run); no lock failure is
 // pending and the display opens.

@@ -19,7 +19,7 @@
 #include "platform/png.h"
 #include "platform/testing.h"
 
-#if __has_include(<X11/Xlib.h>)
+#if __has_include(<X11/Xlib.h>) && __has_include(<SDL.h>)
 #include <X11/Xlib.h>
 #define GP25_TEST_XLIB 1
 #endif
@@ -279,8 +279,13 @@ TEST(Display, WritesShowAtTheFrameBoundaryOncePerFrame) {
   EXPECT_EQ(f.pixels[50 * 640 + 100], 0);
   EXPECT_EQ(f.pixels[0], 5);
   EXPECT_EQ(f.rgb[0], 40);
-  // Reading the frame back is a boundary too: what was drawn since is what it shows.
+  // Reading the frame back presents nothing: what was drawn since shows at the next
+  // boundary.
   ASSERT_TRUE(fillRect(*p, &r, 5));
+  EXPECT_EQ(lastFrame().pixels[50 * 640 + 100], 0);
+  EXPECT_EQ(framesPresented(), 4u);
+  EXPECT_EQ(pngs(), 4);
+  presentIfChanged();
   EXPECT_EQ(lastFrame().pixels[50 * 640 + 100], 5);
   EXPECT_EQ(pngs(), 5);
   PngImage png;
@@ -357,6 +362,7 @@ TEST(Display, ArgbConversionMatchesPerPixelLookupAtAnyWidthAndPitch) {
   }
 }
 
+#if __has_include(<SDL.h>)  // the real backend is built only with SDL2
 TEST(Display, RealWindowShowsThePresentedFrame) {
   Sandbox sb;
   XDisplay x;
@@ -399,6 +405,34 @@ TEST(Display, RealWindowShowsThePresentedFrame) {
     return 0;
   });
   EXPECT_EQ(rc, 0) << "3 no video, 4 no window, 5 no read-back, 6 other pixels, 7 no real display, 8 other primary pixels";
+}
+#endif
+
+// A frame the window shows is kept for lastFrame only where frames are asked for
+// (a test of the real backend asks, as --frames-out does); the count goes on either way.
+TEST(Display, RealWindowKeepsFramesOnlyWhenAsked) {
+  Sandbox sb;
+  XDisplay x;
+  GP25_START_XVFB(x);
+  static std::string prefix;
+  prefix = sb.prefix();
+  int rc = runWithDisplay(x.name(), [] {
+    Options o;
+    o.prefix = prefix;
+    if (!init(o, nullptr) || !displayOpen()) return 2;
+    auto p = createPrimary(false);
+    if (!p) return 2;
+    clearDisplay();
+    keepFrames(false);
+    fillRect(*p, nullptr, 7);
+    presentPrimary();
+    if (framesPresented() != 1 || lastFrame().width != 0) return 3;
+    keepFrames(true);
+    presentPrimary();
+    if (framesPresented() != 2 || lastFrame().width != 640 || lastFrame().pixels[0] != 7) return 4;
+    return 0;
+  });
+  EXPECT_EQ(rc, 0) << "2 no real display, 3 a frame kept unasked, 4 no frame kept when asked";
 }
 
 #ifdef GP25_TEST_XLIB

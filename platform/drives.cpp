@@ -13,7 +13,9 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
+#include <unordered_map>
 
 #include "platform/debug.h"
 #include "platform/hostfile.h"
@@ -161,10 +163,80 @@ bool loadMap(std::string* error) {
 
 std::vector<std::string> splitComponents(const std::string& s) { return splitCp932(s, "\\/"); }
 
-std::string driveRoot(char letter) {
+// Host paths already found, by the full Windows path asked for (a folder's or a
+// file's): every component was there and none a link, so the path lay inside its
+// drive. A program asks for the same few names again and again, and finding one
+// afresh lists each folder on the way whose name is spelt otherwise and follows the
+// whole path to its real place. An entry is taken only while each of its components
+// is still there and still no link (a look at each): a name removed or renamed
+// since, by this program or by another of ours in the same prefix (they start each
+// other), is found afresh, and a name not there yet is never kept, so one made
+// meanwhile is found too. Also the real path of each drive's folder. Both go when
+// the drive map changes.
+struct Found {
+  std::string host;
+  size_t rootLength;  // of the drive's folder, which starts host
+};
+std::mutex gFoundMutex;
+std::unordered_map<std::string, Found> gFound;
+std::map<char, std::string> gRoots;
+constexpr size_t kFoundMax = 1 << 14;
+
+void forgetFound() {
+  std::lock_guard<std::mutex> lock(gFoundMutex);
+  gFound.clear();
+  gRoots.clear();
+}
+
+void keepFound(const std::string& winPath, const std::string& host, size_t rootLength) {
+  std::lock_guard<std::mutex> lock(gFoundMutex);
+  if (gFound.size() >= kFoundMax) gFound.clear();
+  gFound[winPath] = {host, rootLength};
+}
+
+// The host path kept for a Windows path, when every component below the drive's
+// folder is still there and no link; *rootLength the length of that folder's path.
+bool foundHost(const std::string& winPath, std::string& host, size_t* rootLength) {
+  {
+    std::lock_guard<std::mutex> lock(gFoundMutex);
+    auto it = gFound.find(winPath);
+    if (it == gFound.end()) return false;
+    host = it->second.host;
+    *rootLength = it->second.rootLength;
+  }
+  bool there = true;
+  for (size_t at = host.find('/', *rootLength + 1); there; at = host.find('/', at + 1)) {
+    struct stat st;
+    there = lstat(host.substr(0, at).c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
+    if (at == std::string::npos) break;
+  }
+  if (there) return true;
+  std::lock_guard<std::mutex> lock(gFoundMutex);
+  gFound.erase(winPath);
+  return false;
+}
+
+// The drive's folder, its real path where it has one (*real then set).
+std::string driveRoot(char letter, bool* real = nullptr) {
+  if (real) *real = false;
   const Drive* d = findDrive(letter);
   if (!d || d->hostDir.empty() || !d->hasMedium) return {};
-  return realOrSelf(d->hostDir);
+  {
+    std::lock_guard<std::mutex> lock(gFoundMutex);
+    auto it = gRoots.find(d->letter);
+    if (it != gRoots.end()) {
+      if (real) *real = true;
+      return it->second;
+    }
+  }
+  char* r = realpath(d->hostDir.c_str(), nullptr);
+  if (!r) return d->hostDir;
+  std::string root = r;
+  std::free(r);
+  if (real) *real = true;
+  std::lock_guard<std::mutex> lock(gFoundMutex);
+  gRoots[d->letter] = root;
+  return root;
 }
 
 bool insideRoot(const std::string& root, const std::string& p) {
@@ -175,6 +247,7 @@ bool insideRoot(const std::string& root, const std::string& p) {
 }  // namespace
 
 bool drivesInit(const std::string& prefix, const std::vector<std::string>& discs, std::string* error) {
+  forgetFound();
   gDrives.clear();
   gSpace.clear();
   gCurrent = "C:\\";
@@ -258,11 +331,13 @@ void setDrive(const Drive& d, bool save) {
   Drive n = d;
   n.letter = char(std::toupper((unsigned char)d.letter));
   gDrives[n.letter] = n;
+  forgetFound();
   if (save) saveMap();
 }
 
 void removeDrive(char letter, bool save) {
   gDrives.erase(char(std::toupper((unsigned char)letter)));
+  forgetFound();
   if (save) saveMap();
 }
 
@@ -277,6 +352,7 @@ char mountDisc(const std::string& hostDir) {
     d.type = DriveType::CdRom;
     d.hostDir = real;
     gDrives[l] = d;
+    forgetFound();
     return l;
   }
   return 0;
@@ -344,41 +420,62 @@ std::string fullWindowsPath(const std::string& winPath) {
 std::string resolvePath(const std::string& winPath) {
   std::string full = fullWindowsPath(winPath);
   if (full.empty()) return {};
-  std::string root = driveRoot(full[0]);
-  if (root.empty()) return {};
+  // The components, and where each ends in the full path (one backslash between two).
   std::vector<std::string> comps;
-  for (auto& c : splitComponents(full.substr(3)))
-    if (!c.empty()) comps.push_back(c);
-  std::string cur = root;
+  std::vector<size_t> ends;
+  for (auto& c : splitComponents(full.substr(3))) {
+    if (c.empty()) continue;
+    ends.push_back((comps.empty() ? 3 : ends.back() + 1) + c.size());
+    comps.push_back(c);
+  }
+  // From the longest part of the path found before, else from the drive's folder.
+  std::string cur;
+  size_t have = 0, rootLength = 0;
+  for (size_t n = comps.size(); n > 0 && !have; n--)
+    if (foundHost(full.substr(0, ends[n - 1]), cur, &rootLength)) have = n;
+  // Whether every component so far is there and no link (from a real root): then the
+  // path cannot leave the drive.
+  bool sure = have > 0;
+  std::string root = have ? cur.substr(0, rootLength) : driveRoot(full[0], &sure);
+  if (!have) {
+    if (root.empty()) return {};
+    cur = root;
+  }
   bool exists = true;
-  for (auto& comp : comps) {
-    std::string name = cp932ToUtf8(comp);
+  for (size_t i = have; i < comps.size(); i++) {
+    std::string name = cp932ToUtf8(comps[i]);
     if (exists) {
       std::string candidate = cur + "/" + name;
       struct stat st;
-      if (lstat(candidate.c_str(), &st) == 0) {
-        cur = candidate;
-        continue;
-      }
+      bool there = lstat(candidate.c_str(), &st) == 0;
       std::string found;
-      if (DIR* dir = opendir(cur.c_str())) {
-        std::string want = asciiLower(name);
-        while (dirent* e = readdir(dir)) {
-          if (asciiLower(e->d_name) == want) {
-            found = e->d_name;
-            break;
+      if (!there) {
+        if (DIR* dir = opendir(cur.c_str())) {
+          std::string want = asciiLower(name);
+          while (dirent* e = readdir(dir)) {
+            if (asciiLower(e->d_name) == want) {
+              found = e->d_name;
+              break;
+            }
           }
+          closedir(dir);
         }
-        closedir(dir);
       }
-      if (!found.empty()) {
-        cur += "/" + found;
+      if (there || !found.empty()) {
+        if (!there) {
+          candidate = cur + "/" + found;
+          there = lstat(candidate.c_str(), &st) == 0;
+        }
+        cur = candidate;
+        sure = sure && there && !S_ISLNK(st.st_mode);
+        if (sure) keepFound(full.substr(0, ends[i]), cur, root.size());
         continue;
       }
       exists = false;
     }
     cur += "/" + name;
   }
+  if (sure) return cur;
   // A link inside the drive's folder must not lead out of it. A link whose target
   // does not exist cannot be checked, and creating a file through it would make the
   // file wherever it points: it is refused too.

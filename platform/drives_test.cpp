@@ -76,6 +76,48 @@ TEST(Drives, ResolvesWithoutCaseAndStaysInsideTheDrive) {
   EXPECT_EQ(toWindowsPath(sb.driveC() + "/Talvero/Save0.DAT"), "C:\\Talvero\\Save0.DAT");
 }
 
+// A name found once is not looked for again, yet what changes on the host meanwhile
+// (another of our programs in the same prefix, or the person) is what the next look
+// finds: a name removed, made again in another case, made where there was none, a
+// folder turned into a link out of the drive, the drive's folder moved.
+TEST(Drives, NamesFoundOnceFollowTheHost) {
+  Sandbox sb;
+  const std::string c = sb.driveC();
+  ASSERT_TRUE(writeHostFile(c + "/Save/Slot1.DAT", "x"));
+  EXPECT_EQ(resolvePath("C:\\SAVE\\slot1.dat"), c + "/Save/Slot1.DAT");
+  EXPECT_EQ(resolvePath("C:\\SAVE\\slot1.dat"), c + "/Save/Slot1.DAT");
+  ASSERT_EQ(rename((c + "/Save/Slot1.DAT").c_str(), (c + "/Save/SLOT1.dat").c_str()), 0);
+  EXPECT_EQ(resolvePath("C:\\SAVE\\slot1.dat"), c + "/Save/SLOT1.dat");
+  ASSERT_EQ(unlink((c + "/Save/SLOT1.dat").c_str()), 0);
+  EXPECT_EQ(resolvePath("C:\\SAVE\\slot1.dat"), c + "/Save/slot1.dat");
+  EXPECT_EQ(fileOpen("C:\\SAVE\\slot1.dat"), nullptr);
+  ASSERT_TRUE(writeHostFile(c + "/Save/SLOT1.DAT", "y"));
+  EXPECT_EQ(resolvePath("C:\\SAVE\\slot1.dat"), c + "/Save/SLOT1.DAT");
+  // Through the platform's own writes.
+  ASSERT_TRUE(deleteFile("C:\\SAVE\\slot1.dat"));
+  ASSERT_TRUE(createFolder("C:\\SAVE\\Sub"));
+  ASSERT_TRUE(writeFileReplacing("C:\\save\\sub\\Slot1.dat", "z", 1));
+  EXPECT_EQ(resolvePath("C:\\SAVE\\SUB\\SLOT1.DAT"), c + "/Save/Sub/Slot1.dat");
+  ASSERT_TRUE(deleteFile("C:\\SAVE\\SUB\\SLOT1.DAT"));
+  ASSERT_TRUE(removeFolder("C:\\SAVE\\SUB"));
+  EXPECT_EQ(fileAttributes("C:\\SAVE\\SUB"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(resolvePath("C:\\SAVE\\SUB\\SLOT1.DAT"), c + "/Save/SUB/SLOT1.DAT");
+  // A folder found once, then a link leading out in its place.
+  ASSERT_TRUE(writeHostFile(c + "/Game/x.dat", "x"));
+  EXPECT_EQ(resolvePath("C:\\game\\x.dat"), c + "/Game/x.dat");
+  ASSERT_EQ(std::system(("rm -rf '" + c + "/Game'").c_str()), 0);
+  ASSERT_TRUE(writeHostFile(sb.scratch() + "/x.dat", "x"));
+  ASSERT_EQ(symlink(sb.scratch().c_str(), (c + "/Game").c_str()), 0);
+  EXPECT_EQ(resolvePath("C:\\game\\x.dat"), "");
+  EXPECT_EQ(resolvePath("C:\\game"), "");
+  // The drive's folder elsewhere: names are found there.
+  ASSERT_TRUE(writeHostFile(sb.scratch() + "/other/Save/Slot1.DAT", "o"));
+  Drive d = *findDrive('C');
+  d.hostDir = sb.scratch() + "/other";
+  setDrive(d, false);
+  EXPECT_EQ(resolvePath("C:\\SAVE\\slot1.dat"), sb.scratch() + "/other/Save/Slot1.DAT");
+}
+
 TEST(Drives, TwoByteNamesAreNotSplitAtTheirTrailByte) {
   Sandbox sb;
   // "ソ" is 0x83 0x5C in code page 932: its second byte is a backslash.

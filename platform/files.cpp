@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -22,15 +23,29 @@
 
 namespace plat {
 
+// A descriptor that closes with the last handle on it.
+struct SharedFd {
+  int fd;
+  explicit SharedFd(int d) : fd(d) {}
+  SharedFd(const SharedFd&) = delete;
+  SharedFd& operator=(const SharedFd&) = delete;
+  ~SharedFd() { close(fd); }
+};
+
 struct File {
   int fd;
+  // Once shared (fileShare), each handle keeps the descriptor and reads at a place of
+  // its own; the first one goes on at the descriptor's.
+  std::shared_ptr<SharedFd> shared;
+  bool ownPlace = false;
+  uint64_t place = 0;
 };
 
 namespace {
 
 File* wrap(int fd) {
   if (fd < 0) return nullptr;
-  return new File{fd};
+  return new File{fd, nullptr, false, 0};
 }
 
 template <typename Bytes>
@@ -204,7 +219,16 @@ const char* fileFaultText(FileFault f) {
 
 void reportBadFile(const std::string& winPath, FileFault seen, const std::string& member) {
   std::string full = fullWindowsPath(winPath);
-  tellBadFile(full.empty() ? winPath : full, full.empty() ? std::string() : resolvePath(full), seen, member);
+  std::string name = full.empty() ? winPath : full;
+  // A file told of already is only counted: its host path is not looked up again.
+  {
+    std::lock_guard<std::mutex> lock(gReportedMutex);
+    if (gReported.count(name)) {
+      gReports++;
+      return;
+    }
+  }
+  tellBadFile(name, full.empty() ? std::string() : resolvePath(full), seen, member);
 }
 
 void reportBadHostFile(const std::string& host, FileFault seen) { tellBadFile(host, host, seen, ""); }
@@ -244,9 +268,15 @@ File* fileCreate(const std::string& winPath) {
   return wrap(open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
 }
 
+File* fileShare(File* f, uint64_t pos) {
+  if (!f || pos > uint64_t(INT64_MAX)) return nullptr;
+  if (!f->shared) f->shared = std::make_shared<SharedFd>(f->fd);
+  return new File{f->fd, f->shared, true, pos};
+}
+
 void fileClose(File* f) {
   if (!f) return;
-  close(f->fd);
+  if (!f->shared) close(f->fd);
   delete f;
 }
 
@@ -254,15 +284,17 @@ bool fileRead(File* f, void* buf, size_t n, size_t* got) {
   size_t done = 0;
   char* p = static_cast<char*>(buf);
   while (f && done < n) {
-    ssize_t r = read(f->fd, p + done, n - done);
+    ssize_t r = f->ownPlace ? pread(f->fd, p + done, n - done, off_t(f->place + done)) : read(f->fd, p + done, n - done);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
+      if (f->ownPlace) f->place += done;
       if (got) *got = done;
       return false;
     }
     if (r == 0) break;
     done += size_t(r);
   }
+  if (f && f->ownPlace) f->place += done;
   if (got) *got = done;
   return f != nullptr;
 }
@@ -270,9 +302,10 @@ bool fileRead(File* f, void* buf, size_t n, size_t* got) {
 bool fileWrite(File* f, const void* buf, size_t n) {
   const char* p = static_cast<const char*>(buf);
   while (f && n > 0) {
-    ssize_t w = write(f->fd, p, n);
+    ssize_t w = f->ownPlace ? pwrite(f->fd, p, n, off_t(f->place)) : write(f->fd, p, n);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) return false;
+    if (f->ownPlace) f->place += uint64_t(w);
     p += w;
     n -= size_t(w);
   }
@@ -280,6 +313,10 @@ bool fileWrite(File* f, const void* buf, size_t n) {
 }
 
 bool fileSeek(File* f, uint64_t pos) {
+  if (f && f->ownPlace && pos <= uint64_t(INT64_MAX)) {
+    f->place = pos;
+    return true;
+  }
   return f && pos <= uint64_t(INT64_MAX) && lseek(f->fd, off_t(pos), SEEK_SET) == off_t(pos);
 }
 

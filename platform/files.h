@@ -27,6 +27,10 @@ struct File;  // an open file; close it with fileClose
 File* fileOpen(const std::string& winPath);
 // Creates or truncates a file for writing (null when it cannot be made).
 File* fileCreate(const std::string& winPath);
+// Another handle on an open file, at pos: it reads (and writes) at a place of its own,
+// so neither handle moves the other, and the file stays open until both are closed,
+// in either order. Null for a null file.
+File* fileShare(File* f, uint64_t pos);
 void fileClose(File* f);
 // Reads up to n bytes; *got receives what was read (0 at the end). False on an error.
 bool fileRead(File* f, void* buf, size_t n, size_t* got);

@@ -40,6 +40,41 @@ TEST(Files, OpenReadSeekWrite) {
   EXPECT_EQ(fileCreate("C:\\..\\outside"), nullptr);
 }
 
+// A shared handle reads at a place of its own, and the file stays open until the
+// last handle on it goes, whichever goes first.
+TEST(Files, SharedHandlesReadAtTheirOwnPlaces) {
+  Sandbox sb;
+  ASSERT_TRUE(writeHostFile(sb.driveC() + "/pack.bin", "0123456789"));
+  const int before = openFileCount();
+  File* f = fileOpen("C:\\PACK.BIN");
+  ASSERT_NE(f, nullptr);
+  File* a = fileShare(f, 6);
+  File* b = fileShare(f, 2);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(fileShare(nullptr, 0), nullptr);
+  char buf[4];
+  size_t got = 0;
+  ASSERT_TRUE(fileRead(a, buf, 2, &got));
+  EXPECT_EQ(std::string(buf, got), "67");
+  ASSERT_TRUE(fileRead(f, buf, 3, &got));
+  EXPECT_EQ(std::string(buf, got), "012");
+  fileClose(f);
+  ASSERT_TRUE(fileRead(b, buf, 3, &got));
+  EXPECT_EQ(std::string(buf, got), "234");
+  ASSERT_TRUE(fileRead(a, buf, 4, &got));
+  EXPECT_EQ(std::string(buf, got), "89");
+  ASSERT_TRUE(fileSeek(a, 1));
+  ASSERT_TRUE(fileRead(a, buf, 1, &got));
+  EXPECT_EQ(std::string(buf, got), "1");
+  EXPECT_EQ(fileSize(a), 10u);
+  fileClose(a);
+  ASSERT_TRUE(fileRead(b, buf, 1, &got));
+  EXPECT_EQ(std::string(buf, got), "5");
+  EXPECT_EQ(openFileCount(), before + 1);
+  fileClose(b);
+  EXPECT_EQ(openFileCount(), before);
+}
+
 TEST(Files, ReadsWholeHostFiles) {
   Sandbox sb;
   std::string big(200000, 0);

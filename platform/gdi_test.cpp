@@ -125,6 +125,7 @@ TEST(Gdi, PalettesAreRecordedAsRealised) {
   plat::releaseWindowDc(w);
 }
 
+#if __has_include(<SDL.h>)  // the real backend is built only with SDL2
 TEST(Gdi, RealWindowShowsItsImageAtTheFrameBoundary) {
   plat::XDisplay x;
   GP25_START_XVFB(x);
@@ -161,6 +162,7 @@ TEST(Gdi, RealWindowShowsItsImageAtTheFrameBoundary) {
   });
   EXPECT_EQ(rc, 0);
 }
+#endif
 
 TEST(Gdi, RasterOperationsAndStretchedDibs) {
   plat::Sandbox sb;

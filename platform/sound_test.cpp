@@ -17,7 +17,7 @@
 #include "platform/backend/headless/headless_audio.h"
 #include "platform/backend/headless/headless_midi.h"
 #include "platform/backend/sdl/sdl_audio.h"
-#include "platform/backend/sdl/sdl_backend.h"
+#include "platform/backendops.h"
 #include "platform/backend/headless/headless_clock.h"
 #include "platform/debug.h"
 #include "platform/midi.h"
@@ -255,6 +255,7 @@ TEST(MidiDevice, SmpteTimeDivisionCountsTicksPerFrame) {
   midiStreamClose(s);
 }
 
+#if __has_include(<SDL.h>)  // the real backend is built only with SDL2
 TEST(RealSound, TheSoundFontIsTheChosenOneThenTheSystemsGeneralMidiFonts) {
   const char* kSystem[] = {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
                            "/usr/share/sounds/sf2/TimGM6mb.sf2"};
@@ -275,6 +276,7 @@ TEST(RealSound, TheSoundFontIsTheChosenOneThenTheSystemsGeneralMidiFonts) {
   }
   unsetenv("GP25_SOUNDFONT");
 }
+#endif
 
 namespace {
 
@@ -302,6 +304,11 @@ MidiStream* playDenseSong() {
   midiStreamRestart(s);
   return s;
 }
+
+}  // namespace
+
+#if __has_include(<SDL.h>)  // the real backend is built only with SDL2
+namespace {
 
 // Plays the dense song on the real backend with SDL's dummy sound output, in a child
 // (the sound libraries keep memory to the end), and shuts the platform down while it
@@ -346,6 +353,7 @@ TEST(RealSound, AMissingSoundFontFallsBackToTheSystemsFonts) {
   Sandbox sb;
   EXPECT_EQ(playUntilShutdown(sb.prefix(), "/nonexistent/Chosen.sf2"), 0) << "3: no synthesizer";
 }
+#endif
 
 namespace {
 
@@ -395,7 +403,7 @@ TEST(MidiDevice, AFatalExitEndsTheMusicBeforeTheExitHandlersRun) {
 }
 
 TEST(RealSound, AFatalExitEndsTheMusicBeforeTheExitHandlersRun) {
-  if (!sdl::available()) GTEST_SKIP() << "a headless-only build has no sound device";
+  if (!sdlOps()) GTEST_SKIP() << "a headless-only build has no sound device";
   Sandbox sb;
   EXPECT_EQ(fatalExitWithMusicPlaying(sb.prefix(), false), 1) << "5: still playing, 2-4: no start";
 }
@@ -417,7 +425,7 @@ bool initWithoutSoundDevice(const std::string& prefix) {
 // Without a sound device a program says so in one line of its own, not the sound
 // library's (ALSA's library writes every step of a failed open otherwise).
 TEST(RealSound, NoSoundDeviceIsOneLineOnStandardError) {
-  if (!sdl::available()) GTEST_SKIP() << "a headless-only build has no sound device";
+  if (!sdlOps()) GTEST_SKIP() << "a headless-only build has no sound device";
   Sandbox sb;
   std::string errFile = sb.scratch() + "/err.txt";
   ASSERT_TRUE(writeHostFile(errFile, ""));
@@ -456,7 +464,7 @@ void silentDone(MidiStream*, uint32_t msg, uintptr_t, MidiHdr*) {
 // come back as they end, so a program waiting for its song to end (the 2D game's
 // press-start screen) waits as it would with sound, instead of going on at once.
 TEST(RealSound, NoSoundDevicePlaysTheMusicSilentlyByTheClock) {
-  if (!sdl::available()) GTEST_SKIP() << "a headless-only build has no sound device";
+  if (!sdlOps()) GTEST_SKIP() << "a headless-only build has no sound device";
   Sandbox sb;
   pid_t child = fork();
   ASSERT_GE(child, 0);

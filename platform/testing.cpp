@@ -23,7 +23,7 @@
 #include "platform/backend/headless/headless_midi.h"
 #include "platform/backend/headless/headless_movie.h"
 #include "platform/backend/headless/headless_windows.h"
-#include "platform/backend/sdl/sdl_backend.h"
+#include "platform/backendops.h"
 #include "platform/input.h"
 #include "platform/midi.h"
 #include "platform/backend/headless/headless_clock.h"
@@ -101,7 +101,7 @@ XDisplay::~XDisplay() {
 bool XDisplay::start(bool* missing) {
   if (missing) *missing = false;
   // A headless-only build has no real backend for such a test to drive.
-  if (!sdl::available()) {
+  if (!sdlOps()) {
     if (missing) *missing = true;
     return false;
   }
@@ -161,6 +161,8 @@ int runWithDisplay(const std::string& display, int (*body)()) {
     setenv("DISPLAY", display.c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    // Such a test reads back the frames the window shows.
+    keepFrames(true);
     _exit(body());
   }
   int status = 0;
@@ -221,6 +223,15 @@ bool writeHostFile(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), std::streamsize(bytes.size()));
   return bool(f);
+}
+
+int openFileCount() {
+  int n = 0;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec))
+    n++;
+  return n;
 }
 
 }  // namespace plat

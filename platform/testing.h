@@ -84,9 +84,13 @@ class DisplayProgram {
 // Runs body in a child process pointed at the display (SDL on X11), since the window
 // system's libraries keep memory to the end and the child leaves without the
 // exit-time checks; returns the child's exit code (-1 when it did not end normally).
+// The frames the window shows are kept there for lastFrame (keepFrames).
 int runWithDisplay(const std::string& display, int (*body)());
 
 // Writes a whole file on the host (creating its folders); false on failure.
 bool writeHostFile(const std::string& path, const std::string& bytes);
+
+// How many files the process holds open (a test that handles are closed).
+int openFileCount();
 
 }  // namespace plat

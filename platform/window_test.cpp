@@ -607,6 +607,7 @@ TEST(SingleInstance, AnotherProgramsWindowIsFoundWhileItLives) {
   EXPECT_EQ(findWindow("game_class", "Other title"), Hwnd::None);
 }
 
+#if __has_include(<SDL.h>)  // the real backend is built only with SDL2
 TEST(Window, RealBackendWindowPresentsAndRunsTimers) {
   XDisplay x;
   GP25_START_XVFB(x);
@@ -638,7 +639,6 @@ TEST(Window, RealBackendWindowPresentsAndRunsTimers) {
       if (!getMessage(m, Hwnd::None, 0, 0)) return 7;
       dispatchMessage(m);
     } while (m.message != WM_USER);
-#if __has_include(<SDL.h>)
     // --windowed keeps the display's full-screen mode in a window.
     if (!setDisplayMode(640, 480, 8)) return 10;
     SDL_Window* win = SDL_GetWindowFromID(1);
@@ -659,12 +659,10 @@ TEST(Window, RealBackendWindowPresentsAndRunsTimers) {
       dispatchMessage(m);
     } while (isWindow(w));
     if (!key) return 8;
-#else
-    destroyWindow(w);
-#endif
     return 0;
   });
   std::string cmd = "rm -rf '" + prefix + "'";
   if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << prefix;
   EXPECT_EQ(rc, 0) << "2 no real backend, 3 no window, 4 no display, 5 no frame, 6 no timer, 7 quit, 8 no key, 9 screen, 10 full screen";
 }
+#endif

@@ -132,6 +132,7 @@ TEST(DglDraw, PrimaryCopiesPresent) {
   int32_t src[2] = {0, 0};
   DglRect strip{600, 0, 100, 480};
   ASSERT_EQ(DGLbltPrimaryEx(src, &strip), 1);
+  plat::presentIfChanged();  // the frame's end
   EXPECT_EQ(plat::framesPresented(), before + 1);
   const plat::Frame& f = plat::lastFrame();
   EXPECT_EQ(f.pixels[600], 33);
@@ -160,6 +161,7 @@ TEST(DglDraw, AFrameOfScreenCopiesPresentsOnce) {
     DGLsetMainWindow(&sb);
     ASSERT_EQ(DGLinit(1), 1);
     ASSERT_EQ(DGLsetScreenMode(nullptr, 2), 1);
+    plat::presentIfChanged();  // what the mode's start drew
     uint32_t before = plat::framesPresented();
     DGLfill(DGL_BACK, nullptr, 9);
     DglRect top{0, 0, 640, 4};

@@ -40,9 +40,10 @@ struct Screen : ::testing::Test {
     for (int y = 0; y < 480; y++)
       for (int x = 0; x < 640; x++) b.row(y)[x] = pattern(x, y);
   }
-  // Mismatches of the presented frame against the back buffer's w x h picture at
-  // (ox, oy) shown displaced by (dx, dy), index 10 elsewhere.
+  // Mismatches of the presented frame (at the frame's end) against the back buffer's
+  // w x h picture at (ox, oy) shown displaced by (dx, dy), index 10 elsewhere.
   int mismatches(int w, int h, int ox, int oy, int dx, int dy) {
+    plat::presentIfChanged();
     const plat::Frame& f = plat::lastFrame();
     int bad = 0;
     for (int y = 0; y < 480; y++) {
@@ -135,10 +136,12 @@ TEST_F(Screen, FadeThereAndBackLeavesTheFixedEntries) {
   SCRfade(0x10000, 0, 30, 30);
   auto shown = [&](int i) {
     SCRpresent();
+    plat::presentIfChanged();
     return plat::lastFrame().palette.entries[i];
   };
   auto fixedUnchanged = [&] {
     SCRpresent();
+    plat::presentIfChanged();
     const plat::Palette& p = plat::lastFrame().palette;
     for (int i : {0, 9, 246, 255})
       if (p.entries[i].red != base[i].red || p.entries[i].green != base[i].green) return false;

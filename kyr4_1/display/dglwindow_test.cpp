@@ -9,6 +9,7 @@
 
 using namespace kyr::dgl;
 
+#if __has_include(<SDL.h>)  // the real backend is built only with SDL2
 TEST(DglWindow, SixteenBitFrameShowsInTheRealWindow) {
   plat::Sandbox box;
   plat::XDisplay x;
@@ -41,3 +42,4 @@ TEST(DglWindow, SixteenBitFrameShowsInTheRealWindow) {
   });
   EXPECT_EQ(rc, 0) << "2 no platform, 3 no display, 4 no present, 5 no read-back, 6/7 other pixels";
 }
+#endif

@@ -102,9 +102,8 @@ class RdrPass : public testing::Test {
   }
   static void putF(std::vector<uint8_t>& b, std::initializer_list<float> v) {
     for (float f : v) {
-      uint8_t q[4];
-      std::memcpy(q, &f, 4);
-      b.insert(b.end(), q, q + 4);
+      b.resize(b.size() + 4);
+      std::memcpy(&b[b.size() - 4], &f, 4);
     }
   }
   // A pool record, listed.

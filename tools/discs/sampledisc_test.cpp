@@ -92,8 +92,11 @@ plat::PngImage frame(const std::string& path) {
 }
 // The kinds of frame a folder holds: how many differ from each other.
 size_t distinct(const std::vector<std::string>& files) {
-  std::set<std::vector<uint8_t>> seen;
-  for (const auto& f : files) seen.insert(frame(f).rgb);
+  std::set<std::string> seen;
+  for (const auto& f : files) {
+    const std::vector<uint8_t> rgb = frame(f).rgb;
+    seen.insert(std::string(rgb.begin(), rgb.end()));
+  }
   return seen.size();
 }
 

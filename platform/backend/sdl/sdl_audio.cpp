@@ -8,9 +8,7 @@
 
 #include "platform/audio.h"
 
-#ifdef GP25_HAVE_SDL
 #include <SDL.h>
-#endif
 #ifdef GP25_HAVE_FLUIDSYNTH
 #include <fluidsynth.h>
 #endif
@@ -30,13 +28,11 @@ const char* const kSystemSoundFonts[] = {
 };
 const float kSynthGain = 1.0f;  // at full device volume
 
-#ifdef GP25_HAVE_SDL
 SDL_AudioDeviceID gDev = 0;
 
 void SDLCALL fill(void*, Uint8* stream, int len) {
   audioMix(reinterpret_cast<int16_t*>(stream), uint32_t(len) / 4);
 }
-#endif
 
 #ifdef GP25_HAVE_FLUIDSYNTH
 // The sound thread renders, the MIDI device's thread and the program send messages,
@@ -71,7 +67,6 @@ void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 }  // namespace
 #endif
 
-#ifdef GP25_HAVE_SDL
 bool audioOpen() {
   if (gDev) return true;
 #ifdef GP25_HAVE_ALSA
@@ -109,10 +104,6 @@ void audioClose() {
 #endif
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
-#else
-bool audioOpen() { return false; }
-void audioClose() {}
-#endif
 
 std::vector<std::string> soundFontCandidates() {
   std::vector<std::string> fonts;

@@ -7,7 +7,7 @@
 
 namespace plat::sdl {
 
-// False when there is no sound device (or SDL2 is not built in).
+// False when there is no sound device.
 bool audioOpen();
 void audioClose();
 // False without a sound device, FluidSynth or a sound font: the "no MIDI device" case.

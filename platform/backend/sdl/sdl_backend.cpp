@@ -21,9 +21,7 @@
 #include "platform/quitsignal.h"
 #include "platform/text.h"
 
-#ifdef GP25_HAVE_SDL
 #include <SDL.h>
-#endif
 
 namespace plat::sdl {
 
@@ -31,13 +29,6 @@ namespace {
 bool gStarted = false;
 bool gQuit = false;
 
-}  // namespace
-
-#ifdef GP25_HAVE_SDL
-
-bool available() { return true; }
-
-namespace {
 // From the signals' thread: SDL's event queue takes pushes from any thread.
 void pushQuit() {
   SDL_Event e{};
@@ -162,16 +153,65 @@ bool mayPress(int) { return true; }
 bool directXNeeded() { return false; }
 int directXSetup(uint32_t) { return 0; }
 void restartRequested() { debugOut("restart requested"); }
+// Filled by name: an entry out of its place or one left out does not build.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wmissing-field-initializers"
 const BackendOps kOps = {
-    "sdl", false, false, start, stop, programRun, startOptions, pumpEvents, waitMs, wake, videoOpen, videoClose, desktopSize,
-    setFullScreen, openWindow, closeWindow, showWindow, placeWindow, setTitle, hostExists, embedWindow, setCursorShown, pointerWindow,
-    cursorInWindow, windowOrigin, holdScreenSaver, beginFrame, endFrame,
-    inputStart, inputStop, inputStep, inputSteps, setRelativeMouse, refreshJoystick, warpCursor,
-    audioOpen, audioClose, audioSync, midiOpen, midiEvent, synthSetVolume, soundEnd, boxCp932, dialogrun::runReal,
-    dialogrun::showReal, dialogrun::raiseReal,
-    directXNeeded, directXSetup, restartRequested,
-    realClockMs, realSleepMs, realTime, mayPress,
+    .name = "sdl",
+    .virtualClock = false,
+    .scripted = false,
+    .start = start,
+    .stop = stop,
+    .programRun = programRun,
+    .startOptions = startOptions,
+    .pump = pumpEvents,
+    .wait = waitMs,
+    .wake = wake,
+    .videoOpen = videoOpen,
+    .videoClose = videoClose,
+    .desktopSize = desktopSize,
+    .setFullScreen = setFullScreen,
+    .openWindow = openWindow,
+    .closeWindow = closeWindow,
+    .showWindow = showWindow,
+    .placeWindow = placeWindow,
+    .setTitle = setTitle,
+    .hostExists = hostExists,
+    .embedWindow = embedWindow,
+    .setCursorShown = setCursorShown,
+    .pointerWindow = pointerWindow,
+    .pointerOverMain = cursorInWindow,
+    .mainOrigin = windowOrigin,
+    .holdScreenSaver = holdScreenSaver,
+    .beginFrame = beginFrame,
+    .endFrame = endFrame,
+    .inputStart = inputStart,
+    .inputStop = inputStop,
+    .inputStep = inputStep,
+    .inputSteps = inputSteps,
+    .setRelativeMouse = setRelativeMouse,
+    .refreshJoystick = refreshJoystick,
+    .warpCursor = warpCursor,
+    .audioOpen = audioOpen,
+    .audioClose = audioClose,
+    .audioSync = audioSync,
+    .midiOpen = midiOpen,
+    .midiEvent = midiEvent,
+    .midiVolume = synthSetVolume,
+    .soundEnd = soundEnd,
+    .messageBox = boxCp932,
+    .runDialog = dialogrun::runReal,
+    .showDialogWindow = dialogrun::showReal,
+    .raiseDialogWindow = dialogrun::raiseReal,
+    .directXNeeded = directXNeeded,
+    .directXSetup = directXSetup,
+    .restartRequested = restartRequested,
+    .clockMs = realClockMs,
+    .sleepMs = realSleepMs,
+    .systemTime = realTime,
+    .inputMayPress = mayPress,
 };
+#pragma GCC diagnostic pop
 }  // namespace
 
 }  // namespace plat::sdl
@@ -179,28 +219,3 @@ const BackendOps kOps = {
 namespace plat {
 const BackendOps* sdlOps() { return &sdl::kOps; }
 }  // namespace plat
-
-namespace plat::sdl {
-
-#else
-
-bool available() { return false; }
-bool start() { return false; }
-void stop() {}
-bool pumpEvents() { return !gQuit; }
-bool waitEvent(int timeoutMs) {
-  timespec ts{time_t(timeoutMs / 1000), long(timeoutMs % 1000) * 1000000L};
-  nanosleep(&ts, nullptr);
-  return false;
-}
-void wake() {}
-
-#endif
-
-}  // namespace plat::sdl
-
-#ifndef GP25_HAVE_SDL
-namespace plat {
-const BackendOps* sdlOps() { return nullptr; }
-}  // namespace plat
-#endif

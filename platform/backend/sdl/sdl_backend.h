@@ -1,12 +1,11 @@
 #pragma once
-// The SDL2 side of the platform layer. Built only when SDL2 is found; otherwise
-// these fall back to the terminal.
+// The SDL2 side of the platform layer, built only where SDL2 is (a headless-only
+// build has no real backend: sdlOps() is null there).
 #include <cstdint>
 #include <string>
 
 namespace plat::sdl {
 
-bool available();
 bool start();
 void stop();
 bool pumpEvents();

@@ -15,13 +15,11 @@
 #include "platform/msgbox.h"
 #include "platform/text.h"
 
-#if GP25_HAVE_SDL
 #include <SDL.h>
 
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/backend/sdl/sdl_x11.h"
 #include "platform/font.h"
-#endif
 
 namespace plat {
 
@@ -60,7 +58,6 @@ int terminalBox(const std::string& caption, const std::string& text, uint32_t st
 
 }  // namespace
 
-#if GP25_HAVE_SDL
 namespace {
 
 struct Rgb {
@@ -554,17 +551,8 @@ int sdl::messageBox(const std::string& caption, const std::string& text, uint32_
   return answer >= 0 ? answer : terminalBox(caption, text, style);
 }
 
-#else
-
-int sdl::messageBox(const std::string& caption, const std::string& text, uint32_t style) {
-  return terminalBox(caption, text, style);
-}
-
-#endif
-
 namespace dialogrun {
 
-#if GP25_HAVE_SDL
 namespace {
 
 bool isFocusable(const Ctl& k) {
@@ -1314,22 +1302,10 @@ void runReal(Dialog& x) {
   passQuit(quit);
 }
 
-bool drawRealControls(Dialog& x, const Ctl* focus) {
+void drawRealControls(Dialog& x, const Ctl* focus) {
   x.canvas.resize(size_t(x.clientWidth) * size_t(x.clientHeight) * 3, 0xC0);
   drawControls(x, uiFont(x.t.font), focus, nullptr);
-  return true;
 }
-
-#else
-
-void runReal(Dialog& x) {
-  command(x, defaultButton(x), BN_CLICKED);
-  x.ended = true;
-}
-
-bool drawRealControls(Dialog&, const Ctl*) { return false; }
-
-#endif
 
 }  // namespace dialogrun
 

@@ -10,13 +10,9 @@
 #include "platform/backend/sdl/sdl_x11.h"
 #include "platform/text.h"
 
-#ifdef GP25_HAVE_SDL
 #include <SDL.h>
-#endif
 
 namespace plat::sdl {
-
-#ifdef GP25_HAVE_SDL
 
 namespace {
 struct Win {
@@ -673,39 +669,5 @@ bool readWindow(std::vector<uint8_t>& rgb, int& width, int& height) {
   SDL_RenderPresent(w->renderer);
   return rc == 0;
 }
-
-#else
-
-bool videoOpen() { return false; }
-void videoClose() {}
-void setFullScreen(bool) {}
-uint32_t* beginFrame(uint32_t, int, int, int*) { return nullptr; }
-void endFrame(uint32_t) {}
-bool showFrame(const uint8_t*, int, int) { return false; }
-void frameChanged(uint32_t) {}
-void redrawWindow(uint32_t) {}
-bool openWindow(uint32_t, const std::string&, int, int, bool, uint32_t) { return false; }
-void closeWindow(uint32_t) {}
-void showWindow(uint32_t, WindowShow) {}
-void placeWindow(uint32_t, int, int) {}
-void setTitle(uint32_t, const std::string&) {}
-void setCursorShown(bool) {}
-uint32_t programWindow(uint32_t) { return 0; }
-bool hostExists(uint64_t) { return false; }
-bool embedWindow(uint32_t, uint64_t) { return false; }
-bool hostGone() { return false; }
-void beginModal(SDL_Window*) {}
-void endModal(SDL_Window*) {}
-void raiseModals() {}
-void systemEvent(const SDL_Event&) {}
-bool destroyedOutside(const SDL_Event&, SDL_Window*) { return false; }
-bool windowOwnEvent(const SDL_Event&) { return false; }
-void clientPoint(uint32_t, int&, int&, int&, int&) {}
-int captionHeight(uint32_t) { return 0; }
-int boxScale() { return 1; }
-void desktopSize(int&, int&) {}
-bool readWindow(std::vector<uint8_t>&, int&, int&) { return false; }
-
-#endif
 
 }  // namespace plat::sdl

@@ -4,13 +4,9 @@
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/input.h"
 
-#ifdef GP25_HAVE_SDL
 #include <SDL.h>
-#endif
 
 namespace plat::sdl {
-
-#ifdef GP25_HAVE_SDL
 
 namespace {
 bool gStarted = false;
@@ -307,19 +303,5 @@ void windowOrigin(int32_t& x, int32_t& y) {
   x = wx;
   y = wy;
 }
-
-#else
-
-bool inputStart() { return true; }
-void inputStop() {}
-void inputEvent(const SDL_Event&) {}
-int keyCodeOfScancode(int) { return 0; }
-void refreshJoystick(int) {}
-bool setRelativeMouse(bool) { return false; }
-void warpCursor(int32_t, int32_t) {}
-bool cursorInWindow() { return false; }
-void windowOrigin(int32_t& x, int32_t& y) { x = y = 0; }
-
-#endif
 
 }  // namespace plat::sdl

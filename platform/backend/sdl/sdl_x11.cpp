@@ -5,7 +5,7 @@
 
 #include "platform/backendops.h"
 
-#if defined(GP25_HAVE_SDL) && defined(GP25_HAVE_X11)
+#ifdef GP25_HAVE_X11
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xproto.h>
@@ -13,7 +13,7 @@
 
 namespace plat::sdl {
 
-#if defined(GP25_HAVE_SDL) && defined(GP25_HAVE_X11)
+#ifdef GP25_HAVE_X11
 
 namespace {
 bool x11Of(SDL_Window* w, Display*& display, Window& window) {
