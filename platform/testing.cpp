@@ -121,7 +121,9 @@ bool XDisplay::start(bool* missing) {
   if (pid_ == 0) {
     close(fds[0]);
     std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+    // -noreset: a server whose last client has gone resets itself and refuses new
+    // connections meanwhile, and a test's programs come and go one after another.
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset",
            (char*)nullptr);
     _exit(127);
   }

@@ -69,7 +69,9 @@ xh_start() {
   [ $wm -eq 1 ] && ! command -v openbox >/dev/null && { echo "SKIP: openbox is not installed"; exit 77; }
   XH_DIR=$(mktemp -d "${TMPDIR:-/tmp}/gp25-xh-XXXXXX")
   trap xh__cleanup EXIT
-  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$XH_DIR/display" 2>"$XH_DIR/xvfb.log" &
+  # -noreset: a server whose last client has gone resets itself and refuses new
+  # connections meanwhile, and a test's programs come and go one after another.
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$XH_DIR/display" 2>"$XH_DIR/xvfb.log" &
   XH_XVFB=$!
   for _ in $(seq 600); do
     [ -s "$XH_DIR/display" ] && break
