@@ -151,7 +151,7 @@ void DiscDamage::check(const char* program, const Case* cases, size_t n, int fra
 }
 
 // Its archive, wave bank, song library, version file and system font: each ends the
-// program (exit code 1, after the Part's box where there is one).
+// program (exit code 1, after the game's own box where there is one).
 TEST_F(DiscDamage, Fernel2) {
   const Case kCases[] = {
       {"Fernel2/frn2nd.fld", CUT, "", "cut short", 1},
@@ -205,7 +205,7 @@ TEST_F(DiscDamage, Kyr4_1) {
   check("Kyr4_1", kCases, std::size(kCases), 40);
 }
 
-// Its sound bank, music library and pages' pictures: the Part's boxes (kept as they
+// Its sound bank, music library and pages' pictures: the menu's own boxes (kept as they
 // are) and then the end of the program, exit code 1.
 TEST_F(DiscDamage, GPmenu) {
   const Case kCases[] = {
