@@ -211,7 +211,7 @@ void MDLflushBatch() {
 
 void MDLdrawNode(const CxfNode* node, const Matrix4& parent, uint32_t flags) {
   flags &= ~MF_TEXTURED;
-  // The Part's order, without recursing per sibling: the last sibling first, each
+  // The model's drawing order, without recursing per sibling: the last sibling first, each
   // node's children before its own faces.
   size_t base = gChain.size();
   for (const CxfNode* n = node; n; n = n->next) gChain.push_back(n);
