@@ -15,8 +15,6 @@
 
 #include <time.h>
 
-#include <immintrin.h>
-
 #include "platform/d3dspan.h"
 #include "platform/d3dworkers.h"
 
@@ -269,14 +267,8 @@ __attribute__((always_inline)) inline bool fragment(const Hot& p, int x, int y, 
   } else {
     float uw = u * p.W, vh = v * p.H;
     float fu = uw - 0.5f, fv = vh - 0.5f;
-    // floor of the four at once: truncated, one less where that went up (but not past
-    // the value that stands for out of range).
-    v4f f = {uw, vh, fu, fv};
-    __m128i t = _mm_cvttps_epi32(f);
-    __m128i up = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), f));
-    up = _mm_andnot_si128(_mm_cmpeq_epi32(t, _mm_set1_epi32(INT32_MIN)), up);
-    alignas(16) int32_t fl[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(fl), _mm_add_epi32(t, up));
+    // floor of the four at once.
+    const v4i fl = floored(v4f{uw, vh, fu, fv});
     int nx = fl[0], ny = fl[1];
     if (p.keyed && rawTexel(p, nx, ny) == p.key) return false;
     v4f tx;
@@ -319,11 +311,8 @@ __attribute__((always_inline)) inline bool fragment(const Hot& p, int x, int y, 
     c = c * fs + back * fd;
     c = c < top ? c : top;
   }
-  // int(v + 0.5f) clamped to 0..255 in each lane: truncated, then saturated to 16 and
-  // to 8 bits.
-  __m128i q = _mm_cvttps_epi32(c + 0.5f);
-  q = _mm_packus_epi16(_mm_packs_epi32(q, q), q);
-  uint32_t b = uint32_t(_mm_cvtsi128_si32(q));
+  // int(v + 0.5f) clamped to 0..255 in each lane, r, g, b, a a byte each.
+  const uint32_t b = bytesOf(c + 0.5f);
   uint32_t out;
   if constexpr (Layout == kLayout565)
     out = (b & 0xF8) << 8 | (b >> 8 & 0xFC) << 3 | (b >> 19 & 0x1F);
@@ -430,7 +419,7 @@ bool setUp(const Prep& p, const D3DScreenVertex* a, const D3DScreenVertex* b, co
 
 // An edge function at four pixels in a row, each value rounded to float.
 inline v4f lanes4(int64_t e, int64_t step) {
-  return _mm_set_ps(float(e + 3 * step), float(e + 2 * step), float(e + step), float(e));
+  return v4f{float(e), float(e + step), float(e + 2 * step), float(e + 3 * step)};
 }
 
 // The rows of one triangle from yFrom to yTo, four pixels of a span at a time.
@@ -481,14 +470,14 @@ uint64_t drawRows(const Hot& prep, const Setup& t, int yFrom, int yTo) {
       }
       if constexpr (!Flat) {
         // Channels of four pixels, turned into the four pixels' colours.
-        __m128 r = l0 * v0.c[0] + l1 * v1.c[0] + l2 * v2.c[0], g = l0 * v0.c[1] + l1 * v1.c[1] + l2 * v2.c[1];
-        __m128 b = l0 * v0.c[2] + l1 * v1.c[2] + l2 * v2.c[2], a = l0 * v0.c[3] + l1 * v1.c[3] + l2 * v2.c[3];
-        _MM_TRANSPOSE4_PS(r, g, b, a);
+        v4f r = l0 * v0.c[0] + l1 * v1.c[0] + l2 * v2.c[0], g = l0 * v0.c[1] + l1 * v1.c[1] + l2 * v2.c[1];
+        v4f b = l0 * v0.c[2] + l1 * v1.c[2] + l2 * v2.c[2], a = l0 * v0.c[3] + l1 * v1.c[3] + l2 * v2.c[3];
+        transpose(r, g, b, a);
         D[0] = r, D[1] = g, D[2] = b, D[3] = a;
         if (p.st.specular) {
-          __m128 sr = l0 * v0.s[0] + l1 * v1.s[0] + l2 * v2.s[0], sg = l0 * v0.s[1] + l1 * v1.s[1] + l2 * v2.s[1];
-          __m128 sb = l0 * v0.s[2] + l1 * v1.s[2] + l2 * v2.s[2], sa = _mm_setzero_ps();
-          _MM_TRANSPOSE4_PS(sr, sg, sb, sa);
+          v4f sr = l0 * v0.s[0] + l1 * v1.s[0] + l2 * v2.s[0], sg = l0 * v0.s[1] + l1 * v1.s[1] + l2 * v2.s[1];
+          v4f sb = l0 * v0.s[2] + l1 * v1.s[2] + l2 * v2.s[2], sa = {};
+          transpose(sr, sg, sb, sa);
           S[0] = sr, S[1] = sg, S[2] = sb, S[3] = sa;
         }
       }
@@ -529,10 +518,12 @@ RowsFn rowsFor(const Prep& p) {
 }
 
 int gLanes = 0;
+#ifndef GP25_PLAIN_LANES
 bool eightLanes() {
   static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
   return has && gLanes != 4;
 }
+#endif
 // The span loop where the state allows it, else null.
 RowsFn groupsFor(const Prep& p) {
   const D3DRasterState& st = p.st;
@@ -546,7 +537,11 @@ RowsFn groupsFor(const Prep& p) {
   if (layout == kLayoutAny) return nullptr;
   int texMode = !p.texels ? kTexNone : st.linear ? kTexLinear : kTexNearest;
   int zMode = !p.zbits ? kZNone : p.zbytes == 2 ? kZ16 : kZ32;
+#ifdef GP25_PLAIN_LANES
+  return spanRows4(texMode, layout, zMode, st.blend);
+#else
   return (eightLanes() ? spanRows8 : spanRows4)(texMode, layout, zMode, st.blend);
+#endif
 }
 
 int gThreads = 0;
