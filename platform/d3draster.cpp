@@ -770,9 +770,9 @@ void drawShared(Work* w, size_t draws, int allowed) {
   int n = int(std::min(work / kWorkPerThread, double(std::min(allowed, clipRows / 4))));
   if (n <= 1) return alone();
   if (++pace.draws % kAloneEvery == kAloneEvery / 16) {
-    const int64_t cpu = nowNs(CLOCK_THREAD_CPUTIME_ID);
+    const int64_t spent = nowNs(CLOCK_PROCESS_CPUTIME_ID);
     alone();
-    pace.measured(1, double(nowNs(CLOCK_THREAD_CPUTIME_ID) - cpu) / work);
+    pace.measured(1, double(nowNs(CLOCK_PROCESS_CPUTIME_ID) - spent) / work);
     return;
   }
   const bool probe = pace.draws % 16 == 0;
@@ -874,10 +874,13 @@ void drawShared(Work* w, size_t draws, int allowed) {
       if (count[d]) std::atomic_ref<uint64_t>(w[d].drawn).fetch_add(count[d], std::memory_order_relaxed);
     busy.fetch_add(nowNs(CLOCK_THREAD_CPUTIME_ID) - began, std::memory_order_relaxed);
   };
-  const int64_t began = nowNs(CLOCK_MONOTONIC);
+  // The draw's cost is the whole process's processor time meanwhile: besides the
+  // threads' parts it holds the waking of the workers, which a virtual machine charges
+  // dearly.
+  const int64_t began = nowNs(CLOCK_MONOTONIC), spent = nowNs(CLOCK_PROCESS_CPUTIME_ID);
   d3dWorkersRun(n, job);
   const double together = double(busy.load()) / double(std::max<int64_t>(1, nowNs(CLOCK_MONOTONIC) - began));
-  pace.measured(n, double(busy.load()) / work);
+  pace.measured(n, double(nowNs(CLOCK_PROCESS_CPUTIME_ID) - spent) / work);
   if (together < kWorthSharing)
     pace.cap = std::min(pace.cap, std::max(1, n / 2));
   else if (together > 0.6 * n)
