@@ -148,13 +148,16 @@ int main(int argc, char** argv) {
       {name(1, 0), "BM_MemcpyFrame", Want::AtMostTimes, 130},
   };
   auto crowded = [&](int cut) { return keep("BM_D3DCrowdedScene/cut:" + std::to_string(cut) + "/real_time#cpu"); };
-  // Each count of threads against one thread, in the same cut: as drawn never slower,
-  // nor more than 1.3 times its processor time; eight threads three times as fast.
+  // Each count of threads against one thread, in the same cut, with its processor time
+  // against one thread's beside it: as drawn never slower, nor more than 1.3 times its
+  // processor time; eight threads three times as fast.
   // Beside them what the machine itself charges a one-thread frame with every
   // processor busy, and as drawn's processor time against that.
   for (int cut : {1, 2, 4, 8}) {
-    for (int threads : {2, 4, 8})
+    for (int threads : {2, 4, 8}) {
       ratios.push_back({name(cut, threads), name(cut, 1), Want::AtLeastSpeed, cut == 1 && threads == 8 ? 3.0 : 0});
+      ratios.push_back({name(cut, threads, true), name(cut, 1, true), Want::AtMostTimes, 0});
+    }
     ratios.push_back({name(cut, 0), name(cut, 1), Want::AtMostTimes, 1});
     ratios.push_back({name(cut, 0, true), name(cut, 1, true), Want::AtMostTimes, 1.3});
     ratios.push_back({crowded(cut), name(cut, 1, true), Want::AtMostTimes, 0});

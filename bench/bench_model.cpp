@@ -1,15 +1,17 @@
 // The 3D pass over a room-sized scene on a 640x480 5-6-5 back buffer from the start
 // view: a room model of about 4000 textured triangles (a tenth translucent) lit with
 // distance fade, 64 billboard quads and 32 screen sprites, in frames and triangles
-// per second; on one thread against Mesa's software rasterizer drawing the frame's
-// triangles on one thread (llvmpipe; softpipe besides, for information), and as the
+// per second; on 1, 2, 4 and 8 threads against Mesa's software rasterizer drawing the
+// frame's triangles on as many (llvmpipe; softpipe besides, for information), and as the
 // program draws it (its worker threads) against one thread and against llvmpipe on
-// every processor, in wall-clock time with the whole process's processor time beside it;
-// and the processor time of a one-thread room while every processor draws one, which
-// is what this machine charges for them all busy at once.
+// every processor, in wall-clock time with the whole process's processor time beside it
+// against one thread's; and the processor time of a one-thread room while every
+// processor draws one, which is what this machine charges for them all busy at once.
 #include <benchmark/benchmark.h>
 
+#include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kyr4_1/display/dgl.h"
@@ -168,6 +170,9 @@ BENCHMARK(BM_ModelCrowded)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelScene)
     ->ArgName("threads")
     ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
     ->Arg(0)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
@@ -175,27 +180,48 @@ BENCHMARK(BM_ModelScene)
 
 int main(int argc, char** argv) {
   using benchkit::Want;
-  bool mesa = false;
+  bool withMesa = false;
   {
     Room scene;
-    if (scene.ok) mesa = benchkit::registerMesaBenchmark("BM_MesaScene", benchkit::recordFrame([&] { scene.frame(); }));
+    if (scene.ok) withMesa = benchkit::registerMesaBenchmark("BM_MesaScene", benchkit::recordFrame([&] { scene.frame(); }));
   }
-  static const benchkit::Ratio ratios[] = {
-      {"BM_ModelScene/threads:1/process_time/real_time", "BM_MesaScene/process_time/real_time", Want::AtMostTimes, 1},
-      {"BM_ModelScene/threads:1/process_time/real_time", "BM_MesaScene/softpipe", Want::AtMostTimes, 0},
-      {"BM_ModelScene/threads:0/process_time/real_time", "BM_ModelScene/threads:1/process_time/real_time",
-       Want::AtMostTimes, 1},
-      {"BM_ModelScene/threads:0/process_time/real_time#cpu", "BM_ModelScene/threads:1/process_time/real_time#cpu",
-       Want::AtMostTimes, 1.3},
-      {"BM_ModelScene/threads:0/process_time/real_time", "BM_MesaScene/all_threads", Want::AtMostTimes, 0},
-      // What the machine charges a one-thread room with every processor busy, and as
-      // drawn's processor time against that.
-      {"BM_ModelCrowded/real_time#cpu", "BM_ModelScene/threads:1/process_time/real_time#cpu", Want::AtMostTimes, 0},
-      {"BM_ModelScene/threads:0/process_time/real_time#cpu", "BM_ModelCrowded/real_time#cpu", Want::AtMostTimes, 1.3},
-      {"BM_MesaScene/all_threads#cpu", "BM_MesaScene/process_time/real_time#cpu", Want::AtMostTimes, 0},
+  // Names outlive the ratios that point at them, and stay where they are as more come.
+  static std::deque<std::string> names;
+  auto keep = [](std::string s) {
+    names.push_back(std::move(s));
+    return names.back().c_str();
   };
+  auto name = [&](int threads, bool cpu = false) {
+    return keep("BM_ModelScene/threads:" + std::to_string(threads) + "/process_time/real_time" + (cpu ? "#cpu" : ""));
+  };
+  auto mesa = [&](int threads, bool cpu = false) {
+    return keep(threads == 1 ? std::string("BM_MesaScene/process_time/real_time") + (cpu ? "#cpu" : "")
+                             : "BM_MesaScene/threads:" + std::to_string(threads) + (cpu ? "#cpu" : ""));
+  };
+  std::vector<benchkit::Ratio> ratios = {
+      {name(1), mesa(1), Want::AtMostTimes, 1},
+      {name(1), "BM_MesaScene/softpipe", Want::AtMostTimes, 0},
+  };
+  // The room on 2, 4 and 8 threads and as drawn (as many as it takes, up to every
+  // processor) against llvmpipe on as many (every processor for as drawn), each with its
+  // processor time against one thread's beside it; llvmpipe's own processor time
+  // against its one thread's.
+  for (int threads : {2, 4, 8, 0}) {
+    const char* anchor = threads ? mesa(threads) : "BM_MesaScene/all_threads";
+    ratios.push_back({name(threads), anchor, Want::AtMostTimes, threads ? 0.0 : 1.0});
+    ratios.push_back({name(threads, true), name(1, true), Want::AtMostTimes, threads ? 0.0 : 1.3});
+    ratios.push_back({threads ? mesa(threads, true) : "BM_MesaScene/all_threads#cpu", mesa(1, true), Want::AtMostTimes, 0});
+  }
+  ratios.push_back({name(0), name(1), Want::AtMostTimes, 1});
+  // What the machine charges a one-thread room with every processor busy, and as drawn's
+  // processor time against that.
+  ratios.push_back({"BM_ModelCrowded/real_time#cpu", name(1, true), Want::AtMostTimes, 0});
+  ratios.push_back({name(0, true), "BM_ModelCrowded/real_time#cpu", Want::AtMostTimes, 1.3});
   static const benchkit::ChildRun children[] = {
       {"BM_MesaScene/process_time/real_time", "GALLIUM_DRIVER=softpipe", "BM_MesaScene/softpipe"},
+      {"BM_MesaScene/process_time/real_time", "LP_NUM_THREADS=2", "BM_MesaScene/threads:2"},
+      {"BM_MesaScene/process_time/real_time", "LP_NUM_THREADS=4", "BM_MesaScene/threads:4"},
+      {"BM_MesaScene/process_time/real_time", "LP_NUM_THREADS=8", "BM_MesaScene/threads:8"},
       {"BM_MesaScene/process_time/real_time", benchkit::mesaAllThreads(), "BM_MesaScene/all_threads"}};
-  return benchkit::runWithRatios(argc, argv, ratios, std::size(ratios), children, mesa ? std::size(children) : 0);
+  return benchkit::runWithRatios(argc, argv, ratios.data(), ratios.size(), children, withMesa ? std::size(children) : 0);
 }

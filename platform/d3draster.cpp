@@ -15,8 +15,6 @@
 
 #include <time.h>
 
-#include <immintrin.h>
-
 #include "platform/d3dspan.h"
 #include "platform/d3dworkers.h"
 #include "platform/lebytes.h"
@@ -270,14 +268,8 @@ __attribute__((always_inline)) inline bool fragment(const Hot& p, int x, int y, 
   } else {
     float uw = u * p.W, vh = v * p.H;
     float fu = uw - 0.5f, fv = vh - 0.5f;
-    // floor of the four at once: truncated, one less where that went up (but not past
-    // the value that stands for out of range).
-    v4f f = {uw, vh, fu, fv};
-    __m128i t = _mm_cvttps_epi32(f);
-    __m128i up = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), f));
-    up = _mm_andnot_si128(_mm_cmpeq_epi32(t, _mm_set1_epi32(INT32_MIN)), up);
-    alignas(16) int32_t fl[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(fl), _mm_add_epi32(t, up));
+    // floor of the four at once.
+    const v4i fl = floored(v4f{uw, vh, fu, fv});
     int nx = fl[0], ny = fl[1];
     if (p.keyed && rawTexel(p, nx, ny) == p.key) return false;
     v4f tx;
@@ -320,11 +312,8 @@ __attribute__((always_inline)) inline bool fragment(const Hot& p, int x, int y, 
     c = c * fs + back * fd;
     c = c < top ? c : top;
   }
-  // int(v + 0.5f) clamped to 0..255 in each lane: truncated, then saturated to 16 and
-  // to 8 bits.
-  __m128i q = _mm_cvttps_epi32(c + 0.5f);
-  q = _mm_packus_epi16(_mm_packs_epi32(q, q), q);
-  uint32_t b = uint32_t(_mm_cvtsi128_si32(q));
+  // int(v + 0.5f) clamped to 0..255 in each lane, r, g, b, a a byte each.
+  const uint32_t b = bytesOf(c + 0.5f);
   uint32_t out;
   if constexpr (Layout == kLayout565)
     out = (b & 0xF8) << 8 | (b >> 8 & 0xFC) << 3 | (b >> 19 & 0x1F);
@@ -431,7 +420,7 @@ bool setUp(const Prep& p, const D3DScreenVertex* a, const D3DScreenVertex* b, co
 
 // An edge function at four pixels in a row, each value rounded to float.
 inline v4f lanes4(int64_t e, int64_t step) {
-  return _mm_set_ps(float(e + 3 * step), float(e + 2 * step), float(e + step), float(e));
+  return v4f{float(e), float(e + step), float(e + 2 * step), float(e + 3 * step)};
 }
 
 // The rows of one triangle from yFrom to yTo, four pixels of a span at a time.
@@ -482,14 +471,14 @@ uint64_t drawRows(const Hot& prep, const Setup& t, int yFrom, int yTo) {
       }
       if constexpr (!Flat) {
         // Channels of four pixels, turned into the four pixels' colours.
-        __m128 r = l0 * v0.c[0] + l1 * v1.c[0] + l2 * v2.c[0], g = l0 * v0.c[1] + l1 * v1.c[1] + l2 * v2.c[1];
-        __m128 b = l0 * v0.c[2] + l1 * v1.c[2] + l2 * v2.c[2], a = l0 * v0.c[3] + l1 * v1.c[3] + l2 * v2.c[3];
-        _MM_TRANSPOSE4_PS(r, g, b, a);
+        v4f r = l0 * v0.c[0] + l1 * v1.c[0] + l2 * v2.c[0], g = l0 * v0.c[1] + l1 * v1.c[1] + l2 * v2.c[1];
+        v4f b = l0 * v0.c[2] + l1 * v1.c[2] + l2 * v2.c[2], a = l0 * v0.c[3] + l1 * v1.c[3] + l2 * v2.c[3];
+        transpose(r, g, b, a);
         D[0] = r, D[1] = g, D[2] = b, D[3] = a;
         if (p.st.specular) {
-          __m128 sr = l0 * v0.s[0] + l1 * v1.s[0] + l2 * v2.s[0], sg = l0 * v0.s[1] + l1 * v1.s[1] + l2 * v2.s[1];
-          __m128 sb = l0 * v0.s[2] + l1 * v1.s[2] + l2 * v2.s[2], sa = _mm_setzero_ps();
-          _MM_TRANSPOSE4_PS(sr, sg, sb, sa);
+          v4f sr = l0 * v0.s[0] + l1 * v1.s[0] + l2 * v2.s[0], sg = l0 * v0.s[1] + l1 * v1.s[1] + l2 * v2.s[1];
+          v4f sb = l0 * v0.s[2] + l1 * v1.s[2] + l2 * v2.s[2], sa = {};
+          transpose(sr, sg, sb, sa);
           S[0] = sr, S[1] = sg, S[2] = sb, S[3] = sa;
         }
       }
@@ -530,10 +519,12 @@ RowsFn rowsFor(const Prep& p) {
 }
 
 int gLanes = 0;
+#ifndef GP25_PLAIN_LANES
 bool eightLanes() {
   static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
   return has && gLanes != 4;
 }
+#endif
 // The span loop where the state allows it, else null.
 RowsFn groupsFor(const Prep& p) {
   const D3DRasterState& st = p.st;
@@ -547,7 +538,11 @@ RowsFn groupsFor(const Prep& p) {
   if (layout == kLayoutAny) return nullptr;
   int texMode = !p.texels ? kTexNone : st.linear ? kTexLinear : kTexNearest;
   int zMode = !p.zbits ? kZNone : p.zbytes == 2 ? kZ16 : kZ32;
+#ifdef GP25_PLAIN_LANES
+  return spanRows4(texMode, layout, zMode, st.blend);
+#else
   return (eightLanes() ? spanRows8 : spanRows4)(texMode, layout, zMode, st.blend);
+#endif
 }
 
 int gThreads = 0;
@@ -557,22 +552,30 @@ constexpr double kSetupPixels = 24;
 // A worker for each this much work: waking one, and warming its caches with the
 // texture and the rows it draws, costs a few per cent of it.
 constexpr double kWorkPerThread = 32000;
-// Triangles binned to chunks at a time, by whichever thread takes them.
-constexpr size_t kBlock = 1024;
+// Triangles set up and binned to chunks at a time, by whichever thread takes them.
+constexpr size_t kBlockLeast = 64, kBlockMost = 1024;
+// A sample of one in sixteen triangles estimates a draw of more than this many.
+constexpr size_t kSampled = 4096;
 
-// How much the workers have been helping this thread's draws. On a busy machine a
-// woken worker may wait milliseconds for a processor, and a draw shared with it ends
-// later than on one thread would. Each shared draw compares the processor time its
-// threads spent on it with the time it took: where they were not clearly quicker
-// together, the next draws take fewer workers; where they were, one more again; and
-// now and then one more than the count of the moment, to see whether the machine has
-// room again.
+// How much the workers have been helping this thread's draws, and what they cost. On a
+// busy machine a woken worker may wait milliseconds for a processor, and a draw shared
+// with it ends later than on one thread would; and a machine whose busy processors
+// slow each other charges each thread more processor time for its part of a draw. Each
+// shared draw compares the processor time its threads spent on it with the time it
+// took: where they were not clearly quicker together, the next draws take fewer
+// workers; where they were, one more again. And it keeps that processor time per unit
+// of work for its count of threads, beside that of a draw drawn alone (now and then a
+// draw that could be shared is, to keep it known): the next draws take no more threads
+// than keep their processor time within kCpuBudget of one thread's. Now and then a
+// draw takes one more than the counts of the moment allow, to see whether the machine
+// has room again.
 struct Pace {
   uint32_t epoch = 0;  // of d3dSetRasterThreads(), which starts afresh
   int cap = kD3DMaxWorkers;
   uint32_t draws = 0;
-  double nsPerWork = 0;  // the shared draws' processor time per unit of work, of late
-  int64_t lastEnd = 0;   // when this thread's last draw ended (monotonic ns; 0: none yet)
+  double cost[kD3DMaxWorkers + 1] = {};  // processor ns per unit of work on k threads, of late (0: not yet known)
+  int64_t lastEnd = 0;  // when this thread's last draw ended (monotonic ns; 0: none yet)
+  void measured(int k, double ns) { cost[k] = cost[k] > 0 ? 0.875 * cost[k] + 0.125 * ns : ns; }
 };
 thread_local Pace tPace;
 
@@ -621,6 +624,11 @@ constexpr double kWorthSharing = 1.3;
 // its wait for the next frame): a game that waits for its next frame shares a draw
 // among a few threads, one drawing as fast as it can among many.
 constexpr double kFrameShare = 0.05;
+// A shared draw's processor time at most this many times one thread's.
+constexpr double kCpuBudget = 1.25;
+// One in this many draws that could be shared is drawn alone, and timed (the first
+// soon after the count of threads is set).
+constexpr uint32_t kAloneEvery = 64;
 
 int64_t nowNs(clockid_t clock) {
   timespec t;
@@ -687,6 +695,19 @@ inline uint64_t drawRowsOf(const Work& w, const Setup& t, int yFrom, int yTo) {
   return (w.fast && t.exact ? w.fast : w.slow)(*w.p, t, yFrom, yTo);
 }
 
+// A triangle set up for a shared scene: the draw it belongs to and the chunks of rows
+// it reaches.
+struct Binned : Setup {
+  uint32_t draw;
+  int c0, c1;
+};
+// A block of a shared scene's triangles, set up: first[c] .. first[c + 1] index the
+// entries of order that are chunk c's, each the place of a triangle in set.
+struct Bin {
+  std::vector<Binned> set;
+  std::vector<uint32_t> first, order, at;
+};
+
 // Draws the draws in their order, shared by as many threads (of allowed) as their
 // work is worth: one hand-off for all of them, their triangles binned together, so a
 // scene of many small draws wakes the workers once.
@@ -731,7 +752,7 @@ void drawShared(Work* w, size_t draws, int allowed) {
     }
     const D3DRasterState& st = w[d].p->st;
     clipY0 = std::min(clipY0, st.clipY0), clipY1 = std::max(clipY1, st.clipY1);
-    const size_t sample = w[d].triangles > 4 * kBlock ? 16 : 1;
+    const size_t sample = w[d].triangles > kSampled ? 16 : 1;
     double part = 0;
     for (size_t i = 0; i < w[d].triangles; i += sample) {
       const D3DScreenVertex* c = &w[d].v[3 * i];
@@ -749,71 +770,74 @@ void drawShared(Work* w, size_t draws, int allowed) {
   const int clipRows = clipY1 - clipY0;
   int n = int(std::min(work / kWorkPerThread, double(std::min(allowed, clipRows / 4))));
   if (n <= 1) return alone();
-  n = std::min(n, pace.cap + (++pace.draws % 16 == 0 ? 1 : 0));
-  if (pace.nsPerWork > 0) {
+  if (++pace.draws % kAloneEvery == kAloneEvery / 16) {
+    const int64_t spent = nowNs(CLOCK_PROCESS_CPUTIME_ID);
+    alone();
+    pace.measured(1, double(nowNs(CLOCK_PROCESS_CPUTIME_ID) - spent) / work);
+    return;
+  }
+  const bool probe = pace.draws % 16 == 0;
+  n = std::min(n, pace.cap + (probe ? 1 : 0));
+  if (pace.cost[1] > 0) {
     // The n-th thread takes the draw from one / (n - 1) to one / n.
-    const double one = work * pace.nsPerWork;
+    const double one = work * pace.cost[1];
     while (n > 2 && one / (double(n) * double(n - 1)) < kFrameShare * (between + one / double(n))) n--;
+    int within = n;
+    while (within > 1 && pace.cost[within] > kCpuBudget * pace.cost[1]) within--;
+    n = probe ? std::min(n, within + 1) : within;
   }
   if (n <= 1) return alone();
   const int chunkRows = kChunkRows, top = clipY0 / chunkRows * chunkRows;
   const int chunks = (clipY1 - 1) / chunkRows - top / chunkRows + 1;
-  const size_t blocks = (triangles + kBlock - 1) / kBlock;
+  // Blocks small enough that every thread sets up a few of them, large enough that a
+  // chunk's walk over their bins stays short.
+  const size_t block = std::clamp<size_t>(triangles / (4 * size_t(n)), kBlockLeast, kBlockMost);
+  const size_t blocks = (triangles + block - 1) / block;
   // Kept from hand-off to hand-off (a frame's would allocate them afresh); named
   // through references, as the workers must see this thread's copies. Triangles are
-  // counted through all the draws, draw d's from starts[d]. Block b's triangles for
-  // chunk c, in their order: order[b][first[b * (chunks + 1) + c] ..
-  // first[b * (chunks + 1) + c + 1]).
+  // counted through all the draws, draw d's from starts[d]. Block b's set-up
+  // triangles are bins[b].set, those for chunk c in their order
+  // bins[b].order[bins[b].first[c] .. bins[b].first[c + 1]).
   struct Scratch {
     std::vector<size_t> starts;
-    std::vector<int> first;
-    std::vector<std::vector<int>> order, reach;
+    std::vector<Bin> bins;
     Chunks chunks;
   };
   thread_local Scratch scratch;
   std::vector<size_t>& starts = scratch.starts;
-  std::vector<int>& first = scratch.first;
-  std::vector<std::vector<int>>&order = scratch.order, &reach = scratch.reach;
+  std::vector<Bin>& bins = scratch.bins;
   starts.assign(draws + 1, 0);
   for (size_t d = 0; d < draws; d++) starts[d + 1] = starts[d] + w[d].triangles;
-  first.assign(blocks * size_t(chunks + 1), 0);
-  if (order.size() < blocks) order.resize(blocks), reach.resize(blocks);
+  if (bins.size() < blocks) bins.resize(blocks);
   // The draw of the triangles from i on: past the draws before it (and the empty ones).
   auto drawAt = [&](size_t i) { return size_t(std::upper_bound(starts.begin(), starts.end(), i) - starts.begin()) - 1; };
-  // From the vertices, the chunks a triangle may reach: its rows are those of pixel
-  // centres between its corners after they snap, at most 1/32 pixel from where they
-  // are (the set-up, made by whoever draws it, gives the exact ones).
+  // Each triangle of a block set up once, for every chunk of rows it reaches; those
+  // the set-up turns away (off the clip, turned away, flat) are left out.
   auto bin = [&](size_t b) {
-    size_t from = b * kBlock, to = std::min(triangles, from + kBlock);
-    std::vector<int>& r = reach[b];
-    int* f = &first[b * size_t(chunks + 1)];
-    r.assign(2 * (to - from), -1);
+    const size_t from = b * block, to = std::min(triangles, from + block);
+    Bin& out = bins[b];
+    out.set.resize(to - from);
+    out.first.assign(size_t(chunks) + 1, 0);
+    uint32_t kept = 0;
     for (size_t i = from, d = drawAt(from); i < to; i++) {
       while (i >= starts[d + 1]) d++;
-      const D3DRasterState& st = w[d].p->st;
       const D3DScreenVertex* c = &w[d].v[3 * (i - starts[d])];
-      bool onScreen = true;
-      for (int k = 0; k < 3; k++)
-        onScreen = onScreen && std::fabs(c[k].x) < kMaxCoord && std::fabs(c[k].y) < kMaxCoord;
-      if (!onScreen) continue;  // the set-up refuses it
-      double x0 = std::min({c[0].x, c[1].x, c[2].x}), x1 = std::max({c[0].x, c[1].x, c[2].x});
-      if (std::ceil(x0 - 0.0625) >= st.clipX1 || std::floor(x1 + 0.0625) < st.clipX0) continue;
-      int r0 = int(std::ceil(double(std::min({c[0].y, c[1].y, c[2].y})) - 0.0625)) - top;
-      int r1 = int(std::floor(double(std::max({c[0].y, c[1].y, c[2].y})) + 0.0625)) - top;
-      r0 = std::max(r0, st.clipY0 - top), r1 = std::min(r1, st.clipY1 - 1 - top);
-      if (r0 > r1) continue;
-      r[2 * (i - from)] = r0 / chunkRows, r[2 * (i - from) + 1] = r1 / chunkRows;
-      for (int k = r0 / chunkRows; k <= r1 / chunkRows; k++) f[k + 1]++;
+      Binned& t = out.set[kept];
+      if (!setUp(*w[d].p, c, c + 1, c + 2, t)) continue;
+      t.draw = uint32_t(d);
+      t.c0 = (t.py0 - top) / chunkRows, t.c1 = (t.py1 - top) / chunkRows;
+      for (int k = t.c0; k <= t.c1; k++) out.first[size_t(k) + 1]++;
+      kept++;
     }
-    for (int k = 0; k < chunks; k++) f[k + 1] += f[k];
-    std::vector<int>& o = order[b];
-    o.resize(size_t(f[chunks]));
-    std::vector<int> at(f, f + chunks);
-    for (size_t i = 0; i < to - from; i++)
-      for (int k = r[2 * i]; r[2 * i] >= 0 && k <= r[2 * i + 1]; k++) o[size_t(at[size_t(k)]++)] = int(from + i);
+    for (int k = 0; k < chunks; k++) out.first[size_t(k) + 1] += out.first[size_t(k)];
+    out.order.resize(out.first[size_t(chunks)]);
+    out.at.assign(out.first.begin(), out.first.end() - 1);
+    for (uint32_t j = 0; j < kept; j++)
+      for (int k = out.set[j].c0; k <= out.set[j].c1; k++) out.order[out.at[size_t(k)]++] = j;
   };
-  // Every thread bins blocks while there are some, waits until all are binned, then
-  // draws chunks: each chunk whole by one thread, its triangles in their order.
+  // Every thread sets up and bins blocks while there are some, waits until all are
+  // binned, then draws chunks: each chunk whole by one thread, its triangles in their
+  // order, from the set-ups of whichever thread made them.
   std::atomic<size_t> nextBlock{0};
   std::atomic<size_t> binned{0};
   std::atomic<int64_t> busy{0};  // the threads' processor time, ns
@@ -826,28 +850,23 @@ void drawShared(Work* w, size_t draws, int allowed) {
       if (binned.fetch_add(1) + 1 == blocks) binned.notify_all();
     }
     for (size_t done; (done = binned.load()) < blocks;) binned.wait(done);
-    std::vector<uint64_t> count(draws, 0);
+    thread_local std::vector<uint64_t> count;
+    count.assign(draws, 0);
     shares.share(self, n, [&](int c) {
       const int y0 = top + c * chunkRows, y1 = y0 + chunkRows - 1;
-      // A triangle reaching several chunks is set up in each: the set-up is a
-      // fraction of drawing even one of them, and so no thread waits for it. The
-      // set-up and the loops clip the rows to the draw's own. The fills before a
+      // The loops clip the rows to the chunk's and the draw's own. The fills before a
       // triangle's draw (those from passed on) are made before it, the rest at the end.
       size_t passed = 0;
       auto fillUpTo = [&](size_t d) {
         for (; passed < d; passed++)
           if (w[passed].fill) w[passed].fill->rows(y0, y1);
       };
-      for (size_t b = 0, d = 0; b < blocks; b++) {
-        const int* f = &first[b * size_t(chunks + 1)];
-        const std::vector<int>& o = order[b];
-        for (int j = f[c]; j < f[c + 1]; j++) {
-          size_t i = size_t(o[size_t(j)]);
-          while (i >= starts[d + 1]) d++;
-          fillUpTo(d);
-          const D3DScreenVertex* v = &w[d].v[3 * (i - starts[d])];
-          Setup t;
-          if (setUp(*w[d].p, v, v + 1, v + 2, t)) count[d] += drawRowsOf(w[d], t, y0, y1);
+      for (size_t b = 0; b < blocks; b++) {
+        const Bin& in = bins[b];
+        for (uint32_t j = in.first[size_t(c)]; j < in.first[size_t(c) + 1]; j++) {
+          const Binned& t = in.set[in.order[j]];
+          fillUpTo(t.draw);
+          count[t.draw] += drawRowsOf(w[t.draw], t, y0, y1);
         }
       }
       fillUpTo(draws);
@@ -856,11 +875,13 @@ void drawShared(Work* w, size_t draws, int allowed) {
       if (count[d]) std::atomic_ref<uint64_t>(w[d].drawn).fetch_add(count[d], std::memory_order_relaxed);
     busy.fetch_add(nowNs(CLOCK_THREAD_CPUTIME_ID) - began, std::memory_order_relaxed);
   };
-  const int64_t began = nowNs(CLOCK_MONOTONIC);
+  // The draw's cost is the whole process's processor time meanwhile: besides the
+  // threads' parts it holds the waking of the workers, which a virtual machine charges
+  // dearly.
+  const int64_t began = nowNs(CLOCK_MONOTONIC), spent = nowNs(CLOCK_PROCESS_CPUTIME_ID);
   d3dWorkersRun(n, job);
   const double together = double(busy.load()) / double(std::max<int64_t>(1, nowNs(CLOCK_MONOTONIC) - began));
-  const double perWork = double(busy.load()) / std::max(1.0, work);
-  pace.nsPerWork = pace.nsPerWork > 0 ? 0.875 * pace.nsPerWork + 0.125 * perWork : perWork;
+  pace.measured(n, double(nowNs(CLOCK_PROCESS_CPUTIME_ID) - spent) / work);
   if (together < kWorthSharing)
     pace.cap = std::min(pace.cap, std::max(1, n / 2));
   else if (together > 0.6 * n)

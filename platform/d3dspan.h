@@ -3,27 +3,78 @@
 // set-up triangle's rows worked out several side by side, each value of the rules in
 // one lane per pixel with the same operations in the same order as the rasterizer's
 // pixel-by-pixel stage, so the pixels come out the same. Written once over a lane
-// type, built twice: four lanes in d3dspan4.cpp and eight in d3dspan8.cpp, the second
-// compiled for processors with AVX2. For the common states (a 5-6-5 or 5-5-5 target,
-// a 16- or 32-bit z-buffer covering the clip or none, a small texture modulated or
-// none, blending without stipple) and triangles whose edge values fit a double's
-// integers; the rasterizer draws the rest itself.
+// type, built for the processor: on x86-64 four lanes in SSE2 (d3dspan4.cpp) and eight
+// in d3dspan8.cpp, compiled for processors with AVX2; on others, and with the build's
+// GP25_PLAIN_LANES, four lanes of the compiler's plain vectors (d3dspanplain.cpp). For
+// the common states (a 5-6-5 or 5-5-5 target, a 16- or 32-bit z-buffer covering the clip
+// or none, a small texture modulated or none, blending without stipple) and triangles
+// whose edge values fit a double's integers; the rasterizer draws the rest itself.
 //
-// Every function here is static or a template over the lane type: the two files are
-// built for different processors, and a function that both of them emitted could be
-// linked from the one the processor cannot run.
-#include <immintrin.h>
-
+// Every function here is static or a template over the lane type: the files are built
+// for different processors, and a function that two of them emitted could be linked
+// from the one the processor cannot run.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "platform/d3drstate.h"
 
+#ifndef GP25_PLAIN_LANES
+#include <immintrin.h>
+#endif
+
 namespace plat::d3dspan {
 
 typedef float v4f __attribute__((vector_size(16)));
 typedef int32_t v4i __attribute__((vector_size(16)));
+
+// Lane K of v in all four.
+template <int K>
+static inline v4f broadcast(v4f v) {
+  return __builtin_shufflevector(v, v, K, K, K, K);
+}
+// Rows a, b, c, d of four turned into columns.
+static inline void transpose(v4f& a, v4f& b, v4f& c, v4f& d) {
+#ifndef GP25_PLAIN_LANES
+  __m128 r0 = a, r1 = b, r2 = c, r3 = d;
+  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+  a = r0, b = r1, c = r2, d = r3;
+#else
+  v4f ab0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), ab1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+  v4f cd0 = __builtin_shufflevector(c, d, 0, 4, 1, 5), cd1 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+  a = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5), b = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
+  c = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5), d = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
+#endif
+}
+// Each lane truncated toward zero, as an x86 processor converts: out of range, or not
+// a number, INT32_MIN (whatever another processor's own conversion gives there).
+static inline v4i truncated(v4f f) {
+#ifndef GP25_PLAIN_LANES
+  return v4i(_mm_cvttps_epi32(f));
+#else
+  const v4i inRange = (f >= -2147483648.0f) & (f < 2147483648.0f);
+  return (__builtin_convertvector(inRange ? f : v4f{}, v4i) & inRange) | (~inRange & INT32_MIN);
+#endif
+}
+// Each lane truncated and held to 0..255 (0 where truncated() gives INT32_MIN), lane k
+// in byte k.
+static inline uint32_t bytesOf(v4f f) {
+#ifndef GP25_PLAIN_LANES
+  __m128i q = _mm_cvttps_epi32(f);
+  return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), q)));
+#else
+  v4i q = truncated(f);
+  q = q < 0 ? v4i{} : q;
+  q = q > 255 ? v4i{} + 255 : q;
+  return uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16 | uint32_t(q[3]) << 24;
+#endif
+}
+// floor() as the pixel stage works it out: truncated, one less where that went up (but
+// not past the value that stands for out of range).
+static inline v4i floored(v4f f) {
+  const v4i t = truncated(f);
+  return t + ((__builtin_convertvector(t, v4f) > f) & ~(t == INT32_MIN));
+}
 
 // What the pixel stage reads: a small copy of it on the drawing thread's stack stays
 // in registers, where the pixel writes (bytes, which may alias anything) would have
@@ -75,7 +126,7 @@ constexpr int kZNone = 0, kZ16 = 2, kZ32 = 4;
 // The rows yFrom..yTo of a triangle; the pixels written.
 using RowsFn = uint64_t (*)(const Hot& p, const Setup& t, int yFrom, int yTo);
 // The span loop for a state of a 5-6-5 or 5-5-5 target (kTex*, kLayout*, kZ*), four
-// lanes wide or (on a processor with AVX2 only) eight.
+// lanes wide or (built for x86-64, on a processor with AVX2 only) eight.
 RowsFn spanRows4(int texMode, int layout, int zMode, bool blend);
 RowsFn spanRows8(int texMode, int layout, int zMode, bool blend);
 
@@ -127,8 +178,8 @@ __attribute__((always_inline)) static inline bool rowStart(const Setup& t, int y
 
 // The four texels of the linear filter around at, weighed by lane K of ax and ay.
 template <int K>
-static inline v4f filtered(const v4f* at, int stride, __m128 ax, __m128 ay) {
-  v4f x = _mm_shuffle_ps(ax, ax, _MM_SHUFFLE(K, K, K, K)), y = _mm_shuffle_ps(ay, ay, _MM_SHUFFLE(K, K, K, K));
+static inline v4f filtered(const v4f* at, int stride, v4f ax, v4f ay) {
+  v4f x = broadcast<K>(ax), y = broadcast<K>(ay);
   v4f c00 = at[0], c10 = at[1], c01 = at[stride], c11 = at[stride + 1];
   v4f top = c00 + (c10 - c00) * x, bottom = c01 + (c11 - c01) * x;
   return top + (bottom - top) * y;
@@ -239,7 +290,7 @@ uint64_t drawSpans(const Hot& prep, const Setup& t, int yFrom, int yTo) {
           }
         }
         // Each lane's texel, r, g, b, a, four lanes to a transposition.
-        __m128 c[N];
+        v4f c[N];
         const v4f* d = p.decoded;
         if constexpr (TexMode == kTexNearest) {
           for (int l = 0; l < N; l++) c[l] = d[at[l]];
@@ -249,14 +300,14 @@ uint64_t drawSpans(const Hot& prep, const Setup& t, int yFrom, int yTo) {
           F ax = fu - L::toFloat(x0), ay = fv - L::toFloat(y0);
           L::store(at, L::texelIndex(x0, y0, wmask, hmask, stride));
           for (int h = 0; h < N / 4; h++) {
-            __m128 axq = L::quarter(ax, h), ayq = L::quarter(ay, h);
+            v4f axq = L::quarter(ax, h), ayq = L::quarter(ay, h);
             c[4 * h] = filtered<0>(d + at[4 * h], p.stride, axq, ayq);
             c[4 * h + 1] = filtered<1>(d + at[4 * h + 1], p.stride, axq, ayq);
             c[4 * h + 2] = filtered<2>(d + at[4 * h + 2], p.stride, axq, ayq);
             c[4 * h + 3] = filtered<3>(d + at[4 * h + 3], p.stride, axq, ayq);
           }
         }
-        for (int h = 0; h < N / 4; h++) _MM_TRANSPOSE4_PS(c[4 * h], c[4 * h + 1], c[4 * h + 2], c[4 * h + 3]);
+        for (int h = 0; h < N / 4; h++) transpose(c[4 * h], c[4 * h + 1], c[4 * h + 2], c[4 * h + 3]);
         F tr = L::join(c, 0), tg = L::join(c, 1), tb = L::join(c, 2), ta = L::join(c, 3);
         if (keyed && TexMode == kTexNearest) {
           live = L::andNot(L::negative(ta), live);

@@ -1,4 +1,6 @@
 // The span loop four pixels wide, in SSE2, which every x86-64 processor has.
+#include <immintrin.h>
+
 #include "platform/d3dspan.h"
 
 namespace plat::d3dspan {
@@ -60,8 +62,8 @@ struct Lanes4 {
   static I gather(const uint16_t* raw, const int32_t* at) {
     return _mm_set_epi32(raw[at[3]], raw[at[2]], raw[at[1]], raw[at[0]]);
   }
-  static __m128 quarter(F v, int) { return v; }
-  static F join(const __m128* c, int channel) { return c[channel]; }
+  static v4f quarter(F v, int) { return v; }
+  static F join(const v4f* c, int channel) { return c[channel]; }
   // A channel of 16-bit pixels widened to 8 bits by repeating its top bits, as floats.
   static F widened(I px, int shift, int bits) {
     __m128i v = _mm_and_si128(_mm_srli_epi32(px, shift), _mm_set1_epi32((1 << bits) - 1));

@@ -1,5 +1,7 @@
 // The span loop eight pixels wide, for processors with AVX2: this file alone is
 // compiled for them, and the rasterizer calls it only where the processor has it.
+#include <immintrin.h>
+
 #include "platform/d3dspan.h"
 
 namespace plat::d3dspan {
@@ -45,8 +47,8 @@ struct Lanes8 {
     return _mm256_setr_epi32(raw[at[0]], raw[at[1]], raw[at[2]], raw[at[3]], raw[at[4]], raw[at[5]], raw[at[6]],
                              raw[at[7]]);
   }
-  static __m128 quarter(F v, int half) { return half ? _mm256_extractf128_ps(v, 1) : _mm256_castps256_ps128(v); }
-  static F join(const __m128* c, int channel) { return _mm256_set_m128(c[4 + channel], c[channel]); }
+  static v4f quarter(F v, int half) { return half ? _mm256_extractf128_ps(v, 1) : _mm256_castps256_ps128(v); }
+  static F join(const v4f* c, int channel) { return _mm256_set_m128(c[4 + channel], c[channel]); }
   static F widened(I px, int shift, int bits) {
     __m256i v = _mm256_and_si256(_mm256_srli_epi32(px, shift), _mm256_set1_epi32((1 << bits) - 1));
     return _mm256_cvtepi32_ps(_mm256_or_si256(_mm256_slli_epi32(v, 8 - bits), _mm256_srli_epi32(v, 2 * bits - 8)));

@@ -2,7 +2,8 @@
 
 #include <pthread.h>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// The wide loops are for x86-64 (a build of plain lanes leaves them out there too).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(GP25_PLAIN_LANES)
 #include <immintrin.h>
 #define GP25_WIDE_VECTORS 1
 #endif
