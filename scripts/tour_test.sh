@@ -58,30 +58,7 @@ stop() {
   done
   fail "$1: the picture is blank or one colour ($shots/$1.png)"
 }
-on_screen() {
-  local x y w h l r t b sw sh
-  read -r x y w h <<<"$(xh_geom "$1")"
-  read -r l r t b <<<"$(xh_frame "$1")"
-  read -r sw sh <<<"$(xh_screen)"
-  [ $((x - l)) -ge 0 ] && [ $((y - t)) -ge 0 ] && [ $((x + w + r)) -le "$sw" ] && [ $((y + h + b)) -le "$sh" ]
-}
-pixel_is() { [ "$(xh_pixel "$1" "$2" "$3")" = "$4" ]; }
-pixel_not() { [ "$(xh_pixel "$1" "$2" "$3")" != "$(xh_pixel "$1" 10 10)" ]; }
-click_until() {
-  local id=$1 x=$2 y=$3 secs=$4
-  shift 4
-  for _ in $(seq $((secs * 2))); do
-    xh_click "$id" "$x" "$y" 1 120
-    xh_wait_for 1 "$@" && return 0
-  done
-  return 1
-}
-others() {
-  local w
-  for w in $(xh_windows "$1"); do [ "$w" != "$2" ] && echo "$w"; done
-}
-one_other() { [ -n "$(others "$1" "$2")" ]; }
-viewable() { ! xh__not_viewable "$1"; }
+one_other() { [ -n "$(xh_others "$1" "$2")" ]; }
 ended() { ! xh_alive "$1"; }
 registry() { cat "$prefix/registry.txt" 2>/dev/null; }
 product="$prefix/drive_c/Talvero/Gramport Vol.25"
@@ -91,12 +68,12 @@ xh_run "$scratch/menu.log" "$bin/GPmenu" --prefix "$prefix" --disc "$disc"
 menu_pid=$XH_PID
 menu=$(xh_window "$menu_pid" "" 30)
 [ -n "$menu" ] || fail "the menu showed no window"
-on_screen "$menu" || fail "the menu's window is not wholly on the screen"
+xh_on_screen "$menu" || fail "the menu's window is not wholly on the screen"
 # Its title screen passes on a click; the top page has a button for each game.
-click_until "$menu" 5 5 30 pixel_is "$menu" 140 368 "16 88 144" || fail "the menu's top page did not come"
+xh_click_until "$menu" 5 5 30 xh_pixel_is "$menu" 140 368 "16 88 144" || fail "the menu's top page did not come"
 stop 01-menu-top
-top_page() { click_until "$menu" 577 424 20 pixel_is "$menu" 140 368 "16 88 144" || fail "the top page did not come back"; }
-title_page() { click_until "$menu" "$1" "$2" 20 pixel_not "$menu" 577 136 || fail "the page of the game at $1,$2 did not come"; }
+top_page() { xh_click_until "$menu" 577 424 20 xh_pixel_is "$menu" 140 368 "16 88 144" || fail "the top page did not come back"; }
+title_page() { xh_click_until "$menu" "$1" "$2" 20 xh_pixel_not "$menu" 577 136 || fail "the page of the game at $1,$2 did not come"; }
 install() { # NAME X Y (the game's button on the top page)
   title_page "$2" "$3"
   stop "$1-page"
@@ -104,25 +81,25 @@ install() { # NAME X Y (the game's button on the top page)
   local dialog progress dw dh
   dialog=$(xh_window "$menu_pid" Installer 20)
   [ -n "$dialog" ] || fail "$1: the install dialog did not show"
-  on_screen "$dialog" || fail "$1: the install dialog is not wholly on the screen"
+  xh_on_screen "$dialog" || fail "$1: the install dialog is not wholly on the screen"
   stop "$1-install" "$dialog"
   read -r _ _ dw dh <<<"$(xh_geom "$dialog")"
   # ｲﾝｽﾄｰﾙ開始, with ｾｰﾌﾞ領域を作る checked as it comes.
   xh_click "$dialog" $((dw - 160)) $((dh - 25)) 1 120
   xh_gone "$dialog" 20 || fail "$1: the install dialog did not close on its start button"
   xh_wait_for 20 one_other "$menu_pid" "$menu" || fail "$1: no progress window showed"
-  progress=$(others "$menu_pid" "$menu" | head -1)
-  on_screen "$progress" || fail "$1: the progress window is not wholly on the screen"
+  progress=$(xh_others "$menu_pid" "$menu" | head -1)
+  xh_on_screen "$progress" || fail "$1: the progress window is not wholly on the screen"
   sleep 1
   stop "$1-progress" "$progress"
   for _ in $(seq 40); do
-    viewable "$progress" || break
+    xh_viewable "$progress" || break
     xh_click "$progress" 160 120 1 120
     sleep 0.5
   done
-  viewable "$progress" && fail "$1: the progress window did not end on a click"
-  xh_wait_for 20 viewable "$menu" || fail "$1: the menu did not come back after the install"
-  xh_wait_for 20 pixel_not "$menu" 577 136 || fail "$1: the menu did not come back to the game's page"
+  xh_viewable "$progress" && fail "$1: the progress window did not end on a click"
+  xh_wait_for 20 xh_viewable "$menu" || fail "$1: the menu did not come back after the install"
+  xh_wait_for 20 xh_pixel_not "$menu" 577 136 || fail "$1: the menu did not come back to the game's page"
   stop "$1-installed"
   top_page
 }
@@ -148,11 +125,11 @@ play() { # NAME X Y KEYS-TO-THE-GAME...
   [ $# -gt 0 ] && { sleep 1; xh_key "$g" "$@"; }
   sleep 6
   g=$(xh_windows "$gpid" | tail -1)
-  on_screen "$g" || fail "$name: the game's window is not wholly on the screen"
+  xh_on_screen "$g" || fail "$name: the game's window is not wholly on the screen"
   stop "$name"
   xh_key "$g" F9
   xh_wait_for 30 ended "$gpid" || fail "$name: the game did not end on F9"
-  xh_wait_for 20 viewable "$menu" || fail "$name: the menu did not come back when its game ended"
+  xh_wait_for 20 xh_viewable "$menu" || fail "$name: the menu did not come back when its game ended"
   top_page
 }
 play 04-fernel2-window 140 368
@@ -197,11 +174,17 @@ slot_yes() { taps "$1" Z; taps $(($1 + 10)) DOWN; taps $(($1 + 20)) Z; }
   --frames-out "$scratch/newgame" --state-out "$scratch/newgame-state.txt" >"$scratch/newgame.log" 2>&1
 grep -qx 'var\[1039\] = 30' "$scratch/newgame-state.txt" || fail "the chest's 30 gold are not in the bag"
 [ -f "$product/Fernel2/Savedata/save0.sav" ] || fail "the stone saved nothing in the save folder"
-for f in 250:10-chest-ring 450:11-record-stone 620:12-saved; do
-  cp "$scratch/newgame/frame000${f%%:*}.png" "$shots/${f#*:}.png"
-  seen "$shots/${f#*:}.png" || fail "${f#*:}: the 2D game's picture is blank or one colour"
-  step "${f#*:}.png"
-done
+# The frames of a headless run kept as stops and checked: FOLDER WHAT FRAME:NAME...
+frames() {
+  local run=$1 what=$2 f
+  shift 2
+  for f in "$@"; do
+    cp "$run/$(printf 'frame%06d' "${f%%:*}").png" "$shots/${f#*:}.png" || fail "${f#*:}: $what drew no frame ${f%%:*}"
+    seen "$shots/${f#*:}.png" || fail "${f#*:}: $what's picture is blank or one colour"
+    step "${f#*:}.png"
+  done
+}
+frames "$scratch/newgame" "the 2D game" 250:10-chest-ring 450:11-record-stone 620:12-saved
 # Past the logo, the prologue and the build-up to the title's menu, whose LOAD opens the
 # slot list; later the main menu (Return), up to ロード, and the slot again.
 {
@@ -218,11 +201,7 @@ done
 "$bin/Fernel2" "${fernel2[@]}" --start-mode 10 --frames 830 --input "$scratch/load.txt" \
   --frames-out "$scratch/load" --state-out "$scratch/load-state.txt" >"$scratch/load.log" 2>&1
 grep -qx 'var\[1039\] = 30' "$scratch/load-state.txt" || fail "the loaded game has not the saved gold"
-for f in 400:13-title-load 640:14-loaded 830:15-loaded-again; do
-  cp "$scratch/load/frame000${f%%:*}.png" "$shots/${f#*:}.png"
-  seen "$shots/${f#*:}.png" || fail "${f#*:}: the 2D game's picture is blank or one colour"
-  step "${f#*:}.png"
-done
+frames "$scratch/load" "the 2D game" 400:13-title-load 640:14-loaded 830:15-loaded-again
 # The main menu's ロード brings back the field the title's LOAD showed (the same place,
 # most of the picture the same but for the flowers that move).
 same=$(compare -metric AE -fuzz 5% "$shots/14-loaded.png" "$shots/15-loaded-again.png" null: 2>&1 | cut -d' ' -f1)
@@ -235,11 +214,7 @@ printf '10 +UP\n30 -UP\n' >"$scratch/rune.txt"
 "$bin/Kyr4_1" --headless --prefix "$prefix" --exe 'C:\Talvero\Gramport Vol.25\Kyr4_1\Kyr4_1.exe' \
   --dialog '111 key enter' --frames 180 --input "$scratch/rune.txt" --frames-out "$scratch/kyr" \
   >"$scratch/kyr.log" 2>&1 || fail "the 3D game ended with $?"
-for f in 5:16-room 100:17-battle 180:18-room-again; do
-  cp "$scratch/kyr/frame000$(printf %03d "${f%%:*}").png" "$shots/${f#*:}.png"
-  seen "$shots/${f#*:}.png" || fail "${f#*:}: the 3D game's picture is blank or one colour"
-  step "${f#*:}.png"
-done
+frames "$scratch/kyr" "the 3D game" 5:16-room 100:17-battle 180:18-room-again
 # The battle is not the room; after it, the room is back where the party left it.
 differ() { compare -metric AE -fuzz 5% "$1" "$2" null: 2>&1 | cut -d' ' -f1 | cut -d. -f1; }
 [ "$(differ "$shots/16-room.png" "$shots/17-battle.png")" -gt 150000 ] || fail "no battle showed on the rune"
@@ -251,7 +226,7 @@ xh_run "$scratch/saver-c.log" "$bin/Frnquo" --prefix "$prefix" /c
 saver=$XH_PID
 settings=$(xh_window "$saver" "" 30)
 [ -n "$settings" ] || fail "Frnquo /c showed no settings"
-on_screen "$settings" || fail "the saver's settings are not wholly on the screen"
+xh_on_screen "$settings" || fail "the saver's settings are not wholly on the screen"
 stop 20-saver-settings "$settings"
 # The message edit (70, 25 dialog units) emptied and typed in two lines; OK (10, 95).
 xh_click "$settings" 125 57
@@ -294,8 +269,8 @@ ask=$(xh_window "$uninst" "" 30)
 [ -n "$ask" ] || fail "the uninstaller asked nothing"
 stop 30-uninstall-ask "$ask" 98
 xh_key "$ask" Return
-xh_wait_for 20 eval '[ -n "$(others "$uninst" "$ask")" ]' || fail "the uninstaller said nothing when done"
-done_box=$(others "$uninst" "$ask" | head -1)
+xh_wait_for 20 eval '[ -n "$(xh_others "$uninst" "$ask")" ]' || fail "the uninstaller said nothing when done"
+done_box=$(xh_others "$uninst" "$ask" | head -1)
 stop 31-uninstalled "$done_box" 98
 xh_key "$done_box" Return
 xh_wait_for 20 ended "$uninst" || fail "the uninstaller did not end"

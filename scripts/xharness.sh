@@ -31,6 +31,14 @@
 #   xh_pixel ID X Y                      "R G B" of a pixel of its client area as shown now
 #   xh_screen                            "W H" of the screen
 #   xh_wait_for SECS CMD...              runs CMD every 0.1 s until it succeeds; false after SECS
+#   xh_on_screen ID                      true when its client area and the manager's frame around it
+#                                        lie wholly on the screen (prints where they are)
+#   xh_viewable ID                       true while the window is shown
+#   xh_others PID ID                     the viewable top-level windows of PID other than ID
+#   xh_pixel_is ID X Y "R G B"           true when the pixel shows that colour
+#   xh_pixel_not ID X Y                  true when the pixel differs from the one at (10, 10)
+#   xh_click_until ID X Y SECS CMD...    clicks there (held 120 ms) until CMD succeeds, up to
+#                                        SECS (a program may not take the first click yet)
 #
 # Pictures and pixels come from what the X server shows, so they need the window on top;
 # with --wm openbox gives focus, frames and stacking as a desktop would.
@@ -239,4 +247,34 @@ xh_pixel() {
   read -r gx gy _ _ <<<"$(xh_geom "$1")"
   import -window root -crop "1x1+$((gx + $2))+$((gy + $3))" +repage -depth 8 txt:- 2>/dev/null |
     sed -n 's/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
+}
+
+xh_on_screen() {
+  local x y w h l r t b sw sh
+  read -r x y w h <<<"$(xh_geom "$1")"
+  read -r l r t b <<<"$(xh_frame "$1")"
+  read -r sw sh <<<"$(xh_screen)"
+  echo "window at $x,$y ${w}x$h, frame $l $r $t $b, screen ${sw}x$sh"
+  [ $((x - l)) -ge 0 ] && [ $((y - t)) -ge 0 ] && [ $((x + w + r)) -le "$sw" ] && [ $((y + h + b)) -le "$sh" ]
+}
+
+xh_viewable() { ! xh__not_viewable "$1"; }
+
+xh_others() {
+  local w
+  for w in $(xh_windows "$1"); do [ "$w" != "$2" ] && echo "$w"; done
+}
+
+xh_pixel_is() { [ "$(xh_pixel "$1" "$2" "$3")" = "$4" ]; }
+
+xh_pixel_not() { [ "$(xh_pixel "$1" "$2" "$3")" != "$(xh_pixel "$1" 10 10)" ]; }
+
+xh_click_until() {
+  local id=$1 x=$2 y=$3 secs=$4
+  shift 4
+  for _ in $(seq $((secs * 2))); do
+    xh_click "$id" "$x" "$y" 1 120
+    xh_wait_for 1 "$@" && return 0
+  done
+  return 1
 }

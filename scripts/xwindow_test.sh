@@ -70,15 +70,6 @@ mkdir -p "$shots"
 bin=$build/bin
 common=(--prefix "$scratch/prefix" --disc "$scratch/disc")
 
-# The client area, with the window manager's frame around it, inside the screen.
-on_screen() {
-  local x y w h l r t b sw sh
-  read -r x y w h <<<"$(xh_geom "$1")"
-  read -r l r t b <<<"$(xh_frame "$1")"
-  read -r sw sh <<<"$(xh_screen)"
-  echo "window at $x,$y ${w}x$h, frame $l $r $t $b, screen ${sw}x$sh"
-  [ $((x - l)) -ge 0 ] && [ $((y - t)) -ge 0 ] && [ $((x + w + r)) -le "$sw" ] && [ $((y + h + b)) -le "$sh" ]
-}
 
 # The window with its frame in the middle of the screen (within 8 pixels: the programs
 # round their places).
@@ -102,24 +93,7 @@ motif() { xprop -id "$1" _MOTIF_WM_HINTS | sed 's/.*= //'; }
 cap=18
 [ -n "$wm" ] && cap=0
 
-pixel_is() { [ "$(xh_pixel "$1" "$2" "$3")" = "$4" ]; }
-pixel_not() { [ "$(xh_pixel "$1" "$2" "$3")" != "$(xh_pixel "$1" 10 10)" ]; }
-# Clicks until the condition holds (the program may not take the first click yet).
-click_until() {
-  local id=$1 x=$2 y=$3 secs=$4 i
-  shift 4
-  for i in $(seq $((secs * 2))); do
-    xh_click "$id" "$x" "$y" 1 120
-    xh_wait_for 1 "$@" && return 0
-  done
-  return 1
-}
-others() {
-  local w
-  for w in $(xh_windows "$1"); do [ "$w" != "$2" ] && echo "$w"; done
-}
-one_other() { [ -n "$(others "$1" "$2")" ]; }
-viewable() { ! xh__not_viewable "$1"; }
+one_other() { [ -n "$(xh_others "$1" "$2")" ]; }
 # The windows from bottom to top: the manager's list of its clients, else the root's
 # children in their stacking order (xwininfo lists the top first).
 stacking() {
@@ -141,8 +115,8 @@ menu_to_title() {
   xh_run "$scratch/menu.log" "$bin/GPmenu" "${common[@]}"
   menu=$(xh_window "$XH_PID" "" 30)
   [ -n "$menu" ] || fail "the menu showed no window"
-  click_until "$menu" 5 5 30 pixel_is "$menu" 140 368 "16 88 144" || fail "the top page did not come"
-  click_until "$menu" "$1" "$2" 20 pixel_not "$menu" 577 136 || fail "the page of the title at $1,$2 did not come"
+  xh_click_until "$menu" 5 5 30 xh_pixel_is "$menu" 140 368 "16 88 144" || fail "the top page did not come"
+  xh_click_until "$menu" "$1" "$2" 20 xh_pixel_not "$menu" 577 136 || fail "the page of the title at $1,$2 did not come"
 }
 
 # Frnquo /p ID where ID is no window: the preview in a 152x112 window of its own (set
@@ -169,7 +143,7 @@ cancel_setup() {
   xh_click "$dlg" $(($1 * 303)) $(($1 * (204 + cap)))
   xh_gone "$dlg" || fail "the set-up stayed after its cancel button"
   xh_wait_for 20 one_other "$XH_PID" "$main" || fail "no cancel box"
-  box=$(others "$XH_PID" "$main" | head -1)
+  box=$(xh_others "$XH_PID" "$main" | head -1)
 }
 
 # Fernel2 --windowed, its window (set as id) shown.
@@ -183,7 +157,7 @@ fernel_windowed() {
 # From the menu's top page: a title's page (its button at X Y), its install button,
 # the install dialog's start button; sets progress to the progress window that comes.
 install_title() {
-  click_until "$menu" "$1" "$2" 20 pixel_not "$menu" 577 136 || fail "the title's page did not come"
+  xh_click_until "$menu" "$1" "$2" 20 xh_pixel_not "$menu" 577 136 || fail "the title's page did not come"
   xh_click "$menu" 577 136 1 120
   local dialog dw dh
   dialog=$(xh_window "$XH_PID" Installer 20)
@@ -192,13 +166,13 @@ install_title() {
   xh_click "$dialog" $((dw - 160)) $((dh - 25)) 1 120
   xh_gone "$dialog" 20 || fail "the install dialog did not close on its start button"
   xh_wait_for 20 one_other "$XH_PID" "$menu" || fail "no progress window showed"
-  progress=$(others "$XH_PID" "$menu" | head -1)
+  progress=$(xh_others "$XH_PID" "$menu" | head -1)
 }
 # The menu back on the title's page, then on the top page.
 menu_back() {
-  xh_wait_for 20 viewable "$menu" || fail "the menu's window did not come back"
-  xh_wait_for 20 pixel_not "$menu" 577 136 || fail "the menu did not come back to the title's page"
-  click_until "$menu" 577 424 20 pixel_is "$menu" 140 368 "16 88 144" || fail "the top page did not come back"
+  xh_wait_for 20 xh_viewable "$menu" || fail "the menu's window did not come back"
+  xh_wait_for 20 xh_pixel_not "$menu" 577 136 || fail "the menu did not come back to the title's page"
+  xh_click_until "$menu" 577 424 20 xh_pixel_is "$menu" 140 368 "16 88 144" || fail "the top page did not come back"
 }
 
 t0=$(date +%s)
@@ -208,18 +182,18 @@ install)
   xh_run "$scratch/menu.log" "$bin/GPmenu" "${common[@]}"
   menu=$(xh_window "$XH_PID" "" 30)
   [ -n "$menu" ] || fail "the menu showed no window"
-  on_screen "$menu" || fail "the menu's window is not wholly on the screen"
+  xh_on_screen "$menu" || fail "the menu's window is not wholly on the screen"
   # The title screen passes on a click; the top page shows the 2D game's button.
-  click_until "$menu" 5 5 30 pixel_is "$menu" 140 368 "16 88 144" || fail "the top page did not come"
+  xh_click_until "$menu" 5 5 30 xh_pixel_is "$menu" 140 368 "16 88 144" || fail "the top page did not come"
   xh_shot "$shots/1-top.png"
   step "1-top.png"
-  click_until "$menu" 140 368 20 pixel_not "$menu" 577 136 || fail "the title's page did not come"
+  xh_click_until "$menu" 140 368 20 xh_pixel_not "$menu" 577 136 || fail "the title's page did not come"
   xh_shot "$shots/2-title.png"
   step "2-title.png"
   xh_click "$menu" 577 136 1 120
   dialog=$(xh_window "$XH_PID" Installer 20)
   [ -n "$dialog" ] || fail "the install dialog did not show"
-  on_screen "$dialog" || fail "the install dialog is not wholly on the screen"
+  xh_on_screen "$dialog" || fail "the install dialog is not wholly on the screen"
   xh_shot "$shots/3-dialog.png"
   step "3-dialog.png"
   read -r _ _ dw dh <<<"$(xh_geom "$dialog")"
@@ -229,34 +203,34 @@ install)
   # the progress window is the one that comes after it, and the menu hides with it.
   xh_gone "$dialog" 20 || fail "the install dialog did not close on its start button"
   xh_wait_for 20 one_other "$XH_PID" "$menu" || fail "no progress window showed"
-  progress=$(others "$XH_PID" "$menu" | head -1)
+  progress=$(xh_others "$XH_PID" "$menu" | head -1)
   echo "progress window: $(xh_title "$progress") $(xh_geom "$progress")"
   xh_gone "$menu" 10 || fail "the menu's window stayed shown under the progress window"
-  on_screen "$progress" || fail "the progress window is not wholly on the screen"
+  xh_on_screen "$progress" || fail "the progress window is not wholly on the screen"
   xh_shot "$shots/4-progress.png"
   step "4-progress.png"
   # Its finish waits for a click in it; then the menu's window comes back.
   for i in $(seq 40); do
-    viewable "$progress" || break
+    xh_viewable "$progress" || break
     xh_click "$progress" 160 120 1 120
     sleep 0.5
   done
-  viewable "$progress" && fail "the progress window did not end on a click"
-  xh_wait_for 20 viewable "$menu" || fail "the menu's window did not come back"
-  xh_wait_for 20 pixel_not "$menu" 577 136 || fail "the menu did not come back to the title's page"
+  xh_viewable "$progress" && fail "the progress window did not end on a click"
+  xh_wait_for 20 xh_viewable "$menu" || fail "the menu's window did not come back"
+  xh_wait_for 20 xh_pixel_not "$menu" 577 136 || fail "the menu did not come back to the title's page"
   xh_shot "$shots/5-back.png"
   step "5-back.png"
   installed="$scratch/prefix/drive_c/Talvero/Gramport Vol.25/Fernel2"
   [ -n "$(ls -A "$installed" 2>/dev/null)" ] || fail "nothing was installed in $installed"
   # Back to the top page, and out.
-  click_until "$menu" 577 424 20 pixel_is "$menu" 140 368 "16 88 144" || fail "the top page did not come back"
+  xh_click_until "$menu" 577 424 20 xh_pixel_is "$menu" 140 368 "16 88 144" || fail "the top page did not come back"
   xh_click "$menu" 577 424 1 120
   rc=$(xh_wait_end "$XH_PID" 20)
   [ "$rc" != killed ] || fail "the menu did not end on its end button"
   ;;
 windowed)
   fernel_windowed
-  on_screen "$id" || fail "the window is not wholly on the screen"
+  xh_on_screen "$id" || fail "the window is not wholly on the screen"
   xh_shot "$shots/windowed.png"
   ;;
 scale)
@@ -267,7 +241,7 @@ scale)
     sleep 0.5
     read -r _ _ w h <<<"$(xh_geom "$menu")"
     [ "$w" = 1280 ] && [ "$h" = 960 ] || fail "GP25_SCALE=$n gave a ${w}x$h window on a 1600x1200 screen, not 1280x960"
-    on_screen "$menu" || fail "the window of GP25_SCALE=$n is not wholly on the screen"
+    xh_on_screen "$menu" || fail "the window of GP25_SCALE=$n is not wholly on the screen"
     xh_shot "$shots/scale$n.png"
     xh_key "$menu" Escape
     rc=$(xh_wait_end "$XH_PID" 20)
@@ -286,7 +260,7 @@ kyrwindowed)
     [ "$gw" = 640 ] && [ "$gh" = 480 ]
   }
   xh_wait_for 30 game || fail "the game's window is not 640x480: $(for i in $(xh_windows "$XH_PID"); do xh_geom "$i"; done)"
-  on_screen "$id" || fail "the game's window is not wholly on the screen"
+  xh_on_screen "$id" || fail "the game's window is not wholly on the screen"
   xh_wait_for 5 centred "$id" >/dev/null || fail "the game's window is not centred: $(centred "$id")"
   xh_shot "$shots/kyrwindowed.png"
   ;;
@@ -312,7 +286,7 @@ fullscreen)
   ;;
 preview)
   own_preview 0
-  on_screen "$id" || fail "the preview is not wholly on the screen"
+  xh_on_screen "$id" || fail "the preview is not wholly on the screen"
   xh_shot "$shots/preview.png"
   ;;
 previewin)
@@ -404,7 +378,7 @@ scaledmenu)
   # The set-up's 360x225 client area (and its own caption bar) twice as large.
   read -r _ _ dw dh <<<"$(xh_geom "$dlg")"
   [ "$dw $dh" = "720 $((2 * (225 + cap)))" ] || fail "the set-up is ${dw}x$dh, not twice 360x$((225 + cap))"
-  on_screen "$dlg" || fail "the set-up is not wholly on the screen"
+  xh_on_screen "$dlg" || fail "the set-up is not wholly on the screen"
   xh_shot "$shots/1-setup.png"
   xh_shot "$shots/setup.png" "$dlg"
   doubled "$shots/setup.png" || fail "the set-up is not drawn twice as large"
@@ -415,7 +389,7 @@ scaledmenu)
   read -r _ _ bw bh <<<"$(xh_geom "$box")"
   # Its text wraps at five eighths of 960 (600 of the box's pixels, 1200 of the screen's).
   [ "$bw" -le 1200 ] && [ "$bh" -ge $((2 * 80)) ] || fail "the box is ${bw}x$bh: not wrapped at five eighths of 960"
-  on_screen "$box" || fail "the box is not wholly on the screen"
+  xh_on_screen "$box" || fail "the box is not wholly on the screen"
   xh_shot "$shots/2-box.png"
   xh_shot "$shots/box.png" "$box"
   doubled "$shots/box.png" || fail "the box is not drawn twice as large"
@@ -427,7 +401,7 @@ progress)
   xh_run "$scratch/menu.log" "$bin/GPmenu" "${common[@]}"
   menu=$(xh_window "$XH_PID" "" 30)
   [ -n "$menu" ] || fail "the menu showed no window"
-  click_until "$menu" 5 5 30 pixel_is "$menu" 140 368 "16 88 144" || fail "the top page did not come"
+  xh_click_until "$menu" 5 5 30 xh_pixel_is "$menu" 140 368 "16 88 144" || fail "the top page did not come"
   install_title 140 368
   read -r _ _ pw ph <<<"$(xh_geom "$progress")"
   [ "$pw $ph" = "320 $((240 + cap))" ] || fail "the progress window is ${pw}x$ph, not 320x$((240 + cap))"
@@ -435,18 +409,18 @@ progress)
     # A move, a title and a border: no close box, no minimise box.
     [ "$(motif "$progress")" = "0x3, 0x4, 0xa, 0x0, 0x0" ] || fail "the manager is told $(motif "$progress") of the progress window"
   else
-    xh_wait_for 5 pixel_is "$progress" 2 2 "0 0 128" || fail "the progress window has no caption bar of its own: $(xh_pixel "$progress" 2 2)"
+    xh_wait_for 5 xh_pixel_is "$progress" 2 2 "0 0 128" || fail "the progress window has no caption bar of its own: $(xh_pixel "$progress" 2 2)"
   fi
   xh_shot "$shots/1-progress.png"
   step "1-progress.png"
   # A click whose press and release come together, until the finished window takes it.
   read -r gx gy _ _ <<<"$(xh_geom "$progress")"
   for i in $(seq 40); do
-    viewable "$progress" || break
+    xh_viewable "$progress" || break
     xdotool mousemove $((gx + 160)) $((gy + 120)) click 1
     sleep 0.5
   done
-  viewable "$progress" && fail "the finished progress window did not end on a quick click"
+  xh_viewable "$progress" && fail "the finished progress window did not end on a quick click"
   menu_back
   xh_shot "$shots/2-back.png"
   step "2-back.png"
@@ -454,11 +428,11 @@ progress)
   # The 3D game's install: its finished window ended by the manager's Alt+F4.
   install_title 140 240
   for i in $(seq 40); do
-    viewable "$progress" || break
+    xh_viewable "$progress" || break
     xh_key "$progress" alt+F4
     sleep 0.5
   done
-  viewable "$progress" && fail "the finished progress window did not end on Alt+F4"
+  xh_viewable "$progress" && fail "the finished progress window did not end on Alt+F4"
   menu_back
   xh_shot "$shots/3-back.png"
   step "3-back.png"
@@ -473,7 +447,7 @@ previewclose)
     xh_key "$id" alt+F4
   else
     # The close box at the right of its caption bar.
-    xh_wait_for 5 pixel_is "$id" 2 2 "0 0 128" || fail "the preview has no caption bar of its own"
+    xh_wait_for 5 xh_pixel_is "$id" 2 2 "0 0 128" || fail "the preview has no caption bar of its own"
     xh_shot "$shots/preview.png"
     xh_click "$id" 141 8
   fi
@@ -490,8 +464,8 @@ boxframe)
     [ -n "$wm" ] || return 0
     xdotool windowminimize "$1"
     sleep 1
-    xh_wait_for 10 viewable "$1" || fail "$(xh_title "$1") stayed minimised"
-    xh_wait_for 10 viewable "$main" || fail "the menu stayed minimised with $(xh_title "$1")"
+    xh_wait_for 10 xh_viewable "$1" || fail "$(xh_title "$1") stayed minimised"
+    xh_wait_for 10 xh_viewable "$main" || fail "the menu stayed minimised with $(xh_title "$1")"
   }
   dialog_frame "$dlg"
   xh_shot "$shots/1-setup.png"
@@ -517,7 +491,7 @@ launcher)
   xh_shot "$shots/1-settings.png"
   step "1-settings.png"
   xh_key "$(xh__find "$XH_PID" 'グラフィック設定')" Escape
-  xh_wait_for 10 viewable "$launcher" || fail "the launcher did not come back"
+  xh_wait_for 10 xh_viewable "$launcher" || fail "the launcher did not come back"
   [ "$(xh_geom "$launcher")" = "$place" ] || fail "the launcher came back at $(xh_geom "$launcher"), not $place"
   xh_shot "$shots/2-back.png"
   step "2-back.png"
@@ -525,7 +499,7 @@ launcher)
   xh_key "$launcher" Return
   xh_wait_for 20 settings || fail "Enter did not press the focused 3D settings button"
   xh_key "$(xh__find "$XH_PID" 'グラフィック設定')" Escape
-  xh_wait_for 10 viewable "$launcher" || fail "the launcher did not come back again"
+  xh_wait_for 10 xh_viewable "$launcher" || fail "the launcher did not come back again"
   xh_key "$launcher" Escape
   rc=$(xh_wait_end "$XH_PID" 20)
   [ "$rc" != killed ] || fail "the launcher did not end on Esc"
@@ -547,22 +521,22 @@ launchfail)
   GP25_LANGID=0x411 menu_to_title 310 330
   xh_click "$menu" 570 70 1 120
   xh_wait_for 20 one_other "$XH_PID" "$menu" || fail "no save-folder question after Play"
-  question=$(others "$XH_PID" "$menu" | head -1)
+  question=$(xh_others "$XH_PID" "$menu" | head -1)
   xh_key "$question" Return
   xh_gone "$question" 10 || fail "the save-folder question stayed after Return"
   # The next box is the failure's: the menu's window is on show under it, its page in sight.
   xh_wait_for 20 one_other "$XH_PID" "$menu" || fail "no box told that Title3 could not start"
-  box=$(others "$XH_PID" "$menu" | head -1)
+  box=$(xh_others "$XH_PID" "$menu" | head -1)
   echo "box: $(xh_geom "$box") over the menu at $(xh_geom "$menu")"
   xh_shot "$shots/1-box.png"
-  viewable "$menu" || fail "the menu's window is hidden under the failure's box"
+  xh_viewable "$menu" || fail "the menu's window is hidden under the failure's box"
   above "$box" "$menu" || fail "the box is not above the menu: $(stacking | tr '\n' ' ')"
-  pixel_is "$menu" 140 368 "16 88 144" && fail "the menu under the box shows its top page, not the title's"
-  pixel_not "$menu" 577 136 || fail "the menu under the box does not show the title's page"
+  xh_pixel_is "$menu" 140 368 "16 88 144" && fail "the menu under the box shows its top page, not the title's"
+  xh_pixel_not "$menu" 577 136 || fail "the menu under the box does not show the title's page"
   xh_key "$box" Return
   xh_gone "$box" 10 || fail "the failure's box stayed after Return"
-  xh_wait_for 5 viewable "$menu" || fail "the menu's window went with the box"
-  pixel_not "$menu" 577 136 || fail "the menu is not on the title's page after the box"
+  xh_wait_for 5 xh_viewable "$menu" || fail "the menu's window went with the box"
+  xh_pixel_not "$menu" 577 136 || fail "the menu is not on the title's page after the box"
   xh_shot "$shots/2-back.png"
   ;;
 gameend)
@@ -572,7 +546,7 @@ gameend)
     menu_to_title 140 368
     xh_click "$menu" 570 70 1 120
     xh_wait_for 20 one_other "$XH_PID" "$menu" || fail "no save-folder question after Play"
-    xh_key "$(others "$XH_PID" "$menu" | head -1)" Return
+    xh_key "$(xh_others "$XH_PID" "$menu" | head -1)" Return
     game_pid() { pgrep -P "$XH_PID" -x Fernel2; }
     xh_wait_for 20 game_pid >/dev/null || fail "the menu started no Fernel2"
     game=$(game_pid)
