@@ -213,18 +213,23 @@ int MNUbatchSetup() {
   MNUhideList(MNU_LIST_GAMES);
   MNUhideList(MNU_LIST_SYSTEM);
   INSprogressOpen(kInsProduct);
+  int installed = 0;
   for (int row : installs) {
     TitleRecord& t = TTLtitles()[row];
     bool hadSave = t.savePath[0] != 0;
     plat::setWindowText(INSprogressWindow(), format1("「%s」をインストール中です", t.title));
     if (!INSinstallBatch(row, base)) continue;
+    installed++;
     INSrecordMadeBase(made);
     // A save folder only for a title that had none, as the single install does.
     if (!hadSave && (t.titleFlags & (TITLE_SAVEDATA | TITLE_NEEDSAVE))) INSmakeSaveFolder(row, base, 0);
   }
   plat::setWindowText(INSprogressWindow(), kInsProduct);
-  INSprogressFinish();
+  // As the single install: a batch none of whose installs happened (each failure told
+  // in its own box) closes the window at once, with no word of an end.
+  if (installed) INSprogressFinish();
   INSprogressCloseTop();
+  if (!installed) return 0;
   plat::messageBox("Gramport ｾｯﾄｱｯﾌﾟ", format1("「%s」のセットアップが終了しました。", kInsProduct),
                    plat::MB_OK | plat::MB_SYSTEMMODAL);
   return 1;
