@@ -93,6 +93,15 @@ std::string checkedBase(const char* base) {
   return INSwithoutBackslash(b);
 }
 
+// The levels of a folder that are missing, from the top one down to the folder itself
+// (none when it is there).
+std::vector<std::string> missingLevels(const std::string& folder) {
+  std::vector<std::string> levels;
+  for (std::string p = INSwithoutBackslash(folder); p.size() >= 4 && !SYSisFolder(p.c_str()); p = INSparentFolder(p))
+    levels.insert(levels.begin(), p);
+  return levels;
+}
+
 // Missing: ask, and create it on OK with every missing level (those made in *made).
 // False on Cancel.
 bool ensureBase(const char* base, const char* caption, std::vector<std::string>* made = nullptr) {
@@ -100,7 +109,7 @@ bool ensureBase(const char* base, const char* caption, std::vector<std::string>*
   if (made) made->clear();
   if (SYSenterPath(b.c_str())) return true;
   if (box(caption, kQuestion, kAskCreate, b.c_str()) != plat::IDOK) return false;
-  std::vector<std::string> missing = INSmissingLevels(b);
+  std::vector<std::string> missing = missingLevels(b);
   if (SYSmakePath(b.c_str()) && made) *made = missing;
   return true;
 }
@@ -210,11 +219,9 @@ int INSinstallFiles(int row, const char* base) {
   return 1;
 }
 
-std::vector<std::string> INSmissingLevels(const std::string& folder) {
-  std::vector<std::string> levels;
-  for (std::string p = INSwithoutBackslash(folder); p.size() >= 4 && !SYSisFolder(p.c_str()); p = INSparentFolder(p))
-    levels.insert(levels.begin(), p);
-  return levels;
+bool INSensureBase(const char* base, std::vector<std::string>* made) {
+  KeepFolder keep;
+  return ensureBase(base, kInsCaption, made);
 }
 
 void INSrecordMadeBase(const std::vector<std::string>& levels) {
