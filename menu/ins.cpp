@@ -128,15 +128,6 @@ bool refuseNested(const TitleRecord& t, const std::string& folder) {
   return true;
 }
 
-void removeLevelsAbove(const std::string& path, int levels) {
-  std::string p = path;
-  for (int i = 0; i < levels; i++) {
-    p = INSparentFolder(p);
-    if (p.size() < 4) return;
-    plat::removeFolder(p);
-  }
-}
-
 // Titles that still have InstPath or SavePath in the registry (the table is left as it is).
 int recordsLeft() {
   int n = 0;
@@ -165,7 +156,7 @@ int installTitle(int row, const char* base, bool setTotal, bool dosShortcutRule)
   if (!INScopyTree(folder.c_str(), source.c_str(), 1)) {
     if (!existed) {
       INSdeleteMadeTitleFolder(t, folder.c_str());
-      removeLevelsAbove(folder, 2);
+      INSremoveLevelsAbove(folder, 2);
     }
     box(kInsCaption, kWarning, kInstallFailed, t.title);
     return 0;
@@ -242,7 +233,7 @@ int INSuninstallFiles(int row, int deleteSave) {
   if (keepSave) plat::setFileAttributes(t.savePath, plat::FILE_ATTRIBUTE_READONLY);
   INSdeleteTree(t.instPath);
   INSdeleteShortcut(kInsGroup, t.title);
-  removeLevelsAbove(t.instPath, 2);
+  INSremoveLevelsAbove(t.instPath, 2);
   int installed = TTLinstalledCount() - 1, saves = TTLsaveCount();
   REGdeleteTitle(t.titleId);
   if (keepSave) {
@@ -252,7 +243,7 @@ int INSuninstallFiles(int row, int deleteSave) {
   if (deleteSave && t.savePath[0]) {
     saves--;
     INSdeleteTree(t.savePath);
-    removeLevelsAbove(t.savePath, saveLevels);
+    INSremoveLevelsAbove(t.savePath, saveLevels);
   }
   TTLsetCounts(installed, saves);
   // The counters may be stale (a record written by another program since): the
@@ -262,7 +253,7 @@ int INSuninstallFiles(int row, int deleteSave) {
     INSdeleteShortcut(kInsGroup, kInsUninstallerName);
     REGdeleteUninstall();
   }
-  if (t.instPath[0]) removeLevelsAbove(INSparentFolder(t.instPath), instLevels - 1);
+  if (t.instPath[0]) INSremoveLevelsAbove(INSparentFolder(t.instPath), instLevels - 1);
   return 1;
 }
 
@@ -307,7 +298,7 @@ int INSdeleteSaveFolder(int row) {
       plat::IDOK)
     return 0;
   INSdeleteTree(t.savePath);
-  if (!t.instPath[0]) removeLevelsAbove(t.savePath, INSlevelsAbove(t.savePath, 3));
+  if (!t.instPath[0]) INSremoveLevelsAbove(t.savePath, INSlevelsAbove(t.savePath, 3));
   REGdeleteSavePath(t.titleId);
   box(kInsUtilityCaption, kPlain, "セーブ領域を削除しました。");
   return 1;
@@ -366,7 +357,7 @@ void INSmoveSave(int row, const char* folder) {
     return;
   }
   INSdeleteTree(t.savePath);
-  if (!t.instPath[0]) removeLevelsAbove(t.savePath, INSlevelsAbove(t.savePath, 3));
+  if (!t.instPath[0]) INSremoveLevelsAbove(t.savePath, INSlevelsAbove(t.savePath, 3));
   REGdeleteSavePath(t.titleId);
   REGsetSavePath(t.titleId, moved.c_str());
   INSrecordMadeBase(made);
