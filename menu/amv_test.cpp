@@ -270,17 +270,19 @@ TEST_F(Player, AMovieCutShortIsNamed) {
     const std::vector<uint8_t>& avi;
     bool decode;
     std::string err;
-  } cases[] = {{"cut", cut, false, name + "cut short\n"},
-               {"cut", cut, true, name + "cut short\n"},
-               {"cut, the RIFF size fitted", fitted, false, name + "cut short\n"},
-               {"cut, the RIFF size fitted", fitted, true, name + "cut short\n"},
-               {"a frame's size wrong", frame, false, ""},
-               {"a frame's size wrong", frame, true, name + "damaged (not of its kind)\n"}};
+    uint32_t reports;  // counted once each: the cut at the render, the damage when first decoded
+  } cases[] = {{"cut", cut, false, name + "cut short\n", 1},
+               {"cut", cut, true, name + "cut short\n", 2},
+               {"cut, the RIFF size fitted", fitted, false, name + "cut short\n", 1},
+               {"cut, the RIFF size fitted", fitted, true, name + "cut short\n", 1},
+               {"a frame's size wrong", frame, false, "", 0},
+               {"a frame's size wrong", frame, true, name + "damaged (not of its kind)\n", 1}};
   for (const auto& c : cases) {
     if (c.decode && !plat::decoderAvailable()) continue;
     SCOPED_TRACE(std::string(c.name) + (c.decode ? ", decoded" : ", the stand-in"));
     ASSERT_TRUE(plat::writeHostFile(disc.path + "/movie/movie1.avi", std::string(c.avi.begin(), c.avi.end())));
     plat::forgetToldBadFiles();
+    uint32_t reports = plat::badFileReports();
     if (c.decode) setenv("GP25_MOVIE", "decode", 1);
     testing::internal::CaptureStderr();
     ASSERT_EQ(AMVinit(), 1);
@@ -296,6 +298,7 @@ TEST_F(Player, AMovieCutShortIsNamed) {
     std::string err = testing::internal::GetCapturedStderr();
     unsetenv("GP25_MOVIE");
     EXPECT_EQ(err, c.err);
+    EXPECT_EQ(plat::badFileReports() - reports, c.reports);
     AMVrelease();
   }
 }

@@ -93,6 +93,15 @@ std::string checkedBase(const char* base) {
   return INSwithoutBackslash(b);
 }
 
+// The levels of a folder that are missing, from the top one down to the folder itself
+// (none when it is there).
+std::vector<std::string> missingLevels(const std::string& folder) {
+  std::vector<std::string> levels;
+  for (std::string p = INSwithoutBackslash(folder); p.size() >= 4 && !SYSisFolder(p.c_str()); p = INSparentFolder(p))
+    levels.insert(levels.begin(), p);
+  return levels;
+}
+
 // Missing: ask, and create it on OK with every missing level (those made in *made).
 // False on Cancel.
 bool ensureBase(const char* base, const char* caption, std::vector<std::string>* made = nullptr) {
@@ -100,7 +109,7 @@ bool ensureBase(const char* base, const char* caption, std::vector<std::string>*
   if (made) made->clear();
   if (SYSenterPath(b.c_str())) return true;
   if (box(caption, kQuestion, kAskCreate, b.c_str()) != plat::IDOK) return false;
-  std::vector<std::string> missing = INSmissingLevels(b);
+  std::vector<std::string> missing = missingLevels(b);
   if (SYSmakePath(b.c_str()) && made) *made = missing;
   return true;
 }
@@ -117,15 +126,6 @@ bool refuseNested(const TitleRecord& t, const std::string& folder) {
   if (!nested(folder, t.savePath)) return false;
   box(kInsUtilityCaption, kWarning, kInUse);
   return true;
-}
-
-void removeLevelsAbove(const std::string& path, int levels) {
-  std::string p = path;
-  for (int i = 0; i < levels; i++) {
-    p = INSparentFolder(p);
-    if (p.size() < 4) return;
-    plat::removeFolder(p);
-  }
 }
 
 // Titles that still have InstPath or SavePath in the registry (the table is left as it is).
@@ -156,7 +156,7 @@ int installTitle(int row, const char* base, bool setTotal, bool dosShortcutRule)
   if (!INScopyTree(folder.c_str(), source.c_str(), 1)) {
     if (!existed) {
       INSdeleteMadeTitleFolder(t, folder.c_str());
-      removeLevelsAbove(folder, 2);
+      INSremoveLevelsAbove(folder, 2);
     }
     box(kInsCaption, kWarning, kInstallFailed, t.title);
     return 0;
@@ -210,11 +210,9 @@ int INSinstallFiles(int row, const char* base) {
   return 1;
 }
 
-std::vector<std::string> INSmissingLevels(const std::string& folder) {
-  std::vector<std::string> levels;
-  for (std::string p = INSwithoutBackslash(folder); p.size() >= 4 && !SYSisFolder(p.c_str()); p = INSparentFolder(p))
-    levels.insert(levels.begin(), p);
-  return levels;
+bool INSensureBase(const char* base, std::vector<std::string>* made) {
+  KeepFolder keep;
+  return ensureBase(base, kInsCaption, made);
 }
 
 void INSrecordMadeBase(const std::vector<std::string>& levels) {
@@ -235,7 +233,7 @@ int INSuninstallFiles(int row, int deleteSave) {
   if (keepSave) plat::setFileAttributes(t.savePath, plat::FILE_ATTRIBUTE_READONLY);
   INSdeleteTree(t.instPath);
   INSdeleteShortcut(kInsGroup, t.title);
-  removeLevelsAbove(t.instPath, 2);
+  INSremoveLevelsAbove(t.instPath, 2);
   int installed = TTLinstalledCount() - 1, saves = TTLsaveCount();
   REGdeleteTitle(t.titleId);
   if (keepSave) {
@@ -245,7 +243,7 @@ int INSuninstallFiles(int row, int deleteSave) {
   if (deleteSave && t.savePath[0]) {
     saves--;
     INSdeleteTree(t.savePath);
-    removeLevelsAbove(t.savePath, saveLevels);
+    INSremoveLevelsAbove(t.savePath, saveLevels);
   }
   TTLsetCounts(installed, saves);
   // The counters may be stale (a record written by another program since): the
@@ -255,7 +253,7 @@ int INSuninstallFiles(int row, int deleteSave) {
     INSdeleteShortcut(kInsGroup, kInsUninstallerName);
     REGdeleteUninstall();
   }
-  if (t.instPath[0]) removeLevelsAbove(INSparentFolder(t.instPath), instLevels - 1);
+  if (t.instPath[0]) INSremoveLevelsAbove(INSparentFolder(t.instPath), instLevels - 1);
   return 1;
 }
 
@@ -300,7 +298,7 @@ int INSdeleteSaveFolder(int row) {
       plat::IDOK)
     return 0;
   INSdeleteTree(t.savePath);
-  if (!t.instPath[0]) removeLevelsAbove(t.savePath, INSlevelsAbove(t.savePath, 3));
+  if (!t.instPath[0]) INSremoveLevelsAbove(t.savePath, INSlevelsAbove(t.savePath, 3));
   REGdeleteSavePath(t.titleId);
   box(kInsUtilityCaption, kPlain, "セーブ領域を削除しました。");
   return 1;
@@ -359,7 +357,7 @@ void INSmoveSave(int row, const char* folder) {
     return;
   }
   INSdeleteTree(t.savePath);
-  if (!t.instPath[0]) removeLevelsAbove(t.savePath, INSlevelsAbove(t.savePath, 3));
+  if (!t.instPath[0]) INSremoveLevelsAbove(t.savePath, INSlevelsAbove(t.savePath, 3));
   REGdeleteSavePath(t.titleId);
   REGsetSavePath(t.titleId, moved.c_str());
   INSrecordMadeBase(made);

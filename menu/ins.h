@@ -18,9 +18,10 @@ extern const char* const kInsUtilityCaption;   // "Gramport ｾｰﾌﾞﾃﾞ�
 int INSinstallFiles(int row, const char* base);
 // One title of the batch set-up (the caller made the base and set the progress total).
 int INSinstallBatch(int row, const char* base);
-// The levels of a folder that are missing, from the top one down to the folder itself
-// (none when it is there).
-std::vector<std::string> INSmissingLevels(const std::string& folder);
+// The base folder of installs: when missing, asked to be made (kInsCaption) and made
+// on OK with every missing level (those made in *made, to be recorded once a title is
+// installed in it). False on Cancel.
+bool INSensureBase(const char* base, std::vector<std::string>* made);
 // Records the levels of a base folder made after the user's OK (once a record is
 // there), for the last uninstall to remove them when they are empty.
 void INSrecordMadeBase(const std::vector<std::string>& levels);

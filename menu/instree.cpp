@@ -110,6 +110,15 @@ int INSlevelsAbove(const std::string& folder, int toMaker) {
   return levels;
 }
 
+void INSremoveLevelsAbove(const std::string& path, int levels) {
+  std::string p = path;
+  for (int i = 0; i < levels; i++) {
+    p = INSparentFolder(p);
+    if (p.size() < 4) return;
+    plat::removeFolder(p);
+  }
+}
+
 int INSmayDelete(const char* folder) {
   for (const TitleRecord* t = TTLtitles(); t < TTLtitles() + kTtlTitles && t->title; t++) {
     if (instShape(t->instPath, *t) &&

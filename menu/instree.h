@@ -30,6 +30,9 @@ std::string INSparentFolder(const std::string& path);
 // after asking (services/reg.h, REGisMadeBase), one by one up from the maker folder.
 // Asked before the last record goes, which takes that note with it.
 int INSlevelsAbove(const std::string& folder, int toMaker);
+// Removes the folders above a path, up to that many levels, one by one up; each goes
+// only when empty, and a drive's root never does.
+void INSremoveLevelsAbove(const std::string& path, int levels);
 
 // Whether a folder tree may be deleted: a title's recorded instPath of the layout's
 // shape "X:\...\Talvero\Gramport Vol.25\<installFolder>", its recorded savePath of

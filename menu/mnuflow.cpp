@@ -195,36 +195,33 @@ int MNUbatchSetup() {
     plat::messageBox(kUninstallerCaption, "アンインストールが終了しました。", plat::MB_OK | plat::MB_SYSTEMMODAL);
     return 1;
   }
-  std::string folder = base;
-  if (!(folder.size() == 3 && folder[1] == ':')) folder = INSwithoutBackslash(folder);
   std::vector<std::string> made;
-  if (!SYSenterPath(folder.c_str())) {
-    if (!ask(kInsCaption, format1("「%s」は存在しません。作成しますか？", folder.c_str()))) {
-      plat::setCurrentDir(MNUstate().menuFolder);
-      return 0;
-    }
-    made = INSmissingLevels(folder);
-    if (!SYSmakePath(folder.c_str())) made.clear();
-  }
-  if (MNUstate().menuFolder[0]) plat::setCurrentDir(MNUstate().menuFolder);
+  if (!INSensureBase(base, &made)) return 0;
   uint64_t total = 0;
   for (int row : installs) total += SYSfolderSize(cdSource(TTLtitles()[row]).c_str(), 0);
   INSsetProgressTotal(total);
   MNUhideList(MNU_LIST_GAMES);
   MNUhideList(MNU_LIST_SYSTEM);
   INSprogressOpen(kInsProduct);
+  int installed = 0;
   for (int row : installs) {
     TitleRecord& t = TTLtitles()[row];
     bool hadSave = t.savePath[0] != 0;
     plat::setWindowText(INSprogressWindow(), format1("「%s」をインストール中です", t.title));
     if (!INSinstallBatch(row, base)) continue;
+    installed++;
+    // The base's levels made above are noted once, with the first title in it.
     INSrecordMadeBase(made);
+    made.clear();
     // A save folder only for a title that had none, as the single install does.
     if (!hadSave && (t.titleFlags & (TITLE_SAVEDATA | TITLE_NEEDSAVE))) INSmakeSaveFolder(row, base, 0);
   }
   plat::setWindowText(INSprogressWindow(), kInsProduct);
-  INSprogressFinish();
+  // As the single install: a batch none of whose installs happened (each failure told
+  // in its own box) closes the window at once, with no word of an end.
+  if (installed) INSprogressFinish();
   INSprogressCloseTop();
+  if (!installed) return 0;
   plat::messageBox("Gramport ｾｯﾄｱｯﾌﾟ", format1("「%s」のセットアップが終了しました。", kInsProduct),
                    plat::MB_OK | plat::MB_SYSTEMMODAL);
   return 1;

@@ -475,6 +475,40 @@ TEST_F(FlowRun, ACancelledInstallIsNotShownFinished) {
   EXPECT_EQ(disks(), fresh);
 }
 
+// A batch whose every install failed, each told in its own box: the progress window
+// closes without the finished figure or box, and nothing is recorded or made.
+TEST_F(FlowRun, ABatchWhoseInstallsAllFailedIsNotShownFinished) {
+  ASSERT_TRUE(written);
+  // A file where the maker folder would go: no title folder can be made under it.
+  ASSERT_TRUE(plat::writeHostFile(sb.driveC() + "/Talvero", "mine"));
+  std::string before = disks();
+  std::string frames = sb.scratch() + "/frames";
+  ASSERT_EQ(gpmenu("batch", "--dialog '107 check 1024 1' --dialog '107 check 1025 1' --dialog '107 click 1' "
+                            "--frames-out '" + frames + "'"),
+            1)
+      << errors();
+  std::string err = errors();
+  for (const char* title : {"Kyr4_1", "連載RPG Fernel Quorra"}) {
+    std::string line = plat::u8str(u8"box [Gramport ｲﾝｽﾄｰﾗｰ] 「") + plat::cp932ToUtf8(title) +
+                       plat::u8str(u8"」のインストールに失敗しました。 -> ok\n");
+    EXPECT_NE(err.find(line), std::string::npos) << line << err;
+  }
+  EXPECT_EQ(err.find(plat::u8str(u8"セットアップが終了しました。")), std::string::npos) << err;
+  int shown = 0;
+  for (const auto& e : std::filesystem::directory_iterator(frames)) {
+    if (e.path().filename().string().rfind("GPinst", 0) != 0) continue;
+    plat::PngImage png;
+    ASSERT_TRUE(plat::readPng(e.path().string(), png, nullptr)) << e.path();
+    SCOPED_TRACE(e.path().filename().string());
+    const uint8_t* p = &png.rgb[size_t(20 * png.width + 100) * 3];
+    EXPECT_EQ(unsigned(p[0] << 16 | p[1] << 8 | p[2]), kInsDiscBackground);  // no finished message
+    shown++;
+  }
+  EXPECT_GE(shown, 1);
+  EXPECT_EQ(run("disctool", "reg list").find("Gramport25"), std::string::npos);
+  EXPECT_EQ(disks(), before);
+}
+
 // A base the installer made after asking goes with what the menu removes last from
 // it, when it is empty; kept while it holds a kept save folder or the user's file.
 TEST_F(Flow, TheMenusUninstallTakesTheBaseItMade) {

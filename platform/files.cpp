@@ -183,17 +183,19 @@ std::mutex gReportedMutex;
 std::set<std::string> gReported;  // the files told of this run
 uint32_t gReports;
 
+// Counts a report of a file; true only for the first of the run, the one to tell.
+bool firstReport(const std::string& name) {
+  std::lock_guard<std::mutex> lock(gReportedMutex);
+  gReports++;
+  return gReported.insert(name).second;
+}
+
 void tellBadFile(const std::string& name, const std::string& host, FileFault seen, const std::string& member) {
   FileFault f = hostFault(host, seen);
   std::string line = std::string(program_invocation_short_name) + ": cannot use " + name;
   if (!host.empty() && host != name) line += " (" + host + ")";
   line += std::string(": ") + fileFaultText(f);
   if (!member.empty() && f != FileFault::Missing && f != FileFault::Folder) line += " at " + member;
-  {
-    std::lock_guard<std::mutex> lock(gReportedMutex);
-    gReports++;
-    if (!gReported.insert(name).second) return;
-  }
   // The debug setting copies the log to standard error already.
   const char* dbg = std::getenv("GP25_DEBUG");
   if (!dbg || std::strcmp(dbg, "1") != 0) {
@@ -221,17 +223,13 @@ void reportBadFile(const std::string& winPath, FileFault seen, const std::string
   std::string full = fullWindowsPath(winPath);
   std::string name = full.empty() ? winPath : full;
   // A file told of already is only counted: its host path is not looked up again.
-  {
-    std::lock_guard<std::mutex> lock(gReportedMutex);
-    if (gReported.count(name)) {
-      gReports++;
-      return;
-    }
-  }
+  if (!firstReport(name)) return;
   tellBadFile(name, full.empty() ? std::string() : resolvePath(full), seen, member);
 }
 
-void reportBadHostFile(const std::string& host, FileFault seen) { tellBadFile(host, host, seen, ""); }
+void reportBadHostFile(const std::string& host, FileFault seen) {
+  if (firstReport(host)) tellBadFile(host, host, seen, "");
+}
 
 uint32_t badFileReports() {
   std::lock_guard<std::mutex> lock(gReportedMutex);

@@ -36,6 +36,7 @@ struct Movie {
   MovieWindow window;
   int64_t shownFrame = -1;  // the frame last put into the owner's image
   std::string path;         // the file rendered (Windows path), told of when damaged
+  bool toldDamaged = false;  // its decoder's damage reported (once, not every frame)
 };
 
 namespace {
@@ -87,7 +88,10 @@ void showFrames() {
     std::vector<uint32_t> pixels;
     int64_t f = 0;
     bool shown = frameOf(m, &f, pixels);
-    if (m.decoder && decoderDamaged(m.decoder)) reportBadFile(m.path, FileFault::NotItsKind);
+    if (m.decoder && !m.toldDamaged && decoderDamaged(m.decoder)) {
+      reportBadFile(m.path, FileFault::NotItsKind);
+      m.toldDamaged = true;
+    }
     if (!shown || f == m.shownFrame) continue;
     m.shownFrame = f;
     putWindowPixels(w.owner, w.x, w.y, w.width, w.height, pixels.data());
@@ -189,6 +193,7 @@ bool movieRender(Movie* m, const std::string& winPath) {
   m->path = winPath;
   decoderClose(m->decoder);
   m->decoder = nullptr;
+  m->toldDamaged = false;
   if (m->voice) voiceDestroy(m->voice);
   m->voice = 0;
   m->duration = h.seconds();

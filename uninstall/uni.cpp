@@ -105,13 +105,7 @@ int UNImain(const std::string& selfPath) {
 int UNIremoveSave(int row) {
   TitleRecord& t = TTLtitles()[row];
   INSdeleteTree(t.savePath);
-  if (!t.instPath[0]) {
-    std::string p = INSwithoutBackslash(t.savePath);
-    for (int i = INSlevelsAbove(p, 3); i > 0; i--) {
-      p = INSparentFolder(p);
-      if (p.size() >= 4) plat::removeFolder(p);
-    }
-  }
+  if (!t.instPath[0]) INSremoveLevelsAbove(t.savePath, INSlevelsAbove(t.savePath, 3));
   REGdeleteSavePath(t.titleId);
   return 1;
 }
@@ -135,10 +129,9 @@ void UNIremoveAll() {
       INSdeleteShortcut(kInsGroup, kInsUninstallerName);
       REGdeleteUninstall();
     }
-    std::string maker = INSparentFolder(product);
-    if (maker.size() >= 4) plat::removeFolder(maker);
-    // Run from elsewhere than the product folder, the base goes here; else the batch takes it.
-    for (std::string p = maker; madeLevels-- > 0 && (p = INSparentFolder(p)).size() >= 4;) plat::removeFolder(p);
+    // The maker folder and the base's made levels above it. Run from the product
+    // folder, they are not empty yet: the batch takes them.
+    INSremoveLevelsAbove(product, 1 + madeLevels);
     REGdeleteTitle(t.titleId);
   }
   TTLsetCounts(installed < 0 ? 0 : installed, 0);

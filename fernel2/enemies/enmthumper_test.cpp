@@ -149,7 +149,7 @@ TEST_F(Thumper, WindsUpInSteamThenChargesAndCrashes) {
   EXPECT_GT(sfxSeGuards[36].frames, 0u);
   auto shakes = enmtest::actors(5, SCRshakeExec);
   ASSERT_EQ(shakes.size(), 1u);
-  EXPECT_NE(SCRword(shakes[0], SCRS_X), 0);  // along x: it faces left now
+  EXPECT_NE(ACTwordRef(shakes[0], SCRS_X / 4), 0);  // along x: it faces left now
   // Dazed for 120 frames, with the pose of the facing it had.
   frames(1);
   EXPECT_EQ(ACTwordRef(a, ENM_ANIM_BITS), 2);
@@ -191,8 +191,8 @@ TEST_F(Thumper, TheCrashShakesTheScreenAlongItsNewFacing) {
     EXPECT_EQ(ACTwordRef(a, ENM_FACING), (c.facing + 2) & 3);
     auto shakes = enmtest::actors(5, SCRshakeExec);
     ASSERT_EQ(shakes.size(), 1u);
-    EXPECT_EQ(SCRword(shakes[0], SCRS_X) != 0, c.alongX);
-    EXPECT_EQ(SCRword(shakes[0], SCRS_Y) != 0, !c.alongX);
+    EXPECT_EQ(ACTwordRef(shakes[0], SCRS_X / 4) != 0, c.alongX);
+    EXPECT_EQ(ACTwordRef(shakes[0], SCRS_Y / 4) != 0, !c.alongX);
     ACTdelete(a);
     for (ActRecord* o : enmtest::actors(3, enmtest::idle)) ACTdelete(o);
     for (ActRecord* o : shakes) ACTdelete(o);

@@ -75,7 +75,7 @@ void CMDeffect(ActRecord* a) {
 ActRecord* CMDreplaceWipe() {
   if (ActRecord* old = wipe()) ACTdelete(old);
   cmdWipe = SCRcreateWipe();
-  if (cmdWipe) SCRword(cmdWipe, SCRW_PHASE) = 2;
+  if (cmdWipe) ACTwordRef(cmdWipe, SCRW_PHASE / 4) = 2;
   return cmdWipe;
 }
 
@@ -115,8 +115,8 @@ void CMDwipeControl(ActRecord* a) {
   ActRecord* wp = wipe();
   if (wp && op < 4) {
     static const int32_t counter[4] = {25, 25, 0, 0};
-    SCRword(wp, SCRW_COUNTER) = counter[op];
-    SCRword(wp, SCRW_PHASE) = op;
+    ACTwordRef(wp, SCRW_COUNTER / 4) = counter[op];
+    ACTwordRef(wp, SCRW_PHASE / 4) = op;
   } else if (wp && op == 4) {
     ACTdelete(wp);
     cmdWipe = nullptr;

@@ -61,10 +61,10 @@ TEST_F(CmdScr, EffectsShakeFadeAndExplode) {
     std::vector<ActRecord*> made = listOf(5, SPCfuncId(SCRfadeExec));
     ASSERT_EQ(made.size(), f.choice < 5 ? 1u : 0u) << f.choice;
     if (!made.empty()) {
-      EXPECT_EQ(SCRword(made[0], SCRF_FROM), f.from) << f.choice;
-      EXPECT_EQ(SCRword(made[0], SCRF_TO), f.to) << f.choice;
-      EXPECT_EQ(SCRword(made[0], SCRF_FRAMES), f.frames) << f.choice;
-      EXPECT_EQ(SCRword(made[0], SCRF_RETURN), f.back) << f.choice;
+      EXPECT_EQ(ACTwordRef(made[0], SCRF_FROM / 4), f.from) << f.choice;
+      EXPECT_EQ(ACTwordRef(made[0], SCRF_TO / 4), f.to) << f.choice;
+      EXPECT_EQ(ACTwordRef(made[0], SCRF_FRAMES / 4), f.frames) << f.choice;
+      EXPECT_EQ(ACTwordRef(made[0], SCRF_RETURN / 4), f.back) << f.choice;
     }
     ACTdelete(r);
     ACTfreeLists(5, 6);
@@ -81,7 +81,7 @@ TEST_F(CmdScr, TheWipeIsMadeSteeredAndForgotten) {
   ActRecord* first = cmdWipe;
   ASSERT_NE(first, nullptr);
   uint32_t firstSerial = ACTserial(first);
-  EXPECT_EQ(SCRword(first, SCRW_PHASE), 2);
+  EXPECT_EQ(ACTwordRef(first, SCRW_PHASE / 4), 2);
   frames(1);
   ASSERT_NE(cmdWipe, nullptr);
   EXPECT_TRUE(ACTserial(first) != firstSerial || cmdWipe != first);  // the old one went
@@ -93,10 +93,10 @@ TEST_F(CmdScr, TheWipeIsMadeSteeredAndForgotten) {
   };
   for (Case c : {Case{0, 25, 0}, Case{1, 25, 1}, Case{2, 0, 2}, Case{3, 0, 3}}) {
     r = run("label 0\nwipeControl " + std::to_string(c.op) + "\nop 0x40 1\n", 0);
-    SCRword(cmdWipe, SCRW_COUNTER) = 7;
+    ACTwordRef(cmdWipe, SCRW_COUNTER / 4) = 7;
     GSQexec(r);
-    EXPECT_EQ(SCRword(cmdWipe, SCRW_COUNTER), c.counter) << c.op;
-    EXPECT_EQ(SCRword(cmdWipe, SCRW_PHASE), c.phase) << c.op;
+    EXPECT_EQ(ACTwordRef(cmdWipe, SCRW_COUNTER / 4), c.counter) << c.op;
+    EXPECT_EQ(ACTwordRef(cmdWipe, SCRW_PHASE / 4), c.phase) << c.op;
     ACTdelete(r);
   }
   ActRecord* w = cmdWipe;

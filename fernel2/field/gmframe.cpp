@@ -76,14 +76,14 @@ void startFadeOut(ActExecFn director) {
     d->flags = ACT_RUNPAUSED;
     d->chr = 0;
     d->attr = 0;
-    SCRword(d, kDirectorCount) = 0;
+    ACTwordRef(d, kDirectorCount / 4) = 0;
   }
   if (ActRecord* f = SCRfade(kOne, 0, 15, 0)) f->flags = ACT_RUNPAUSED;
   gmMode = GM_MODE_FIELD;
 }
 
 // Counts the director's logic passes; the new count.
-int32_t countPass(ActRecord* a) { return ++SCRword(a, kDirectorCount); }
+int32_t countPass(ActRecord* a) { return ++ACTwordRef(a, kDirectorCount / 4); }
 }  // namespace
 
 void GMselectBuilds() {

@@ -159,7 +159,7 @@ TEST_F(Hazards, HardLandingsShakeTheScreenByTheBouldersPlace) {
     auto shakes = made(5, SCRshakeExec);
     if (c.amplitude) {
       ASSERT_EQ(shakes.size(), 1u);
-      EXPECT_EQ(SCRword(shakes[0], SCRS_Y), c.amplitude << 16);
+      EXPECT_EQ(ACTwordRef(shakes[0], SCRS_Y / 4), c.amplitude << 16);
     } else {
       EXPECT_TRUE(shakes.empty());
     }

@@ -122,9 +122,9 @@ void GMgameOverExec(ActRecord* a) {
 
   ACTwordRef(a, GMO_ANGLE_A / 4) = (ACTwordRef(a, GMO_ANGLE_A / 4) + 16) & 0xFFFF;
   ACTwordRef(a, GMO_ANGLE_B / 4) = (ACTwordRef(a, GMO_ANGLE_B / 4) + 8) & 0xFFFF;
-  SCRword(a, SCRT_STEER_A) = MTHcos(uint32_t(ACTwordRef(a, GMO_ANGLE_A / 4))) >> 7;
-  SCRword(a, SCRT_STEER_B) = MTHcos(uint32_t(ACTwordRef(a, GMO_ANGLE_B / 4))) >> 7;
-  SCRword(a, SCRT_OFFSET0) += GMO_TUNNEL_SPEED;
+  ACTwordRef(a, SCRT_STEER_A / 4) = MTHcos(uint32_t(ACTwordRef(a, GMO_ANGLE_A / 4))) >> 7;
+  ACTwordRef(a, SCRT_STEER_B / 4) = MTHcos(uint32_t(ACTwordRef(a, GMO_ANGLE_B / 4))) >> 7;
+  ACTwordRef(a, SCRT_OFFSET0 / 4) += GMO_TUNNEL_SPEED;
 
   switch (state) {
     case 0:

@@ -69,8 +69,8 @@ struct Title : scenetest::Scene {
   static bool fading(Fixed16 from, Fixed16 to, int32_t frames) {
     bool found = false;
     uitest::eachActor([&](ActRecord* r) {
-      if (r->exec == SPCfuncId(SCRfadeExec) && SCRword(r, SCRF_FROM) == from && SCRword(r, SCRF_TO) == to &&
-          SCRword(r, SCRF_FRAMES) == frames)
+      if (r->exec == SPCfuncId(SCRfadeExec) && ACTwordRef(r, SCRF_FROM / 4) == from &&
+          ACTwordRef(r, SCRF_TO / 4) == to && ACTwordRef(r, SCRF_FRAMES / 4) == frames)
         found = true;
     });
     return found;

@@ -33,14 +33,14 @@ void se(uint32_t id) { SFXplaySE(id); }
 bool pressed(uint16_t bits) { return (padPressed & bits) != 0; }
 
 void freeze(ActRecord* a, uint32_t bits, bool set) {
-  UIword(a, UI_FREEZE) = int32_t(actFreezeMask);
+  ACTwordRef(a, UI_FREEZE / 4) = int32_t(actFreezeMask);
   actFreezeMask = set ? bits : actFreezeMask | bits;
 }
-void thaw(ActRecord* a) { actFreezeMask = uint32_t(UIword(a, UI_FREEZE)); }
+void thaw(ActRecord* a) { actFreezeMask = uint32_t(ACTwordRef(a, UI_FREEZE / 4)); }
 
 // Counts a window's state up by one a frame until `top`.
 void countUp(ActRecord* a, int top) {
-  if (UIword(a, UI_STATE) < top) UIword(a, UI_STATE)++;
+  if (ACTwordRef(a, UI_STATE / 4) < top) ACTwordRef(a, UI_STATE / 4)++;
 }
 
 // The full code of a record (generated equipment rebuilt from bytes 6-8).
@@ -49,16 +49,14 @@ uint32_t fullCode(const ItemRecord* r) {
   return 0x80000000u | uint32_t(r->kind) << 16 | uint32_t(r->prefix) << 8 | r->suffix;
 }
 
-void removeActor(ActRecord* a, int byteOffset) {
-  if (ActRecord* w = UIactor(uint32_t(UIword(a, byteOffset)))) UIclose(w);
-  UIword(a, byteOffset) = 0;
+void removeActor(ActRecord* a, int n) {
+  if (ActRecord* w = UIactor(uint32_t(ACTwordRef(a, n)))) UIclose(w);
+  ACTwordRef(a, n) = 0;
 }
 
 }  // namespace
 
 // ---- window conventions ------------------------------------------------------------------
-
-int32_t& UIword(ActRecord* a, int byteOffset) { return reinterpret_cast<int32_t*>(a)[byteOffset / 4]; }
 
 ActRecord* UIactor(uint32_t addr) {
   auto* r = static_cast<ActRecord*>(ACTrecord(addr));
@@ -106,7 +104,7 @@ ActRecord* sprite(ActExecFn exec, ChrNo chr, uint32_t attr, int32_t x, int32_t y
 
 ActRecord* UIsprite(ChrNo chr, uint32_t attr, int32_t x, int32_t y, Fixed16 depth) {
   ActRecord* s = sprite(EFFexpire, chr, attr, x, y, depth);
-  if (s) UIword(s, 4 * EFF_TIMER) = 1;
+  if (s) ACTwordRef(s, EFF_TIMER) = 1;
   return s;
 }
 
@@ -115,7 +113,7 @@ void UIframeAt(ActRecord* w, int cel, int32_t dx, int32_t dy) {
 }
 
 void UIcursor(ActRecord* w, int32_t x, int32_t y) {
-  UIsprite(sheet(UI_SHEET, 22 + (UIword(w, UI_FRAME) / 2) % 14), kWindowAttr, x, y, w->depth + 1);
+  UIsprite(sheet(UI_SHEET, 22 + (ACTwordRef(w, UI_FRAME / 4) / 2) % 14), kWindowAttr, x, y, w->depth + 1);
 }
 
 void UIclose(ActRecord* w) {
@@ -221,7 +219,7 @@ void throwAway(ActRecord* menu, int32_t index) {
     std::memcpy(d->pos, p->pos, sizeof d->pos);
     d->pos[2] += 48 * ONE;
     static const int32_t kDx[4] = {0, 2, 0, -2}, kDy[4] = {-2, 0, 2, 0};
-    int f = UIword(p, PLY_FACING) & 3;
+    int f = ACTwordRef(p, PLY_FACING / 4) & 3;
     d->vel[0] = kDx[f] * ONE, d->vel[1] = kDy[f] * ONE;
   }
   d->vel[2] = 4 * ONE;
@@ -232,8 +230,8 @@ void throwAway(ActRecord* menu, int32_t index) {
 }
 
 void ringDraw(ActRecord* a, int state) {
-  int ring = UIword(a, RM_RING), n = rmCounts[ring], cursor = UIword(a, RM_CURSOR);
-  int32_t c = UIword(a, RM_OPEN), k = UIword(a, RM_STEP), dir = UIword(a, RM_DIR);
+  int ring = ACTwordRef(a, RM_RING / 4), n = rmCounts[ring], cursor = ACTwordRef(a, RM_CURSOR / 4);
+  int32_t c = ACTwordRef(a, RM_OPEN / 4), k = ACTwordRef(a, RM_STEP / 4), dir = ACTwordRef(a, RM_DIR / 4);
   int32_t x0 = a->scrX, y0 = a->scrY;
   for (int i = 0; i < n; i++) {
     int32_t entry = rmRings[ring][(cursor + i) % n];
@@ -255,11 +253,11 @@ void ringDraw(ActRecord* a, int state) {
     if (i == 0) scale = state == 3 ? ONE + k * ONE / 14 : ONE + c * ONE / 24;
     else if (state == 3 && i == (dir < 0 ? n - 1 : 1)) scale = ONE + (7 - k) * ONE / 14;
     s->scaleX = s->scaleY = scale;
-    UIword(s, 4 * EFF_TIMER) = 1;
+    ACTwordRef(s, EFF_TIMER) = 1;
     if (i == 0 && state == 2 && gmDebugDisplay)
       UTLprintHex8((s->scrX >> 16) - 32, (s->scrY >> 16) - 48, ringRecord(entry)->value);
   }
-  if (state == 2 && (UIword(a, UI_FRAME) & 15) < 8)
+  if (state == 2 && (ACTwordRef(a, UI_FRAME / 4) & 15) < 8)
     UIsprite(sheet(UI_ICONS, 160), kWindowAttr, 80 + 48 * ring, 16, 0x7FFCFFFE);
   if (state != 4) {
     const ActRecord* p = UIactor(a->parent);
@@ -281,13 +279,13 @@ void ringDraw(ActRecord* a, int state) {
 }
 
 void ringInput(ActRecord* a) {
-  int ring = UIword(a, RM_RING), n = rmCounts[ring];
-  int32_t& cursor = UIword(a, RM_CURSOR);
+  int ring = ACTwordRef(a, RM_RING / 4), n = rmCounts[ring];
+  int32_t& cursor = ACTwordRef(a, RM_CURSOR / 4);
   auto act = [&](int dir, int state, uint32_t sound) {
-    removeActor(a, RM_INFO);
-    UIword(a, RM_DIR) = dir;
-    UIword(a, UI_STATE) = state;
-    UIword(a, RM_STEP) = 7;
+    removeActor(a, RM_INFO / 4);
+    ACTwordRef(a, RM_DIR / 4) = dir;
+    ACTwordRef(a, UI_STATE / 4) = state;
+    ACTwordRef(a, RM_STEP / 4) = 7;
     se(sound);
   };
   if (padHeld & UI_LEFT) return act(-1, 3, UI_SE_MOVE);
@@ -296,23 +294,23 @@ void ringInput(ActRecord* a) {
   if (pressed(UI_DOWN)) return act(1, 5, UI_SE_RING);
   int32_t entry = rmRings[ring][cursor % n];
   if (pressed(UI_C)) {
-    removeActor(a, RM_INFO);
-    UIword(a, UI_STATE) = 4;
+    removeActor(a, RM_INFO / 4);
+    ACTwordRef(a, UI_STATE / 4) = 4;
     se(UI_SE_RING);
   } else if (pressed(UI_Z)) {
-    removeActor(a, RM_INFO);
+    removeActor(a, RM_INFO / 4);
     gv(GV_RING_CURSOR + ring) = cursor;
     gv(GV_EQUIP_SLOTS + ring) = entry;
-    UIword(a, UI_STATE) = 4;
+    ACTwordRef(a, UI_STATE / 4) = 4;
     se(UI_SE_OK);
   } else if (pressed(UI_X)) {
-    removeActor(a, RM_INFO);
+    removeActor(a, RM_INFO / 4);
     se(UI_SE_CANCEL);
     if (entry == gv(GV_EQUIP_SLOTS + ring)) {
       gv(GV_EQUIP_SLOTS + ring) = -1;
     } else if (!(ringRecord(entry)->flags & 2)) {
       if (entry >= 0 && ringRecord(entry)->code != 0) throwAway(a, entry);
-      UIword(a, UI_STATE) = 4;
+      ACTwordRef(a, UI_STATE / 4) = 4;
     }
   }
 }
@@ -327,10 +325,10 @@ ActRecord* UIringMenu() {
 }
 
 void UIringMenuExec(ActRecord* a) {
-  UIword(a, UI_FRAME)++;
-  int32_t& state = UIword(a, UI_STATE);
-  int32_t& c = UIword(a, RM_OPEN);
-  int32_t& k = UIword(a, RM_STEP);
+  ACTwordRef(a, UI_FRAME / 4)++;
+  int32_t& state = ACTwordRef(a, UI_STATE / 4);
+  int32_t& c = ACTwordRef(a, RM_OPEN / 4);
+  int32_t& k = ACTwordRef(a, RM_STEP / 4);
   switch (state) {
     case 0:
       freeze(a, 15, true);
@@ -338,8 +336,8 @@ void UIringMenuExec(ActRecord* a) {
       return;
     case 1:
       buildRings();
-      UIword(a, RM_RING) = gv(GV_RING) & 3;
-      UIword(a, RM_CURSOR) = gv(GV_RING_CURSOR + UIword(a, RM_RING));
+      ACTwordRef(a, RM_RING / 4) = gv(GV_RING) & 3;
+      ACTwordRef(a, RM_CURSOR / 4) = gv(GV_RING_CURSOR + ACTwordRef(a, RM_RING / 4));
       c = 0, k = 0;
       state = 2;
       return;
@@ -347,13 +345,13 @@ void UIringMenuExec(ActRecord* a) {
       if (c == 0) se(UI_SE_RING_OPEN);
       if (c < 12) c++;
       if (k < 8) k++;
-      int ring = UIword(a, RM_RING);
-      int32_t& cursor = UIword(a, RM_CURSOR);
+      int ring = ACTwordRef(a, RM_RING / 4);
+      int32_t& cursor = ACTwordRef(a, RM_CURSOR / 4);
       if (cursor < 0 || cursor >= rmCounts[ring]) cursor = 0, gv(GV_RING_CURSOR + ring) = 0;
       if (k == 7) {
-        removeActor(a, RM_INFO);
+        removeActor(a, RM_INFO / 4);
         int32_t entry = rmRings[ring][cursor];
-        if (ActRecord* w = UIitemInfo(ringRecord(entry), 0)) UIword(a, RM_INFO) = int32_t(ACTaddr(w));
+        if (ActRecord* w = UIitemInfo(ringRecord(entry), 0)) ACTwordRef(a, RM_INFO / 4) = int32_t(ACTaddr(w));
       }
       ringInput(a);
       break;
@@ -362,8 +360,8 @@ void UIringMenuExec(ActRecord* a) {
       if (c < 12) c++;
       if (--k <= 0) {
         k = 0;
-        int n = rmCounts[UIword(a, RM_RING)];
-        UIword(a, RM_CURSOR) = ((UIword(a, RM_CURSOR) + UIword(a, RM_DIR)) % n + n) % n;
+        int n = rmCounts[ACTwordRef(a, RM_RING / 4)];
+        ACTwordRef(a, RM_CURSOR / 4) = ((ACTwordRef(a, RM_CURSOR / 4) + ACTwordRef(a, RM_DIR / 4)) % n + n) % n;
         state = 2;
       }
       break;
@@ -373,13 +371,13 @@ void UIringMenuExec(ActRecord* a) {
     case 5:
       if (--c <= 0) {
         c = 0;
-        UIword(a, RM_RING) = (UIword(a, RM_RING) + UIword(a, RM_DIR)) & 3;
-        gv(GV_RING) = UIword(a, RM_RING);
+        ACTwordRef(a, RM_RING / 4) = (ACTwordRef(a, RM_RING / 4) + ACTwordRef(a, RM_DIR / 4)) & 3;
+        gv(GV_RING) = ACTwordRef(a, RM_RING / 4);
         state = 1;
       }
       break;
     case 9:
-      removeActor(a, RM_INFO);
+      removeActor(a, RM_INFO / 4);
       ITMapplyEquipment();
       thaw(a);
       ACTdelete(a);
@@ -434,7 +432,7 @@ ActRecord* UIitemInfo(const void* record, int mode) {
   ActRecord* w = UIwindow(UIitemInfoExec, 1, 1, 432, 320, 0x7FFF0001);
   if (!w) return nullptr;
   std::memcpy(w->stats, record, sizeof(ItemRecord));
-  UIword(w, IW_MODE) = mode;
+  ACTwordRef(w, IW_MODE / 4) = mode;
   return w;
 }
 
@@ -442,8 +440,8 @@ void UIitemInfoExec(ActRecord* w) {
   if (const ActRecord* p = PLYfind())
     w->scrX = ((p->scrX >> 16) >= 352 && (p->scrY >> 16) >= 320 ? 32 : 432) * ONE;
   const ItemRecord* r = heldRecord(w);
-  int mode = UIword(w, IW_MODE);
-  int32_t& state = UIword(w, UI_STATE);
+  int mode = ACTwordRef(w, IW_MODE / 4);
+  int32_t& state = ACTwordRef(w, UI_STATE / 4);
   char line[128];
   bool empty = r->code == 0 || r->code == 0xFFFFFFFF;
   switch (state) {
@@ -489,13 +487,13 @@ ActRecord* UIpriceWindow() { return UIwindow(UIpriceWindowExec, 5, 1, 432, 240, 
 
 void UIpriceWindowExec(ActRecord* w) {
   char line[64];
-  int32_t& state = UIword(w, UI_STATE);
+  int32_t& state = ACTwordRef(w, UI_STATE / 4);
   if (state == 1) {
     MSQclearWindow(w);
-    std::snprintf(line, sizeof line, "所持金        %6d ", UIword(w, PW_MONEY));
+    std::snprintf(line, sizeof line, "所持金        %6d ", ACTwordRef(w, PW_MONEY / 4));
     UItext(w, 0, 0, line, w->msg[MSQ_COLOR]);
   } else if (state == 2) {
-    std::snprintf(line, sizeof line, "差額          %6d ", UIword(w, PW_DIFF));
+    std::snprintf(line, sizeof line, "差額          %6d ", ACTwordRef(w, PW_DIFF / 4));
     UItext(w, 0, 20, line, w->msg[MSQ_COLOR]);
   }
   countUp(w, 16);
@@ -521,7 +519,7 @@ ItemRecord gridCopy[64];
 uint8_t gridOrigin[80];
 int32_t gridSlots[4];
 
-int mode(ActRecord* g) { return UIword(g, UIG_MODE) & 3; }
+int mode(ActRecord* g) { return ACTwordRef(g, UIG_MODE / 4) & 3; }
 ItemRecord* cellRecord(ActRecord* g, int i) { return mode(g) == 1 || mode(g) == 2 ? &gridCopy[i] : ITMrecord(i); }
 int32_t cellX(ActRecord* g, int i) { return UIx(g) + 48 + 32 * (i % 16); }
 int32_t cellY(ActRecord* g, int i) { return UIy(g) + 48 + 40 * (i / 16); }
@@ -541,7 +539,7 @@ ActRecord* gridCreate(int m) {
   if (!g) return nullptr;
   g->scrX = 16 * ONE, g->scrY = 16 * ONE;
   g->depth = m == 3 ? 0x7FFF0003 : 0x7FFF0000;
-  UIword(g, UIG_MODE) = m;
+  ACTwordRef(g, UIG_MODE / 4) = m;
   for (int s = 0; s < 4; s++) gridSlots[s] = gv(GV_EQUIP_SLOTS + s);
   if (m == 1 || m == 2) {
     std::memset(gridCopy, 0, sizeof gridCopy);
@@ -560,24 +558,24 @@ ActRecord* gridCreate(int m) {
 }
 
 void openInfo(ActRecord* g) {
-  removeActor(g, G_INFO);
-  int i = UIword(g, G_CURSOR), m = mode(g);
+  removeActor(g, G_INFO / 4);
+  int i = ACTwordRef(g, G_CURSOR / 4), m = mode(g);
   int im = m == 1 ? (gridOrigin[i] < 32 ? 1 : 2) : m == 2 ? 3 : 0;
-  if (ActRecord* w = UIitemInfo(cellRecord(g, i), im)) UIword(g, G_INFO) = int32_t(ACTaddr(w));
-  if (ActRecord* p = UIactor(uint32_t(UIword(g, G_PRICE)))) UIword(p, UI_STATE) = 0;
+  if (ActRecord* w = UIitemInfo(cellRecord(g, i), im)) ACTwordRef(g, G_INFO / 4) = int32_t(ACTaddr(w));
+  if (ActRecord* p = UIactor(uint32_t(ACTwordRef(g, G_PRICE / 4)))) ACTwordRef(p, UI_STATE / 4) = 0;
 }
 
 void cancelPick(ActRecord* g) {
-  if (ActRecord* m = UIactor(uint32_t(UIword(g, G_MARKER)))) ACTdelete(m);
-  UIword(g, G_MARKER) = 0;
-  UIword(g, G_PICKED) = 0;
+  if (ActRecord* m = UIactor(uint32_t(ACTwordRef(g, G_MARKER / 4)))) ACTdelete(m);
+  ACTwordRef(g, G_MARKER / 4) = 0;
+  ACTwordRef(g, G_PICKED / 4) = 0;
 }
 
 // Icons, moved markers and the difference of the frame.
 void drawCells(ActRecord* g, int split, int priceSplit, int sign) {
   const GridMode& gm = kModes[mode(g)];
-  UIword(g, G_MOVED) = 0;
-  if (gm.price) UIword(g, G_MONEY) = int32_t(ITMgoldTotal()), UIword(g, G_DIFF) = 0;
+  ACTwordRef(g, G_MOVED / 4) = 0;
+  if (gm.price) ACTwordRef(g, G_MONEY / 4) = int32_t(ITMgoldTotal()), ACTwordRef(g, G_DIFF / 4) = 0;
   for (int i = 0; i < gm.cells; i++) {
     const ItemRecord* r = cellRecord(g, i);
     bool visible = r->icon != 0 || r->code == 0xFFFFFFFF;
@@ -587,27 +585,28 @@ void drawCells(ActRecord* g, int split, int priceSplit, int sign) {
       bool mine = i < split, started = gridOrigin[i] < split;
       if (mine != started) {
         static const int kMine[4] = {9, 10, 11, 10}, kOther[4] = {12, 13, 14, 13};
-        int f = (UIword(g, UI_FRAME) & 31) / 8;
+        int f = (ACTwordRef(g, UI_FRAME / 4) & 31) / 8;
         ActRecord* m = gridSprite(UIgridMovedExec, g, i, g->depth + 1, sheet(UI_SHEET, mine ? kMine[f] : kOther[f]));
-        if (m) UIword(m, 4 * EFF_TIMER) = 1;
-        UIword(g, G_MOVED)++;
+        if (m) ACTwordRef(m, EFF_TIMER) = 1;
+        ACTwordRef(g, G_MOVED / 4)++;
       }
     }
     if (!gm.price) continue;
     bool mine = i < priceSplit, started = gridOrigin[i] < priceSplit;
-    if (mine && !started) UIword(g, G_DIFF) -= sign * r->price;
-    if (!mine && started) UIword(g, G_DIFF) += sign * r->price;
+    if (mine && !started) ACTwordRef(g, G_DIFF / 4) -= sign * r->price;
+    if (!mine && started) ACTwordRef(g, G_DIFF / 4) += sign * r->price;
   }
-  if (ActRecord* p = UIactor(uint32_t(UIword(g, G_PRICE)))) {
-    bool changed = UIword(p, PW_MONEY) != UIword(g, G_MONEY) || UIword(p, PW_DIFF) != UIword(g, G_DIFF);
-    UIword(p, PW_MONEY) = UIword(g, G_MONEY), UIword(p, PW_DIFF) = UIword(g, G_DIFF);
-    if (changed) UIword(p, UI_STATE) = 0;
+  if (ActRecord* p = UIactor(uint32_t(ACTwordRef(g, G_PRICE / 4)))) {
+    bool changed = ACTwordRef(p, PW_MONEY / 4) != ACTwordRef(g, G_MONEY / 4) ||
+                   ACTwordRef(p, PW_DIFF / 4) != ACTwordRef(g, G_DIFF / 4);
+    ACTwordRef(p, PW_MONEY / 4) = ACTwordRef(g, G_MONEY / 4), ACTwordRef(p, PW_DIFF / 4) = ACTwordRef(g, G_DIFF / 4);
+    if (changed) ACTwordRef(p, UI_STATE / 4) = 0;
   }
 }
 
 bool moveCursor(ActRecord* g, uint16_t bits) {
   int cells = kModes[mode(g)].cells;
-  int32_t& c = UIword(g, G_CURSOR);
+  int32_t& c = ACTwordRef(g, G_CURSOR / 4);
   int was = c;
   if (bits & UI_UP) c = (c - 16 + cells) % cells;
   if (bits & UI_DOWN) c = (c + 16) % cells;
@@ -619,11 +618,11 @@ bool moveCursor(ActRecord* g, uint16_t bits) {
 void gridInput(ActRecord* g) {
   const GridMode& gm = kModes[mode(g)];
   bool moved = false;
-  int32_t& repeat = UIword(g, G_REPEAT);
+  int32_t& repeat = ACTwordRef(g, G_REPEAT / 4);
   if (uint16_t p = padPressed & 15) {
     moved = moveCursor(g, p);
     se(UI_SE_MOVE);
-    if (ActRecord* s = UIactor(uint32_t(UIword(g, G_CURSOR_SPR)))) UIword(s, UI_FRAME) = 0;
+    if (ActRecord* s = UIactor(uint32_t(ACTwordRef(g, G_CURSOR_SPR / 4)))) ACTwordRef(s, UI_FRAME / 4) = 0;
     repeat = 15;
   }
   if (!(padHeld & 15)) {
@@ -633,18 +632,18 @@ void gridInput(ActRecord* g) {
     repeat = 3;
   }
   if (moved) openInfo(g);
-  int cur = UIword(g, G_CURSOR);
-  if (ActRecord* s = UIactor(uint32_t(UIword(g, G_CURSOR_SPR)))) place(s, g, cur);
+  int cur = ACTwordRef(g, G_CURSOR / 4);
+  if (ActRecord* s = UIactor(uint32_t(ACTwordRef(g, G_CURSOR_SPR / 4)))) place(s, g, cur);
   if (pressed(UI_Z) && !(padHeld & UI_X)) {
     se(UI_SE_OK);
-    if (!UIword(g, G_PICKED)) {
+    if (!ACTwordRef(g, G_PICKED / 4)) {
       ActRecord* m = gridSprite(UIgridPickExec, g, cur, g->depth + 3, sheet(UI_SHEET, 19));
-      UIword(g, G_MARKER) = int32_t(ACTaddr(m));
-      UIword(g, G_PICKED) = 1;
-      UIword(g, G_PICK_CELL) = cur;
+      ACTwordRef(g, G_MARKER / 4) = int32_t(ACTaddr(m));
+      ACTwordRef(g, G_PICKED / 4) = 1;
+      ACTwordRef(g, G_PICK_CELL / 4) = cur;
       return;
     }
-    int pick = UIword(g, G_PICK_CELL), md = mode(g);
+    int pick = ACTwordRef(g, G_PICK_CELL / 4), md = mode(g);
     uint8_t bit = md == 1 || md == 2 ? 1 : md == 0 ? 16 : 0;
     bool refuse = bit && ((gridOrigin[pick] < 32 && cur >= gm.split && (cellRecord(g, pick)->flags & bit)) ||
                           (gridOrigin[cur] < 32 && pick >= gm.split && (cellRecord(g, cur)->flags & bit)));
@@ -653,26 +652,26 @@ void gridInput(ActRecord* g) {
       for (int s = 0; s < 4; s++)
         if (gv(GV_EQUIP_SLOTS + s) == cur || gv(GV_EQUIP_SLOTS + s) == pick) {
           gv(GV_EQUIP_SLOTS + s) = -1;
-          UIword(g, G_SLOTS_CLEARED) |= 1 << s;
+          ACTwordRef(g, G_SLOTS_CLEARED / 4) |= 1 << s;
         }
       std::swap(*cellRecord(g, cur), *cellRecord(g, pick));
       std::swap(gridOrigin[cur], gridOrigin[pick]);
     }
-    removeActor(g, G_INFO);
+    removeActor(g, G_INFO / 4);
     if (md != 3) openInfo(g);
     return;
   }
   if (pressed(UI_X) && !(padHeld & UI_Z)) {
     se(UI_SE_CANCEL);
-    if (UIword(g, G_PICKED)) return cancelPick(g);
-    UIword(g, UIG_STATE) = 99;
+    if (ACTwordRef(g, G_PICKED / 4)) return cancelPick(g);
+    ACTwordRef(g, UIG_STATE / 4) = 99;
     int md = mode(g);
-    int32_t& result = UIword(g, UIG_RESULT);
-    bool covered = UIword(g, G_MONEY) + UIword(g, G_DIFF) >= 0;
-    if (md == 1 || (md == 2 && UIword(g, G_DIFF) != 0)) result = covered ? 1 : 2;
-    if (md == 0 || md == 3) UIword(g, G_MOVED) = 0;
-    if (UIword(g, G_MOVED) == 0) result = 0;
-    removeActor(g, G_INFO);
+    int32_t& result = ACTwordRef(g, UIG_RESULT / 4);
+    bool covered = ACTwordRef(g, G_MONEY / 4) + ACTwordRef(g, G_DIFF / 4) >= 0;
+    if (md == 1 || (md == 2 && ACTwordRef(g, G_DIFF / 4) != 0)) result = covered ? 1 : 2;
+    if (md == 0 || md == 3) ACTwordRef(g, G_MOVED / 4) = 0;
+    if (ACTwordRef(g, G_MOVED / 4) == 0) result = 0;
+    removeActor(g, G_INFO / 4);
   }
 }
 
@@ -682,16 +681,16 @@ void addVolume(int32_t d) {
 }
 
 void gridClose(ActRecord* g, bool settledTrade) {
-  for (int w : {G_CURSOR_SPR, G_MARKER})
-    if (ActRecord* s = UIactor(uint32_t(UIword(g, w)))) ACTdelete(s);
-  removeActor(g, G_INFO);
-  removeActor(g, G_PRICE);
+  for (int n : {G_CURSOR_SPR / 4, G_MARKER / 4})
+    if (ActRecord* s = UIactor(uint32_t(ACTwordRef(g, n)))) ACTdelete(s);
+  removeActor(g, G_INFO / 4);
+  removeActor(g, G_PRICE / 4);
   int md = mode(g);
   if (md == 1 || md == 2) {
     // The swaps cleared slots of copies: the inventory's own slots come back, except
     // for the records a settled trade really moved.
     for (int s = 0; s < 4; s++)
-      gv(GV_EQUIP_SLOTS + s) = settledTrade && (UIword(g, G_SLOTS_CLEARED) & (1 << s)) ? -1 : gridSlots[s];
+      gv(GV_EQUIP_SLOTS + s) = settledTrade && (ACTwordRef(g, G_SLOTS_CLEARED / 4) & (1 << s)) ? -1 : gridSlots[s];
     std::memset(gridCopy, 0, sizeof gridCopy);
   }
   thaw(g);
@@ -709,17 +708,17 @@ ActRecord* UIarrange() { return gridCreate(3); }
 void UIitemGridExec(ActRecord* g) {
   const GridMode& gm = kModes[mode(g)];
   UIwindowFrame(UIx(g), UIy(g), g->depth, gm.layout);
-  UIword(g, UI_FRAME)++;
+  ACTwordRef(g, UI_FRAME / 4)++;
   int sign = mode(g) == 2 ? -1 : 1;
-  switch (UIword(g, UIG_STATE)) {
+  switch (ACTwordRef(g, UIG_STATE / 4)) {
     case 0: {
       freeze(g, 15, true);
-      ActRecord* c = gridSprite(UIgridCursorExec, g, UIword(g, G_CURSOR), g->depth + 3, sheet(UI_SHEET, 16));
-      UIword(g, G_CURSOR_SPR) = int32_t(ACTaddr(c));
+      ActRecord* c = gridSprite(UIgridCursorExec, g, ACTwordRef(g, G_CURSOR / 4), g->depth + 3, sheet(UI_SHEET, 16));
+      ACTwordRef(g, G_CURSOR_SPR / 4) = int32_t(ACTaddr(c));
       for (int i = 0; i < 80; i++) gridOrigin[i] = uint8_t(i);
       if (gm.price)
-        if (ActRecord* p = UIpriceWindow()) UIword(g, G_PRICE) = int32_t(ACTaddr(p));
-      UIword(g, UIG_STATE) = 1;
+        if (ActRecord* p = UIpriceWindow()) ACTwordRef(g, G_PRICE / 4) = int32_t(ACTaddr(p));
+      ACTwordRef(g, UIG_STATE / 4) = 1;
       break;
     }
     case 1:
@@ -730,7 +729,7 @@ void UIitemGridExec(ActRecord* g) {
       drawCells(g, gm.split, 32, 1);
       break;
     case 100: {
-      int32_t d = UIword(g, G_DIFF);
+      int32_t d = ACTwordRef(g, G_DIFF / 4);
       ITMpay(d);
       for (int i = 32; i < 64; i++)
         if (gridOrigin[i] < 32) ITMrecord(gridOrigin[i])->dur = ITMrecord(gridOrigin[i])->maxDur;
@@ -739,7 +738,7 @@ void UIitemGridExec(ActRecord* g) {
       break;
     }
     case 101: {
-      int32_t d = UIword(g, G_DIFF);
+      int32_t d = ACTwordRef(g, G_DIFF / 4);
       std::memcpy(ITMrecord(0), gridCopy, 32 * sizeof(ItemRecord));
       if (d < 1) ITMpay(-d);
       else ITMaddGold(d);
@@ -753,12 +752,12 @@ void UIitemGridExec(ActRecord* g) {
 }
 
 void UIgridCursorExec(ActRecord* s) {
-  int32_t t = UIword(s, UI_FRAME)++;
+  int32_t t = ACTwordRef(s, UI_FRAME / 4)++;
   s->chr = sheet(UI_SHEET, t < 3 ? 16 + t : 15);
 }
 
 void UIgridPickExec(ActRecord* s) {
-  int32_t t = UIword(s, UI_FRAME)++;
+  int32_t t = ACTwordRef(s, UI_FRAME / 4)++;
   s->chr = sheet(UI_SHEET, 19 + (t / 8) % 3);
 }
 
@@ -785,9 +784,9 @@ bool inUse(const ChoiceTexts& t) {
 }
 
 void closeChoice(ActRecord* w) {
-  uint32_t bits = uint32_t(UIword(w, UI_BITS));
+  uint32_t bits = uint32_t(ACTwordRef(w, UI_BITS / 4));
   actFreezeMask = (actFreezeMask | bits) ^ bits;
-  int t = UIword(w, CL_TEXT);
+  int t = ACTwordRef(w, CL_TEXT / 4);
   if (t >= 0 && t < kChoiceLists) choiceTexts[t].owner = 0;
   UIclose(w);
 }
@@ -815,26 +814,26 @@ ActRecord* UIchoiceList(const uint8_t* text, size_t size) {
   ActRecord* w = UIwindow(UIchoiceListExec, 4, 2, 416, 144, 0x7FFF0001);
   if (!w) return nullptr;
   ct.owner = ACTaddr(w), ct.serial = ACTserial(w);
-  UIword(w, CL_COUNT) = n;
-  UIword(w, CL_TEXT) = t;
+  ACTwordRef(w, CL_COUNT / 4) = n;
+  ACTwordRef(w, CL_TEXT / 4) = t;
   return w;
 }
 
 void UIchoiceListExec(ActRecord* w) {
-  UIword(w, UI_FRAME)++;
-  int n = UIword(w, CL_COUNT);
-  int32_t& sel = UIword(w, CL_SEL);
-  int32_t& state = UIword(w, UI_STATE);
-  const ChoiceTexts& ct = choiceTexts[UIword(w, CL_TEXT) % kChoiceLists];
+  ACTwordRef(w, UI_FRAME / 4)++;
+  int n = ACTwordRef(w, CL_COUNT / 4);
+  int32_t& sel = ACTwordRef(w, CL_SEL / 4);
+  int32_t& state = ACTwordRef(w, UI_STATE / 4);
+  const ChoiceTexts& ct = choiceTexts[ACTwordRef(w, CL_TEXT / 4) % kChoiceLists];
   ActRecord* parent = UIactor(w->parent);
   auto answer = [&](int32_t v) {
-    if (parent) UIword(parent, UI_ANSWER) = v;
+    if (parent) ACTwordRef(parent, UI_ANSWER / 4) = v;
     closeChoice(w);
   };
   switch (state) {
     case 0:
       MSQclearWindow(w);
-      freeze(w, uint32_t(UIword(w, UI_BITS)), false);
+      freeze(w, uint32_t(ACTwordRef(w, UI_BITS / 4)), false);
       sel = 0;
       break;
     case 2:

@@ -23,7 +23,6 @@ constexpr uint16_t UI_LEFT = 1, UI_RIGHT = 2, UI_UP = 4, UI_DOWN = 8, UI_ENTER =
                    UI_X = 0x200, UI_C = 0x400;
 constexpr int UI_SHEET = 49, UI_ICONS = 35;  // the message-window and ring-icon sheets
 
-int32_t& UIword(ActRecord* a, int byteOffset);
 // The live actor a word names, or null.
 ActRecord* UIactor(uint32_t addr);
 // A window of list 5 showing text cell `cell` at the screen point, its origin, font and

@@ -31,7 +31,7 @@ constexpr int W_SEL = 664, W_CHILD = 668, W_KIND = 672, W_FILLED = 676, W_LEAVE 
               W_CHANGED = 688, W_RESET = 692;
 
 int32_t& gv(int n) { return gsqGame.vars[n]; }
-int32_t& state(ActRecord* a) { return UIword(a, UI_STATE); }
+int32_t& state(ActRecord* a) { return ACTwordRef(a, UI_STATE / 4); }
 bool pressed(uint16_t bits) { return (padPressed & bits) != 0; }
 void se(uint32_t id) { SFXplaySE(id); }
 void countUp(ActRecord* a, int top) {
@@ -41,12 +41,12 @@ ActRecord* parentOf(ActRecord* a) { return UIactor(a->parent); }
 // A child closing: the parent's state moves by `step`, its answer set when given.
 void tellParent(ActRecord* a, int step, bool answer = false, int32_t value = 0) {
   if (ActRecord* p = parentOf(a)) {
-    UIword(p, UI_STATE) += step;
-    if (answer) UIword(p, UI_ANSWER) = value;
+    ACTwordRef(p, UI_STATE / 4) += step;
+    if (answer) ACTwordRef(p, UI_ANSWER / 4) = value;
   }
 }
 void freezeAdd(ActRecord* a, uint32_t bits) {
-  UIword(a, UI_FREEZE) = int32_t(actFreezeMask);
+  ACTwordRef(a, UI_FREEZE / 4) = int32_t(actFreezeMask);
   actFreezeMask |= bits;
 }
 uint32_t fullCode(const ItemRecord* r) {
@@ -62,18 +62,18 @@ ActRecord* UImainMenu() {
   ActRecord* m = UIwindow(UImainMenuExec, 4, 6, 24, 24, 0x7FFF0001);
   if (!m) return nullptr;
   m->msg[MSQ_ORIGINY] += 2, m->msg[MSQ_MARGINY] += 2, m->msg[MSQ_CURY] += 2;
-  UIword(m, UI_BITS) = 255;
+  ACTwordRef(m, UI_BITS / 4) = 255;
   return m;
 }
 
 void UImainMenuExec(ActRecord* m) {
-  UIword(m, UI_FRAME)++;
+  ACTwordRef(m, UI_FRAME / 4)++;
   if (gmDebugDisplay) {
     UTLprint(0, 160, "MENU active.");
     UTLprintHex2(0, 170, uint32_t(state(m)));
   }
-  int32_t& sel = UIword(m, W_SEL);
-  uint32_t bits = uint32_t(UIword(m, UI_BITS));
+  int32_t& sel = ACTwordRef(m, W_SEL / 4);
+  uint32_t bits = uint32_t(ACTwordRef(m, UI_BITS / 4));
   switch (state(m)) {
     case 0:
       freezeAdd(m, bits);
@@ -100,8 +100,8 @@ void UImainMenuExec(ActRecord* m) {
         ActRecord* child = sel == 0 ? UIstatus() : sel == 1 ? UIarrange() : sel == 2 ? UIoptions(bltEnabled)
                                                                                      : UIloadList();
         if (child && sel != 1) child->parent = ACTaddr(m);
-        if (child && sel == 3) UIword(child, UI_ANSWER) = -1;
-        UIword(m, W_CHILD) = int32_t(child ? ACTaddr(child) : 0);
+        if (child && sel == 3) ACTwordRef(child, UI_ANSWER / 4) = -1;
+        ACTwordRef(m, W_CHILD / 4) = int32_t(child ? ACTaddr(child) : 0);
         // A screen that could not open leaves the menu choosing.
         state(m) = child ? 5 : 4;
       } else {
@@ -109,9 +109,9 @@ void UImainMenuExec(ActRecord* m) {
       }
       break;
     case 5: {
-      ActRecord* child = UIactor(uint32_t(UIword(m, W_CHILD)));
-      if (sel == 1 && child && UIword(child, UIG_STATE) == 99) {
-        UIword(child, UIG_STATE) = 102;
+      ActRecord* child = UIactor(uint32_t(ACTwordRef(m, W_CHILD / 4)));
+      if (sel == 1 && child && ACTwordRef(child, UIG_STATE / 4) == 99) {
+        ACTwordRef(child, UIG_STATE / 4) = 102;
         state(m) = 1;
       } else if (sel == 1 && !child) {
         state(m) = 1;
@@ -119,8 +119,8 @@ void UImainMenuExec(ActRecord* m) {
       break;
     }
     case 6:
-      if (UIword(m, UI_ANSWER) != 0) {
-        actFreezeMask = uint32_t(UIword(m, UI_FREEZE));
+      if (ACTwordRef(m, UI_ANSWER / 4) != 0) {
+        actFreezeMask = uint32_t(ACTwordRef(m, UI_FREEZE / 4));
         UIclose(m);
         return;
       }
@@ -217,17 +217,17 @@ enum ListKind { LOAD, CLEARED, SAVE };
 
 ActRecord* list(ActExecFn exec, ListKind kind) {
   ActRecord* w = UIwindow(exec, 0, 0, 80, kind == SAVE ? 96 : 128, kScreenDepth);
-  if (w) UIword(w, W_KIND) = kind;
+  if (w) ACTwordRef(w, W_KIND / 4) = kind;
   return w;
 }
 
 void listExec(ActRecord* w) {
-  ListKind kind = ListKind(UIword(w, W_KIND));
-  int32_t& sel = UIword(w, W_SEL);
+  ListKind kind = ListKind(ACTwordRef(w, W_KIND / 4));
+  int32_t& sel = ACTwordRef(w, W_SEL / 4);
   switch (state(w)) {
     case 1: MSQclearWindow(w); break;
     case 2:
-      UIword(w, W_FILLED) = 0;
+      ACTwordRef(w, W_FILLED / 4) = 0;
       for (int n = 0; n < 3; n++) {
         SavHeader h{};
         int got = kind == CLEARED ? SAVclearedHeader(n, &h) : SAVslotHeader(n, &h);
@@ -235,7 +235,7 @@ void listExec(ActRecord* w) {
         if (!got) {
           std::snprintf(line, sizeof line, "%s", kind == CLEARED ? " クリアデータではありません" : " データがありません");
         } else {
-          UIword(w, W_FILLED) |= 1 << n;
+          ACTwordRef(w, W_FILLED / 4) |= 1 << n;
           char place[25] = {};
           std::memcpy(place, h.text, sizeof h.text);
           std::snprintf(line, sizeof line, " %2d/%2d %2d:%02d LV %03d %s", h.month, h.day, h.hour, h.minute, h.level,
@@ -245,12 +245,12 @@ void listExec(ActRecord* w) {
       }
       break;
     case 3:
-      UIword(w, UI_FRAME)++;
+      ACTwordRef(w, UI_FRAME / 4)++;
       if (pressed(UI_Z | UI_ENTER)) {
         se(UI_SE_OK);
-        if (kind == SAVE || (UIword(w, W_FILLED) & (1 << sel))) {
+        if (kind == SAVE || (ACTwordRef(w, W_FILLED / 4) & (1 << sel))) {
           if (ActRecord* c = UIconfirm(kind == SAVE ? 1 : 0)) c->parent = ACTaddr(w);
-          UIword(w, UI_ANSWER) = -1;
+          ACTwordRef(w, UI_ANSWER / 4) = -1;
           state(w) = 4;
         }
       } else if (pressed(UI_X)) {
@@ -268,7 +268,7 @@ void listExec(ActRecord* w) {
       UIcursor(w, UIx(w), UIy(w) + 4 + 40 * sel);
       break;
     case 4: {
-      int32_t answer = UIword(w, UI_ANSWER);
+      int32_t answer = ACTwordRef(w, UI_ANSWER / 4);
       if (answer == -1) break;
       if (kind == SAVE) {
         // The parent hears of a save only once it is on the disk.
@@ -278,22 +278,23 @@ void listExec(ActRecord* w) {
         return;
       }
       if (answer == 0) {
-        if (ActRecord* p = parentOf(w)) UIword(p, UI_ANSWER) = 0;
+        if (ActRecord* p = parentOf(w)) ACTwordRef(p, UI_ANSWER / 4) = 0;
         state(w) = 3;
         break;
       }
       MSQclearWindow(w);
       tellParent(w, 1, true, 1);
-      UIword(w, UI_FRAME) = 0;
+      ACTwordRef(w, UI_FRAME / 4) = 0;
       SCRfade(ONE, 0, 15, 0);
-      if (cmdWipe && ACTisLive(cmdWipe)) SCRword(cmdWipe, SCRW_COUNTER) = 25, SCRword(cmdWipe, SCRW_PHASE) = 1;
+      if (cmdWipe && ACTisLive(cmdWipe))
+        ACTwordRef(cmdWipe, SCRW_COUNTER / 4) = 25, ACTwordRef(cmdWipe, SCRW_PHASE / 4) = 1;
       actFreezeMask = 15;
       state(w) = 5;
       break;
     }
     case 5:
       w->flags &= ~ACT_DRAWN;
-      if (++UIword(w, W_LEAVE) >= 22) {
+      if (++ACTwordRef(w, W_LEAVE / 4) >= 22) {
         MSQclearWindow(w);
         gmLoadChoice = uint32_t(sel + (kind == CLEARED ? 16 : 0));
         gmMode = GM_MODE_CONTINUE;
@@ -320,7 +321,7 @@ void UIsaveListExec(ActRecord* a) { listExec(a); }
 
 ActRecord* UIconfirm(int mode) {
   ActRecord* w = UIwindow(UIconfirmExec, 2, 0, 80, 288, kScreenDepth);
-  if (w) UIword(w, W_KIND) = mode;
+  if (w) ACTwordRef(w, W_KIND / 4) = mode;
   return w;
 }
 
@@ -328,7 +329,8 @@ void UIconfirmExec(ActRecord* w) {
   if (state(w) == 1) {
     MSQclearWindow(w);
   } else if (state(w) == 2) {
-    UItext(w, 0, 0, UIword(w, W_KIND) ? "データを保存します" : "データを読み込みます", w->msg[MSQ_COLOR]);
+    UItext(w, 0, 0, ACTwordRef(w, W_KIND / 4) ? "データを保存します" : "データを読み込みます",
+           w->msg[MSQ_COLOR]);
     UItext(w, 0, 40, "よろしいですか？", w->msg[MSQ_COLOR]);
     static const char kNo[] = "いいえ", kYes[] = "はい";
     uint8_t text[1 + sizeof kNo + sizeof kYes] = {2};
@@ -342,9 +344,9 @@ void UIconfirmExec(ActRecord* w) {
       for (int k = MSQ_MARGINX; k <= MSQ_CURY; k += 2) c->msg[k] = uint32_t(ox), c->msg[k + 1] = uint32_t(oy);
       c->scrY = 288 * ONE;
     }
-    UIword(w, UI_ANSWER) = -1;
-  } else if (state(w) == 3 && UIword(w, UI_ANSWER) != -1) {
-    if (ActRecord* p = parentOf(w)) UIword(p, UI_ANSWER) = UIword(w, UI_ANSWER);
+    ACTwordRef(w, UI_ANSWER / 4) = -1;
+  } else if (state(w) == 3 && ACTwordRef(w, UI_ANSWER / 4) != -1) {
+    if (ActRecord* p = parentOf(w)) ACTwordRef(p, UI_ANSWER / 4) = ACTwordRef(w, UI_ANSWER / 4);
     UIclose(w);
     return;
   }
@@ -402,18 +404,18 @@ void changeRow(ActRecord* w, int row, int dir) {
       break;
     case 3:
       if ((dir < 0 && gmEffectsLevel > 0) || (dir > 0 && gmEffectsLevel < 2)) gmEffectsLevel += uint32_t(dir);
-      UIword(w, W_KEPT) = gmEffectsLevel != 0;
+      ACTwordRef(w, W_KEPT / 4) = gmEffectsLevel != 0;
       break;
     case 4: gmTwoInt ^= 1; break;
     case 5: gmSpeedOption = (gmSpeedOption + 5 + uint32_t(dir)) % 5; break;
     case 6: gmGaugeType ^= 1; break;
-    case 7: UIword(w, W_RESET) ^= 1; break;
+    case 7: ACTwordRef(w, W_RESET / 4) ^= 1; break;
     default: break;
   }
 }
 
 void closeOptions(ActRecord* w) {
-  if (UIword(w, W_CHANGED)) SAVwriteSystem();
+  if (ACTwordRef(w, W_CHANGED / 4)) SAVwriteSystem();
   tellParent(w, -1);
   UIclose(w);
 }
@@ -421,7 +423,7 @@ void closeOptions(ActRecord* w) {
 void helpWindow(int row) {
   ActRecord* h = UIwindow(EFFexpire, 2, 1, 80, 336, kScreenDepth);
   if (!h) return;
-  UIword(h, 4 * EFF_TIMER) = 1;
+  ACTwordRef(h, EFF_TIMER) = 1;
   MSQclearCell(2);
   for (int i = 0; i < 4; i++)
     UTLdrawText(MSQ_TEXT_SURFACE, int32_t(h->msg[MSQ_ORIGINX]), int32_t(h->msg[MSQ_ORIGINY]) + 18 * i, 1,
@@ -467,23 +469,23 @@ ActRecord* UIoptions(uint32_t translucency) {
   SAVloadSystem();
   ActRecord* w = UIwindow(UIoptionsExec, 6, 6, 80, 128, kScreenDepth);
   if (!w) return nullptr;
-  UIword(w, W_KEPT) = int32_t(translucency);
+  ACTwordRef(w, W_KEPT / 4) = int32_t(translucency);
   return w;
 }
 
 void UIoptionsExec(ActRecord* w) {
-  UIword(w, UI_FRAME)++;
-  int32_t& row = UIword(w, W_SEL);
+  ACTwordRef(w, UI_FRAME / 4)++;
+  int32_t& row = ACTwordRef(w, W_SEL / 4);
   switch (state(w)) {
     case 0:
-      freezeAdd(w, uint32_t(UIword(w, UI_BITS)));
+      freezeAdd(w, uint32_t(ACTwordRef(w, UI_BITS / 4)));
       row = 0;
       break;
     case 2:
       MSQclearWindow(w);
       for (int i = 0; i < 8; i++) {
         char value[32];
-        UIoptionValue(i, uint32_t(UIword(w, W_RESET)), value, sizeof value);
+        UIoptionValue(i, uint32_t(ACTwordRef(w, W_RESET / 4)), value, sizeof value);
         uint32_t c = i == row ? kWhite : kGrey;
         UItext(w, 24, 20 * i, kLabels[i], c);
         UItext(w, 168, 20 * i, value, c);
@@ -502,25 +504,25 @@ void UIoptionsExec(ActRecord* w) {
       }
       if (pressed(UI_X)) {
         se(UI_SE_CANCEL);
-        bltEnabled = uint32_t(UIword(w, W_KEPT));
+        bltEnabled = uint32_t(ACTwordRef(w, W_KEPT / 4));
         return closeOptions(w);
       }
       if (pressed(UI_Z)) {
         se(UI_SE_CANCEL);
-        if (UIword(w, W_RESET)) {
+        if (ACTwordRef(w, W_RESET / 4)) {
           gmBgmOn = 1, gmBgmVolume = 127, gmSeVolume = 127, gmSeOn = 1, gmSkipLimit = 5, gmEffectsLevel = 2;
           bltEnabled = 1, gmTwoInt = 0, gmSpeedOption = 0, gmGaugeType = 0;
           MIDsetVolume(127);
           SFXresumeBgm();
         } else {
-          bltEnabled = uint32_t(UIword(w, W_KEPT));
+          bltEnabled = uint32_t(ACTwordRef(w, W_KEPT / 4));
         }
         return closeOptions(w);
       }
       helpWindow(row);
       if (padPressed & (UI_LEFT | UI_RIGHT)) {
         changeRow(w, row, (padPressed & UI_LEFT) ? -1 : 1);
-        UIword(w, W_CHANGED) = 1;
+        ACTwordRef(w, W_CHANGED / 4) = 1;
         state(w) = 1;
       }
       UIcursor(w, UIx(w) + 4, UIy(w) + 2 + 20 * row);

@@ -23,7 +23,6 @@
 namespace {
 
 int32_t& gv(int n) { return gsqGame.vars[n]; }
-int32_t& w(ActRecord* a, int byteOffset) { return UIword(a, byteOffset); }
 
 struct Sys : uitest::Screens {
   Sys() {
@@ -55,10 +54,10 @@ TEST_F(Sys, MainMenuWrapsAndCloses) {
   frames(5);
   EXPECT_EQ(actFreezeMask, 0x1FFu);
   key(UI_UP);
-  EXPECT_EQ(w(m, 664), 3);  // up from the status selects the load list
+  EXPECT_EQ(ACTwordRef(m, 664 / 4), 3);  // up from the status selects the load list
   frames(3);
   key(UI_DOWN);
-  EXPECT_EQ(w(m, 664), 0);
+  EXPECT_EQ(ACTwordRef(m, 664 / 4), 0);
   frames(3);
   key(UI_ESC);
   EXPECT_FALSE(live(m));
@@ -68,10 +67,10 @@ TEST_F(Sys, MainMenuWrapsAndCloses) {
   m = UImainMenu();
   frames(5);
   key(UI_Z);
-  EXPECT_EQ(w(m, UI_STATE), 5);
+  EXPECT_EQ(ACTwordRef(m, UI_STATE / 4), 5);
   frames(20);
   key(UI_X);
-  EXPECT_EQ(w(m, UI_STATE), 4);
+  EXPECT_EQ(ACTwordRef(m, UI_STATE / 4), 4);
   key(UI_X);
   EXPECT_FALSE(live(m));
 }
@@ -98,32 +97,32 @@ TEST_F(Sys, LoadListSkipsEmptySlotsAndLoadsOnYes) {
   ASSERT_EQ(SAVwriteSlot(1), 1);
   cmdWipe = SCRcreateWipe();
   ActRecord* parent = ACTcreate(cmdtest::idle, 0);
-  w(parent, UI_STATE) = 5;
+  ACTwordRef(parent, UI_STATE / 4) = 5;
   ActRecord* l = UIloadList();
   l->parent = ACTaddr(parent);
   frames(4);
   key(UI_Z);  // slot 0 is empty: only the sound
-  EXPECT_EQ(w(l, UI_STATE), 3);
+  EXPECT_EQ(ACTwordRef(l, UI_STATE / 4), 3);
   key(UI_DOWN);
   frames(3);
   key(UI_Z);
-  EXPECT_EQ(w(l, UI_STATE), 4);
+  EXPECT_EQ(ACTwordRef(l, UI_STATE / 4), 4);
   frames(6);
   key(UI_Z);  // "no" is first
   frames(2);
-  EXPECT_EQ(w(l, UI_STATE), 3);
-  EXPECT_EQ(w(l, 664), 1);  // the same slot selected
+  EXPECT_EQ(ACTwordRef(l, UI_STATE / 4), 3);
+  EXPECT_EQ(ACTwordRef(l, 664 / 4), 1);  // the same slot selected
   key(UI_Z);
   frames(6);
   key(UI_DOWN);
   frames(4);
   key(UI_Z);  // yes
   frames(2);
-  EXPECT_EQ(w(parent, UI_STATE), 6);
-  EXPECT_EQ(w(parent, UI_ANSWER), 1);
+  EXPECT_EQ(ACTwordRef(parent, UI_STATE / 4), 6);
+  EXPECT_EQ(ACTwordRef(parent, UI_ANSWER / 4), 1);
   EXPECT_EQ(actFreezeMask, 15u);
-  EXPECT_EQ(SCRword(cmdWipe, SCRW_COUNTER), 25);
-  EXPECT_EQ(SCRword(cmdWipe, SCRW_PHASE), 1);
+  EXPECT_EQ(ACTwordRef(cmdWipe, SCRW_COUNTER / 4), 25);
+  EXPECT_EQ(ACTwordRef(cmdWipe, SCRW_PHASE / 4), 1);
   EXPECT_EQ(gmMode, 0u);
   frames(25);
   EXPECT_FALSE(live(l));
@@ -136,7 +135,7 @@ TEST_F(Sys, SaveListAnswersOnlyAWrittenSave) {
   for (bool folder : {true, false}) {
     if (!folder) gmSaveFolder[0] = 0;
     ActRecord* parent = ACTcreate(cmdtest::idle, 0);
-    w(parent, UI_ANSWER) = -1;
+    ACTwordRef(parent, UI_ANSWER / 4) = -1;
     ActRecord* l = UIsaveList();
     l->parent = ACTaddr(parent);
     frames(4);
@@ -147,8 +146,8 @@ TEST_F(Sys, SaveListAnswersOnlyAWrittenSave) {
     key(UI_Z);
     frames(3);
     EXPECT_FALSE(live(l));
-    EXPECT_EQ(w(parent, UI_ANSWER), folder ? 1 : 0);
-    EXPECT_EQ(w(parent, UI_STATE), 1);
+    EXPECT_EQ(ACTwordRef(parent, UI_ANSWER / 4), folder ? 1 : 0);
+    EXPECT_EQ(ACTwordRef(parent, UI_STATE / 4), 1);
     SavHeader h;
     EXPECT_EQ(SAVslotHeader(0, &h), folder ? 1 : 0);
     ACTdelete(parent);
@@ -174,16 +173,16 @@ TEST_F(Sys, OptionsStepsLimitsAndReset) {
   }
   gmBgmVolume = 127;
   EXPECT_EQ(value(0), "10");
-  w(o, 664) = 2, gmSkipLimit = 1;  // skip: no lower than OFF
+  ACTwordRef(o, 664 / 4) = 2, gmSkipLimit = 1;  // skip: no lower than OFF
   key(UI_LEFT);
   frames(3);
   EXPECT_EQ(gmSkipLimit, 1u);
   EXPECT_EQ(value(2), "OFF");
-  w(o, 664) = 5, gmSpeedOption = 4;  // speed wraps
+  ACTwordRef(o, 664 / 4) = 5, gmSpeedOption = 4;  // speed wraps
   key(UI_RIGHT);
   frames(3);
   EXPECT_EQ(value(5), "16ms");
-  w(o, 664) = 3, gmEffectsLevel = 1;
+  ACTwordRef(o, 664 / 4) = 3, gmEffectsLevel = 1;
   key(UI_LEFT);
   frames(3);
   EXPECT_EQ(value(3), "LOW");
@@ -193,7 +192,7 @@ TEST_F(Sys, OptionsStepsLimitsAndReset) {
   EXPECT_EQ(bltEnabled, 0u);
   o = UIoptions(0);
   frames(5);
-  w(o, 664) = 3, gmEffectsLevel = 0;
+  ACTwordRef(o, 664 / 4) = 3, gmEffectsLevel = 0;
   key(UI_RIGHT);
   frames(3);
   EXPECT_EQ(value(3), "MID");
@@ -210,7 +209,7 @@ TEST_F(Sys, OptionsStepsLimitsAndReset) {
   o = UIoptions(0);
   gmSeVolume = 12, gmSkipLimit = 2, gmGaugeType = 1;
   frames(5);
-  w(o, 664) = 7;
+  ACTwordRef(o, 664 / 4) = 7;
   key(UI_RIGHT);
   frames(3);
   key(UI_Z);
@@ -232,16 +231,16 @@ TEST_F(Sys, MainMenuClosesTheArrangeGridItWaitsOn) {
   key(UI_DOWN);
   frames(3);
   key(UI_Z);
-  EXPECT_EQ(w(m, UI_STATE), 5);
-  ActRecord* g = UIactor(uint32_t(w(m, 668)));
+  EXPECT_EQ(ACTwordRef(m, UI_STATE / 4), 5);
+  ActRecord* g = UIactor(uint32_t(ACTwordRef(m, 668 / 4)));
   ASSERT_NE(g, nullptr);
   frames(2);
   key(UI_X);
-  EXPECT_EQ(w(g, UIG_STATE), 99);
+  EXPECT_EQ(ACTwordRef(g, UIG_STATE / 4), 99);
   frames(2);
   EXPECT_FALSE(live(g));
   frames(3);
-  EXPECT_EQ(w(m, UI_STATE), 4);
+  EXPECT_EQ(ACTwordRef(m, UI_STATE / 4), 4);
   key(UI_X);
   EXPECT_FALSE(live(m));
   EXPECT_EQ(actFreezeMask, 0u);

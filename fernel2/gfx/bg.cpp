@@ -140,11 +140,11 @@ void fetch(bool objectsOfMode0) {
         }
         a->depth = Fixed16(uint32_t(z) + extra + uint32_t(a->scrY));
         a->flags = ACT_DRAWN | ACT_RUNPAUSED;
-        SCRword(a, BGT_RING_COL) = rc;
-        SCRword(a, BGT_RING_ROW) = rr;
-        SCRword(a, BGT_VIEW_COL) = i;
-        SCRword(a, BGT_VIEW_ROW) = j;
-        SCRword(a, BGT_LAYER) = layer;
+        ACTwordRef(a, BGT_RING_COL / 4) = rc;
+        ACTwordRef(a, BGT_RING_ROW / 4) = rr;
+        ACTwordRef(a, BGT_VIEW_COL / 4) = i;
+        ACTwordRef(a, BGT_VIEW_ROW / 4) = j;
+        ACTwordRef(a, BGT_LAYER / 4) = layer;
       };
       ActRecord* base = nullptr;
       if (!(l0 & 0x8000)) {
@@ -154,7 +154,7 @@ void fetch(bool objectsOfMode0) {
       if (objectsOfMode0 || l2 == 0 || (l2 & 0x8000)) continue;
       if (ActRecord* over = BGspawnTileObject(i * 32, j * 32, l2 & 0x3FF)) {
         place(over, heightOf(bgRing[kOverlayHeight][rr][rc]), 1, 2);
-        if (base) SCRword(base, BGT_OVERLAY) = int32_t(ACTaddr(over));
+        if (base) ACTwordRef(base, BGT_OVERLAY / 4) = int32_t(ACTaddr(over));
       }
     }
   }
@@ -275,9 +275,10 @@ void BGmarkDirty(const DglRect* rect) {
 }
 
 uint32_t BGmarkActorRect(ActRecord* a) {
-  int64_t x = int64_t(SCRword(a, BGA_X)) + ((int64_t(a->scrX) + bgRingScrollX) >> 16);
-  int64_t y = int64_t(SCRword(a, BGA_Y)) + ((int64_t(a->scrY) + bgRingScrollY) >> 16);
-  DglRect r{int32_t(wrap(x, bgRingWidth)), int32_t(wrap(y, bgRingHeight)), SCRword(a, BGA_WIDTH), SCRword(a, BGA_HEIGHT)};
+  int64_t x = int64_t(ACTwordRef(a, BGA_X / 4)) + ((int64_t(a->scrX) + bgRingScrollX) >> 16);
+  int64_t y = int64_t(ACTwordRef(a, BGA_Y / 4)) + ((int64_t(a->scrY) + bgRingScrollY) >> 16);
+  DglRect r{int32_t(wrap(x, bgRingWidth)), int32_t(wrap(y, bgRingHeight)), ACTwordRef(a, BGA_WIDTH / 4),
+            ACTwordRef(a, BGA_HEIGHT / 4)};
   BGmarkWorldRect(&r);
   return 1;
 }
@@ -359,21 +360,21 @@ ActRecord* BGspawnTileObject(int32_t x, int32_t y, uint32_t tile) {
   a->attr = kTileObjectAttr;
   a->scaleX = a->scaleY = 0x10000;
   a->draw = SPCfuncId(&BGtileObjectDraw);
-  SCRword(a, BGT_VIEW_COL) = x / 32;
-  SCRword(a, BGT_VIEW_ROW) = y / 32;
-  SCRword(a, BGT_TIMER) = 1;
+  ACTwordRef(a, BGT_VIEW_COL / 4) = x / 32;
+  ACTwordRef(a, BGT_VIEW_ROW / 4) = y / 32;
+  ACTwordRef(a, BGT_TIMER / 4) = 1;
   return a;
 }
 
 void BGtileObjectExec(ActRecord* a) { ACTdelete(a); }
 
 uint32_t BGtileObjectDraw(ActRecord* a) {
-  int64_t rc = SCRword(a, BGT_RING_COL), rr = SCRword(a, BGT_RING_ROW);
+  int64_t rc = ACTwordRef(a, BGT_RING_COL / 4), rr = ACTwordRef(a, BGT_RING_ROW / 4);
   bool covered = false;
   eachTileCell(rc, rr, [&](uint32_t& v) { covered |= (v & BG_SPRITE) != 0; });
   if (!covered) return 0;
   // A base object with an overlay leaves the marks to its overlay, drawn after it.
-  if (!(SCRword(a, BGT_LAYER) == 0 && SCRword(a, BGT_OVERLAY) != 0))
+  if (!(ACTwordRef(a, BGT_LAYER / 4) == 0 && ACTwordRef(a, BGT_OVERLAY / 4) != 0))
     eachTileCell(rc, rr, [](uint32_t& v) { v &= ~BG_SPRITE; });
   return ACTdrawFast(a);
 }

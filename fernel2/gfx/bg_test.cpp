@@ -102,9 +102,9 @@ Cells span(int c0, int c1, int r0, int r1) {
 
 TEST_F(Background, MarksWrapOrCutIntoTheGrid) {
   ActRecord* marker = ACTcreate(idle, 5);
-  SCRword(marker, BGA_X) = 5;
-  SCRword(marker, BGA_WIDTH) = 16;
-  SCRword(marker, BGA_HEIGHT) = 16;
+  ACTwordRef(marker, BGA_X / 4) = 5;
+  ACTwordRef(marker, BGA_WIDTH / 4) = 16;
+  ACTwordRef(marker, BGA_HEIGHT / 4) = 16;
   marker->scrX = 10 << 16;
   struct Case {
     const char* what;
@@ -287,8 +287,8 @@ TEST_F(Background, TileObjectsRedrawStandingTilesOverSprites) {
   EXPECT_EQ(over->chr, uint32_t(BG_TILESET) << 16 | 6);
   EXPECT_EQ(base->depth, 64 << 16);
   EXPECT_EQ(over->depth, (64 << 16) + 2);
-  EXPECT_EQ(uint32_t(SCRword(base, BGT_OVERLAY)), ACTaddr(over));
-  EXPECT_EQ(SCRword(over, BGT_LAYER), 1);
+  EXPECT_EQ(uint32_t(ACTwordRef(base, BGT_OVERLAY / 4)), ACTaddr(over));
+  EXPECT_EQ(ACTwordRef(over, BGT_LAYER / 4), 1);
   // No sprite over it: the ring copy already shows it, nothing is drawn.
   EXPECT_EQ(BGtileObjectDraw(base), 0u);
   // A sprite in front of the ground, behind the tile, covers the cell.

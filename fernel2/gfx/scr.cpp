@@ -75,7 +75,7 @@ void applyEntries(bool commit) {
 }
 
 void setFactors(ActRecord* a, Fixed16 f) {
-  int32_t first = SCRword(a, SCRF_FIRST), count = SCRword(a, SCRF_COUNT);
+  int32_t first = ACTwordRef(a, SCRF_FIRST / 4), count = ACTwordRef(a, SCRF_COUNT / 4);
   // The words are script-visible: only entries of the table are touched.
   for (int64_t i = first; i < int64_t(first) + count && i < 256; i++)
     if (i >= 0) scrBright[i] = f;
@@ -191,21 +191,21 @@ ActRecord* SCRfade(Fixed16 from, Fixed16 to, int32_t frames, int32_t returnFrame
   a->chr = 0;
   a->attr = 0;
   a->kind = SCR_FADE_KIND;
-  SCRword(a, SCRF_FIRST) = SCR_FADE_FIRST;
-  SCRword(a, SCRF_COUNT) = 236;
-  SCRword(a, SCRF_FROM) = std::min(from, 2 * kOne);
-  SCRword(a, SCRF_TO) = std::min(to, 2 * kOne);
-  SCRword(a, SCRF_COUNTER) = 0;
-  SCRword(a, SCRF_FRAMES) = frames;
-  SCRword(a, SCRF_RETURN) = returnFrames;
+  ACTwordRef(a, SCRF_FIRST / 4) = SCR_FADE_FIRST;
+  ACTwordRef(a, SCRF_COUNT / 4) = 236;
+  ACTwordRef(a, SCRF_FROM / 4) = std::min(from, 2 * kOne);
+  ACTwordRef(a, SCRF_TO / 4) = std::min(to, 2 * kOne);
+  ACTwordRef(a, SCRF_COUNTER / 4) = 0;
+  ACTwordRef(a, SCRF_FRAMES / 4) = frames;
+  ACTwordRef(a, SCRF_RETURN / 4) = returnFrames;
   return a;
 }
 
 void SCRfadeExec(ActRecord* a) {
-  int32_t& counter = SCRword(a, SCRF_COUNTER);
-  int32_t& frames = SCRword(a, SCRF_FRAMES);
-  int32_t& from = SCRword(a, SCRF_FROM);
-  int32_t& to = SCRword(a, SCRF_TO);
+  int32_t& counter = ACTwordRef(a, SCRF_COUNTER / 4);
+  int32_t& frames = ACTwordRef(a, SCRF_FRAMES / 4);
+  int32_t& from = ACTwordRef(a, SCRF_FROM / 4);
+  int32_t& to = ACTwordRef(a, SCRF_TO / 4);
   // A count of 0 or less ends at once (a negative one would never be met).
   if (counter < frames) {
     setFactors(a, Fixed16(from + (int64_t(to) - from) * counter / frames));
@@ -213,7 +213,7 @@ void SCRfadeExec(ActRecord* a) {
     return;
   }
   setFactors(a, to);
-  int32_t& back = SCRword(a, SCRF_RETURN);
+  int32_t& back = ACTwordRef(a, SCRF_RETURN / 4);
   if (back != 0) {
     frames = back;
     back = 0;
@@ -239,16 +239,16 @@ ActRecord* SCRshake(int32_t x, int32_t y) {
   if (!a) return nullptr;
   a->flags = 0;
   a->attr = 0;
-  SCRword(a, SCRS_X) = int32_t(uint32_t(x) << 16);
-  SCRword(a, SCRS_Y) = int32_t(uint32_t(y) << 16);
-  SCRword(a, SCRS_COUNTER) = 0;
+  ACTwordRef(a, SCRS_X / 4) = int32_t(uint32_t(x) << 16);
+  ACTwordRef(a, SCRS_Y / 4) = int32_t(uint32_t(y) << 16);
+  ACTwordRef(a, SCRS_COUNTER / 4) = 0;
   return a;
 }
 
 void SCRshakeExec(ActRecord* a) {
-  int32_t& x = SCRword(a, SCRS_X);
-  int32_t& y = SCRword(a, SCRS_Y);
-  int32_t& counter = SCRword(a, SCRS_COUNTER);
+  int32_t& x = ACTwordRef(a, SCRS_X / 4);
+  int32_t& y = ACTwordRef(a, SCRS_Y / 4);
+  int32_t& counter = ACTwordRef(a, SCRS_COUNTER / 4);
   // The product in 64 bits: no overflow for any amplitude.
   auto swing = [](int32_t v) { return int32_t(-(int64_t(v) * 90) / 100); };
   if (x == 0 || (counter & 1)) x = swing(x);
@@ -277,8 +277,8 @@ ActRecord* SCRcreateWipe() {
 }
 
 void SCRwipeExec(ActRecord* a) {
-  int32_t& phase = SCRword(a, SCRW_PHASE);
-  int32_t& counter = SCRword(a, SCRW_COUNTER);
+  int32_t& phase = ACTwordRef(a, SCRW_PHASE / 4);
+  int32_t& counter = ACTwordRef(a, SCRW_COUNTER / 4);
   int32_t before = counter;
   if (counter > 0) counter--;
   if (phase == 0 && (before == 0 || before == 1)) phase = 2;
@@ -287,7 +287,7 @@ void SCRwipeExec(ActRecord* a) {
 }
 
 uint32_t SCRwipeDraw(ActRecord* a) {
-  int32_t phase = SCRword(a, SCRW_PHASE), counter = SCRword(a, SCRW_COUNTER);
+  int32_t phase = ACTwordRef(a, SCRW_PHASE / 4), counter = ACTwordRef(a, SCRW_COUNTER / 4);
   if (phase == 3) {
     SCRfillClipped(DGL_BACK, {0, 0, 640, 480}, SCR_WIPE_INDEX);
     return 1;

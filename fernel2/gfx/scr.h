@@ -41,9 +41,6 @@ constexpr int SCRF_FIRST = 272, SCRF_COUNT = 276, SCRF_FROM = 284, SCRF_TO = 288
 constexpr int SCRS_X = 272, SCRS_Y = 276, SCRS_COUNTER = 280;
 constexpr int SCRW_PHASE = 524, SCRW_COUNTER = 528;
 
-// The word at a byte offset of a record.
-inline int32_t& SCRword(ActRecord* a, int byteOffset) { return reinterpret_cast<int32_t*>(a)[byteOffset / 4]; }
-
 int SCRinit(uint32_t flags);
 void SCRdrawBack();
 void SCRpresent();

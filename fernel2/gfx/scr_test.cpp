@@ -241,8 +241,8 @@ TEST_F(Screen, WipeBarsByPhase) {
     UTLfill(DGL_BACK, nullptr, 0);
     std::memset(bgGrid, 0, sizeof bgGrid);
     bgFullMark = 0;
-    SCRword(w, SCRW_PHASE) = c.phase;
-    SCRword(w, SCRW_COUNTER) = c.counter;
+    ACTwordRef(w, SCRW_PHASE / 4) = c.phase;
+    ACTwordRef(w, SCRW_COUNTER / 4) = c.counter;
     SCRwipeDraw(w);
     plat::Surface& b = surface(DGL_BACK);
     if (c.left < 0) {
@@ -259,16 +259,16 @@ TEST_F(Screen, WipeBarsByPhase) {
     EXPECT_EQ(bgFullMark, 1u);
     EXPECT_EQ(bgGrid[0][29][39], BG_REDRAW);
   }
-  SCRword(w, SCRW_PHASE) = 3;
+  ACTwordRef(w, SCRW_PHASE / 4) = 3;
   SCRwipeDraw(w);
   EXPECT_EQ(surface(DGL_BACK).row(479)[639], 11);
   // Opening over 25 frames, then idle.
-  SCRword(w, SCRW_PHASE) = 0;
-  SCRword(w, SCRW_COUNTER) = 25;
+  ACTwordRef(w, SCRW_PHASE / 4) = 0;
+  ACTwordRef(w, SCRW_COUNTER / 4) = 25;
   int n = 0;
-  while (SCRword(w, SCRW_PHASE) == 0 && n < 40) frames(1), n++;
+  while (ACTwordRef(w, SCRW_PHASE / 4) == 0 && n < 40) frames(1), n++;
   EXPECT_EQ(n, 25);
-  EXPECT_EQ(SCRword(w, SCRW_PHASE), 2);
+  EXPECT_EQ(ACTwordRef(w, SCRW_PHASE / 4), 2);
 }
 
 TEST_F(Screen, BackgroundModesWithoutAFunctionDrawNothing) {

@@ -65,8 +65,8 @@ void SCRtunnelInitSmall() {
 }
 
 uint32_t SCRtunnelDraw(ActRecord* a) {
-  steer(SCRword(a, SCRT_STEER_B), padHeld & 1, padHeld & 2);
-  steer(SCRword(a, SCRT_STEER_A), padHeld & 4, padHeld & 8);
+  steer(ACTwordRef(a, SCRT_STEER_B / 4), padHeld & 1, padHeld & 2);
+  steer(ACTwordRef(a, SCRT_STEER_A / 4), padHeld & 4, padHeld & 8);
   int32_t x = a->scrX / 65536, y = a->scrY / 65536;
   if (x < -160 || y < -120 || x > 640 || y > 480) return 0;
   int32_t pa = 0, pb = 0, pt = 0;
@@ -75,9 +75,9 @@ uint32_t SCRtunnelDraw(ActRecord* a) {
   uint8_t* out = DGLmappedPixels(SCR_TUNNEL_TARGET, &pt);
   if (!gTexturesOk || !A || !B || !out || pt < SCR_TUNNEL_W) return 0;
   // A negative offset keeps its low 8 bits: never an index before the texture.
-  uint32_t u0 = uint32_t(SCRword(a, SCRT_OFFSET0) / 8) & 0xFF;
-  uint32_t u1 = uint32_t(SCRword(a, SCRT_OFFSET1) / 8) & 0xFF;
-  uint32_t u2 = uint32_t(SCRword(a, SCRT_OFFSET2) / 8) & 0xFF;
+  uint32_t u0 = uint32_t(ACTwordRef(a, SCRT_OFFSET0 / 4) / 8) & 0xFF;
+  uint32_t u1 = uint32_t(ACTwordRef(a, SCRT_OFFSET1 / 4) / 8) & 0xFF;
+  uint32_t u2 = uint32_t(ACTwordRef(a, SCRT_OFFSET2 / 4) / 8) & 0xFF;
   const uint16_t* m = scrTunnelMap;
   for (int r = 0; r < SCR_TUNNEL_H; r++, out += pt)
     for (int c = 0; c < SCR_TUNNEL_W; c++, m++) {

@@ -86,8 +86,8 @@ TEST(Tunnel, SteeringStaysWithinLimits) {
   for (const Hold& h : holds) {
     padHeld = h.pad;
     for (int i = 0; i < h.frames; i++) SCRtunnelDraw(&a);
-    EXPECT_EQ(SCRword(&a, SCRT_STEER_A), h.a300) << h.pad;
-    EXPECT_EQ(SCRword(&a, SCRT_STEER_B), h.a304) << h.pad;
+    EXPECT_EQ(ACTwordRef(&a, SCRT_STEER_A / 4), h.a300) << h.pad;
+    EXPECT_EQ(ACTwordRef(&a, SCRT_STEER_B / 4), h.a304) << h.pad;
   }
 }
 
@@ -106,9 +106,9 @@ TEST(Tunnel, OneDrawnFrameAndTheOffScreenRule) {
     EXPECT_EQ(BltScreen::px(SCR_TUNNEL_TARGET, 0, 0), 0);
   }
   ActRecord a = Tunnel::actor(-160, 480);
-  SCRword(&a, SCRT_OFFSET0) = 100;  // 12
-  SCRword(&a, SCRT_OFFSET1) = -20;  // -2: 254
-  SCRword(&a, SCRT_OFFSET2) = 2055; // 256: 0
+  ACTwordRef(&a, SCRT_OFFSET0 / 4) = 100;  // 12
+  ACTwordRef(&a, SCRT_OFFSET1 / 4) = -20;  // -2: 254
+  ACTwordRef(&a, SCRT_OFFSET2 / 4) = 2055; // 256: 0
   EXPECT_EQ(SCRtunnelDraw(&a), 1u);
   for (int r = 0; r < SCR_TUNNEL_H; r += 7)
     for (int c = 0; c < SCR_TUNNEL_W; c += 9) {
@@ -130,6 +130,6 @@ TEST(Tunnel, AWrongTextureIsLoggedAndNothingDrawn) {
   ActRecord a = Tunnel::actor(0, 0);
   padHeld = 1;
   EXPECT_EQ(SCRtunnelDraw(&a), 0u);
-  EXPECT_EQ(SCRword(&a, SCRT_STEER_B), 1);
+  EXPECT_EQ(ACTwordRef(&a, SCRT_STEER_B / 4), 1);
   EXPECT_EQ(BltScreen::px(SCR_TUNNEL_TARGET, 0, 0), 0);
 }

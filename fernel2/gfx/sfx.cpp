@@ -66,18 +66,18 @@ ActRecord* SFXfadeBgm(int32_t target, int32_t frames) {
   a->attr = 0;
   a->chr = 0;
   a->kind = 0;
-  for (int off = 296; off < 308; off += 4) SCRword(a, off) = 0;
-  SCRword(a, SFXF_START) = bgmFadeLevel;
-  SCRword(a, SFXF_TARGET) = target;
-  SCRword(a, SFXF_COUNT) = frames < 0 ? 0 : frames;
-  SCRword(a, SFXF_DONE) = 0;
+  for (int n = 296 / 4; n < 308 / 4; n++) ACTwordRef(a, n) = 0;
+  ACTwordRef(a, SFXF_START / 4) = bgmFadeLevel;
+  ACTwordRef(a, SFXF_TARGET / 4) = target;
+  ACTwordRef(a, SFXF_COUNT / 4) = frames < 0 ? 0 : frames;
+  ACTwordRef(a, SFXF_DONE / 4) = 0;
   return a;
 }
 
 void SFXfadeBgmExec(ActRecord* a) {
-  int32_t start = SCRword(a, SFXF_START), target = SCRword(a, SFXF_TARGET);
-  int32_t count = SCRword(a, SFXF_COUNT);
-  int32_t& done = SCRword(a, SFXF_DONE);
+  int32_t start = ACTwordRef(a, SFXF_START / 4), target = ACTwordRef(a, SFXF_TARGET / 4);
+  int32_t count = ACTwordRef(a, SFXF_COUNT / 4);
+  int32_t& done = ACTwordRef(a, SFXF_DONE / 4);
   // The last step stops one short of the target (a fade to 0 stops the music).
   if (done != count && count != 0) {
     bgmFadeLevel = int32_t((int64_t(target) - start) * done / count + start);
