@@ -384,6 +384,11 @@ uint8_t* FLDloadFile(const char* path, uint32_t* size) {
 int FLDwriteFile(const char* path, const void* data, size_t size) {
   if (plat::writeFileReplacing(path, data, size)) return 1;
   plat::debugPrintf("FLDwriteFile : cannot write %s\n", path);
+  // A folder in the file's place takes no write, a save or a setting of either game: the
+  // person is told, as of every file the games cannot use (other failures stay in the log).
+  uint32_t attributes = plat::fileAttributes(path);
+  if (attributes != plat::INVALID_FILE_ATTRIBUTES && (attributes & plat::FILE_ATTRIBUTE_DIRECTORY))
+    plat::reportBadFile(path, plat::FileFault::Folder);
   return 0;
 }
 

@@ -241,6 +241,27 @@ TEST(Svd, WriteFailuresAreReported) {
   EXPECT_EQ(hostFile(sb, "Kyr4_1_0.dat").size(), 24u);
 }
 
+// A folder standing where a slot file goes takes no save: the write fails and the file is
+// named once (on standard error and in the log), a second save adding no second line.
+TEST(Svd, AFolderInASlotFilesPlaceIsNamed) {
+  plat::Sandbox sb;
+  init(SVD_BUILD_3D);
+  ASSERT_TRUE(plat::createFolder("C:\\SAVE"));
+  ASSERT_TRUE(plat::createFolder("C:\\SAVE\\Kyr4_1_0.dat"));
+  uint32_t told = plat::badFileReports();
+  SVDbegin(0);
+  EXPECT_EQ(SVDwrite(), 0);
+  EXPECT_EQ(plat::badFileReports(), told + 1);
+  SVDbegin(0);
+  EXPECT_EQ(SVDwrite(), 0);
+  EXPECT_EQ(plat::badFileReports(), told + 2);  // counted, not told again
+  // A plain write that fails for another reason (no parent folder) names nothing.
+  init(SVD_BUILD_3D, "C:\\NOPARENT\\SAVE");
+  SVDbegin(0);
+  EXPECT_EQ(SVDwrite(), 0);
+  EXPECT_EQ(plat::badFileReports(), told + 2);
+}
+
 TEST(Svd, CopySlotReplacesTheDestination) {
   plat::Sandbox sb;
   init(SVD_BUILD_3D);

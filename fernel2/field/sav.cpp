@@ -44,13 +44,7 @@ int writeIn(const char* folder, const char* name, const std::vector<uint8_t>& da
   char path[MAX_PATH_CHARS + 1];
   if (!savPath(folder, name, path)) return 0;
   plat::createFolder(folder);
-  if (FLDwriteFile(path, data.data(), data.size())) return 1;
-  // A folder in the file's place takes no write: the person is told, as of every file the
-  // game cannot use (other failures stay in the debug log, as the writer leaves them).
-  uint32_t attributes = plat::fileAttributes(path);
-  if (attributes != plat::INVALID_FILE_ATTRIBUTES && (attributes & plat::FILE_ATTRIBUTE_DIRECTORY))
-    plat::reportBadFile(path, plat::FileFault::Folder);
-  return 0;
+  return FLDwriteFile(path, data.data(), data.size());
 }
 
 // Unscrambles `words` data words from byte 40 with key k; true when their sum matches.
