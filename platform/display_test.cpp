@@ -14,6 +14,7 @@
 #include "platform/backend/headless/headless_display.h"
 #include "platform/backend/sdl/sdl_display.h"
 #include "platform/clock.h"
+#include "platform/debug.h"
 #include "platform/display.h"
 #include "platform/msgbox.h"
 #include "platform/png.h"
@@ -405,6 +406,57 @@ TEST(Display, RealWindowShowsThePresentedFrame) {
     return 0;
   });
   EXPECT_EQ(rc, 0) << "3 no video, 4 no window, 5 no read-back, 6 other pixels, 7 no real display, 8 other primary pixels";
+}
+#endif
+
+#if __has_include(<SDL.h>)
+// Mesa's software OpenGL renderers by their names, and some of graphics cards (an AMD
+// card's names its LLVM too).
+TEST(Display, SoftwareOpenGlKnownByItsName) {
+  struct {
+    const char* renderer;
+    bool software;
+  } cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", true},
+      {"Software Rasterizer", true},
+      {"Mesa DRI swrast", true},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+      {"AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+      {"", false},
+  };
+  for (auto& c : cases) EXPECT_EQ(sdl::softwareOpenGl(c.renderer), c.software) << c.renderer;
+}
+
+// Over Xvfb's OpenGL, which draws in software, the window's pictures go up through
+// SDL's own software renderer; a renderer the environment names stands.
+TEST(Display, RealWindowDrawsInSoftwareOverASoftwareOpenGl) {
+  XDisplay x;
+  GP25_START_XVFB(x);
+  static const char* asked;
+  static const char* logged;
+  struct {
+    const char* asked;
+    const char* logged;
+  } cases[] = {{nullptr, "SDL renderer: software"}, {"opengl", "SDL renderer: opengl"}};
+  for (auto& c : cases) {
+    asked = c.asked;
+    logged = c.logged;
+    int rc = runWithDisplay(x.name(), [] {
+      unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+      if (asked) setenv("SDL_RENDER_DRIVER", asked, 1);
+      else unsetenv("SDL_RENDER_DRIVER");
+      if (!sdl::videoOpen()) return 3;
+      std::vector<uint8_t> frame(640 * 480 * 3, 90);
+      if (!sdl::showFrame(frame.data(), 640, 480)) return 4;
+      if (!debugLogHas(logged)) return 5;
+      sdl::videoClose();
+      return 0;
+    });
+    EXPECT_EQ(rc, 0) << "SDL_RENDER_DRIVER " << (c.asked ? c.asked : "unset")
+                     << ": 3 no video, 4 no window, 5 the log names another renderer";
+  }
 }
 #endif
 

@@ -38,7 +38,8 @@
 #               up and comes back at its place, where Enter presses the focused
 #               3D settings button again; Esc ends
 #   destroyed   Fernel2 --windowed's window destroyed by another program: the game
-#               ends, without an X error
+#               ends, without an X error; over Xvfb's software OpenGL its pictures went
+#               up through SDL's own software renderer
 #   launchfail  Play of a title whose program this system does not run: the box that tells
 #               so stands above the menu's window, which shows the title's page under it
 #   gameend     the 2D game played from the menu, then SIGTERM (and again SIGINT) to the
@@ -506,7 +507,9 @@ launcher)
   ;;
 destroyed)
   export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
-  fernel_windowed
+  # SDL chooses its renderer by itself (the debug log names it).
+  unset SDL_RENDER_DRIVER SDL_FRAMEBUFFER_ACCELERATION
+  GP25_DEBUG=1 fernel_windowed
   xdotool windowclose "$id"
   xh_wait_end "$XH_PID" 10 >/dev/null
   rc=$XH_RC
@@ -514,6 +517,10 @@ destroyed)
   grep -q "X Error" "$scratch/fernel2.log" && fail "the game met an X error as its window went"
   # As when it is closed: the code of its quit.
   [ "$rc" = 1 ] || fail "the game ended with $rc, not as a close does (1)"
+  # A second software rasterizer under SDL's OpenGL renderer would only cost time, and
+  # its threads could be caught out as SDL lets the window go.
+  grep -q "^SDL renderer: software$" "$scratch/fernel2.log" ||
+    fail "the game did not draw through SDL's software renderer: $(grep -a "renderer" "$scratch/fernel2.log")"
   ;;
 launchfail)
   # Title3 of the sample disc is a Windows program of the disc's own, which this system

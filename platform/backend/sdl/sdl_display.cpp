@@ -1,5 +1,6 @@
 #include "platform/backend/sdl/sdl_display.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "platform/backend.h"
 #include "platform/backend/input_live.h"
 #include "platform/backend/sdl/sdl_x11.h"
+#include "platform/debug.h"
 #include "platform/text.h"
 
 #include <SDL.h>
@@ -41,6 +43,7 @@ struct Win {
 };
 
 bool gVideo = false;
+bool gRendererTold = false;  // the debug log names the renderer of this video's windows
 bool gFull = false;
 bool gAskedFull = false;  // the program asked for full screen (kept in a window by --windowed)
 std::vector<Win*> gWins;
@@ -123,6 +126,11 @@ Win* createWin(uint32_t id, const std::string& title, int width, int height, boo
     std::fprintf(stderr, "SDL renderer: %s\n", SDL_GetError());
     destroyWin(w);
     return nullptr;
+  }
+  SDL_RendererInfo info;
+  if (!gRendererTold && SDL_GetRendererInfo(w->renderer, &info) == 0) {
+    debugPrintf("SDL renderer: %s", info.name);
+    gRendererTold = true;
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // Told once the renderer has the window for good (it may make it again). The main
@@ -335,7 +343,34 @@ Win* frameWin(uint32_t id) {
   if (w && gFull) applyFull(w, true);
   return w;
 }
+
+// Over a software OpenGL SDL's OpenGL renderer would run a second software
+// rasterizer, with threads of its own, only to put up pictures already drawn (and SDL
+// puts even a plain window surface, the boxes', up through it): there SDL's own
+// software renderer draws into the window system's framebuffers, for a fraction of
+// the processor time, and no rasterizer threads are left running as SDL lets go of a
+// window another program destroyed. A graphics card's OpenGL is used as before; what
+// the user told SDL by environment stands.
+void chooseRenderer() {
+  if (std::getenv(SDL_HINT_RENDER_DRIVER) || std::getenv(SDL_HINT_FRAMEBUFFER_ACCELERATION)) {
+    debugOut("SDL renderer: as the environment sets it");
+    return;
+  }
+  std::string gl = x11OpenGlRenderer();
+  debugPrintf("OpenGL renderer: %s", gl.empty() ? "none" : gl.c_str());
+  if (!softwareOpenGl(gl)) return;
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
 }  // namespace
+
+bool softwareOpenGl(const std::string& renderer) {
+  std::string name;
+  for (char c : renderer) name += char(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+    if (name.find(soft) != std::string::npos) return true;
+  return false;
+}
 
 bool videoOpen() {
   if (gVideo) return true;
@@ -346,9 +381,11 @@ bool videoOpen() {
     std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
     return false;
   }
+  chooseRenderer();
   // The window system's own events, for a window of ours another program destroys.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   gVideo = true;
+  gRendererTold = false;
   return true;
 }
 

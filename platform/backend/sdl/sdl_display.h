@@ -14,8 +14,12 @@ union SDL_Event;
 
 namespace plat::sdl {
 
-// Starts the video side of SDL; false when there is no window system.
+// Starts the video side of SDL; false when there is no window system. Where the
+// system's OpenGL draws in software, SDL is told to draw with its own software
+// renderer (unless the environment tells it otherwise).
 bool videoOpen();
+// Whether an OpenGL renderer's name (GL_RENDERER) is one of Mesa's software ones.
+bool softwareOpenGl(const std::string& renderer);
 void videoClose();
 void setFullScreen(bool on);
 // The streaming frame to write window id's next picture into (id 0, or a window

@@ -1,5 +1,6 @@
 #include "platform/backend/sdl/sdl_x11.h"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xproto.h>
+#include <X11/Xutil.h>
 #endif
 
 namespace plat::sdl {
@@ -146,6 +148,51 @@ bool x11WindowManager() {
   return found && x11WindowExists(named);
 }
 
+std::string x11OpenGlRenderer() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::string_view(driver) != "x11") return "";
+  void* gl = SDL_LoadObject("libGL.so.1");
+  if (!gl) return "";
+  using ChooseVisual = XVisualInfo* (*)(Display*, int, int*);
+  using CreateContext = void* (*)(Display*, XVisualInfo*, void*, Bool);
+  using MakeCurrent = Bool (*)(Display*, XID, void*);
+  using DestroyContext = void (*)(Display*, void*);
+  using GetString = const unsigned char* (*)(unsigned);
+  auto chooseVisual = reinterpret_cast<ChooseVisual>(SDL_LoadFunction(gl, "glXChooseVisual"));
+  auto createContext = reinterpret_cast<CreateContext>(SDL_LoadFunction(gl, "glXCreateContext"));
+  auto makeCurrent = reinterpret_cast<MakeCurrent>(SDL_LoadFunction(gl, "glXMakeCurrent"));
+  auto destroyContext = reinterpret_cast<DestroyContext>(SDL_LoadFunction(gl, "glXDestroyContext"));
+  auto getString = reinterpret_cast<GetString>(SDL_LoadFunction(gl, "glGetString"));
+  if (!gQuery) gQuery = XOpenDisplay(nullptr);
+  std::string name;
+  if (gQuery && chooseVisual && createContext && makeCurrent && destroyContext && getString) {
+    // GLX's own header is not needed for the one value taken from it.
+    int attributes[] = {4 /* GLX_RGBA */, 0};
+    Window root = DefaultRootWindow(gQuery);
+    if (XVisualInfo* visual = chooseVisual(gQuery, DefaultScreen(gQuery), attributes)) {
+      XSetWindowAttributes a{};
+      a.colormap = XCreateColormap(gQuery, root, visual->visual, AllocNone);
+      Window w = XCreateWindow(gQuery, root, 0, 0, 1, 1, 0, visual->depth, InputOutput, visual->visual, CWColormap, &a);
+      if (void* context = createContext(gQuery, visual, nullptr, True)) {
+        if (makeCurrent(gQuery, w, context))
+          if (const unsigned char* text = getString(0x1F01 /* GL_RENDERER */))
+            name = reinterpret_cast<const char*>(text);
+        makeCurrent(gQuery, 0, nullptr);
+        destroyContext(gQuery, context);
+      }
+      XDestroyWindow(gQuery, w);
+      XFreeColormap(gQuery, a.colormap);
+      XFree(visual);
+    }
+  }
+  // The OpenGL driver's state of the connection, and any threads of its rasterizer,
+  // end with it; the questions of x11WindowExists open another.
+  if (gQuery) XCloseDisplay(gQuery);
+  gQuery = nullptr;
+  SDL_UnloadObject(gl);
+  return name;
+}
+
 bool x11WindowExists(uint64_t xid) {
   if (!xid || xid > 0xFFFFFFFFu) return false;
   if (!gQuery) gQuery = XOpenDisplay(nullptr);
@@ -214,6 +261,7 @@ uint64_t x11Destroyed(const SDL_Event&) { return 0; }
 uint64_t x11Id(SDL_Window*) { return 0; }
 bool x11WindowExists(uint64_t) { return false; }
 bool x11Embed(SDL_Window*, uint64_t, int*, int*) { return false; }
+std::string x11OpenGlRenderer() { return ""; }
 void x11WindowGone(SDL_Window*) {}
 void x11Settle() {}
 void x11Close() {}

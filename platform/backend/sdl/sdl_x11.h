@@ -1,11 +1,13 @@
 #pragma once
 // What the SDL backend asks of X11 itself where SDL has no call for it: the window
 // manager told that a box or dialog is modal and what a window's frame offers, a
-// window of ours destroyed by another program, and a window of another program known
-// by its X id (the screen saver's preview draws inside the one it is given). Under
-// another video driver, or in a build without Xlib, each does nothing and says no
-// (x11WindowManager says yes: there the system frames the windows).
+// window of ours destroyed by another program, a window of another program known by
+// its X id (the screen saver's preview draws inside the one it is given), and the name
+// of the server's OpenGL renderer. Under another video driver, or in a build without
+// Xlib, each does nothing and says no (x11WindowManager says yes: there the system
+// frames the windows).
 #include <cstdint>
+#include <string>
 
 struct SDL_Window;
 union SDL_Event;
@@ -31,6 +33,10 @@ void x11OwnWindow(SDL_Window* w);
 // once videoOpen asked for them); 0 for any other event.
 uint64_t x11Destroyed(const SDL_Event& e);
 uint64_t x11Id(SDL_Window* w);
+// The name of the X server's OpenGL renderer (GL_RENDERER); empty without OpenGL.
+// Asked on a connection of its own with the OpenGL library loaded for it alone, so
+// that nothing of the driver (a software rasterizer's threads) stays behind on SDL's.
+std::string x11OpenGlRenderer();
 // Whether an X window of that id is there (asked on a connection of its own, so that
 // it may be asked before any window of ours is made).
 bool x11WindowExists(uint64_t xid);
