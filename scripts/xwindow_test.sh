@@ -5,7 +5,8 @@
 #   install     the menu installs the 2D game: title screen, the game's title button, its
 #               install button, the dialog's start button; the progress window shows while
 #               the menu's is hidden, a click ends it and the menu comes back
-#   windowed    Fernel2 --windowed: the client area and its title bar wholly on the screen
+#   windowed    Fernel2 --windowed: the client area and its title bar wholly on the screen,
+#               centred on it
 #   fullscreen  Fernel2 full screen: a borderless window over the whole screen, the
 #               picture scaled to it (not a crop)
 #   kyrwindowed Kyr4_1 --windowed: past the launcher (Enter) the game's 640x480 picture
@@ -232,6 +233,7 @@ install)
 windowed)
   fernel_windowed
   xh_on_screen "$id" || fail "the window is not wholly on the screen"
+  xh_wait_for 5 centred "$id" >/dev/null || fail "the window is not centred: $(centred "$id")"
   xh_shot "$shots/windowed.png"
   ;;
 scale)

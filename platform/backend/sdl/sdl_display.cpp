@@ -403,7 +403,15 @@ void setFullScreen(bool on) {
   // --windowed keeps the window on the desktop whatever mode the program sets.
   gAskedFull = on;
   gFull = on && !options().windowed;
-  if (Win* w = mainWin()) applyFull(w, gFull);
+  Win* w = mainWin();
+  if (!w) return;
+  // Kept in a window, a full-screen program's window is centred: the place it gave
+  // was for covering the screen (the 2D game's at -2,-32), and left at the corner.
+  if (on && !gFull && w->placed) {
+    w->placed = false;
+    fitOnScreen(w);
+  }
+  applyFull(w, gFull);
 }
 
 uint32_t* beginFrame(uint32_t id, int width, int height, int* pitch) {
