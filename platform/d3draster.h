@@ -33,6 +33,8 @@
 
 namespace plat {
 
+struct D3DLitView;
+
 // Triangles of three vertices each, drawn in order after what is queued; the pixels
 // written.
 uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, size_t triangles);
@@ -42,6 +44,12 @@ uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, 
 // and a copy of what they read of the texture, and adds the pixels they write to
 // *drawn when they are drawn.
 void d3dRasterQueue(const D3DRasterState& st, std::vector<D3DScreenVertex>& tris, uint64_t* drawn);
+// A lit triangle list (platform/d3dlit.h) queued like d3dRasterQueue, with a copy of its
+// count vertices, of its indices (null: in order) and of the view it is seen through:
+// the threads that set up its triangles take them to the screen. On one thread, or with
+// an observer, they are taken there at once.
+void d3dRasterQueueLit(const D3DRasterState& st, const D3DLitView& view, const D3DLVertex* v, int count,
+                       const uint16_t* idx, int idxCount, uint64_t* drawn);
 // Draws what this thread has queued. Whatever reads or writes a queued draw's target
 // or z-buffer, or lets one go, calls it first.
 void d3dRasterFlush();
@@ -68,16 +76,5 @@ void d3dSetRasterThreads(int n);
 // Pixels the inner loop works out side by side: 0 (the default) as many as the
 // processor allows (eight with AVX2), 4 four at a time; the pixels are the same.
 void d3dSetRasterLanes(int n);
-
-// The value of each member of a struct of floats, from a to b.
-template <class V>
-V d3dLerp(const V& a, const V& b, float t) {
-  V r;
-  const float* pa = &a.x;
-  const float* pb = &b.x;
-  float* pr = &r.x;
-  for (size_t i = 0; i < sizeof(V) / sizeof(float); i++) pr[i] = pa[i] + (pb[i] - pa[i]) * t;
-  return r;
-}
 
 }  // namespace plat
