@@ -106,9 +106,10 @@ bool d3dLitFinite(const D3DLVertex* v, int count) {
 
 void d3dLitTriangles(const D3DLitView& view, const D3DLVertex* v, int count, const uint16_t* idx, size_t from,
                      size_t to, std::vector<SV>& out) {
-  // Each vertex's clip-space and (inside the clip volume) screen values, worked out when
-  // a triangle first needs them: made[i] is this call's mark once they are. Kept from
-  // call to call (a frame's calls would otherwise allocate them afresh).
+  // Each indexed vertex's clip-space and (inside the clip volume) screen values, worked
+  // out when a triangle first needs them: made[i] is this call's mark once they are.
+  // Kept from call to call (a frame's calls would otherwise allocate them afresh).
+  // Vertices in order belong to one triangle each and are worked out where they are.
   struct Vertices {
     std::vector<CV> cv;
     std::vector<SV> sv;
@@ -117,32 +118,44 @@ void d3dLitTriangles(const D3DLitView& view, const D3DLVertex* v, int count, con
     uint32_t mark = 0;
   };
   thread_local Vertices vs;
-  if (vs.made.size() < size_t(count)) {
-    vs.cv.resize(size_t(count)), vs.sv.resize(size_t(count));
-    vs.made.resize(size_t(count), 0), vs.in.resize(size_t(count));
-  }
-  if (++vs.mark == 0) std::fill(vs.made.begin(), vs.made.end(), 0), vs.mark = 1;
   const D3DViewport& vp = view.vp;
-  auto vertex = [&](size_t i) {
-    if (vs.made[i] != vs.mark) {
-      vs.made[i] = vs.mark;
-      vs.cv[i] = toClip(view.wvp, v[i]);
-      if ((vs.in[i] = inside(vp, vs.cv[i]))) vs.sv[i] = project(vp, vs.cv[i]);
+  if (idx) {
+    if (vs.made.size() < size_t(count)) {
+      vs.cv.resize(size_t(count)), vs.sv.resize(size_t(count));
+      vs.made.resize(size_t(count), 0), vs.in.resize(size_t(count));
     }
-    return i;
-  };
+    if (++vs.mark == 0) std::fill(vs.made.begin(), vs.made.end(), 0), vs.mark = 1;
+  }
   out.reserve(out.size() + 3 * (to - from));
+  CV ownCv[3];
+  SV ownSv[3];
   for (size_t t = from; t < to; t++) {
-    size_t k[3];
-    for (size_t j = 0; j < 3; j++) k[j] = vertex(idx ? idx[3 * t + j] : 3 * t + j);
-    if (vs.in[k[0]] && vs.in[k[1]] && vs.in[k[2]]) {
+    const CV* cv[3];
+    const SV* sv[3];
+    bool in[3];
+    for (size_t j = 0; j < 3; j++) {
+      if (!idx) {
+        ownCv[j] = toClip(view.wvp, v[3 * t + j]);
+        if ((in[j] = inside(vp, ownCv[j]))) ownSv[j] = project(vp, ownCv[j]);
+        cv[j] = &ownCv[j], sv[j] = &ownSv[j];
+        continue;
+      }
+      const size_t i = idx[3 * t + j];
+      if (vs.made[i] != vs.mark) {
+        vs.made[i] = vs.mark;
+        vs.cv[i] = toClip(view.wvp, v[i]);
+        if ((vs.in[i] = inside(vp, vs.cv[i]))) vs.sv[i] = project(vp, vs.cv[i]);
+      }
+      cv[j] = &vs.cv[i], sv[j] = &vs.sv[i], in[j] = vs.in[i];
+    }
+    if (in[0] && in[1] && in[2]) {
       size_t at = out.size();
-      out.insert(out.end(), {vs.sv[k[0]], vs.sv[k[1]], vs.sv[k[2]]});
+      out.insert(out.end(), {*sv[0], *sv[1], *sv[2]});
       if (view.flat) flatten(&out[at], 3);
       continue;
     }
     CV poly[12], scratch[12];
-    poly[0] = vs.cv[k[0]], poly[1] = vs.cv[k[1]], poly[2] = vs.cv[k[2]];
+    poly[0] = *cv[0], poly[1] = *cv[1], poly[2] = *cv[2];
     // Also the pieces clipping leaves take the first vertex's colours.
     if (view.flat) flatten(poly, 3);
     int n = clipPolygon(vp, poly, 3, scratch);

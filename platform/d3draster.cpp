@@ -561,9 +561,10 @@ constexpr double kSetupPixels = 24;
 constexpr double kWorkPerThread = 32000;
 // Triangles set up and binned to chunks at a time, by whichever thread takes them.
 constexpr size_t kBlockLeast = 64, kBlockMost = 1024;
-// A sample of one in sixteen triangles estimates a draw of more than this many (of lit
-// triangles, which this thread takes to the screen for it, more than kLitSampled).
-constexpr size_t kSampled = 4096, kLitSampled = 256;
+// A sample of one in sixteen triangles estimates a draw of more than this many; about
+// this many of a lit draw's, which this thread takes to the screen for it, estimate it
+// (taking them all there would be the work the threads are to share).
+constexpr size_t kSampled = 4096, kLitSamples = 16;
 
 // How much the workers have been helping this thread's draws, and what they cost. On a
 // busy machine a woken worker may wait milliseconds for a processor, and a draw shared
@@ -789,8 +790,8 @@ void drawShared(Work* w, size_t draws, int allowed) {
   size_t triangles = 0;
   for (size_t d = 0; d < draws; d++) triangles += w[d].triangles;
   if (allowed == 1 || triangles < 2) return alone();
-  // The work from the vertices alone, of every triangle or of one in sixteen of a
-  // large draw (the estimate is made on this thread before any worker is woken).
+  // The work from the vertices alone, of every triangle or of a sample of a large or a
+  // lit draw (the estimate is made on this thread before any worker is woken).
   double work = 0;
   int clipY0 = INT_MAX, clipY1 = INT_MIN;
   for (size_t d = 0; d < draws; d++) {
@@ -803,7 +804,7 @@ void drawShared(Work* w, size_t draws, int allowed) {
     const D3DRasterState& st = w[d].p->st;
     clipY0 = std::min(clipY0, st.clipY0), clipY1 = std::max(clipY1, st.clipY1);
     const LitDraw* lit = w[d].lit;
-    const size_t sample = w[d].triangles > (lit ? kLitSampled : kSampled) ? 16 : 1;
+    const size_t sample = lit ? std::max<size_t>(1, w[d].triangles / kLitSamples) : w[d].triangles > kSampled ? 16 : 1;
     double part = 0;
     for (size_t i = 0; i < w[d].triangles; i += sample) {
       if (!lit) {
