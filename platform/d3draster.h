@@ -6,11 +6,12 @@
 // by the state, and for the common states works out four or eight pixels side by
 // side (platform/d3dspan.h). Large draws, and a scene's draws queued together, are
 // shared by worker threads (platform/d3dworkers.h), as many as the work is worth and
-// its processor time allows: each sets up a share of the triangles once and bins them
-// to chunks of rows, then each draws a chunk's triangles in their order from those
-// set-ups, so every pixel sees the triangles in the order they were given and the
-// result is the same as on one thread. Each thread has chunks of its own, the same rows scene after
-// scene and in the clearing of the z-buffer, which it finds in its caches.
+// its processor time allows: each sets up a share of the triangles once (a scene's lit
+// ones taken to the screen first, platform/d3dlit.h) and bins them to chunks of rows,
+// then each draws a chunk's triangles in their order from those set-ups, so every
+// pixel sees the triangles in the order they were given and the result is the same as
+// on one thread. Each thread has chunks of its own, the same rows scene after scene
+// and in the clearing of the z-buffer, which it finds in its caches.
 //
 // The pixel rules (every value float without fused multiply-adds, depth in double):
 // - Pixel (x, y) is sampled at the point (x, y): it is inside when that point lies
