@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/d3dlit.h"
 #include "platform/d3draster.h"
 
 namespace plat {
@@ -23,34 +24,6 @@ std::vector<D3DDeviceDesc> gDevices = defaultDevices();
 bool isPow2(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
 using SV = D3DScreenVertex;
-// A vertex in clip space.
-struct CV {
-  float x, y, z, w;
-  float c[4];
-  float s[3];
-  float u, v;
-};
-
-void unpackColor(uint32_t argb, float* out4) {
-  out4[0] = float((argb >> 16) & 0xFF), out4[1] = float((argb >> 8) & 0xFF), out4[2] = float(argb & 0xFF);
-  out4[3] = float(argb >> 24);
-}
-// Diffuse with alpha, specular without, and the texture coordinates.
-template <class Out, class In>
-void copyAttributes(Out& o, const In& in) {
-  unpackColor(in.diffuse, o.c);
-  float spec[4];
-  unpackColor(in.specular, spec);
-  std::memcpy(o.s, spec, sizeof o.s);
-  o.u = in.u, o.v = in.v;
-}
-
-static_assert(sizeof(SV) == 13 * sizeof(float) && sizeof(CV) == 13 * sizeof(float));
-
-// How far beyond the clip volume a lit vertex may lie before it is clipped, in
-// clip-volume sizes on each side: large enough that almost nothing is cut, small
-// enough that screen coordinates stay far inside the rasterizer's fixed-point range.
-constexpr float kGuard = 4.0f;
 
 }  // namespace
 
@@ -148,49 +121,6 @@ void assemble(D3DPrimitive p, int count, const uint16_t* idx, int idxCount, Emit
     for (int i = 0; i + 1 < n; i += 2) ln(at(i), at(i + 1));
   else
     for (int i = 0; i + 1 < n; i++) ln(at(i), at(i + 1));
-}
-
-// Distances to the clip planes (inside when not negative): near, far and the guard band.
-void planeDistances(const D3DViewport& vp, const CV& v, float* out) {
-  float gx0 = vp.clipX - kGuard * vp.clipWidth, gx1 = vp.clipX + (1 + kGuard) * vp.clipWidth;
-  float gy1 = vp.clipY + kGuard * vp.clipHeight, gy0 = vp.clipY - (1 + kGuard) * vp.clipHeight;
-  out[0] = v.z;
-  out[1] = v.w - v.z;
-  out[2] = v.x - gx0 * v.w;
-  out[3] = gx1 * v.w - v.x;
-  out[4] = v.y - gy0 * v.w;
-  out[5] = gy1 * v.w - v.y;
-}
-constexpr int kPlanes = 6;
-
-SV project(const D3DViewport& vp, const CV& c) {
-  SV s;
-  float iw = 1.0f / c.w;
-  s.x = float(vp.x) + (c.x * iw - vp.clipX) * float(vp.width) / vp.clipWidth;
-  s.y = float(vp.y) + (vp.clipY - c.y * iw) * float(vp.height) / vp.clipHeight;
-  s.z = vp.minZ + c.z * iw * (vp.maxZ - vp.minZ);
-  s.rhw = iw;
-  std::memcpy(s.c, c.c, sizeof s.c), std::memcpy(s.s, c.s, sizeof s.s);
-  s.u = c.u, s.v = c.v;
-  return s;
-}
-
-// Sutherland-Hodgman in clip space; n vertices in poly, the result back in poly.
-int clipPolygon(const D3DViewport& vp, CV* poly, int n, CV* scratch) {
-  for (int pl = 0; pl < kPlanes && n > 0; pl++) {
-    int m = 0;
-    for (int i = 0; i < n; i++) {
-      const CV& a = poly[i];
-      const CV& b = poly[(i + 1) % n];
-      float da[kPlanes], db[kPlanes];
-      planeDistances(vp, a, da), planeDistances(vp, b, db);
-      if (da[pl] >= 0) scratch[m++] = a;
-      if ((da[pl] >= 0) != (db[pl] >= 0)) scratch[m++] = d3dLerp(a, b, da[pl] / (da[pl] - db[pl]));
-    }
-    std::memcpy(poly, scratch, sizeof(CV) * size_t(m));
-    n = m;
-  }
-  return n;
 }
 
 }  // namespace
@@ -307,7 +237,7 @@ bool d3dDrawTL(D3DDevice& d, D3DPrimitive p, const D3DTLVertex* v, int count, co
     if (!finite(f, 6) || in.rhw <= 0) return false;
     SV& s = sv[size_t(i)];
     s.x = in.x, s.y = in.y, s.z = std::clamp(in.z, 0.0f, 1.0f), s.rhw = in.rhw;
-    copyAttributes(s, in);
+    d3dCopyAttributes(s, in);
   }
   D3DRasterState rs = rasterState(d);
   assemble(
@@ -319,87 +249,38 @@ bool d3dDrawTL(D3DDevice& d, D3DPrimitive p, const D3DTLVertex* v, int count, co
 }
 
 bool d3dDrawLit(D3DDevice& d, D3DPrimitive p, const D3DLVertex* v, int count, const uint16_t* idx, int idxCount) {
-  if (!v || count <= 0 || !validIndices(count, idx, idxCount)) return false;
+  if (!v || count <= 0 || !validIndices(count, idx, idxCount) || !d3dLitFinite(v, count)) return false;
   if (d.wvpStale) {
     multiply(d.wvp, d.world, d.view);
     multiply(d.wvp, d.wvp, d.proj);
     d.wvpStale = false;
   }
-  const float* m = d.wvp;
-  // Buffers kept from draw to draw: a frame's draws would otherwise allocate (and
-  // fault in) their vertices afresh each time.
-  thread_local std::vector<CV> cv;
-  thread_local std::vector<SV> tris, sv;
-  thread_local std::vector<uint8_t> inClip;
-  cv.resize(size_t(count)), sv.resize(size_t(count)), inClip.resize(size_t(count));
-  tris.clear();
-  tris.reserve(size_t(count));
-  auto inside = [&](const CV& c) {
-    float dist[kPlanes];
-    planeDistances(d.vp, c, dist);
-    for (float x : dist)
-      if (x < 0) return false;
-    return c.w > 0;
-  };
-  for (int i = 0; i < count; i++) {
-    const D3DLVertex& in = v[i];
-    float f[5] = {in.x, in.y, in.z, in.u, in.v};
-    if (!finite(f, 5)) return false;
-    CV& c = cv[size_t(i)];
-    c.x = in.x * m[0] + in.y * m[4] + in.z * m[8] + m[12];
-    c.y = in.x * m[1] + in.y * m[5] + in.z * m[9] + m[13];
-    c.z = in.x * m[2] + in.y * m[6] + in.z * m[10] + m[14];
-    c.w = in.x * m[3] + in.y * m[7] + in.z * m[11] + m[15];
-    copyAttributes(c, in);
-  }
-  // Each vertex inside the clip volume projected once, for all the triangles it is in.
-  for (size_t i = 0; i < size_t(count); i++)
-    if ((inClip[i] = inside(cv[i]))) sv[i] = project(d.vp, cv[i]);
+  D3DLitView view;
+  std::memcpy(view.wvp, d.wvp, sizeof view.wvp);
+  view.vp = d.vp;
+  view.flat = st(d, D3DState::Shade) == D3DSHADE_FLAT;
   D3DRasterState rs = rasterState(d);
-  bool flat = st(d, D3DState::Shade) == D3DSHADE_FLAT;
-  auto tri = [&](int a, int b, int c) {
-    if (inClip[size_t(a)] && inClip[size_t(b)] && inClip[size_t(c)]) {
-      size_t at = tris.size();
-      tris.push_back(sv[size_t(a)]), tris.push_back(sv[size_t(b)]), tris.push_back(sv[size_t(c)]);
-      // Flat shading takes the first vertex's colours.
-      if (flat)
-        for (size_t k = at + 1; k < at + 3; k++) {
-          std::memcpy(tris[k].c, tris[at].c, sizeof tris[at].c);
-          std::memcpy(tris[k].s, tris[at].s, sizeof tris[at].s);
-        }
-      return;
+  const size_t triangles = size_t(idx ? idxCount : count) / 3;
+  if (p == D3DPrimitive::TriangleList) {
+    // A scene's triangles are taken to the screen by the threads that draw them.
+    if (d.inScene) {
+      d3dRasterQueueLit(rs, view, v, count, idx, idxCount, &d.pixels);
+      return true;
     }
-    CV poly[12], scratch[12];
-    poly[0] = cv[size_t(a)], poly[1] = cv[size_t(b)], poly[2] = cv[size_t(c)];
-    // Flat shading takes the first vertex's colours, also for the pieces clipping leaves.
-    if (flat)
-      for (int i = 1; i < 3; i++) {
-        std::memcpy(poly[i].c, poly[0].c, sizeof poly[0].c);
-        std::memcpy(poly[i].s, poly[0].s, sizeof poly[0].s);
-      }
-    int n = clipPolygon(d.vp, poly, 3, scratch);
-    for (int i = 0; i < n; i++)
-      if (!(poly[i].w > 0)) return;
-    for (int i = 1; i + 1 < n; i++)
-      tris.insert(tris.end(), {project(d.vp, poly[0]), project(d.vp, poly[i]), project(d.vp, poly[i + 1])});
-  };
-  auto ln = [&](int a, int b) {
-    CV p0 = cv[size_t(a)], p1 = cv[size_t(b)];
-    float t0 = 0, t1 = 1;
-    float d0[kPlanes], d1[kPlanes];
-    planeDistances(d.vp, p0, d0), planeDistances(d.vp, p1, d1);
-    for (int pl = 0; pl < kPlanes; pl++) {
-      if (d0[pl] < 0 && d1[pl] < 0) return;
-      if (d0[pl] < 0) t0 = std::max(t0, d0[pl] / (d0[pl] - d1[pl]));
-      if (d1[pl] < 0) t1 = std::min(t1, d0[pl] / (d0[pl] - d1[pl]));
-    }
-    if (t0 >= t1) return;
-    CV q0 = d3dLerp(p0, p1, t0), q1 = d3dLerp(p0, p1, t1);
-    if (!(q0.w > 0) || !(q1.w > 0)) return;
-    d.pixels += d3dRasterLine(rs, project(d.vp, q0), project(d.vp, q1));
-  };
-  assemble(p, count, idx, idxCount, tri, ln);
-  drawTriangles(d, rs, tris);
+    // Kept from draw to draw: a frame's draws would otherwise allocate (and fault in)
+    // their vertices afresh each time.
+    thread_local std::vector<SV> tris;
+    tris.clear();
+    d3dLitTriangles(view, v, count, idx, 0, triangles, tris);
+    drawTriangles(d, rs, tris);
+    return true;
+  }
+  assemble(
+      p, count, idx, idxCount, [](int, int, int) {},
+      [&](int a, int b) {
+        SV q0, q1;
+        if (d3dLitLine(view, v[a], v[b], q0, q1)) d.pixels += d3dRasterLine(rs, q0, q1);
+      });
   return true;
 }
 

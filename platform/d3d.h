@@ -84,22 +84,10 @@ constexpr uint32_t D3DFILTER_NEAREST = 1, D3DFILTER_LINEAR = 2;
 enum class D3DTransform { World, View, Projection };
 enum class D3DPrimitive { LineList, LineStrip, TriangleList };
 
-struct D3DViewport {
-  int x, y, width, height;              // pixels on the render surface
-  float clipX, clipY, clipWidth, clipHeight;  // the clip volume's x and y (y upward)
-  float minZ, maxZ;
-};
-
-// Pre-transformed (screen) vertex and lit (untransformed, unlit) vertex, 32 bytes each.
+// Pre-transformed (screen) vertex, 32 bytes like the lit one (platform/d3drstate.h).
 struct D3DTLVertex {
   float x, y, z, rhw;
   uint32_t diffuse, specular;  // 0xAARRGGBB
-  float u, v;
-};
-struct D3DLVertex {
-  float x, y, z;
-  uint32_t reserved;
-  uint32_t diffuse, specular;
   float u, v;
 };
 static_assert(sizeof(D3DTLVertex) == 32 && sizeof(D3DLVertex) == 32);

@@ -878,3 +878,79 @@ TEST_F(D3D, SceneDrawsShowAtItsEndAsOnOneThread) {
   EXPECT_EQ(pixels[0], pixels[1]);
   for (int k = 0; k < 3; k++) EXPECT_EQ(counts[0][k], counts[1][k]) << k;
 }
+
+// A scene's lit draws, queued with copies of their vertices, indices and view and taken
+// to the screen by the threads that draw them, come out as on one thread: an indexed
+// floor crossing the near plane and reaching far past the guard band, flat and smooth,
+// textured and not, through two viewports, its vertices, indices and transforms changed
+// after each draw.
+TEST_F(D3D, LitSceneSharedMatchesOneThread) {
+  constexpr int kGrid = 14;  // vertices a side
+  std::vector<uint8_t> pixels[2], depths[2];
+  uint64_t counts[2][2];
+  uint32_t nearest[2] = {};
+  for (int run = 0; run < 2; run++) {
+    d3dSetRasterThreads(run == 0 ? 1 : 6);
+    Scene s(320, 240, kRgb565);
+    float proj[16];
+    perspective(proj);
+    d3dSetTransform(*s.dev, D3DTransform::Projection, proj);
+    s.set(D3DState::Cull, D3DCULL_NONE);
+    DDSurfaceRef t = texture(4, 4, kRgb555, {0x7FFF, 0x001F, 0x03E0, 0x7C00, 0x1234, 0x4321, 0x2222, 0x5555,
+                                             0x7FFF, 0x0000, 0x3C0F, 0x03FF, 0x7C1F, 0x1111, 0x6666, 0x0F0F});
+    D3DTextureRef tex = d3dTexture(t);
+    // A floor at y = -1 from z 0.3 (before the near plane at 1) to 40, x from -60 to 60
+    // (past the guard band near the eye).
+    std::vector<D3DLVertex> v;
+    for (int j = 0; j < kGrid; j++)
+      for (int i = 0; i < kGrid; i++) {
+        float fx = float(i) / (kGrid - 1), fz = float(j) / (kGrid - 1);
+        uint32_t c = 0xFF000000u | uint32_t(i * 18) << 16 | uint32_t(j * 18) << 8 | uint32_t((i + j) * 9);
+        v.push_back({-60 + 120 * fx, -1, 0.3f + 40 * fz * fz, 0, c, 0, fx * 3, fz * 3});
+      }
+    std::vector<uint16_t> idx;
+    // Column by column, so that every block of triangles holds some of the nearest.
+    for (int i = 0; i + 1 < kGrid; i++)
+      for (int j = 0; j + 1 < kGrid; j++) {
+        uint16_t a = uint16_t(j * kGrid + i), b = uint16_t(a + 1), c = uint16_t(a + kGrid), d = uint16_t(c + 1);
+        idx.insert(idx.end(), {a, c, b, b, c, d});
+      }
+    const D3DViewport whole{0, 0, 320, 240, -1, 1, 2, 2, 0, 1}, corner{200, 10, 110, 90, -1, 1, 2, 2, 0, 1};
+    ASSERT_TRUE(d3dBeginScene(*s.dev));
+    for (int k = 0; k < 8; k++) {
+      float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+      world[12] = float(k % 3) - 1, world[13] = -0.2f * float(k), world[4] = 0.05f * float(k);
+      d3dSetTransform(*s.dev, D3DTransform::World, world);
+      d3dSetViewport(*s.dev, k % 4 == 3 ? corner : whole);
+      s.set(D3DState::Shade, k % 2 ? D3DSHADE_FLAT : D3DSHADE_GOURAUD);
+      d3dSetTexture(*s.dev, k % 3 == 1 ? nullptr : tex);
+      if (k % 2) {
+        ASSERT_TRUE(d3dDrawLit(*s.dev, D3DPrimitive::TriangleList, v.data(), int(v.size()), idx.data(), int(idx.size())));
+      } else {
+        // Unindexed: the triangles' corners one after another.
+        std::vector<D3DLVertex> corners;
+        for (uint16_t i : idx) corners.push_back(v[i]);
+        ASSERT_TRUE(d3dDrawLit(*s.dev, D3DPrimitive::TriangleList, corners.data(), int(corners.size())));
+      }
+      // Whatever the queue kept of the draw changes now.
+      for (D3DLVertex& x : v) x.x += 0.37f, x.diffuse ^= 0x00305070u, x.u += 0.1f;
+      std::rotate(idx.begin(), idx.begin() + 3, idx.end());
+      for (uint8_t& b : t->pixels) b = uint8_t(b * 3 + 1);
+      if (k == 4) counts[run][0] = d3dPixelsDrawn(*s.dev);
+    }
+    ASSERT_TRUE(d3dEndScene(*s.dev));
+    counts[run][1] = d3dPixelsDrawn(*s.dev);
+    pixels[run] = s.target->pixels;
+    depths[run] = s.z->pixels;
+    // Near the eye, below the viewport's middle: only the pieces clipping leaves of the
+    // floor's nearest triangles reach it.
+    nearest[run] = s.raw(40, 236);
+  }
+  d3dSetRasterThreads(0);
+  EXPECT_NE(nearest[0], 0u);
+  EXPECT_EQ(nearest[0], nearest[1]);
+  EXPECT_GT(counts[0][0], 30000u);
+  for (int k = 0; k < 2; k++) EXPECT_EQ(counts[0][k], counts[1][k]) << k;
+  EXPECT_EQ(pixels[0], pixels[1]);
+  EXPECT_EQ(depths[0], depths[1]);
+}

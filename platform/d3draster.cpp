@@ -15,6 +15,7 @@
 
 #include <time.h>
 
+#include "platform/d3dlit.h"
 #include "platform/d3dspan.h"
 #include "platform/d3dworkers.h"
 #include "platform/lebytes.h"
@@ -45,6 +46,13 @@ Channel channelOf(uint32_t mask) {
   return c;
 }
 inline float widen(uint32_t pixel, const Channel& c) { return c.wide[(pixel >> c.shift) & c.mask]; }
+// The channel of a target's mask, made once: a draw reads it where it was made.
+const Channel& channelFor(uint32_t mask) {
+  static std::map<uint32_t, std::unique_ptr<Channel>> kept;
+  std::unique_ptr<Channel>& c = kept[mask];
+  if (!c) c = std::make_unique<Channel>(channelOf(mask));
+  return *c;
+}
 
 // Every texel value of a 16-bit texture format, decoded once: r, g, b, a.
 const v4f* texelTable(const PixelFormat& f) {
@@ -137,7 +145,6 @@ constexpr uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, 
 
 // The render state of a draw call with its tables.
 struct Prep : Hot {
-  Channel out[3];
   std::unique_ptr<v4f[]> palette;
   // A queued draw's own texture: the decoded one it reads, or a copy of a large one's
   // bytes, so that the texture may change or go before the draw is drawn.
@@ -150,10 +157,10 @@ void prepare(Prep& p, const D3DRasterState& st, bool queued = false) {
   p.st = st;
   const PixelFormat& f = st.target->format;
   p.pixels = st.target->pixels.data(), p.pitch = size_t(st.target->pitch);
-  p.out[0] = channelOf(f.red), p.out[1] = channelOf(f.green), p.out[2] = channelOf(f.blue);
+  const Channel* out[3] = {&channelFor(f.red), &channelFor(f.green), &channelFor(f.blue)};
   for (int i = 0; i < 3; i++) {
-    p.wide[i] = p.out[i].wide, p.shift[i] = p.out[i].shift, p.mask[i] = p.out[i].mask;
-    p.drop[i] = 8 - p.out[i].bits;
+    p.wide[i] = out[i]->wide, p.shift[i] = out[i]->shift, p.mask[i] = out[i]->mask;
+    p.drop[i] = 8 - out[i]->bits;
   }
   if (DDSurface* z = st.zbuffer) {
     p.zbits = z->pixels.data(), p.zpitch = z->pitch, p.zbytes = z->bytesPerPixel();
@@ -554,8 +561,10 @@ constexpr double kSetupPixels = 24;
 constexpr double kWorkPerThread = 32000;
 // Triangles set up and binned to chunks at a time, by whichever thread takes them.
 constexpr size_t kBlockLeast = 64, kBlockMost = 1024;
-// A sample of one in sixteen triangles estimates a draw of more than this many.
-constexpr size_t kSampled = 4096;
+// A sample of one in sixteen triangles estimates a draw of more than this many; about
+// this many of a lit draw's, which this thread takes to the screen for it, estimate it
+// (taking them all there would be the work the threads are to share).
+constexpr size_t kSampled = 4096, kLitSamples = 16;
 
 // How much the workers have been helping this thread's draws, and what they cost. On a
 // busy machine a woken worker may wait milliseconds for a processor, and a draw shared
@@ -681,16 +690,42 @@ struct Fill {
   }
 };
 
-// A draw handed to the threads: its prepared state and loops, its triangles, and the
-// pixels it wrote; or a fill (fill set, no triangles) in its place among the draws.
+// A queued lit triangle list: copies of its vertices, its indices and its view.
+struct LitDraw {
+  D3DLitView view{};
+  std::vector<D3DLVertex> v;
+  std::vector<uint16_t> idx;  // empty: in order
+  size_t triangles = 0;
+  // Its triangles from .. to - 1 on the screen, appended to out.
+  void onScreen(size_t from, size_t to, std::vector<D3DScreenVertex>& out) const {
+    d3dLitTriangles(view, v.data(), int(v.size()), idx.empty() ? nullptr : idx.data(), from, to, out);
+  }
+};
+
+// A draw handed to the threads: its prepared state and loops, its triangles (on the
+// screen, or lit ones to be taken there), and the pixels it wrote; or a fill (fill set,
+// no triangles) in its place among the draws.
 struct Work {
   const Prep* p;
   RowsFn slow, fast;
-  const D3DScreenVertex* v;
+  const D3DScreenVertex* v;  // null for lit ones
   size_t triangles;
   uint64_t drawn;
   const Fill* fill = nullptr;
+  const LitDraw* lit = nullptr;
 };
+
+// The work of a triangle on the screen in pixels of one thread's time: its clipped
+// bounding box, half of which it covers, and its set-up.
+double triangleWork(const D3DRasterState& st, const D3DScreenVertex* c) {
+  float x0 = std::max(float(st.clipX0), std::min({c[0].x, c[1].x, c[2].x}));
+  float x1 = std::min(float(st.clipX1), std::max({c[0].x, c[1].x, c[2].x}));
+  float y0 = std::max(float(st.clipY0), std::min({c[0].y, c[1].y, c[2].y}));
+  float y1 = std::min(float(st.clipY1), std::max({c[0].y, c[1].y, c[2].y}));
+  double work = kSetupPixels;
+  if (x1 > x0 && y1 > y0) work += 0.5 * double(x1 - x0 + 1) * double(y1 - y0 + 1);
+  return work;
+}
 inline uint64_t drawRowsOf(const Work& w, const Setup& t, int yFrom, int yTo) {
   return (w.fast && t.exact ? w.fast : w.slow)(*w.p, t, yFrom, yTo);
 }
@@ -702,8 +737,16 @@ struct Binned : Setup {
   int c0, c1;
 };
 // A block of a shared scene's triangles, set up: first[c] .. first[c + 1] index the
-// entries of order that are chunk c's, each the place of a triangle in set.
+// entries of order that are chunk c's, each the place of a triangle in set. Its
+// triangles are runs of its draws', those of lit draws taken to the screen into lit.
 struct Bin {
+  struct Run {
+    size_t draw;
+    const D3DScreenVertex* v;  // null: lit's from vertex at on
+    size_t at, triangles;
+  };
+  std::vector<Run> runs;
+  std::vector<D3DScreenVertex> lit;
   std::vector<Binned> set;
   std::vector<uint32_t> first, order, at;
 };
@@ -727,9 +770,17 @@ void drawShared(Work* w, size_t draws, int allowed) {
         w[d].fill->rows(INT_MIN, INT_MAX);
         continue;
       }
+      const D3DScreenVertex* v = w[d].v;
+      size_t triangles = w[d].triangles;
+      if (const LitDraw* lit = w[d].lit) {
+        thread_local std::vector<D3DScreenVertex> screen;
+        screen.clear();
+        lit->onScreen(0, triangles, screen);
+        v = screen.data(), triangles = screen.size() / 3;
+      }
       uint64_t n = 0;
-      for (size_t i = 0; i < w[d].triangles; i++) {
-        const D3DScreenVertex* c = &w[d].v[3 * i];
+      for (size_t i = 0; i < triangles; i++) {
+        const D3DScreenVertex* c = &v[3 * i];
         Setup t;
         if (setUp(*w[d].p, c, c + 1, c + 2, t)) n += drawRowsOf(w[d], t, t.py0, t.py1);
       }
@@ -739,8 +790,8 @@ void drawShared(Work* w, size_t draws, int allowed) {
   size_t triangles = 0;
   for (size_t d = 0; d < draws; d++) triangles += w[d].triangles;
   if (allowed == 1 || triangles < 2) return alone();
-  // The work from the vertices alone, of every triangle or of one in sixteen of a
-  // large draw (the estimate is made on this thread before any worker is woken).
+  // The work from the vertices alone, of every triangle or of a sample of a large or a
+  // lit draw (the estimate is made on this thread before any worker is woken).
   double work = 0;
   int clipY0 = INT_MAX, clipY1 = INT_MIN;
   for (size_t d = 0; d < draws; d++) {
@@ -752,16 +803,20 @@ void drawShared(Work* w, size_t draws, int allowed) {
     }
     const D3DRasterState& st = w[d].p->st;
     clipY0 = std::min(clipY0, st.clipY0), clipY1 = std::max(clipY1, st.clipY1);
-    const size_t sample = w[d].triangles > kSampled ? 16 : 1;
+    const LitDraw* lit = w[d].lit;
+    const size_t sample = lit ? std::max<size_t>(1, w[d].triangles / kLitSamples) : w[d].triangles > kSampled ? 16 : 1;
     double part = 0;
     for (size_t i = 0; i < w[d].triangles; i += sample) {
-      const D3DScreenVertex* c = &w[d].v[3 * i];
-      float x0 = std::max(float(st.clipX0), std::min({c[0].x, c[1].x, c[2].x}));
-      float x1 = std::min(float(st.clipX1), std::max({c[0].x, c[1].x, c[2].x}));
-      float y0 = std::max(float(st.clipY0), std::min({c[0].y, c[1].y, c[2].y}));
-      float y1 = std::min(float(st.clipY1), std::max({c[0].y, c[1].y, c[2].y}));
+      if (!lit) {
+        part += triangleWork(st, &w[d].v[3 * i]);
+        continue;
+      }
+      // A lit triangle's taking to the screen is about another set-up's work.
+      thread_local std::vector<D3DScreenVertex> pieces;
+      pieces.clear();
+      lit->onScreen(i, i + 1, pieces);
       part += kSetupPixels;
-      if (x1 > x0 && y1 > y0) part += 0.5 * double(x1 - x0 + 1) * double(y1 - y0 + 1);
+      for (size_t k = 0; k < pieces.size(); k += 3) part += triangleWork(st, &pieces[k]);
     }
     work += part * double(sample);
   }
@@ -816,18 +871,36 @@ void drawShared(Work* w, size_t draws, int allowed) {
   auto bin = [&](size_t b) {
     const size_t from = b * block, to = std::min(triangles, from + block);
     Bin& out = bins[b];
-    out.set.resize(to - from);
+    // The block's lit triangles first taken to the screen, in their order (the set-ups
+    // point into lit, which grows meanwhile).
+    out.runs.clear(), out.lit.clear();
+    size_t most = 0;
+    for (size_t i = from, d = drawAt(from); i < to; d++) {
+      const size_t end = std::min(to, starts[d + 1]);
+      if (end <= i) continue;
+      Bin::Run r{d, w[d].v ? w[d].v + 3 * (i - starts[d]) : nullptr, out.lit.size(), end - i};
+      if (const LitDraw* lit = w[d].lit) {
+        lit->onScreen(i - starts[d], end - starts[d], out.lit);
+        r.triangles = (out.lit.size() - r.at) / 3;
+      }
+      out.runs.push_back(r);
+      most += r.triangles;
+      i = end;
+    }
+    out.set.resize(most);
     out.first.assign(size_t(chunks) + 1, 0);
     uint32_t kept = 0;
-    for (size_t i = from, d = drawAt(from); i < to; i++) {
-      while (i >= starts[d + 1]) d++;
-      const D3DScreenVertex* c = &w[d].v[3 * (i - starts[d])];
-      Binned& t = out.set[kept];
-      if (!setUp(*w[d].p, c, c + 1, c + 2, t)) continue;
-      t.draw = uint32_t(d);
-      t.c0 = (t.py0 - top) / chunkRows, t.c1 = (t.py1 - top) / chunkRows;
-      for (int k = t.c0; k <= t.c1; k++) out.first[size_t(k) + 1]++;
-      kept++;
+    for (const Bin::Run& r : out.runs) {
+      const D3DScreenVertex* v = r.v ? r.v : out.lit.data() + r.at;
+      for (size_t i = 0; i < r.triangles; i++) {
+        const D3DScreenVertex* c = &v[3 * i];
+        Binned& t = out.set[kept];
+        if (!setUp(*w[r.draw].p, c, c + 1, c + 2, t)) continue;
+        t.draw = uint32_t(r.draw);
+        t.c0 = (t.py0 - top) / chunkRows, t.c1 = (t.py1 - top) / chunkRows;
+        for (int k = t.c0; k <= t.c1; k++) out.first[size_t(k) + 1]++;
+        kept++;
+      }
     }
     for (int k = 0; k < chunks; k++) out.first[size_t(k) + 1] += out.first[size_t(k)];
     out.order.resize(out.first[size_t(chunks)]);
@@ -894,6 +967,8 @@ struct Queued {
   std::unique_ptr<Prep> prep;  // null for a fill
   RowsFn slow = nullptr, fast = nullptr;
   std::vector<D3DScreenVertex> v;
+  bool isLit = false;  // its triangles those of lit, not v
+  LitDraw lit;
   uint64_t* drawn = nullptr;
   Fill fill;
 };
@@ -909,6 +984,20 @@ Queued& nextQueued() {
   Queue& q = tQueue;
   if (q.used == q.draws.size()) q.draws.emplace_back();
   return q.draws[q.used++];
+}
+
+void hookPendingDraws();
+// The queue's next entry for a draw in state st, prepared, keeping what it reads of the
+// texture, to add its pixels to *drawn.
+Queued& queueDraw(const D3DRasterState& st, uint64_t* drawn) {
+  hookPendingDraws();
+  Queued& e = nextQueued();
+  e.prep = std::make_unique<Prep>();
+  prepare(*e.prep, st, true);
+  e.slow = rowsFor(*e.prep), e.fast = groupsFor(*e.prep);
+  e.drawn = drawn;
+  e.isLit = false;
+  return e;
 }
 
 }  // namespace
@@ -951,13 +1040,29 @@ void d3dRasterQueue(const D3DRasterState& st, std::vector<D3DScreenVertex>& tris
     return;
   }
   if (gObserver) gObserver(st, tris.data(), triangles);
-  Queued& e = nextQueued();
-  e.prep = std::make_unique<Prep>();
-  prepare(*e.prep, st, true);
-  e.slow = rowsFor(*e.prep), e.fast = groupsFor(*e.prep);
+  Queued& e = queueDraw(st, drawn);
   e.v.swap(tris);
   tris.clear();
-  e.drawn = drawn;
+}
+
+void d3dRasterQueueLit(const D3DRasterState& st, const D3DLitView& view, const D3DLVertex* v, int count,
+                       const uint16_t* idx, int idxCount, uint64_t* drawn) {
+  const size_t triangles = size_t(idx ? idxCount : count) / 3;
+  if (!triangles) return;
+  if (threadsAllowed() == 1 || gObserver) {
+    thread_local std::vector<D3DScreenVertex> tris;
+    tris.clear();
+    d3dLitTriangles(view, v, count, idx, 0, triangles, tris);
+    return d3dRasterQueue(st, tris, drawn);
+  }
+  Queued& e = queueDraw(st, drawn);
+  e.isLit = true;
+  e.lit.view = view, e.lit.triangles = triangles;
+  e.lit.v.assign(v, v + count);
+  if (idx)
+    e.lit.idx.assign(idx, idx + 3 * triangles);
+  else
+    e.lit.idx.clear();
 }
 
 void d3dRasterFlush() {
@@ -966,7 +1071,10 @@ void d3dRasterFlush() {
   q.work.clear();
   for (size_t d = 0; d < q.used; d++) {
     Queued& e = q.draws[d];
-    q.work.push_back({e.prep.get(), e.slow, e.fast, e.v.data(), e.v.size() / 3, 0, e.prep ? nullptr : &e.fill});
+    if (e.isLit)
+      q.work.push_back({e.prep.get(), e.slow, e.fast, nullptr, e.lit.triangles, 0, nullptr, &e.lit});
+    else
+      q.work.push_back({e.prep.get(), e.slow, e.fast, e.v.data(), e.v.size() / 3, 0, e.prep ? nullptr : &e.fill});
   }
   drawShared(q.work.data(), q.used, threadsAllowed());
   for (size_t d = 0; d < q.used; d++) {
@@ -989,7 +1097,7 @@ void d3dRasterFillRows(const DDSurfaceRef& s, size_t from, size_t bytes, int y0,
   if (threadsAllowed() == 1) return fillRows(*s, from, row, bytes, y0, y1);
   hookPendingDraws();
   Queued& e = nextQueued();
-  e.prep.reset(), e.v.clear(), e.drawn = nullptr;
+  e.prep.reset(), e.v.clear(), e.drawn = nullptr, e.isLit = false;
   e.fill.s = s, e.fill.from = from, e.fill.y0 = y0, e.fill.y1 = y1;
   e.fill.row.assign(row, row + bytes);
 }

@@ -6,11 +6,12 @@
 // by the state, and for the common states works out four or eight pixels side by
 // side (platform/d3dspan.h). Large draws, and a scene's draws queued together, are
 // shared by worker threads (platform/d3dworkers.h), as many as the work is worth and
-// its processor time allows: each sets up a share of the triangles once and bins them
-// to chunks of rows, then each draws a chunk's triangles in their order from those
-// set-ups, so every pixel sees the triangles in the order they were given and the
-// result is the same as on one thread. Each thread has chunks of its own, the same rows scene after
-// scene and in the clearing of the z-buffer, which it finds in its caches.
+// its processor time allows: each sets up a share of the triangles once (a scene's lit
+// ones taken to the screen first, platform/d3dlit.h) and bins them to chunks of rows,
+// then each draws a chunk's triangles in their order from those set-ups, so every
+// pixel sees the triangles in the order they were given and the result is the same as
+// on one thread. Each thread has chunks of its own, the same rows scene after scene
+// and in the clearing of the z-buffer, which it finds in its caches.
 //
 // The pixel rules (every value float without fused multiply-adds, depth in double):
 // - Pixel (x, y) is sampled at the point (x, y): it is inside when that point lies
@@ -33,6 +34,8 @@
 
 namespace plat {
 
+struct D3DLitView;
+
 // Triangles of three vertices each, drawn in order after what is queued; the pixels
 // written.
 uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, size_t triangles);
@@ -42,6 +45,12 @@ uint64_t d3dRasterTriangles(const D3DRasterState& st, const D3DScreenVertex* v, 
 // and a copy of what they read of the texture, and adds the pixels they write to
 // *drawn when they are drawn.
 void d3dRasterQueue(const D3DRasterState& st, std::vector<D3DScreenVertex>& tris, uint64_t* drawn);
+// A lit triangle list (platform/d3dlit.h) queued like d3dRasterQueue, with a copy of its
+// count vertices, of its indices (null: in order) and of the view it is seen through:
+// the threads that set up its triangles take them to the screen. On one thread, or with
+// an observer, they are taken there at once.
+void d3dRasterQueueLit(const D3DRasterState& st, const D3DLitView& view, const D3DLVertex* v, int count,
+                       const uint16_t* idx, int idxCount, uint64_t* drawn);
 // Draws what this thread has queued. Whatever reads or writes a queued draw's target
 // or z-buffer, or lets one go, calls it first.
 void d3dRasterFlush();
@@ -68,16 +77,5 @@ void d3dSetRasterThreads(int n);
 // Pixels the inner loop works out side by side: 0 (the default) as many as the
 // processor allows (eight with AVX2), 4 four at a time; the pixels are the same.
 void d3dSetRasterLanes(int n);
-
-// The value of each member of a struct of floats, from a to b.
-template <class V>
-V d3dLerp(const V& a, const V& b, float t) {
-  V r;
-  const float* pa = &a.x;
-  const float* pb = &b.x;
-  float* pr = &r.x;
-  for (size_t i = 0; i < sizeof(V) / sizeof(float); i++) pr[i] = pa[i] + (pb[i] - pa[i]) * t;
-  return r;
-}
 
 }  // namespace plat
