@@ -49,13 +49,27 @@ XH_WM=""
 XH_PIDS=()
 XH_RC=""
 
+# Asks a server or manager to end, and makes it end if it has not within 5 seconds: a
+# test's end must not wait on one that hangs as it goes.
+xh__stop() {
+  local i
+  kill "$1" || return 0
+  # Ended once it is gone or a zombie waiting to be reaped (which kill -0 still finds).
+  for ((i = 0; i < 50; i++)); do
+    [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null || echo Z)" != Z ] || break
+    sleep 0.1
+  done
+  kill -9 "$1"
+  wait "$1"
+}
+
 xh__cleanup() {
   local p
   {
     for p in "${XH_PIDS[@]}"; do kill -9 "$p"; done
     for p in "${XH_PIDS[@]}"; do wait "$p"; done
-    [ -n "$XH_WM" ] && kill "$XH_WM" && wait "$XH_WM"
-    [ -n "$XH_XVFB" ] && kill "$XH_XVFB" && wait "$XH_XVFB"
+    [ -n "$XH_WM" ] && xh__stop "$XH_WM"
+    [ -n "$XH_XVFB" ] && xh__stop "$XH_XVFB"
   } 2>/dev/null
   [ -n "$XH_DIR" ] && rm -rf "$XH_DIR"
   return 0
