@@ -33,7 +33,6 @@ constexpr size_t kScriptName = 63;
 
 CelRecord spawnCels[CMD_SPAWN_SLOTS][CMD_SPRITE_CELS + 1];
 
-uint32_t& word(ActRecord* a, int n) { return *ACTword(a, n); }
 
 bool inLists3to5(ActRecord* a) {
   int l = ACTlistOf(a);
@@ -86,8 +85,8 @@ void CMDredrawCells(int32_t x, int32_t y, int32_t w, int32_t h) {
   if (!m) return;
   m->scrX = int32_t(uint32_t(x) * 65536u - uint32_t(bgMapScrollX));
   m->scrY = int32_t(uint32_t(y) * 65536u - uint32_t(bgMapScrollY));
-  word(m, BGA_X / 4) = 0, word(m, BGA_Y / 4) = 0;
-  word(m, BGA_WIDTH / 4) = uint32_t(w), word(m, BGA_HEIGHT / 4) = uint32_t(h);
+  *ACTword(m, BGA_X / 4) = 0, *ACTword(m, BGA_Y / 4) = 0;
+  *ACTword(m, BGA_WIDTH / 4) = uint32_t(w), *ACTword(m, BGA_HEIGHT / 4) = uint32_t(h);
   BGmarkActorRect(m);
   ACTdelete(m);
 }
@@ -107,7 +106,7 @@ void CMDtriggerBox(ActRecord* a) {
       uint32_t to = GSQlabel(a, a->slot, LEget16(w + 12));
       if (!to) return GSQexecFault(a, "trigger label not found", 16);
       a->pc = to;
-      word(p, PLY_MENU_COOL / 4) = 5;
+      *ACTword(p, PLY_MENU_COOL / 4) = 5;
       return;
     }
   }
@@ -135,7 +134,7 @@ void CMDclearMapVars(ActRecord* a) {
     if (op == 0)
       for (int i = 66; i <= 71; i++) GSQsetVar(uint32_t(i), 0);
     if (ActRecord* p = PLYfind()) {
-      word(p, PLY_WANT_ANIM / 4) = 0;
+      *ACTword(p, PLY_WANT_ANIM / 4) = 0;
       p->animCtl = 1;
     }
   }
@@ -288,7 +287,7 @@ void CMDmessageWindow(ActRecord* a) {
 }
 
 void CMDwaitWindow(ActRecord* a) {
-  if (word(a, 100) != 0) {
+  if (*ACTword(a, 100) != 0) {
     gsq2dYield = 1;
     return;
   }
@@ -335,10 +334,10 @@ void CMDsetOwnCell(ActRecord* a) {
   const uint8_t* w = GSQexecInstr(a, 4);
   if (!w) return;
   int layer = w[2] == 0 ? 0 : 2;
-  uint32_t i = w[3], c = word(a, 77), r = word(a, 78);
+  uint32_t i = w[3], c = *ACTword(a, 77), r = *ACTword(a, 78);
   uint8_t* block = mapLayers[layer];
   if (i < 8 && block && c < uint32_t(mapWidth) && r < uint32_t(mapHeight)) {
-    uint16_t v = uint16_t(word(a, 173 + int(i)));
+    uint16_t v = uint16_t(*ACTword(a, 173 + int(i)));
     size_t at = MAP_HEADER + 2 * (size_t(r) * size_t(mapWidth) + c);
     block[at] = uint8_t(v), block[at + 1] = uint8_t(v >> 8);
     CMDredrawCells((a->pos[0] >> 16) - 16, (a->pos[1] >> 16) - 32, 32, 32);

@@ -17,18 +17,17 @@ constexpr int GV_SAVE_LOCATION = 257;
 constexpr size_t kLocationBytes = 24;
 constexpr int W_STARTED = 132, W_SAVED_MASK = 100;
 
-uint32_t& word(ActRecord* a, int n) { return *ACTword(a, n); }
 
 }  // namespace
 
 void CMDmenuWaiter(ActRecord* w) {
-  if (word(w, W_STARTED) == 0) {
-    word(w, W_SAVED_MASK) = actFreezeMask;
+  if (*ACTword(w, W_STARTED) == 0) {
+    *ACTword(w, W_SAVED_MASK) = actFreezeMask;
     actFreezeMask |= 0x3;
-    word(w, W_STARTED)++;
+    ++*ACTword(w, W_STARTED);
   }
   if (w->hitInfo == 0xFFFFFFFF) return;
-  actFreezeMask = word(w, W_SAVED_MASK);
+  actFreezeMask = *ACTword(w, W_SAVED_MASK);
   if (ActRecord* p = UIactor(w->parent)) p->hitInfo = w->hitInfo;
   ACTdelete(w);
 }
@@ -54,7 +53,7 @@ void CMDsaveLoadMenu(ActRecord* a) {
     w->flags = 0, w->attr = 0;
     w->parent = ACTaddr(a);
     w->hitInfo = 0xFFFFFFFF;
-    word(w, W_STARTED) = 0;
+    *ACTword(w, W_STARTED) = 0;
     w->linked = ACTaddr(list);
     list->parent = ACTaddr(w);
     a->hitInfo = 0xFFFFFFFF;
@@ -80,7 +79,7 @@ void CMDchoice(ActRecord* a) {
   if (list) {
     list->parent = ACTaddr(a);
     list->result = -1;
-    word(list, UI_BITS / 4) = LEget16(ins + 4);
+    *ACTword(list, UI_BITS / 4) = LEget16(ins + 4);
     a->result = int32_t(ACTaddr(list));
     a->hitInfo = 0xFFFFFFFF;
   } else {

@@ -647,11 +647,10 @@ int ITMcollectRecord(ItemRecord* rec) {
 namespace {
 
 ItemRecord* heldRecord(ActRecord* a) { return reinterpret_cast<ItemRecord*>(a->stats); }
-uint32_t& word(ActRecord* a, int n) { return *ACTword(a, n); }
 
 // One loose move by the vector at words n..n+2.
 void moveBy(ActRecord* a, int n) {
-  Fixed16 v[3] = {Fixed16(word(a, n)), Fixed16(word(a, n + 1)), Fixed16(word(a, n + 2))};
+  Fixed16 v[3] = {Fixed16(*ACTword(a, n)), Fixed16(*ACTword(a, n + 1)), Fixed16(*ACTword(a, n + 2))};
   MAPmoveLoose(a->pos, v, a->size, a);
 }
 
@@ -665,8 +664,8 @@ ActRecord* ITMdrop(uint32_t code) {
   a->scaleX = a->scaleY = 0x10000;
   a->kind = 0x60000;
   a->shake[1] = -16 << 16;
-  word(a, ITM_LIFE) = 480;
-  word(a, ITM_DELAY) = 20;
+  *ACTword(a, ITM_LIFE) = 480;
+  *ACTword(a, ITM_DELAY) = 20;
   a->size[0] = a->size[1] = 12, a->size[2] = 24;
   a->vulnMask = 1;
   ITMdecode(code, heldRecord(a));
@@ -685,17 +684,17 @@ void ITMdropExec(ActRecord* a) {
     a->contact = 0;
     return;
   }
-  int32_t delay = int32_t(word(a, ITM_DELAY));
+  int32_t delay = int32_t(*ACTword(a, ITM_DELAY));
   a->kind = delay >= 20 ? 0x60000 : 0;
-  if (word(a, ITM_PICKED)) {
+  if (*ACTword(a, ITM_PICKED)) {
     SFXplaySE(rec->code == ITM_GOLD ? 41 : 42);
     ACTdelete(a);
     return;
   }
-  word(a, ITM_DELAY) = uint32_t(delay + 1);
-  int32_t life = int32_t(word(a, ITM_LIFE));
+  *ACTword(a, ITM_DELAY) = uint32_t(delay + 1);
+  int32_t life = int32_t(*ACTword(a, ITM_LIFE));
   if (life != ITM_FOREVER) life = std::max(life - 1, 0);
-  word(a, ITM_LIFE) = uint32_t(life);
+  *ACTword(a, ITM_LIFE) = uint32_t(life);
   if (life == 0) {
     ACTdelete(a);
     return;
@@ -710,18 +709,18 @@ void ITMmoveItem(ActRecord* a, int bounce, bool airDrag) {
   Fixed16 before[3] = {a->pos[0], a->pos[1], a->pos[2]};
   moveBy(a, 65);  // the platform's carry of the last frame
   moveBy(a, 117);  // the push vector, used once
-  word(a, 117) = word(a, 118) = word(a, 119) = 0;
+  *ACTword(a, 117) = *ACTword(a, 118) = *ACTword(a, 119) = 0;
   Fixed16 v[3];
-  for (int i = 0; i < 3; i++) v[i] = Fixed16(uint32_t(a->vel[i]) + word(a, 114 + i));
+  for (int i = 0; i < 3; i++) v[i] = Fixed16(uint32_t(a->vel[i]) + *ACTword(a, 114 + i));
   MAPmoveLoose(a->pos, v, a->size, a);
-  for (int i = 0; i < 3; i++) word(a, 111 + i) = uint32_t(a->pos[i] - before[i]);
+  for (int i = 0; i < 3; i++) *ACTword(a, 111 + i) = uint32_t(a->pos[i] - before[i]);
   MAPstandOnObjects(a);
   ActRecord* p = MAPfindPlatform(a->pos, a->size, a, &a->platform);
-  for (int i = 0; i < 3; i++) word(a, 65 + i) = 0;
+  for (int i = 0; i < 3; i++) *ACTword(a, 65 + i) = 0;
   if (p) {
     MAPaddPassenger(a, p);
     p->contact |= 2;
-    for (int i = 0; i < 3; i++) word(a, 65 + i) = word(p, 111 + i);
+    for (int i = 0; i < 3; i++) *ACTword(a, 65 + i) = *ACTword(p, 111 + i);
   } else if (ActRecord* old = MAPplatformOf(a)) {
     MAPremovePassenger(a, old);
   }

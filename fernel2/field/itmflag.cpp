@@ -4,7 +4,6 @@
 #include "engine/gsq.h"
 #include "engine/spc.h"
 #include "fernel2/field/eff.h"
-#include "fernel2/field/eff.h"
 #include "fernel2/field/itm.h"
 #include "fernel2/gfx/actblend.h"
 #include "fernel2/gfx/gm.h"
@@ -17,7 +16,6 @@ namespace {
 constexpr uint32_t FLAGS = 2048;
 constexpr int GV_MAP_RECORD = 159;
 
-uint32_t& word(ActRecord* a, int n) { return reinterpret_cast<uint32_t*>(a)[n]; }
 
 ActRecord* lyingItem(void (*exec)(ActRecord*), uint32_t n, ChrNo chr) {
   ActRecord* a = ACTcreate(exec, 4);
@@ -27,10 +25,10 @@ ActRecord* lyingItem(void (*exec)(ActRecord*), uint32_t n, ChrNo chr) {
   a->kind = 0x60000;
   a->size[0] = a->size[1] = 12, a->size[2] = 24;
   a->vulnMask = 1;
-  word(a, ITM_NUMBER) = n;
+  *ACTword(a, ITM_NUMBER) = n;
   a->chr = chr;
   a->shake[1] = -16 << 16;
-  word(a, ITM_DELAY) = 0;
+  *ACTword(a, ITM_DELAY) = 0;
   return a;
 }
 
@@ -43,7 +41,7 @@ bool lyingStart(ActRecord* a) {
     a->contact = 0;
     return false;
   }
-  a->kind = int32_t(word(a, ITM_DELAY)) >= 20 ? 0x60000 : 0;
+  a->kind = int32_t(*ACTword(a, ITM_DELAY)) >= 20 ? 0x60000 : 0;
   return true;
 }
 
@@ -65,7 +63,7 @@ void glow(ActRecord* a, uint32_t counter) {
   g->draw = SPCfuncId<ActDrawFn>(ACTdrawAdd);
   uint32_t c = counter & 63;
   g->blend = int32_t(c > 31 ? 189 - 3 * c : 3 * c);
-  word(g, EFF_TIMER) = 1;  // drawn this frame, gone the next
+  *ACTword(g, EFF_TIMER) = 1;  // drawn this frame, gone the next
 }
 
 void glint(ActRecord* a) {
@@ -75,7 +73,7 @@ void glint(ActRecord* a) {
   g->pos[1] = a->pos[1] + Fixed16(UTLrand(256) * 6144) - 28 * 0x10000;
   g->pos[2] = a->pos[2] + Fixed16((UTLrand(256) + 128) << 13);
   for (int i = 0; i < 3; i++) g->vel[i] = (int32_t(UTLrand(65536)) - 32768) / 2;
-  word(g, EFF_TIMER) = 32;
+  *ACTword(g, EFF_TIMER) = 32;
   g->blend = int32_t(UTLrand(64) + 128);
   g->chr = 39u << 16;
   if (gmEffectsLevel < 2) g->chr = 39u << 16 | 64, g->draw = 0;
@@ -91,12 +89,12 @@ ActRecord* ITMflagItem(uint32_t n) {
 
 void ITMflagItemExec(ActRecord* a) {
   if (!lyingStart(a)) return;
-  if (word(a, ITM_PICKED)) {
-    taken(a, 256 + word(a, ITM_NUMBER));
+  if (*ACTword(a, ITM_PICKED)) {
+    taken(a, 256 + *ACTword(a, ITM_NUMBER));
     return;
   }
-  word(a, ITM_DELAY)++;
-  uint32_t counter = ++word(a, ITM_COUNTER);
+  ++*ACTword(a, ITM_DELAY);
+  uint32_t counter = ++*ACTword(a, ITM_COUNTER);
   if ((counter & 127) < 64) glow(a, counter);
   if ((counter & 7) == 0) glint(a);
   if (a->pc) {
@@ -110,13 +108,13 @@ ActRecord* ITMcollectible(uint32_t n) { return lyingItem(ITMcollectibleExec, n, 
 
 void ITMcollectibleExec(ActRecord* a) {
   if (!lyingStart(a)) return;
-  if (word(a, ITM_PICKED)) {
+  if (*ACTword(a, ITM_PICKED)) {
     // With no current record (255) nothing is marked.
     int32_t m = GSQgetVar(GV_MAP_RECORD);
-    int64_t flag = 352 + 96 * int64_t(m) + word(a, ITM_NUMBER);
+    int64_t flag = 352 + 96 * int64_t(m) + *ACTword(a, ITM_NUMBER);
     taken(a, m == 255 || m < 0 || flag >= FLAGS ? FLAGS : uint32_t(flag));
     return;
   }
-  word(a, ITM_DELAY)++;
+  ++*ACTword(a, ITM_DELAY);
   ITMmoveItem(a, 3, false);
 }
