@@ -28,6 +28,12 @@ void notify(const Event& e) {
   if (gListener) gListener(e);
 }
 
+void closeEvent(int window) {
+  Event c{EventKind::Close};
+  c.code = window;
+  notify(c);
+}
+
 namespace {
 struct Tap {
   bool unseen = false;   // down, and no read has seen it yet

@@ -55,6 +55,8 @@ using EventListener = void (*)(const Event& e);
 void setEventListener(EventListener listener);
 // Passes an event to the listener (the live state is updated first by the callers below).
 void notify(const Event& e);
+// A closing request for a window of the program (0: the main one).
+void closeEvent(int window = 0);
 // A key or button of the input goes down or up: the state, then the listener.
 void keyEvent(int code, bool down, bool repeat);
 void buttonEvent(int button, bool down);

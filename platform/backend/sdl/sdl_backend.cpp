@@ -61,17 +61,17 @@ namespace {
 // program's next look at its events still closes its window.
 void noteQuitSignal() {
   // The window ours sat in went: ours went with it, as if closed.
-  if (hostGone()) live::notify(live::Event{live::EventKind::Close});
+  if (hostGone()) live::closeEvent();
   if (gQuit || !quitSignal()) return;
   gQuit = true;
-  live::notify(live::Event{live::EventKind::Close});
+  live::closeEvent();
 }
 
 void handle(const SDL_Event& e) {
   if (e.type == SDL_QUIT) {
     gQuit = true;
     // A quit request from the system (a signal, the session ending) closes the window.
-    live::notify(live::Event{live::EventKind::Close});
+    live::closeEvent();
   }
   if (e.type == SDL_WINDOWEVENT) {
     frameChanged(e.window.windowID);

@@ -385,7 +385,7 @@ void sdl::drawCaptionBar(std::vector<uint8_t>& rgb, int width, int height, const
   if (f) label(c, f, 4, 0, room, height, textEllipsis(*f, captionCp932, room), false, kWhite);
   if (!closeBox) return;
   // The system's close box: a small button with a cross.
-  int bx = width - sdl::kCloseBoxW - 2, by = 2, bw = sdl::kCloseBoxW, bh = sdl::kCloseBoxH;
+  int bx = sdl::closeBoxX(width), by = sdl::kCloseBoxY, bw = sdl::kCloseBoxW, bh = sdl::kCloseBoxH;
   c.fill(bx, by, bw, bh, kFace);
   c.frame(bx, by, bw, bh, pressed ? kShadow : kLight, pressed ? kLight : kShadow);
   int cx = bx + 4 + (pressed ? 1 : 0), cy = by + (bh - 8) / 2 + (pressed ? 1 : 0);

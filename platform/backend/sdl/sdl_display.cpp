@@ -566,9 +566,7 @@ void systemEvent(const SDL_Event& e) {
     if (w->xid == xid && !w->gone) {
       // Another program destroyed it: for the program, as if it were closed.
       letGo(w);
-      live::Event c{live::EventKind::Close};
-      c.code = int(w->id);
-      live::notify(c);
+      live::closeEvent(int(w->id));
       return;
     }
 }
@@ -599,7 +597,7 @@ bool windowOwnEvent(const SDL_Event& e) {
   else return false;
   Win* w = barWin(id);
   if (!w) return false;
-  SDL_Rect box{w->width / w->scale - kCloseBoxW - 2, 2, kCloseBoxW, kCloseBoxH};
+  SDL_Rect box{closeBoxX(w->width / w->scale), kCloseBoxY, kCloseBoxW, kCloseBoxH};
   SDL_Point at{x / w->scale, y / w->scale};
   bool onBox = (w->frame & FRAME_CLOSE) && y < w->top && SDL_PointInRect(&at, &box);
   bool left = (press || release) && e.button.button == SDL_BUTTON_LEFT;
@@ -615,9 +613,7 @@ bool windowOwnEvent(const SDL_Event& e) {
     makeBar(w);
     present(w);
     if (onBox) {
-      live::Event c{live::EventKind::Close};
-      c.code = int(w->id);
-      live::notify(c);
+      live::closeEvent(int(w->id));
     }
     return true;
   }

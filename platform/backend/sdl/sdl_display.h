@@ -75,6 +75,9 @@ int boxScale();
 // code page 932 text on the system's caption colour, and a close box (pressed, when
 // held) at its right, 2 pixels in from its top and right edges; kCaptionBarH high.
 constexpr int kCaptionBarH = 18, kCloseBoxW = 16, kCloseBoxH = kCaptionBarH - 4;
+// Where the close box stands on a bar of that width, for drawing it and clicking it.
+constexpr int kCloseBoxY = 2;
+constexpr int closeBoxX(int barWidth) { return barWidth - kCloseBoxW - 2; }
 void drawCaptionBar(std::vector<uint8_t>& rgb, int width, int height, const std::string& captionCp932, bool closeBox,
                     bool pressed);
 // A window of another program (by its X id) that a window of ours may sit in: whether

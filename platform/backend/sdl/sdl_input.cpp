@@ -196,9 +196,7 @@ void inputEvent(const SDL_Event& e) {
         live::notify(m);
       }
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-        live::Event c{live::EventKind::Close};
-        c.code = int(programWindow(e.window.windowID));
-        live::notify(c);
+        live::closeEvent(int(programWindow(e.window.windowID)));
       }
       break;
     case SDL_DROPFILE:
