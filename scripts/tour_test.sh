@@ -58,8 +58,6 @@ stop() {
   done
   fail "$1: the picture is blank or one colour ($shots/$1.png)"
 }
-one_other() { [ -n "$(xh_others "$1" "$2")" ]; }
-ended() { ! xh_alive "$1"; }
 registry() { cat "$prefix/registry.txt" 2>/dev/null; }
 product="$prefix/drive_c/Talvero/Gramport Vol.25"
 
@@ -87,17 +85,12 @@ install() { # NAME X Y (the game's button on the top page)
   # ｲﾝｽﾄｰﾙ開始, with ｾｰﾌﾞ領域を作る checked as it comes.
   xh_click "$dialog" $((dw - 160)) $((dh - 25)) 1 120
   xh_gone "$dialog" 20 || fail "$1: the install dialog did not close on its start button"
-  xh_wait_for 20 one_other "$menu_pid" "$menu" || fail "$1: no progress window showed"
+  xh_wait_for 20 xh_has_other "$menu_pid" "$menu" || fail "$1: no progress window showed"
   progress=$(xh_others "$menu_pid" "$menu" | head -1)
   xh_on_screen "$progress" || fail "$1: the progress window is not wholly on the screen"
   sleep 1
   stop "$1-progress" "$progress"
-  for _ in $(seq 40); do
-    xh_viewable "$progress" || break
-    xh_click "$progress" 160 120 1 120
-    sleep 0.5
-  done
-  xh_viewable "$progress" && fail "$1: the progress window did not end on a click"
+  xh_click_until "$progress" 160 120 20 xh_hidden "$progress" || fail "$1: the progress window did not end on a click"
   xh_wait_for 20 xh_viewable "$menu" || fail "$1: the menu did not come back after the install"
   xh_wait_for 20 xh_pixel_not "$menu" 577 136 || fail "$1: the menu did not come back to the game's page"
   stop "$1-installed"
@@ -128,7 +121,7 @@ play() { # NAME X Y KEYS-TO-THE-GAME...
   xh_on_screen "$g" || fail "$name: the game's window is not wholly on the screen"
   stop "$name"
   xh_key "$g" F9
-  xh_wait_for 30 ended "$gpid" || fail "$name: the game did not end on F9"
+  xh_wait_for 30 xh_ended "$gpid" || fail "$name: the game did not end on F9"
   xh_wait_for 20 xh_viewable "$menu" || fail "$name: the menu did not come back when its game ended"
   top_page
 }
@@ -137,7 +130,7 @@ play 04-fernel2-window 140 368
 play 05-kyr4_1-window 145 239 Return
 # 終了 ends the menu.
 xh_click "$menu" 577 424 1 120
-xh_wait_for 20 ended "$menu_pid" || fail "the menu did not end on 終了"
+xh_wait_for 20 xh_ended "$menu_pid" || fail "the menu did not end on 終了"
 
 # --- The 2D game on its installed copy, as its shortcut starts it: a new game, the chest
 #     north of the start (30 gold, kept in the ring), back and to the record stone west
@@ -236,7 +229,7 @@ xh_key "$settings" ctrl+Return
 xh_type "$settings" "Line two"
 stop 21-saver-typed "$settings"
 xh_click "$settings" 52 152
-xh_wait_for 10 ended "$saver" || fail "the saver's settings did not end on OK"
+xh_wait_for 10 xh_ended "$saver" || fail "the saver's settings did not end on OK"
 LC_ALL=C grep -aqF "$(printf '=Line one\vLine two\r')" "$ini" || fail "FRNQUO.INI does not hold the typed message"
 # Opened again, the settings show what was typed, both lines.
 xh_run "$scratch/saver-c2.log" "$bin/Frnquo" --prefix "$prefix" /c
@@ -247,7 +240,7 @@ stop 22-saver-settings-again "$settings"
 same=$(compare -metric AE "$shots/21-saver-typed.png" "$shots/22-saver-settings-again.png" null: 2>&1 | cut -d' ' -f1)
 [ "${same%.*}" -lt 400 ] || fail "the settings opened again do not show the typed message ($same pixels differ)"
 xh_key "$settings" Escape
-xh_wait_for 10 ended "$saver" || fail "the saver's settings did not end on Esc"
+xh_wait_for 10 xh_ended "$saver" || fail "the saver's settings did not end on Esc"
 xh_run "$scratch/saver-s.log" "$bin/Frnquo" --prefix "$prefix" /s
 saver=$XH_PID
 full=$(xh_window "$saver" "" 30)
@@ -256,7 +249,7 @@ sleep 3
 [ "$(xh_geom "$full")" = "0 0 1024 768" ] || fail "the saver does not cover the screen: $(xh_geom "$full")"
 stop 23-saver "" 97
 xdotool mousemove 500 300 && sleep 0.2 && xdotool mousemove 520 320
-xh_wait_for 10 ended "$saver" || fail "the saver did not end when the mouse moved"
+xh_wait_for 10 xh_ended "$saver" || fail "the saver did not end when the mouse moved"
 
 # --- The uninstaller, from the folder the menu installed it to, as its shortcut starts it.
 links="$prefix/drive_c/WINDOWS/Start Menu/Programs/Gramport Vol.25"
@@ -273,7 +266,7 @@ xh_wait_for 20 eval '[ -n "$(xh_others "$uninst" "$ask")" ]' || fail "the uninst
 done_box=$(xh_others "$uninst" "$ask" | head -1)
 stop 31-uninstalled "$done_box" 98
 xh_key "$done_box" Return
-xh_wait_for 20 ended "$uninst" || fail "the uninstaller did not end"
+xh_wait_for 20 xh_ended "$uninst" || fail "the uninstaller did not end"
 [ -e "$prefix/drive_c/Talvero" ] && fail "the uninstaller left $(find "$prefix/drive_c/Talvero" | head -5)"
 [ -e "$links" ] && fail "the uninstaller left the Start-menu group"
 registry | grep -q 'Gramport25' && fail "the uninstaller left the records: $(registry | grep Gramport25)"

@@ -35,6 +35,9 @@
 #                                        lie wholly on the screen (prints where they are)
 #   xh_viewable ID                       true while the window is shown
 #   xh_others PID ID                     the viewable top-level windows of PID other than ID
+#   xh_has_other PID ID                  true when PID shows a top-level window other than ID
+#   xh_hidden ID                         true once the window is no longer shown
+#   xh_ended PID                         true once the process has ended
 #   xh_pixel_is ID X Y "R G B"           true when the pixel shows that colour
 #   xh_pixel_not ID X Y                  true when the pixel differs from the one at (10, 10)
 #   xh_click_until ID X Y SECS CMD...    clicks there (held 120 ms) until CMD succeeds, up to
@@ -278,6 +281,10 @@ xh_others() {
   local w
   for w in $(xh_windows "$1"); do [ "$w" != "$2" ] && echo "$w"; done
 }
+
+xh_has_other() { [ -n "$(xh_others "$1" "$2")" ]; }
+xh_hidden() { xh__not_viewable "$1"; }
+xh_ended() { ! xh_alive "$1"; }
 
 xh_pixel_is() { [ "$(xh_pixel "$1" "$2" "$3")" = "$4" ]; }
 

@@ -95,7 +95,6 @@ motif() { xprop -id "$1" _MOTIF_WM_HINTS | sed 's/.*= //'; }
 cap=18
 [ -n "$wm" ] && cap=0
 
-one_other() { [ -n "$(xh_others "$1" "$2")" ]; }
 # The windows from bottom to top: the manager's list of its clients, else the root's
 # children in their stacking order (xwininfo lists the top first).
 stacking() {
@@ -144,7 +143,7 @@ directx_setup() {
 cancel_setup() {
   xh_click "$dlg" $(($1 * 303)) $(($1 * (204 + cap)))
   xh_gone "$dlg" || fail "the set-up stayed after its cancel button"
-  xh_wait_for 20 one_other "$XH_PID" "$main" || fail "no cancel box"
+  xh_wait_for 20 xh_has_other "$XH_PID" "$main" || fail "no cancel box"
   box=$(xh_others "$XH_PID" "$main" | head -1)
 }
 
@@ -167,7 +166,7 @@ install_title() {
   read -r _ _ dw dh <<<"$(xh_geom "$dialog")"
   xh_click "$dialog" $((dw - 160)) $((dh - 25)) 1 120
   xh_gone "$dialog" 20 || fail "the install dialog did not close on its start button"
-  xh_wait_for 20 one_other "$XH_PID" "$menu" || fail "no progress window showed"
+  xh_wait_for 20 xh_has_other "$XH_PID" "$menu" || fail "no progress window showed"
   progress=$(xh_others "$XH_PID" "$menu" | head -1)
 }
 # The menu back on the title's page, then on the top page.
@@ -204,7 +203,7 @@ install)
   # On a busy machine the dialog may still be shown when the click has been taken:
   # the progress window is the one that comes after it, and the menu hides with it.
   xh_gone "$dialog" 20 || fail "the install dialog did not close on its start button"
-  xh_wait_for 20 one_other "$XH_PID" "$menu" || fail "no progress window showed"
+  xh_wait_for 20 xh_has_other "$XH_PID" "$menu" || fail "no progress window showed"
   progress=$(xh_others "$XH_PID" "$menu" | head -1)
   echo "progress window: $(xh_title "$progress") $(xh_geom "$progress")"
   xh_gone "$menu" 10 || fail "the menu's window stayed shown under the progress window"
@@ -212,12 +211,7 @@ install)
   xh_shot "$shots/4-progress.png"
   step "4-progress.png"
   # Its finish waits for a click in it; then the menu's window comes back.
-  for i in $(seq 40); do
-    xh_viewable "$progress" || break
-    xh_click "$progress" 160 120 1 120
-    sleep 0.5
-  done
-  xh_viewable "$progress" && fail "the progress window did not end on a click"
+  xh_click_until "$progress" 160 120 20 xh_hidden "$progress" || fail "the progress window did not end on a click"
   xh_wait_for 20 xh_viewable "$menu" || fail "the menu's window did not come back"
   xh_wait_for 20 xh_pixel_not "$menu" 577 136 || fail "the menu did not come back to the title's page"
   xh_shot "$shots/5-back.png"
@@ -529,12 +523,12 @@ launchfail)
   # does not run: its Play, OK to the save-folder question, and the failure's box.
   GP25_LANGID=0x411 menu_to_title 310 330
   xh_click "$menu" 570 70 1 120
-  xh_wait_for 20 one_other "$XH_PID" "$menu" || fail "no save-folder question after Play"
+  xh_wait_for 20 xh_has_other "$XH_PID" "$menu" || fail "no save-folder question after Play"
   question=$(xh_others "$XH_PID" "$menu" | head -1)
   xh_key "$question" Return
   xh_gone "$question" 10 || fail "the save-folder question stayed after Return"
   # The next box is the failure's: the menu's window is on show under it, its page in sight.
-  xh_wait_for 20 one_other "$XH_PID" "$menu" || fail "no box told that Title3 could not start"
+  xh_wait_for 20 xh_has_other "$XH_PID" "$menu" || fail "no box told that Title3 could not start"
   box=$(xh_others "$XH_PID" "$menu" | head -1)
   echo "box: $(xh_geom "$box") over the menu at $(xh_geom "$menu")"
   xh_shot "$shots/1-box.png"
@@ -554,7 +548,7 @@ gameend)
   for sig in TERM INT; do
     menu_to_title 140 368
     xh_click "$menu" 570 70 1 120
-    xh_wait_for 20 one_other "$XH_PID" "$menu" || fail "no save-folder question after Play"
+    xh_wait_for 20 xh_has_other "$XH_PID" "$menu" || fail "no save-folder question after Play"
     xh_key "$(xh_others "$XH_PID" "$menu" | head -1)" Return
     game_pid() { pgrep -P "$XH_PID" -x Fernel2; }
     xh_wait_for 20 game_pid >/dev/null || fail "the menu started no Fernel2"
