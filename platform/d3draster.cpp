@@ -837,8 +837,19 @@ void drawShared(Work* w, size_t draws, int allowed) {
     // The n-th thread takes the draw from one / (n - 1) to one / n.
     const double one = work * pace.cost[1];
     while (n > 2 && one / (double(n) * double(n - 1)) < kFrameShare * (between + one / double(n))) n--;
+    // A count not measured yet costs what the straight line between the nearest
+    // measured ones on either side makes of it: coming down from too many threads
+    // takes a draw or two, not one a count. Past the most measured it is tried.
+    auto costOf = [&](int k) {
+      if (pace.cost[k] > 0) return pace.cost[k];
+      int lo = k - 1, hi = k + 1;
+      while (!(pace.cost[lo] > 0)) lo--;
+      while (hi <= kD3DMaxWorkers && !(pace.cost[hi] > 0)) hi++;
+      if (hi > kD3DMaxWorkers) return 0.0;
+      return pace.cost[lo] + (pace.cost[hi] - pace.cost[lo]) * double(k - lo) / double(hi - lo);
+    };
     int within = n;
-    while (within > 1 && pace.cost[within] > kCpuBudget * pace.cost[1]) within--;
+    while (within > 1 && costOf(within) > kCpuBudget * pace.cost[1]) within--;
     n = probe ? std::min(n, within + 1) : within;
   }
   if (n <= 1) return alone();
