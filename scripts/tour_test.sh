@@ -262,7 +262,7 @@ ask=$(xh_window "$uninst" "" 30)
 [ -n "$ask" ] || fail "the uninstaller asked nothing"
 stop 30-uninstall-ask "$ask" 98
 xh_key "$ask" Return
-xh_wait_for 20 eval '[ -n "$(xh_others "$uninst" "$ask")" ]' || fail "the uninstaller said nothing when done"
+xh_wait_for 20 xh_has_other "$uninst" "$ask" || fail "the uninstaller said nothing when done"
 done_box=$(xh_others "$uninst" "$ask" | head -1)
 stop 31-uninstalled "$done_box" 98
 xh_key "$done_box" Return
