@@ -576,15 +576,25 @@ constexpr size_t kSampled = 4096, kLitSamples = 16;
 // of work for its count of threads, beside that of a draw drawn alone (now and then a
 // draw that could be shared is, to keep it known): the next draws take no more threads
 // than keep their processor time within kCpuBudget of one thread's. Now and then a
-// draw takes one more than the counts of the moment allow, to see whether the machine
-// has room again.
+// few draws in a row take one more than the counts of the moment allow, to see
+// whether the machine has room again.
 struct Pace {
   uint32_t epoch = 0;  // of d3dSetRasterThreads(), which starts afresh
   int cap = kD3DMaxWorkers;
   uint32_t draws = 0;
   double cost[kD3DMaxWorkers + 1] = {};  // processor ns per unit of work on k threads, of late (0: not yet known)
   int64_t lastEnd = 0;  // when this thread's last draw ended (monotonic ns; 0: none yet)
-  void measured(int k, double ns) { cost[k] = cost[k] > 0 ? 0.875 * cost[k] + 0.125 * ns : ns; }
+  int last = 0;  // the threads of its last draw that could be shared (1: alone)
+  // The count of threads being tried, and for how many draws more.
+  int probe = 0;
+  uint32_t probeLeft = 0;
+  // A draw is timed only where the one before it took as many threads: after a change
+  // the rows it draws are still in the caches of the threads that drew them last, and
+  // a count that only its first draw measured would look dearer than it is.
+  void measured(int k, double ns) {
+    if (last == k) cost[k] = cost[k] > 0 ? 0.875 * cost[k] + 0.125 * ns : ns;
+    last = k;
+  }
 };
 thread_local Pace tPace;
 
@@ -635,9 +645,12 @@ constexpr double kWorthSharing = 1.3;
 constexpr double kFrameShare = 0.05;
 // A shared draw's processor time at most this many times one thread's.
 constexpr double kCpuBudget = 1.25;
-// One in this many draws that could be shared is drawn alone, and timed (the first
-// soon after the count of threads is set).
+// Two in this many draws that could be shared are drawn alone, one after the other,
+// and the second timed (the first two soon after the count of threads is set).
 constexpr uint32_t kAloneEvery = 64;
+// One in this many draws tries a thread more than the counts of the moment allow, and
+// so do the kProbeDraws - 1 after it.
+constexpr uint32_t kProbeEvery = 16, kProbeDraws = 3;
 
 int64_t nowNs(clockid_t clock) {
   timespec t;
@@ -825,15 +838,21 @@ void drawShared(Work* w, size_t draws, int allowed) {
   const int clipRows = clipY1 - clipY0;
   int n = int(std::min(work / kWorkPerThread, double(std::min(allowed, clipRows / 4))));
   if (n <= 1) return alone();
-  if (++pace.draws % kAloneEvery == kAloneEvery / 16) {
+  auto timedAlone = [&] {
     const int64_t spent = nowNs(CLOCK_PROCESS_CPUTIME_ID);
     alone();
     pace.measured(1, double(nowNs(CLOCK_PROCESS_CPUTIME_ID) - spent) / work);
-    return;
-  }
-  const bool probe = pace.draws % 16 == 0;
+  };
+  const uint32_t phase = ++pace.draws % kAloneEvery;
+  if (phase == kAloneEvery / 16 || phase == kAloneEvery / 16 + 1) return timedAlone();
+  const int most = n;
+  const bool probe = pace.draws % kProbeEvery == 0;
   n = std::min(n, pace.cap + (probe ? 1 : 0));
-  if (pace.cost[1] > 0) {
+  if (pace.probeLeft > 0 && !probe) {
+    // The draws after a probe's first take as many threads, so that one of them is timed.
+    pace.probeLeft--;
+    n = std::min(most, pace.probe);
+  } else if (pace.cost[1] > 0) {
     // The n-th thread takes the draw from one / (n - 1) to one / n.
     const double one = work * pace.cost[1];
     while (n > 2 && one / (double(n) * double(n - 1)) < kFrameShare * (between + one / double(n))) n--;
@@ -851,8 +870,9 @@ void drawShared(Work* w, size_t draws, int allowed) {
     int within = n;
     while (within > 1 && costOf(within) > kCpuBudget * pace.cost[1]) within--;
     n = probe ? std::min(n, within + 1) : within;
+    if (probe) pace.probe = n, pace.probeLeft = kProbeDraws - 1;
   }
-  if (n <= 1) return alone();
+  if (n <= 1) return timedAlone();
   const int chunkRows = kChunkRows, top = clipY0 / chunkRows * chunkRows;
   const int chunks = (clipY1 - 1) / chunkRows - top / chunkRows + 1;
   // Blocks small enough that every thread sets up a few of them, large enough that a
@@ -965,7 +985,9 @@ void drawShared(Work* w, size_t draws, int allowed) {
   const int64_t began = nowNs(CLOCK_MONOTONIC), spent = nowNs(CLOCK_PROCESS_CPUTIME_ID);
   d3dWorkersRun(n, job);
   const double together = double(busy.load()) / double(std::max<int64_t>(1, nowNs(CLOCK_MONOTONIC) - began));
+  const bool warm = pace.last == n;
   pace.measured(n, double(nowNs(CLOCK_PROCESS_CPUTIME_ID) - spent) / work);
+  if (!warm) return;
   if (together < kWorthSharing)
     pace.cap = std::min(pace.cap, std::max(1, n / 2));
   else if (together > 0.6 * n)

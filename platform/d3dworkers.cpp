@@ -41,9 +41,11 @@ class Workers {
     wanted_.store(n - 1);
     generation_.fetch_add(1);
     job_.store(&job);
-    // The first two; each worker that joins posts two more, so the caller starts on
-    // its own share after two wakes instead of one for every worker.
-    for (int k = 0; k < std::min(2, n - 1); k++) post(*workers_[k]);
+    // Each worker posted from here: on some virtual machines a woken thread comes a
+    // tenth of a millisecond or more after the call that wakes it, which itself takes
+    // a few hundredths, so wakes passed on from worker to worker leave the last ones
+    // far behind.
+    for (int k = 0; k < n - 1; k++) post(*workers_[k]);
     job(0);
     job_.store(nullptr);  // a worker waking from now on has nothing to join
     for (uint32_t inside; (inside = inside_.load()) != 0;) {
@@ -81,7 +83,6 @@ class Workers {
       const int wanted = wanted_.load();
       if (job && generation != me.lastJob && self < wanted) {
         me.lastJob = generation;
-        for (int k = 2 * self + 2; k <= 2 * self + 3 && k < wanted; k++) post(*workers_[k]);
         (*job)(self + 1);
       }
       if (inside_.fetch_sub(1) == 1 && waiting_.load()) wakeAll(inside_);
