@@ -7,8 +7,12 @@
 // memcpy of the frame. The 3D ones in wall-clock time, with the whole process's
 // processor time beside it; and the processor time of a one-thread frame while every
 // processor draws one, which is what this machine charges for them all busy at once.
+// Also how soon the threads of a shared draw are at work after it hands them its job.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -21,6 +25,7 @@
 #include "bench/mesascene.h"
 #include "platform/d3d.h"
 #include "platform/d3draster.h"
+#include "platform/d3dworkers.h"
 #include "platform/testing.h"
 
 namespace {
@@ -111,8 +116,49 @@ void BM_MemcpyFrame(benchmark::State& state) {
   }
 }
 
+// The hand-off of a job to the threads of a shared draw after a frame's pause, as a
+// game's frames come: the time from the call until the last of them is at work, while
+// the caller does a part of its own meanwhile (the others' parts are only to say they
+// came).
+void BM_WorkersHandOff(benchmark::State& state) {
+  const int n = int(state.range(0));
+  auto now = [] {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+  };
+  constexpr int64_t kOwnPart = 500000;  // ns
+  for (auto _ : state) {
+    const timespec pause = {0, 2000000};  // the workers asleep again
+    nanosleep(&pause, nullptr);
+    std::atomic<int64_t> last{0};
+    const int64_t start = now();
+    plat::d3dWorkersRun(n, [&](int self) {
+      const int64_t at = now() - start;
+      if (self) {
+        for (int64_t seen = last.load(); at > seen && !last.compare_exchange_weak(seen, at);) {
+        }
+        return;
+      }
+      while (now() - start < kOwnPart) {
+      }
+    });
+    state.SetIterationTime(double(last.load()) * 1e-9);
+  }
+}
+
 }  // namespace
 
+// A set number of hand-offs: each waits out its pause besides the time it counts.
+BENCHMARK(BM_WorkersHandOff)
+    ->ArgName("threads")
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(15)
+    ->Iterations(400)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_D3DTexturedScene)
     ->ArgNames({"cut", "threads"})
     ->ArgsProduct({{1, 2, 4, 8}, {1, 2, 4, 8, 0}})
@@ -163,6 +209,11 @@ int main(int argc, char** argv) {
     ratios.push_back({crowded(cut), name(cut, 1, true), Want::AtMostTimes, 0});
     ratios.push_back({name(cut, 0, true), crowded(cut), Want::AtMostTimes, 1.3});
   }
+  // The last of 3, 7 and 14 workers at work against a single one: of 3 at most four
+  // times as late.
+  for (int threads : {4, 8, 15})
+    ratios.push_back({keep("BM_WorkersHandOff/threads:" + std::to_string(threads) + "/iterations:400/manual_time"),
+                      "BM_WorkersHandOff/threads:2/iterations:400/manual_time", Want::AtMostTimes, threads == 4 ? 4.0 : 0});
   static const benchkit::ChildRun children[] = {
       {"BM_MesaScene/process_time/real_time", "GALLIUM_DRIVER=softpipe", "BM_MesaScene/softpipe"},
       {"BM_MesaScene/process_time/real_time", benchkit::mesaAllThreads(), "BM_MesaScene/all_threads"}};

@@ -36,8 +36,13 @@ class Recorder : public benchmark::ConsoleReporter {
     // only ever slow a run.
     for (const Run& r : runs) {
       if (r.error_occurred || r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
-      bool wall = r.benchmark_name().size() > 10 &&
-                  r.benchmark_name().compare(r.benchmark_name().size() - 10, 10, "/real_time") == 0;
+      // Those timed by the clock on the wall, or by their own (manual) count of it.
+      auto endsWith = [&](const char* tail) {
+        const std::string& s = r.benchmark_name();
+        const size_t k = std::strlen(tail);
+        return s.size() > k && s.compare(s.size() - k, k, tail) == 0;
+      };
+      const bool wall = endsWith("/real_time") || endsWith("/manual_time");
       double t = (wall ? r.real_accumulated_time : r.cpu_accumulated_time) / double(r.iterations);
       auto it = seconds.find(r.benchmark_name());
       if (it == seconds.end() || t < it->second) seconds[r.benchmark_name()] = t;

@@ -39,8 +39,8 @@ TEST(D3DWorkers, EveryPieceOnceAndNoThreadLeftInside) {
 
 namespace plat {
 
-// Every worker a job wants is woken for it (one worker wakes the next ones): a job
-// that waits until all of its threads are inside ends, for every count of threads.
+// Every worker a job wants is woken for it (the caller posts each one): a job that
+// waits until all of its threads are inside ends, for every count of threads.
 TEST(D3DWorkers, EveryWantedWorkerJoins) {
   for (int round = 0; round < 50; round++) {
     for (int n : {2, 3, 5, 8, 13, 16}) {
