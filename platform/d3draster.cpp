@@ -586,14 +586,17 @@ struct Pace {
   int64_t lastEnd = 0;  // when this thread's last draw ended (monotonic ns; 0: none yet)
   int last = 0;  // the threads of its last draw that could be shared (1: alone)
   // The count of threads being tried, and for how many draws more.
-  int probe = 0;
+  int probeThreads = 0;
   uint32_t probeLeft = 0;
   // A draw is timed only where the one before it took as many threads: after a change
   // the rows it draws are still in the caches of the threads that drew them last, and
-  // a count that only its first draw measured would look dearer than it is.
-  void measured(int k, double ns) {
-    if (last == k) cost[k] = cost[k] > 0 ? 0.875 * cost[k] + 0.125 * ns : ns;
+  // a count that only its first draw measured would look dearer than it is. True when
+  // it was timed.
+  bool measured(int k, double ns) {
+    const bool warm = last == k;
+    if (warm) cost[k] = cost[k] > 0 ? 0.875 * cost[k] + 0.125 * ns : ns;
     last = k;
+    return warm;
   }
 };
 thread_local Pace tPace;
@@ -851,7 +854,7 @@ void drawShared(Work* w, size_t draws, int allowed) {
   if (pace.probeLeft > 0 && !probe) {
     // The draws after a probe's first take as many threads, so that one of them is timed.
     pace.probeLeft--;
-    n = std::min(most, pace.probe);
+    n = std::min(most, pace.probeThreads);
   } else if (pace.cost[1] > 0) {
     // The n-th thread takes the draw from one / (n - 1) to one / n.
     const double one = work * pace.cost[1];
@@ -870,7 +873,7 @@ void drawShared(Work* w, size_t draws, int allowed) {
     int within = n;
     while (within > 1 && costOf(within) > kCpuBudget * pace.cost[1]) within--;
     n = probe ? std::min(n, within + 1) : within;
-    if (probe) pace.probe = n, pace.probeLeft = kProbeDraws - 1;
+    if (probe) pace.probeThreads = n, pace.probeLeft = kProbeDraws - 1;
   }
   if (n <= 1) return timedAlone();
   const int chunkRows = kChunkRows, top = clipY0 / chunkRows * chunkRows;
@@ -985,9 +988,7 @@ void drawShared(Work* w, size_t draws, int allowed) {
   const int64_t began = nowNs(CLOCK_MONOTONIC), spent = nowNs(CLOCK_PROCESS_CPUTIME_ID);
   d3dWorkersRun(n, job);
   const double together = double(busy.load()) / double(std::max<int64_t>(1, nowNs(CLOCK_MONOTONIC) - began));
-  const bool warm = pace.last == n;
-  pace.measured(n, double(nowNs(CLOCK_PROCESS_CPUTIME_ID) - spent) / work);
-  if (!warm) return;
+  if (!pace.measured(n, double(nowNs(CLOCK_PROCESS_CPUTIME_ID) - spent) / work)) return;
   if (together < kWorthSharing)
     pace.cap = std::min(pace.cap, std::max(1, n / 2));
   else if (together > 0.6 * n)
