@@ -16,6 +16,7 @@
 #include <time.h>
 
 #include "platform/d3dlit.h"
+#include "platform/d3dpace.h"
 #include "platform/d3dspan.h"
 #include "platform/d3dworkers.h"
 #include "platform/lebytes.h"
@@ -566,40 +567,8 @@ constexpr size_t kBlockLeast = 64, kBlockMost = 1024;
 // (taking them all there would be the work the threads are to share).
 constexpr size_t kSampled = 4096, kLitSamples = 16;
 
-// How much the workers have been helping this thread's draws, and what they cost. On a
-// busy machine a woken worker may wait milliseconds for a processor, and a draw shared
-// with it ends later than on one thread would; and a machine whose busy processors
-// slow each other charges each thread more processor time for its part of a draw. Each
-// shared draw compares the processor time its threads spent on it with the time it
-// took: where they were not clearly quicker together, the next draws take fewer
-// workers; where they were, one more again. And it keeps that processor time per unit
-// of work for its count of threads, beside that of a draw drawn alone (now and then a
-// draw that could be shared is, to keep it known): the next draws take no more threads
-// than keep their processor time within kCpuBudget of one thread's. Now and then a
-// few draws in a row take one more than the counts of the moment allow, to see
-// whether the machine has room again.
-struct Pace {
-  uint32_t epoch = 0;  // of d3dSetRasterThreads(), which starts afresh
-  int cap = kD3DMaxWorkers;
-  uint32_t draws = 0;
-  double cost[kD3DMaxWorkers + 1] = {};  // processor ns per unit of work on k threads, of late (0: not yet known)
-  int64_t lastEnd = 0;  // when this thread's last draw ended (monotonic ns; 0: none yet)
-  int last = 0;  // the threads of its last draw that could be shared (1: alone)
-  // The count of threads being tried, and for how many draws more.
-  int probeThreads = 0;
-  uint32_t probeLeft = 0;
-  // A draw is timed only where the one before it took as many threads: after a change
-  // the rows it draws are still in the caches of the threads that drew them last, and
-  // a count that only its first draw measured would look dearer than it is. True when
-  // it was timed.
-  bool measured(int k, double ns) {
-    const bool warm = last == k;
-    if (warm) cost[k] = cost[k] > 0 ? 0.875 * cost[k] + 0.125 * ns : ns;
-    last = k;
-    return warm;
-  }
-};
-thread_local Pace tPace;
+// Each drawing thread's own choice of how many threads its draws take.
+thread_local D3DPace tPace;
 
 // A shared scene cuts the surface into chunks of kChunkRows rows counted from its top
 // row, chunk c thread c % n's: the same rows of the target and the z-buffer fall to the
@@ -635,25 +604,8 @@ struct Chunks {
     }
   }
 };
+// Of d3dSetRasterThreads(): a change starts each thread's schedule afresh.
 uint32_t gPaceEpoch = 0;
-// Together at least this many times as quick as one thread (by their processor time,
-// which a shared draw spends a little more of), or fewer threads.
-constexpr double kWorthSharing = 1.3;
-// A thread more only where it shortens the frame by at least this share of it: each
-// one woken costs processor time of its own (tens of microseconds on some virtual
-// machines), and past that point it buys the frame next to nothing. The frame is this
-// draw and the time since this thread's draw before it (its own work between them, or
-// its wait for the next frame): a game that waits for its next frame shares a draw
-// among a few threads, one drawing as fast as it can among many.
-constexpr double kFrameShare = 0.05;
-// A shared draw's processor time at most this many times one thread's.
-constexpr double kCpuBudget = 1.25;
-// Two in this many draws that could be shared are drawn alone, one after the other,
-// and the second timed (the first two soon after the count of threads is set).
-constexpr uint32_t kAloneEvery = 64;
-// One in this many draws tries a thread more than the counts of the moment allow, and
-// so do the kProbeDraws - 1 after it.
-constexpr uint32_t kProbeEvery = 16, kProbeDraws = 3;
 
 int64_t nowNs(clockid_t clock) {
   timespec t;
@@ -771,14 +723,17 @@ struct Bin {
 // work is worth: one hand-off for all of them, their triangles binned together, so a
 // scene of many small draws wakes the workers once.
 void drawShared(Work* w, size_t draws, int allowed) {
-  Pace& pace = tPace;
-  if (pace.epoch != gPaceEpoch) pace = Pace{gPaceEpoch};
+  D3DPace& pace = tPace;
+  // When this thread's last draw ended (monotonic ns; 0: none since the threads were set).
+  thread_local int64_t lastEnd = 0;
+  thread_local uint32_t epoch = 0;
+  if (epoch != gPaceEpoch) d3dPaceRestart(pace), epoch = gPaceEpoch, lastEnd = 0;
   const int64_t start = nowNs(CLOCK_MONOTONIC);
-  const double between = pace.lastEnd ? double(start - pace.lastEnd) : 0;
+  const double between = lastEnd ? double(start - lastEnd) : 0;
   struct Ended {
     int64_t& at;
     ~Ended() { at = nowNs(CLOCK_MONOTONIC); }
-  } ended{pace.lastEnd};
+  } ended{lastEnd};
   // Each triangle drawn as soon as it is set up, while its vertices are at hand.
   auto alone = [&] {
     for (size_t d = 0; d < draws; d++) {
@@ -841,41 +796,15 @@ void drawShared(Work* w, size_t draws, int allowed) {
   const int clipRows = clipY1 - clipY0;
   int n = int(std::min(work / kWorkPerThread, double(std::min(allowed, clipRows / 4))));
   if (n <= 1) return alone();
-  auto timedAlone = [&] {
-    const int64_t spent = nowNs(CLOCK_PROCESS_CPUTIME_ID);
-    alone();
-    pace.measured(1, double(nowNs(CLOCK_PROCESS_CPUTIME_ID) - spent) / work);
+  n = d3dPaceThreads(pace, n, work, between);
+  const int64_t spent = nowNs(CLOCK_PROCESS_CPUTIME_ID);
+  auto paced = [&](double together) {
+    d3dPaceDrawn(pace, double(nowNs(CLOCK_PROCESS_CPUTIME_ID) - spent), between + double(nowNs(CLOCK_MONOTONIC) - start), work, together);
   };
-  const uint32_t phase = ++pace.draws % kAloneEvery;
-  if (phase == kAloneEvery / 16 || phase == kAloneEvery / 16 + 1) return timedAlone();
-  const int most = n;
-  const bool probe = pace.draws % kProbeEvery == 0;
-  n = std::min(n, pace.cap + (probe ? 1 : 0));
-  if (pace.probeLeft > 0 && !probe) {
-    // The draws after a probe's first take as many threads, so that one of them is timed.
-    pace.probeLeft--;
-    n = std::min(most, pace.probeThreads);
-  } else if (pace.cost[1] > 0) {
-    // The n-th thread takes the draw from one / (n - 1) to one / n.
-    const double one = work * pace.cost[1];
-    while (n > 2 && one / (double(n) * double(n - 1)) < kFrameShare * (between + one / double(n))) n--;
-    // A count not measured yet costs what the straight line between the nearest
-    // measured ones on either side makes of it: coming down from too many threads
-    // takes a draw or two, not one a count. Past the most measured it is tried.
-    auto costOf = [&](int k) {
-      if (pace.cost[k] > 0) return pace.cost[k];
-      int lo = k - 1, hi = k + 1;
-      while (!(pace.cost[lo] > 0)) lo--;
-      while (hi <= kD3DMaxWorkers && !(pace.cost[hi] > 0)) hi++;
-      if (hi > kD3DMaxWorkers) return 0.0;
-      return pace.cost[lo] + (pace.cost[hi] - pace.cost[lo]) * double(k - lo) / double(hi - lo);
-    };
-    int within = n;
-    while (within > 1 && costOf(within) > kCpuBudget * pace.cost[1]) within--;
-    n = probe ? std::min(n, within + 1) : within;
-    if (probe) pace.probeThreads = n, pace.probeLeft = kProbeDraws - 1;
+  if (n <= 1) {
+    alone();
+    return paced(1);
   }
-  if (n <= 1) return timedAlone();
   const int chunkRows = kChunkRows, top = clipY0 / chunkRows * chunkRows;
   const int chunks = (clipY1 - 1) / chunkRows - top / chunkRows + 1;
   // Blocks small enough that every thread sets up a few of them, large enough that a
@@ -985,14 +914,9 @@ void drawShared(Work* w, size_t draws, int allowed) {
   // The draw's cost is the whole process's processor time meanwhile: besides the
   // threads' parts it holds the waking of the workers, which a virtual machine charges
   // dearly.
-  const int64_t began = nowNs(CLOCK_MONOTONIC), spent = nowNs(CLOCK_PROCESS_CPUTIME_ID);
+  const int64_t began = nowNs(CLOCK_MONOTONIC);
   d3dWorkersRun(n, job);
-  const double together = double(busy.load()) / double(std::max<int64_t>(1, nowNs(CLOCK_MONOTONIC) - began));
-  if (!pace.measured(n, double(nowNs(CLOCK_PROCESS_CPUTIME_ID) - spent) / work)) return;
-  if (together < kWorthSharing)
-    pace.cap = std::min(pace.cap, std::max(1, n / 2));
-  else if (together > 0.6 * n)
-    pace.cap = std::max(pace.cap, std::min(kD3DMaxWorkers, n + 1));
+  paced(double(busy.load()) / double(std::max<int64_t>(1, nowNs(CLOCK_MONOTONIC) - began)));
 }
 
 // The draws and fills queued on this thread, kept with their triangles' buffers from
