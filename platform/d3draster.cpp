@@ -571,13 +571,17 @@ constexpr size_t kSampled = 4096, kLitSamples = 16;
 thread_local D3DPace tPace;
 
 // A shared scene cuts the surface into chunks of kChunkRows rows counted from its top
-// row, chunk c thread c % n's: the same rows of the target and the z-buffer fall to the
-// same thread scene after scene, and stay in its caches; the scene's clearing of the
-// z-buffer is queued with its draws, so each thread clears its rows just before it
-// draws them. Each thread does its own chunks first, then what is left of the
-// others' from their last (where their owners come last), so one slow to come holds
-// up no one. Chunks of 16 rows, also for many threads: with fewer rows a frame's
-// triangles cross more chunks, and each is set up again in each.
+// row, and its chunks into n bands, the t-th thread t's: the same rows of the target
+// and the z-buffer fall to the same thread scene after scene, and stay in its caches;
+// and a triangle that crosses from one chunk into the next is mostly drawn by one
+// thread, which alone then reads its set-up and its vertices from whichever thread made
+// them (interleaved chunks cost the room's frame 5-8% more processor time on two
+// threads). The scene's clearing of the z-buffer is queued with its draws, so each
+// thread clears its rows just before it draws them. Each thread does its own chunks
+// first, then what is left of the others' from their last (where their owners come
+// last), so one slow to come holds up no one. Chunks of 16 rows, also for many
+// threads: with fewer rows a frame's triangles cross more chunks, and each is walked
+// again in each.
 constexpr int kChunkRows = 16;
 struct Chunks {
   int first = 0, count = 0;  // the surface's chunks first .. first + count - 1
@@ -592,13 +596,12 @@ struct Chunks {
   template <class F>
   void share(int self, int n, F&& f) {
     for (int k = 0; k < n; k++) {
-      int owner = (self + k) % n, start = ((owner - first) % n + n) % n;
-      if (start >= count) continue;
+      const int owner = (self + k) % n, lo = owner * count / n, hi = (owner + 1) * count / n;
       if (k == 0) {
-        for (int c = start; c < count; c += n)
+        for (int c = lo; c < hi; c++)
           if (!claimed[c].exchange(true, std::memory_order_relaxed)) f(c);
       } else {
-        for (int c = start + (count - 1 - start) / n * n; c >= 0; c -= n)
+        for (int c = hi - 1; c >= lo; c--)
           if (!claimed[c].exchange(true, std::memory_order_relaxed)) f(c);
       }
     }
