@@ -51,7 +51,7 @@ void endStint(D3DPace& p) {
 }  // namespace
 
 void d3dPaceRestart(D3DPace& p) {
-  p.draws = 0, p.hold = 0, p.left = 0, p.last = 0;
+  p.draws = 0, p.hold = 0, p.left = 0, p.last = 0, p.lastEnd = 0;
   p.spentCpu = p.spentFrame = p.spentWork = 0;
 }
 

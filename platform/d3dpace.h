@@ -49,6 +49,7 @@ struct D3DPace {
   int hold = 0;        // the count of the stint
   uint32_t left = 0;   // its draws still to come
   int last = 0;        // the threads of the last draw (1: alone)
+  int64_t lastEnd = 0;  // when the last draw ended (monotonic ns; 0: none yet), set by its caller
   bool starting = false, timed = false;               // of the draw under way
   double spentCpu = 0, spentFrame = 0, spentWork = 0;  // of the stint's timed draws
 };

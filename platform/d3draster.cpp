@@ -584,15 +584,15 @@ thread_local D3DPace tPace;
 // again in each.
 constexpr int kChunkRows = 16;
 struct Chunks {
-  int first = 0, count = 0;  // the surface's chunks first .. first + count - 1
+  int count = 0;  // the scene's chunks, from its top row
   std::unique_ptr<std::atomic<bool>[]> claimed;
   int room = 0;
-  void reset(int from, int n) {
-    first = from, count = n;
+  void reset(int n) {
+    count = n;
     if (count > room) claimed.reset(new std::atomic<bool>[size_t(count)]), room = count;
     for (int c = 0; c < count; c++) claimed[c].store(false, std::memory_order_relaxed);
   }
-  // Calls f(c) for chunks first + c, those of thread self of n first.
+  // Calls f(c) for chunks 0 .. count - 1, those of thread self of n first.
   template <class F>
   void share(int self, int n, F&& f) {
     for (int k = 0; k < n; k++) {
@@ -727,16 +727,14 @@ struct Bin {
 // scene of many small draws wakes the workers once.
 void drawShared(Work* w, size_t draws, int allowed) {
   D3DPace& pace = tPace;
-  // When this thread's last draw ended (monotonic ns; 0: none since the threads were set).
-  thread_local int64_t lastEnd = 0;
   thread_local uint32_t epoch = 0;
-  if (epoch != gPaceEpoch) d3dPaceRestart(pace), epoch = gPaceEpoch, lastEnd = 0;
+  if (epoch != gPaceEpoch) d3dPaceRestart(pace), epoch = gPaceEpoch;
   const int64_t start = nowNs(CLOCK_MONOTONIC);
-  const double between = lastEnd ? double(start - lastEnd) : 0;
+  const double between = pace.lastEnd ? double(start - pace.lastEnd) : 0;
   struct Ended {
     int64_t& at;
     ~Ended() { at = nowNs(CLOCK_MONOTONIC); }
-  } ended{lastEnd};
+  } ended{pace.lastEnd};
   // Each triangle drawn as soon as it is set up, while its vertices are at hand.
   auto alone = [&] {
     for (size_t d = 0; d < draws; d++) {
@@ -881,7 +879,7 @@ void drawShared(Work* w, size_t draws, int allowed) {
   std::atomic<size_t> binned{0};
   std::atomic<int64_t> busy{0};  // the threads' processor time, ns
   Chunks& shares = scratch.chunks;
-  shares.reset(top / chunkRows, chunks);
+  shares.reset(chunks);
   std::function<void(int)> job = [&](int self) {
     const int64_t began = nowNs(CLOCK_THREAD_CPUTIME_ID);
     for (size_t b; (b = nextBlock.fetch_add(1)) < blocks;) {
