@@ -821,6 +821,7 @@ void drawShared(Work* w, size_t draws, int allowed) {
     std::vector<size_t> starts;
     std::vector<Bin> bins;
     Chunks chunks;
+    std::vector<std::atomic<uint32_t>> ready;  // of each block: binned
   };
   thread_local Scratch scratch;
   std::vector<size_t>& starts = scratch.starts;
@@ -872,11 +873,15 @@ void drawShared(Work* w, size_t draws, int allowed) {
     for (uint32_t j = 0; j < kept; j++)
       for (int k = out.set[j].c0; k <= out.set[j].c1; k++) out.order[out.at[size_t(k)]++] = j;
   };
-  // Every thread sets up and bins blocks while there are some, waits until all are
-  // binned, then draws chunks: each chunk whole by one thread, its triangles in their
-  // order, from the set-ups of whichever thread made them.
+  // Every thread sets up and bins blocks while there are some, then draws chunks: each
+  // chunk whole by one thread, its triangles in their order, from the set-ups of
+  // whichever thread made them. A chunk waits at each block only until that block is
+  // binned, so the threads done with setting up draw while the last blocks are set up,
+  // and none waits for the slowest thread's wake to pass a barrier.
   std::atomic<size_t> nextBlock{0};
-  std::atomic<size_t> binned{0};
+  if (scratch.ready.size() < blocks) scratch.ready = std::vector<std::atomic<uint32_t>>(blocks);
+  std::atomic<uint32_t>* ready = scratch.ready.data();
+  for (size_t b = 0; b < blocks; b++) ready[b].store(0, std::memory_order_relaxed);
   std::atomic<int64_t> busy{0};  // the threads' processor time, ns
   Chunks& shares = scratch.chunks;
   shares.reset(chunks);
@@ -884,9 +889,9 @@ void drawShared(Work* w, size_t draws, int allowed) {
     const int64_t began = nowNs(CLOCK_THREAD_CPUTIME_ID);
     for (size_t b; (b = nextBlock.fetch_add(1)) < blocks;) {
       bin(b);
-      if (binned.fetch_add(1) + 1 == blocks) binned.notify_all();
+      ready[b].store(1, std::memory_order_release);
+      ready[b].notify_all();
     }
-    for (size_t done; (done = binned.load()) < blocks;) binned.wait(done);
     thread_local std::vector<uint64_t> count;
     count.assign(draws, 0);
     shares.share(self, n, [&](int c) {
@@ -899,6 +904,7 @@ void drawShared(Work* w, size_t draws, int allowed) {
           if (w[passed].fill) w[passed].fill->rows(y0, y1);
       };
       for (size_t b = 0; b < blocks; b++) {
+        while (!ready[b].load(std::memory_order_acquire)) ready[b].wait(0, std::memory_order_acquire);
         const Bin& in = bins[b];
         for (uint32_t j = in.first[size_t(c)]; j < in.first[size_t(c) + 1]; j++) {
           const Binned& t = in.set[in.order[j]];
