@@ -798,6 +798,9 @@ void drawShared(Work* w, size_t draws, int allowed) {
   int n = int(std::min(work / kWorkPerThread, double(std::min(allowed, clipRows / 4))));
   if (n <= 1) return alone();
   n = d3dPaceThreads(pace, n, work, between);
+  // The draw's cost is the whole process's processor time meanwhile: besides the
+  // threads' parts it holds the waking of the workers, which a virtual machine charges
+  // dearly.
   const int64_t spent = nowNs(CLOCK_PROCESS_CPUTIME_ID);
   auto paced = [&](double together) {
     d3dPaceDrawn(pace, double(nowNs(CLOCK_PROCESS_CPUTIME_ID) - spent), between + double(nowNs(CLOCK_MONOTONIC) - start), work, together);
@@ -918,9 +921,7 @@ void drawShared(Work* w, size_t draws, int allowed) {
       if (count[d]) std::atomic_ref<uint64_t>(w[d].drawn).fetch_add(count[d], std::memory_order_relaxed);
     busy.fetch_add(nowNs(CLOCK_THREAD_CPUTIME_ID) - began, std::memory_order_relaxed);
   };
-  // The draw's cost is the whole process's processor time meanwhile: besides the
-  // threads' parts it holds the waking of the workers, which a virtual machine charges
-  // dearly.
+  // With how many times one thread's speed the threads drew together.
   const int64_t began = nowNs(CLOCK_MONOTONIC);
   d3dWorkersRun(n, job);
   paced(double(busy.load()) / double(std::max<int64_t>(1, nowNs(CLOCK_MONOTONIC) - began)));
